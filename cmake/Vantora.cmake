@@ -1,0 +1,80 @@
+# Build settings shared by every target, and the small functions the folders use to declare
+# their library, tests, fuzz targets and benchmarks.
+
+add_library(vantora_build_flags INTERFACE)
+target_include_directories(vantora_build_flags INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(vantora_build_flags INTERFACE -Wall -Wextra)
+target_compile_features(vantora_build_flags INTERFACE cxx_std_20)
+
+find_package(Threads REQUIRED)
+target_link_libraries(vantora_build_flags INTERFACE Threads::Threads)
+
+if(VANTORA_SANITIZE)
+    target_compile_options(vantora_build_flags INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(vantora_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+if(VANTORA_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "VANTORA_FUZZ needs clang (CXX=clang++)")
+    endif()
+    target_compile_options(vantora_build_flags INTERFACE
+        -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    target_link_options(vantora_build_flags INTERFACE -fsanitize=address,undefined)
+endif()
+
+# vantora_add_library(<name> [DEPS <targets>...])
+# Builds the static library vantora_<name> from every .cpp of the calling folder (not of its
+# subfolders, which are libraries of their own).
+function(vantora_add_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    add_library(vantora_${name} STATIC ${sources})
+    target_link_libraries(vantora_${name} PUBLIC vantora_build_flags ${ARG_DEPS})
+endfunction()
+
+# vantora_add_test_suite(<name> [DEPS <targets>...])
+# Every .cpp of the calling folder but fuzz_*.cpp goes into the test program <name>_tests, run
+# by ctest. Each fuzz_<x>.cpp becomes the libFuzzer target fuzz_<x> in the fuzz build; its seed
+# corpus is tests/data/fuzz/<x>/ when that folder exists (scripts/test fills it).
+function(vantora_add_test_suite name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    set(tests)
+    foreach(source IN LISTS all)
+        get_filename_component(base ${source} NAME_WE)
+        if(base MATCHES "^fuzz_")
+            if(VANTORA_FUZZ)
+                add_executable(${base} ${source})
+                target_link_libraries(${base} PRIVATE ${ARG_DEPS})
+                target_link_options(${base} PRIVATE -fsanitize=fuzzer)
+                set_property(GLOBAL APPEND PROPERTY VANTORA_FUZZERS ${base})
+            endif()
+        else()
+            list(APPEND tests ${source})
+        endif()
+    endforeach()
+    if(VANTORA_TESTS AND NOT VANTORA_FUZZ AND tests)
+        add_executable(${name}_tests ${tests})
+        target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} vantora_testkit
+                              GTest::gtest GTest::gmock GTest::gtest_main)
+        gtest_discover_tests(${name}_tests
+            WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            PROPERTIES ENVIRONMENT "VANTORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            DISCOVERY_TIMEOUT 60)
+    endif()
+endfunction()
+
+# vantora_add_benchmarks([DEPS <targets>...])
+# Each .cpp of the calling folder becomes a Google Benchmark program of the same name.
+function(vantora_add_benchmarks)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    foreach(source IN LISTS all)
+        get_filename_component(base ${source} NAME_WE)
+        add_executable(${base} ${source})
+        target_link_libraries(${base} PRIVATE ${ARG_DEPS} benchmark::benchmark
+                              benchmark::benchmark_main)
+    endforeach()
+endfunction()

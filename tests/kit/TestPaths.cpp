@@ -1,0 +1,45 @@
+#include "tests/kit/TestPaths.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace testkit {
+
+fs::path SourceDir() {
+    if (const char* dir = std::getenv("VANTORA_SOURCE_DIR"))
+        return dir;
+    return VANTORA_DEFAULT_SOURCE_DIR;
+}
+
+fs::path SharedTestData(const std::string& name) {
+    if (const char* dir = std::getenv("VANTORA_SHARED_DIR"))
+        return fs::path(dir) / "testdata" / name;
+    return SourceDir().parent_path() / "shared" / "testdata" / name;
+}
+
+fs::path TestData(const std::string& name) { return SourceDir() / "tests" / "data" / name; }
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vantora-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary folder");
+    m_path = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+} // namespace testkit
