@@ -1,1 +1,19 @@
-int main() { return 0; }
+#include "core/Log.h"
+
+#include <cstdio>
+
+// For now the program only proves its log: it opens "Vantora.log" in the working folder, writes
+// its banner and a closing line, and ends.
+int main() {
+    if (!OpenLogFile("Vantora.log", true, LOG_INFO)) {
+        std::fprintf(stderr, "Vantora: cannot open the log file Vantora.log\n");
+        return 0;
+    }
+    LogOverride("##############################################################################");
+    LogOverride("Vantora starting.");
+    LogInfo("Log file: %s, level %d (%s)", GetLogFileName().c_str(), GetLogLevel(),
+            GetLogLevelName(GetLogLevel()));
+    LogOverride("Vantora closing.");
+    CloseLogFile();
+    return 0;
+}
