@@ -46,8 +46,8 @@ char* CClock_Time::FormatCompact(char* buffer, size_t size) const {
 char* CClock_Time::FormatDateTime(char* buffer, size_t size) const {
     ClockSystemTime t;
     GetSystemTime(t);
-    return Print(buffer, size, "%02d/%02d/%04d %02d:%02d:%02d.%03d", t.month, t.day, t.year,
-                 t.hour, t.minute, t.second, t.milliseconds);
+    return Print(buffer, size, "%02d/%02d/%04d %02d:%02d:%02d.%03d", t.month, t.day, t.year, t.hour,
+                 t.minute, t.second, t.milliseconds);
 }
 
 char* CClock_Time::FormatDuration(char* buffer, size_t size) const {

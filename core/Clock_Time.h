@@ -9,7 +9,7 @@
 // The local calendar time of a CClock_Time, broken down.
 struct ClockSystemTime {
     int year = 1970;
-    int month = 1; // 1-12
+    int month = 1;     // 1-12
     int dayOfWeek = 4; // 0 Sunday
     int day = 1;
     int hour = 0;
@@ -42,9 +42,7 @@ public:
     void SetTime(int64_t value) { m_value = value; }
 
     void Add(const CClock_Time& other) { m_value = Wrap(Bits(m_value) + Bits(other.m_value)); }
-    void Subtract(const CClock_Time& other) {
-        m_value = Wrap(Bits(m_value) - Bits(other.m_value));
-    }
+    void Subtract(const CClock_Time& other) { m_value = Wrap(Bits(m_value) - Bits(other.m_value)); }
     // The distance between a and b, never negative.
     int64_t SetDifference(int64_t a, int64_t b) {
         m_value = a > b ? Wrap(Bits(a) - Bits(b)) : (b > a ? Wrap(Bits(b) - Bits(a)) : 0);

@@ -82,7 +82,9 @@ uint32_t TimeOfDay(const LogClockReading& now) {
            static_cast<uint32_t>(now.second) * 1000u + static_cast<uint32_t>(now.millisecond);
 }
 
-int DayNumber(const LogClockReading& now) { return now.year * 10000 + now.month * 100 + now.day; }
+int DayNumber(const LogClockReading& now) {
+    return now.year * 10000 + now.month * 100 + now.day;
+}
 
 const char* Tag(int kind) {
     switch (kind) {
@@ -157,9 +159,13 @@ CLog::~CLog() {
     CloseLocked();
 }
 
-int CLog::GetLevel() const { return m_filter.level.load(std::memory_order_relaxed); }
+int CLog::GetLevel() const {
+    return m_filter.level.load(std::memory_order_relaxed);
+}
 
-void CLog::SetLevel(int level) { m_filter.level.store(level, std::memory_order_relaxed); }
+void CLog::SetLevel(int level) {
+    m_filter.level.store(level, std::memory_order_relaxed);
+}
 
 bool CLog::Open(bool truncate, bool reportErrors) {
     InsideLog inside;
@@ -306,10 +312,10 @@ void CLog::Write(int kind, const char* text) {
     bool continuation = kind == LOG_CONTINUATION;
     char stamp[96] = "";
     if (!continuation)
-        std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d:%03d", now.month,
-                      now.day, now.year, now.hour, now.minute, now.second, now.millisecond);
-    std::string line = StrFormat("%-24.24s %-9.9s %-3.3s %s\n", stamp, Tag(kind),
-                                 continuation ? "" : "-->", text);
+        std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d:%03d", now.month, now.day,
+                      now.year, now.hour, now.minute, now.second, now.millisecond);
+    std::string line =
+        StrFormat("%-24.24s %-9.9s %-3.3s %s\n", stamp, Tag(kind), continuation ? "" : "-->", text);
     m_bytesWritten += line.size();
 
     if (IsRollOverDue(now, timeOfDay))
@@ -391,13 +397,27 @@ bool CloseLogFile() {
     LogFormatted(kind, format, args);                                                              \
     va_end(args)
 
-void LogError(const char* format, ...) { VANTORA_LOG_FORMATTED(LOG_ERROR); }
-void LogWarning(const char* format, ...) { VANTORA_LOG_FORMATTED(LOG_WARNING); }
-void LogInfo(const char* format, ...) { VANTORA_LOG_FORMATTED(LOG_INFO); }
-void LogDebug(const char* format, ...) { VANTORA_LOG_FORMATTED(LOG_DEBUG); }
-void LogTrace(const char* format, ...) { VANTORA_LOG_FORMATTED(LOG_TRACE); }
-void LogContinuation(const char* format, ...) { VANTORA_LOG_FORMATTED(LOG_CONTINUATION); }
-void LogOverride(const char* format, ...) { VANTORA_LOG_FORMATTED(LOG_OVERRIDE); }
+void LogError(const char* format, ...) {
+    VANTORA_LOG_FORMATTED(LOG_ERROR);
+}
+void LogWarning(const char* format, ...) {
+    VANTORA_LOG_FORMATTED(LOG_WARNING);
+}
+void LogInfo(const char* format, ...) {
+    VANTORA_LOG_FORMATTED(LOG_INFO);
+}
+void LogDebug(const char* format, ...) {
+    VANTORA_LOG_FORMATTED(LOG_DEBUG);
+}
+void LogTrace(const char* format, ...) {
+    VANTORA_LOG_FORMATTED(LOG_TRACE);
+}
+void LogContinuation(const char* format, ...) {
+    VANTORA_LOG_FORMATTED(LOG_CONTINUATION);
+}
+void LogOverride(const char* format, ...) {
+    VANTORA_LOG_FORMATTED(LOG_OVERRIDE);
+}
 
 #undef VANTORA_LOG_FORMATTED
 
@@ -482,10 +502,22 @@ bool MayCreateFile() {
     return true;
 }
 
-void SetMaxFileCount(int64_t maximum) { g_maxFileCount.store(maximum); }
-int64_t GetMaxFileCount() { return g_maxFileCount.load(); }
-void SetCreatedFileCount(uint64_t count) { g_createdFiles.store(count); }
-uint64_t GetCreatedFileCount() { return g_createdFiles.load(); }
+void SetMaxFileCount(int64_t maximum) {
+    g_maxFileCount.store(maximum);
+}
+int64_t GetMaxFileCount() {
+    return g_maxFileCount.load();
+}
+void SetCreatedFileCount(uint64_t count) {
+    g_createdFiles.store(count);
+}
+uint64_t GetCreatedFileCount() {
+    return g_createdFiles.load();
+}
 
-void SetLogClockSource(LogClockSource source) { g_clockSource.store(source); }
-void SetLogOpenErrorHandler(LogOpenErrorHandler handler) { g_openErrorHandler.store(handler); }
+void SetLogClockSource(LogClockSource source) {
+    g_clockSource.store(source);
+}
+void SetLogOpenErrorHandler(LogOpenErrorHandler handler) {
+    g_openErrorHandler.store(handler);
+}

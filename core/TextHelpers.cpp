@@ -11,10 +11,18 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
-bool IsLetter(char c) { return IsUpper(c) || IsLower(c); }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool IsLetter(char c) {
+    return IsUpper(c) || IsLower(c);
+}
 
 template <typename Predicate>
 bool AllOf(const char* text, Predicate predicate) {
@@ -65,8 +73,7 @@ struct LocalNow {
 
 LocalNow ReadLocalNow() {
     using namespace std::chrono;
-    auto sinceEpoch =
-        duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    auto sinceEpoch = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
     time_t seconds = static_cast<time_t>(sinceEpoch / 1000);
     LocalNow now;
     localtime_r(&seconds, &now.time);
@@ -114,8 +121,12 @@ bool LastGroupIsByte(const QuadScan& scan) {
 bool IsLocalNumberChar(char c) {
     return IsDigit(c) || std::strchr("-.*#ABCDpw", c) != nullptr;
 }
-bool IsGlobalNumberChar(char c) { return IsDigit(c) || c == '-' || c == '.'; }
-bool IsSubaddressChar(char c) { return IsDigit(c) || c == '-' || c == '.'; }
+bool IsGlobalNumberChar(char c) {
+    return IsDigit(c) || c == '-' || c == '.';
+}
+bool IsSubaddressChar(char c) {
+    return IsDigit(c) || c == '-' || c == '.';
+}
 
 // At least one character, and every one passing.
 template <typename Predicate>
@@ -178,9 +189,13 @@ bool ReadTimeFields(const char* text, int maxFields, size_t maxDigits, uint64_t*
 
 // ---- Character and text tests ----------------------------------------------------------------
 
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
-bool IsAllDigits(const char* text) { return text != nullptr && *text && AllOf(text, IsDigit); }
+bool IsAllDigits(const char* text) {
+    return text != nullptr && *text && AllOf(text, IsDigit);
+}
 
 bool IsDecimalNumber(const char* text) {
     if (text == nullptr)
@@ -197,13 +212,23 @@ bool IsDecimalNumber(const char* text) {
     return true;
 }
 
-bool IsNumber(const char* text) { return IsAllDigits(text) || IsDecimalNumber(text); }
+bool IsNumber(const char* text) {
+    return IsAllDigits(text) || IsDecimalNumber(text);
+}
 
-bool HasAllFlags(uint32_t value, uint32_t mask) { return (value & mask) == mask; }
+bool HasAllFlags(uint32_t value, uint32_t mask) {
+    return (value & mask) == mask;
+}
 
-bool IsUpperCaseText(const char* text) { return AllOf(text, IsUpper); }
-bool IsLowerCaseText(const char* text) { return AllOf(text, IsLower); }
-bool IsAlphaText(const char* text) { return AllOf(text, IsLetter); }
+bool IsUpperCaseText(const char* text) {
+    return AllOf(text, IsUpper);
+}
+bool IsLowerCaseText(const char* text) {
+    return AllOf(text, IsLower);
+}
+bool IsAlphaText(const char* text) {
+    return AllOf(text, IsLetter);
+}
 bool IsAlphaNumericText(const char* text) {
     return AllOf(text, [](char c) { return IsLetter(c) || IsDigit(c); });
 }
@@ -216,8 +241,12 @@ bool IsHexOrDashText(const char* text) {
     return AllOf(text, [](char c) { return IsHexDigit(c) || c == '-'; });
 }
 
-bool IsUriReserved(char c) { return c != '\0' && std::strchr("$&+,/:;=?@[]", c) != nullptr; }
-bool IsNotUriReserved(char c) { return !IsUriReserved(c); }
+bool IsUriReserved(char c) {
+    return c != '\0' && std::strchr("$&+,/:;=?@[]", c) != nullptr;
+}
+bool IsNotUriReserved(char c) {
+    return !IsUriReserved(c);
+}
 
 bool IsNumberInRange(const char* text, long long low, long long high) {
     if (!IsAllDigits(text))
@@ -230,7 +259,9 @@ bool IsPlainText(const char* text) {
     return AllOf(text, [](char c) { return c >= ' ' && c <= '~' && c != '!'; });
 }
 
-bool HasOtherCharacter(const char* text) { return text != nullptr && !IsPlainText(text); }
+bool HasOtherCharacter(const char* text) {
+    return text != nullptr && !IsPlainText(text);
+}
 
 // ---- Addresses and names ---------------------------------------------------------------------
 
@@ -280,8 +311,12 @@ bool IsValidMixedIPv6Address(const char* text) {
     return true;
 }
 
-bool IsLocalTelephoneNumber(const char* text) { return IsTelephoneNumber(text, false); }
-bool IsGlobalTelephoneNumber(const char* text) { return IsTelephoneNumber(text, true); }
+bool IsLocalTelephoneNumber(const char* text) {
+    return IsTelephoneNumber(text, false);
+}
+bool IsGlobalTelephoneNumber(const char* text) {
+    return IsTelephoneNumber(text, true);
+}
 
 bool IsUserAtHost(const char* text) {
     if (text == nullptr || *text == '@')
@@ -528,8 +563,7 @@ double PercentOfRounded(double a, double b) {
 }
 
 double Percentage(int64_t a, int64_t b) {
-    return static_cast<double>(static_cast<long double>(a) / static_cast<long double>(b) *
-                               100.0L);
+    return static_cast<double>(static_cast<long double>(a) / static_cast<long double>(b) * 100.0L);
 }
 
 double ScoreToPercent(int score256) {
@@ -566,7 +600,9 @@ int RandomInRange(int a, int b) {
     return static_cast<int>(a + static_cast<long long>(offset));
 }
 
-const char* BoolToText(bool flag) { return flag ? "true" : "false"; }
+const char* BoolToText(bool flag) {
+    return flag ? "true" : "false";
+}
 
 const char* FindChar(const char* text, char c) {
     return text == nullptr ? nullptr : std::strchr(text, c);
