@@ -422,14 +422,31 @@ char* FormatCurrentTimeOfDay(char* buffer, size_t size) {
 
 // ---- Number texts ----------------------------------------------------------------------------
 
+namespace {
+
+// Hands `plain` to the caller's buffer, with separators when `grouped` says so.
+char* NumberOut(const char* plain, bool grouped, char* buffer, size_t size) {
+    if (!grouped)
+        return CopyOut(plain, buffer, size);
+    char withSeparators[kNumberTextSize];
+    InsertThousands(plain, withSeparators);
+    return CopyOut(withSeparators, buffer, size);
+}
+
+// The string-object form of a buffer formatter.
+template <typename Formatter>
+const char* StringOut(std::string& out, Formatter format) {
+    char text[kNumberTextSize];
+    out = format(text, sizeof text);
+    return out.c_str();
+}
+
+} // namespace
+
 char* FormatThousands64(int64_t value, char* buffer, size_t size) {
     char plain[kNumberTextSize];
     std::snprintf(plain, sizeof plain, "%lld", static_cast<long long>(value));
-    if (value < 1000)
-        return CopyOut(plain, buffer, size);
-    char grouped[kNumberTextSize];
-    InsertThousands(plain, grouped);
-    return CopyOut(grouped, buffer, size);
+    return NumberOut(plain, value >= 1000, buffer, size);
 }
 
 char* FormatThousands(int32_t value, char* buffer, size_t size) {
@@ -437,15 +454,13 @@ char* FormatThousands(int32_t value, char* buffer, size_t size) {
 }
 
 const char* FormatThousandsString(int32_t value, std::string& out) {
-    char text[kNumberTextSize];
-    out = FormatThousands(value, text, sizeof text);
-    return out.c_str();
+    return StringOut(out,
+                     [&](char* text, size_t size) { return FormatThousands(value, text, size); });
 }
 
 const char* FormatThousands64String(int64_t value, std::string& out) {
-    char text[kNumberTextSize];
-    out = FormatThousands64(value, text, sizeof text);
-    return out.c_str();
+    return StringOut(out,
+                     [&](char* text, size_t size) { return FormatThousands64(value, text, size); });
 }
 
 char* FormatDecimalThousands(double value, int decimals, char* buffer, size_t size) {
@@ -454,17 +469,13 @@ char* FormatDecimalThousands(double value, int decimals, char* buffer, size_t si
     std::snprintf(plain, sizeof plain, "%0.*f", decimals, value);
     // The test is made on the value, not on the printed text: 999.6 with no decimals stays
     // "1000".
-    if (!(value >= 1000))
-        return CopyOut(plain, buffer, size);
-    char grouped[kNumberTextSize];
-    InsertThousands(plain, grouped);
-    return CopyOut(grouped, buffer, size);
+    return NumberOut(plain, value >= 1000, buffer, size);
 }
 
 const char* FormatDecimalThousandsString(double value, int decimals, std::string& out) {
-    char text[kNumberTextSize];
-    out = FormatDecimalThousands(value, decimals, text, sizeof text);
-    return out.c_str();
+    return StringOut(out, [&](char* text, size_t size) {
+        return FormatDecimalThousands(value, decimals, text, size);
+    });
 }
 
 char* FormatFixed16(int32_t value, char* buffer, size_t size) {
@@ -474,9 +485,8 @@ char* FormatFixed16(int32_t value, char* buffer, size_t size) {
 }
 
 const char* FormatFixed16String(int32_t value, std::string& out) {
-    char text[kNumberTextSize];
-    out = FormatFixed16(value, text, sizeof text);
-    return out.c_str();
+    return StringOut(out,
+                     [&](char* text, size_t size) { return FormatFixed16(value, text, size); });
 }
 
 char* FormatFixed8Percent(uint32_t value, char* buffer, size_t size) {
@@ -486,9 +496,8 @@ char* FormatFixed8Percent(uint32_t value, char* buffer, size_t size) {
 }
 
 const char* FormatFixed8PercentString(uint32_t value, std::string& out) {
-    char text[kNumberTextSize];
-    out = FormatFixed8Percent(value, text, sizeof text);
-    return out.c_str();
+    return StringOut(
+        out, [&](char* text, size_t size) { return FormatFixed8Percent(value, text, size); });
 }
 
 const char* FormatSignedLevel(int level, std::string& out) {
