@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -312,6 +314,25 @@ TEST_F(LogTest, ALogInUseElsewhereGetsTheNextNumberedName) {
     CLog fifth(name, 0);
     ASSERT_TRUE(fifth.Open(false));
     EXPECT_EQ(fifth.GetFileName(), name);
+}
+
+TEST_F(LogTest, ASecondProcessGetsTheNextNumberedName) {
+    std::string name = Path("process.log");
+    CLog mine(name, 0);
+    ASSERT_TRUE(mine.Open(true));
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CLog theirs(name, 0);
+        bool ok = theirs.Open(true) && theirs.GetFileName() == Path("process.001.log");
+        theirs.Write(LOG_OVERRIDE, "child");
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(TextOf(Lines(Path("process.001.log")).at(0)), "child");
 }
 
 TEST_F(LogTest, TimeOfDayRollsOnceADayAfterTheTime) {
