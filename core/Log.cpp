@@ -183,6 +183,7 @@ bool CLog::OpenLocked(bool truncate, bool reportErrors) {
     m_bytesWritten = 0;
     m_lastLineTime = 0;
 
+    int lastError = EWOULDBLOCK;
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         std::string name =
             m_fileNumber == 0 ? m_baseName : NumberedLogFileName(m_baseName, m_fileNumber);
@@ -196,6 +197,7 @@ bool CLog::OpenLocked(bool truncate, bool reportErrors) {
                 continue;
             }
             if (error == EACCES || error == EPERM) {
+                lastError = error;
                 ++m_fileNumber;
                 continue;
             }
@@ -213,7 +215,7 @@ bool CLog::OpenLocked(bool truncate, bool reportErrors) {
             continue;
         }
         if (truncate && ::ftruncate(fd, 0) != 0) {
-            // An unshrinkable file is still a log; the lines go after the old ones.
+            // Not emptied: still a log, whose lines go after the old ones (counted below).
         }
         off_t end = ::lseek(fd, 0, SEEK_END);
         m_bytesWritten = end > 0 ? static_cast<uint64_t>(end) : 0;
@@ -223,6 +225,9 @@ bool CLog::OpenLocked(bool truncate, bool reportErrors) {
         m_openedSteadyMs = ReadClock().steadyMilliseconds;
         return true;
     }
+    LogOpenErrorHandler handler = g_openErrorHandler.load();
+    if (reportErrors && handler)
+        handler(m_baseName, std::strerror(lastError));
     return false;
 }
 
