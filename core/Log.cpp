@@ -2,6 +2,7 @@
 
 #include "platform/StrFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -150,7 +151,7 @@ CLog::CLog(const std::string& fileName, int level) : CLog(fileName, level, m_own
 
 CLog::CLog(const std::string& fileName, int level, LogFilter& filter)
     : m_filter(filter), m_baseName(fileName), m_fileName(fileName) {
-    m_filter.level.store(level, std::memory_order_relaxed);
+    SetLevel(level);
     m_filter.lastLevel.store(LOG_NONE, std::memory_order_relaxed);
 }
 
@@ -163,8 +164,11 @@ int CLog::GetLevel() const {
     return m_filter.level.load(std::memory_order_relaxed);
 }
 
+// A level read from a damaged options file still leaves override lines written.
 void CLog::SetLevel(int level) {
-    m_filter.level.store(level, std::memory_order_relaxed);
+    m_filter.level.store(
+        std::clamp(level, static_cast<int>(LOG_OVERRIDE), static_cast<int>(LOG_NONE)),
+        std::memory_order_relaxed);
 }
 
 bool CLog::Open(bool truncate, bool reportErrors) {
@@ -444,8 +448,6 @@ void LogNewLine() {
 }
 
 void SetLogLevel(int level) {
-    if (level < LOG_OVERRIDE || level > LOG_NONE)
-        return;
     if (std::shared_ptr<CLog> log = CurrentLog())
         log->SetLevel(level);
 }

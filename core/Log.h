@@ -40,6 +40,7 @@ void LogContinuation(const char* format, ...) __attribute__((format(printf, 1, 2
 void LogOverride(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogNewLine();
 
+// Levels outside 0-6 are taken as the nearest of them.
 void SetLogLevel(int level);
 // Mode LOG_ROLL_SIZE takes megabytes; the period takes milliseconds; the time of day takes
 // milliseconds after local midnight.

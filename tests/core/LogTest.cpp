@@ -159,6 +159,21 @@ TEST_F(LogTest, OpenTwiceKeepsTheFirstLog) {
     EXPECT_FALSE(CloseLogFile());
 }
 
+TEST_F(LogTest, LevelsOutOfRangeAreClamped) {
+    ASSERT_TRUE(OpenLogFile(Path("clamp.log"), true, 99));
+    EXPECT_EQ(GetLogLevel(), LOG_NONE);
+    LogOverride("written");
+    LogError("filtered");
+    SetLogLevel(-4);
+    EXPECT_EQ(GetLogLevel(), LOG_OVERRIDE);
+    LogTrace("trace");
+    CloseLogFile();
+    auto lines = Lines(Path("clamp.log"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(TextOf(lines[0]), "written");
+    EXPECT_EQ(TextOf(lines[1]), "trace");
+}
+
 TEST_F(LogTest, LongLinesAreNeverCut) {
     ASSERT_TRUE(OpenLogFile(Path("long.log"), true, 0));
     std::string text(100000, 'x');
