@@ -3,8 +3,12 @@
 // Placeholder until the log lands: behaves as "no log open".
 std::atomic<bool> DiskWritesStopped{false};
 
-bool OpenLogFile(const std::string&, bool, int) { return false; }
-bool CloseLogFile() { return false; }
+bool OpenLogFile(const std::string&, bool, int) {
+    return false;
+}
+bool CloseLogFile() {
+    return false;
+}
 void LogError(const char*, ...) {}
 void LogWarning(const char*, ...) {}
 void LogInfo(const char*, ...) {}
@@ -16,4 +20,6 @@ void LogOverride(const char*, ...) {}
 void LogNewLine() {}
 void SetLogLevel(int) {}
 void SetLogConstraint(int, uint32_t) {}
-bool MayCreateFile() { return !DiskWritesStopped; }
+bool MayCreateFile() {
+    return !DiskWritesStopped;
+}
