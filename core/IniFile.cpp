@@ -159,6 +159,8 @@ CIniFile::CIniFile(const char* path) {
 CIniFile::CIniFile(const std::string& path) : m_fileName(path) {}
 
 CIniFile::~CIniFile() = default;
+CIniFile::CIniFile(CIniFile&&) noexcept = default;
+CIniFile& CIniFile::operator=(CIniFile&&) noexcept = default;
 
 void CIniFile::SetFileName(const char* path) {
     m_fileName = path ? path : "";

@@ -23,6 +23,8 @@ public:
     ~CIniFile();
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;
+    CIniFile(CIniFile&&) noexcept;
+    CIniFile& operator=(CIniFile&&) noexcept;
 
     void SetFileName(const char* path);
     void SetFileName(const std::string& path) { m_fileName = path; }
