@@ -74,7 +74,8 @@ void CIniDocument::Parse(std::string_view text) {
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view piece = text.substr(0, end);
-        if (!piece.empty() && piece.back() == '\r')
+        // Stray carriage returns at a line's end are line-end debris, whatever the file's style.
+        while (!piece.empty() && piece.back() == '\r')
             piece.remove_suffix(1);
         m_lines.push_back(ParseLine(std::string(piece)));
         if (end == std::string_view::npos)

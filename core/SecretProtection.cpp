@@ -203,6 +203,10 @@ std::optional<std::string> UnprotectSecret(std::string_view text) {
     if (!IsProtectedSecret(text))
         return std::nullopt;
     text.remove_prefix(kPrefix.size());
+    if (text.empty()) {
+        LogError("A protected secret of the options file is damaged");
+        return std::nullopt;
+    }
     std::vector<unsigned char> sealed(text.size());
     size_t length = 0;
     if (sodium_base642bin(sealed.data(), sealed.size(), text.data(), text.size(), nullptr, &length,
