@@ -1,0 +1,307 @@
+#pragma once
+
+#include "core/AdapterList.h"
+#include "core/CommandLine.h"
+#include "core/DirectionList.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CIniFile;
+
+// The options record: every option of the options file "Vantora.cfg", read by every thread.
+//
+// Integers and flags are relaxed atomics, so the per-packet readers (AnalyzeSIP,
+// GetLowPortLimit, ...) cost one load and no lock. Texts and lists are replaced whole under a
+// reader-writer lock and handed out as copies, so a reader never sees half of a text that the
+// user-interface thread is changing.
+class CConfiguration {
+public:
+    // Key identities, in the order in which Load reads them.
+    enum class Key : int {
+#define OPTION_FILE(id, ...) id,
+#define OPTION_SHORT(id, ...) id,
+#define OPTION_TEXT(id, ...) id,
+#define OPTION_INT(id, ...) id,
+#define OPTION_BOOL(id, ...) id,
+#define OPTION_INT64(id, ...) id,
+#define OPTION_LIST(id, ...) id,
+#include "core/ConfigurationKeys.inc"
+#undef OPTION_FILE
+#undef OPTION_SHORT
+#undef OPTION_TEXT
+#undef OPTION_INT
+#undef OPTION_BOOL
+#undef OPTION_INT64
+#undef OPTION_LIST
+        Count
+    };
+
+    // Where each value lives: flags and integers, 64-bit integers and texts each have their own
+    // numbering.
+    enum class IntId : int {
+#define OPTION_FILE(...)
+#define OPTION_SHORT(...)
+#define OPTION_TEXT(...)
+#define OPTION_INT(id, ...) id,
+#define OPTION_BOOL(id, ...) id,
+#define OPTION_INT64(...)
+#define OPTION_LIST(...)
+#include "core/ConfigurationKeys.inc"
+#undef OPTION_FILE
+#undef OPTION_SHORT
+#undef OPTION_TEXT
+#undef OPTION_INT
+#undef OPTION_BOOL
+#undef OPTION_INT64
+#undef OPTION_LIST
+        Count
+    };
+    enum class Int64Id : int {
+#define OPTION_FILE(...)
+#define OPTION_SHORT(...)
+#define OPTION_TEXT(...)
+#define OPTION_INT(...)
+#define OPTION_BOOL(...)
+#define OPTION_INT64(id, ...) id,
+#define OPTION_LIST(...)
+#include "core/ConfigurationKeys.inc"
+#undef OPTION_FILE
+#undef OPTION_SHORT
+#undef OPTION_TEXT
+#undef OPTION_INT
+#undef OPTION_BOOL
+#undef OPTION_INT64
+#undef OPTION_LIST
+        Count
+    };
+    enum class TextId : int {
+#define OPTION_FILE(id, ...) id,
+#define OPTION_SHORT(id, ...) id,
+#define OPTION_TEXT(id, ...) id,
+#define OPTION_INT(...)
+#define OPTION_BOOL(...)
+#define OPTION_INT64(...)
+#define OPTION_LIST(...)
+#include "core/ConfigurationKeys.inc"
+#undef OPTION_FILE
+#undef OPTION_SHORT
+#undef OPTION_TEXT
+#undef OPTION_INT
+#undef OPTION_BOOL
+#undef OPTION_INT64
+#undef OPTION_LIST
+        Count
+    };
+
+    static constexpr const char* kDefaultPacketFilter =
+        "((ip and (tcp or udp)) and ((tcp[0:2] > 1024 and tcp[2:2] > 1024) or (udp[0:2] > 1024 "
+        "and udp[2:2] > 1024))) or ((vlan and ip and (tcp or udp)) and ((tcp[0:2] > 1024 and "
+        "tcp[2:2] > 1024) or (udp[0:2] > 1024 and udp[2:2] > 1024)))";
+    static constexpr int kReplayMaxCalls = 10000;
+
+    CConfiguration();
+    ~CConfiguration();
+    CConfiguration(const CConfiguration&) = delete;
+    CConfiguration& operator=(const CConfiguration&) = delete;
+
+    void SetDefaults();
+
+    // Fills the record from the options file chosen by the command line (see CCommandLine),
+    // using the section and default file names of the given instance (1 for the first). An
+    // empty working directory means the process's current one. Returns 1.
+    int Load(const CCommandLine& commandLine, int instanceNumber = 1,
+             const std::string& workingDirectory = {});
+    int Load(const std::string& commandLineText, int instanceNumber = 1,
+             const std::string& workingDirectory = {});
+    // Writes the whole record to the options file in one replacement of the file. Returns 1, or
+    // 0 with an error logged when the file could not be written (the old file then stays).
+    int Save();
+
+    // Writes the analysis switches to the log at debug level.
+    void LogOptions() const;
+    // The lines LogOptions writes.
+    std::vector<std::string> OptionsLogLines() const;
+
+    // ---- Per-key accessors, one pair per row of the key table.
+#define OPTION_TEXT_ACCESSORS(get, set)                                                            \
+    std::string get() const;                                                                       \
+    void set(std::string_view value);
+#define OPTION_FILE(id, get, set, key, def, numbered) OPTION_TEXT_ACCESSORS(get, set)
+#define OPTION_SHORT(id, get, set, key, def) OPTION_TEXT_ACCESSORS(get, set)
+#define OPTION_TEXT(id, get, set, key, def, numbered) OPTION_TEXT_ACCESSORS(get, set)
+#define OPTION_INT(id, get, set, key, def)                                                         \
+    int get() const {                                                                              \
+        return m_ints[static_cast<size_t>(IntId::id)].load(std::memory_order_relaxed);             \
+    }                                                                                              \
+    void set(int value) {                                                                          \
+        m_ints[static_cast<size_t>(IntId::id)].store(value, std::memory_order_relaxed);            \
+    }
+#define OPTION_BOOL(id, get, set, key, def)                                                        \
+    bool get() const {                                                                             \
+        return m_ints[static_cast<size_t>(IntId::id)].load(std::memory_order_relaxed) != 0;        \
+    }                                                                                              \
+    void set(bool value) {                                                                         \
+        m_ints[static_cast<size_t>(IntId::id)].store(value ? 1 : 0, std::memory_order_relaxed);    \
+    }
+#define OPTION_INT64(id, get, set, key, def)                                                       \
+    int64_t get() const {                                                                          \
+        return m_int64s[static_cast<size_t>(Int64Id::id)].load(std::memory_order_relaxed);         \
+    }                                                                                              \
+    void set(int64_t value) {                                                                      \
+        m_int64s[static_cast<size_t>(Int64Id::id)].store(value, std::memory_order_relaxed);        \
+    }
+#define OPTION_LIST(id, key)
+#include "core/ConfigurationKeys.inc"
+#undef OPTION_TEXT_ACCESSORS
+#undef OPTION_FILE
+#undef OPTION_SHORT
+#undef OPTION_TEXT
+#undef OPTION_INT
+#undef OPTION_BOOL
+#undef OPTION_INT64
+#undef OPTION_LIST
+
+    // "Maximum Calls", or kReplayMaxCalls while a recording is replayed.
+    int GetMaxCalls() const {
+        return m_replayMode.load(std::memory_order_relaxed) ? kReplayMaxCalls
+                                                            : GetMaxCallsSetting();
+    }
+    void SetReplayMode(bool replaying) {
+        m_replayMode.store(replaying, std::memory_order_relaxed);
+    }
+    bool IsReplayMode() const {
+        return m_replayMode.load(std::memory_order_relaxed);
+    }
+
+    // Replaces the password; an empty text clears it, also a protected one that could not be
+    // read back at load.
+    void SetSMTPPassword(std::string_view password);
+
+    // ---- Selected capture adapters ("Network Adapter").
+    std::string GetNetworkAdapters() const;
+    void SetNetworkAdapters(std::string_view text);
+    CAdapterList GetNetworkAdapterList() const;
+    bool AddNetworkAdapter(const std::string& name);
+    bool RemoveNetworkAdapter(const std::string& name);
+    void ClearNetworkAdapters();
+    size_t GetNetworkAdapterCount() const;
+    // Walks the list: the position is an index that the calls advance; an empty text once the
+    // list is done.
+    std::string GetFirstNetworkAdapter(size_t& position) const;
+    std::string GetNextNetworkAdapter(size_t& position) const;
+
+    // ---- Network-edge addresses.
+    CDirectionList GetNetworkEdgePublicAddresses() const;
+    CDirectionList GetNetworkEdgePrivateAddresses() const;
+    void SetNetworkEdgePublicAddresses(const CStringList& list);
+    void SetNetworkEdgePrivateAddresses(const CStringList& list);
+
+    // ---- State without a key of its own.
+    std::string GetWorkingDirectory() const;
+    std::string GetOptionsFilePath() const;
+    std::string GetSection() const;
+    int GetInstanceNumber() const {
+        return m_instanceNumber.load(std::memory_order_relaxed);
+    }
+    std::string GetCurrentLogFile() const;
+    void SetCurrentLogFile(std::string_view path);
+    bool IsCommandLineConfiguration() const {
+        return m_commandLineConfiguration.load(std::memory_order_relaxed);
+    }
+    CCommandLine GetCommandLineOptions() const;
+    int GetMaxRogueStreams() const {
+        return m_maxRogueStreams.load(std::memory_order_relaxed);
+    }
+    void SetMaxRogueStreams(int value) {
+        m_maxRogueStreams.store(value, std::memory_order_relaxed);
+    }
+    int GetRecordingMaximumChunkSize() const {
+        return 0;
+    }
+
+    // Folders under the working directory, each ending in "/" once loaded.
+    std::string GetDumpFilesFolder() const;
+    std::string GetRecordFilesFolder() const;
+    std::string GetTraceFilesFolder() const;
+    std::string GetCaptureFilesFolder() const;
+    std::string GetAudioCaptureFilesFolder() const;
+    std::string GetVideoCaptureFilesFolder() const;
+    std::string GetReportsFolder() const;
+    std::string GetPeerReportsFolder() const;
+
+    // ---- The key table, for code that walks every key (Save, tests, the settings summary).
+    enum class KeyType { File, ShortText, Text, Int, Bool, Int64, List };
+    struct KeyInfo {
+        Key id;
+        KeyType type;
+        const char* name;
+        const char* textDefault;     // texts
+        const char* numberedDefault; // later instances' default name, or nullptr
+        int64_t numberDefault;       // numbers and flags
+        int slot;                    // index among the values of its kind; -1 for lists
+    };
+    static const KeyInfo& Info(Key key);
+    // The keys Save writes, in the order it writes them.
+    static const std::vector<Key>& SaveOrder();
+
+private:
+    enum class Folder {
+        Trace,
+        Record,
+        Dump,
+        Capture,
+        AudioCapture,
+        VideoCapture,
+        Reports,
+        PeerReports,
+        Count
+    };
+
+    static constexpr size_t kIntCount = static_cast<size_t>(IntId::Count);
+    static constexpr size_t kInt64Count = static_cast<size_t>(Int64Id::Count);
+    static constexpr size_t kTextCount = static_cast<size_t>(TextId::Count);
+
+    std::string GetText(TextId id) const;
+    void SetText(TextId id, std::string_view value);
+    void SetValue(const KeyInfo& info, const std::string& text, int64_t number);
+    std::string GetFolder(Folder folder) const;
+    void ResolveFileKeys(const CIniFile& ini, const std::string& workingDirectory);
+    void MakeFolders(const std::string& workingDirectory);
+    void ReadKeys(const CIniFile& ini);
+    void ReadList(const CIniFile& ini, const KeyInfo& info);
+    void ReadPassword(const std::string& stored);
+    void CheckLogSettings();
+    bool WritePassword(CIniFile& ini);
+
+    std::atomic<int32_t> m_ints[kIntCount] = {};
+    std::atomic<int64_t> m_int64s[kInt64Count] = {};
+
+    mutable std::shared_mutex m_lock; // guards every member below it
+    std::string m_texts[kTextCount];
+    CAdapterList m_adapters;
+    CDirectionList m_edgePublic;
+    CDirectionList m_edgePrivate;
+    std::string m_workingDirectory;
+    std::string m_optionsFilePath;
+    std::string m_section;
+    std::string m_currentLogFile;
+    std::string m_folders[static_cast<size_t>(Folder::Count)];
+    CCommandLine m_commandLine;
+    std::string m_unreadablePassword; // a protected password that could not be read back
+
+    std::mutex m_saveLock; // one Save at a time
+    std::atomic<int> m_instanceNumber{1};
+    std::atomic<bool> m_commandLineConfiguration{false};
+    std::atomic<bool> m_replayMode{false};
+    std::atomic<int> m_maxRogueStreams{0};
+};
+
+// The program's one options record.
+extern CConfiguration Configuration;

@@ -1,0 +1,402 @@
+// Start values, and the reading and writing of the options file.
+
+#include "core/Configuration.h"
+
+#include "core/DirectoryPath.h"
+#include "core/IniFile.h"
+#include "core/Log.h"
+#include "core/LogSettingsRules.h"
+#include "core/SecretProtection.h"
+#include "platform/StrFormat.h"
+
+#include <climits>
+#include <filesystem>
+
+#include <sys/stat.h>
+
+namespace {
+
+using Key = CConfiguration::Key;
+using KeyType = CConfiguration::KeyType;
+
+constexpr const char* kOptionsFileName = "Vantora.cfg";
+constexpr const char* kSectionName = "Configuration";
+constexpr size_t kShortTextSize = 255;
+constexpr size_t kTextSize = 4096;
+
+// Options whose start value, before any load, is not the value a missing key gives.
+struct StartValue {
+    Key key;
+    const char* text;
+    int number;
+};
+constexpr StartValue kStartValues[] = {
+    {Key::MonitorFile, "", 0},
+    {Key::ApplicationWindowPos, "", 0},
+    {Key::ApplicationName, "", 0},
+    {Key::PeerConfigFile, "", 0},
+    {Key::SNTPQueryInterval, nullptr, 60},
+    {Key::RecordingFilename, "Vantora_Recording.Vora", 0},
+};
+
+// Options that keep whatever they hold when the start values are set again.
+constexpr Key kKeptByDefaults[] = {
+    Key::RTSPPacketFilter, Key::TelnetPacketFilter, Key::QOSMeasurementMethod,
+    Key::QOSTimeInterval,  Key::QOSPacketInterval,  Key::SMTPRecipients,
+};
+
+constexpr const char* kFolderNames[] = {
+    "Trace Files",         "Record Files",        "Dump Files", "Capture Files",
+    "Audio Capture Files", "Video Capture Files", "Reports",    "PeerReports",
+};
+// Every folder but the last is made under the working directory at load.
+constexpr size_t kFoldersMadeAtLoad = std::size(kFolderNames) - 1;
+
+bool IsKeptByDefaults(Key key) {
+    for (Key kept : kKeptByDefaults) {
+        if (kept == key)
+            return true;
+    }
+    return false;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    if (folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+std::string Resolve(const std::string& folder, const std::string& path) {
+    if (!path.empty() && path.front() == '/')
+        return path;
+    return JoinPath(folder, path);
+}
+
+bool IsExistingFile(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string CurrentDirectory() {
+    std::error_code error;
+    std::string path = std::filesystem::current_path(error).string();
+    return error ? std::string(".") : path;
+}
+
+// The signed decimal number the text begins with, 0 when none; held within 64 bits.
+int64_t LeadingInt64(std::string_view text) {
+    size_t pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
+        negative = text[pos++] == '-';
+    uint64_t value = 0;
+    constexpr uint64_t kLimit = static_cast<uint64_t>(INT64_MAX) + 1;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        uint64_t digit = static_cast<uint64_t>(text[pos] - '0');
+        value = value > (kLimit - digit) / 10 ? kLimit : value * 10 + digit;
+    }
+    if (negative)
+        return value == kLimit ? INT64_MIN : -static_cast<int64_t>(value);
+    return value >= kLimit ? INT64_MAX : static_cast<int64_t>(value);
+}
+
+std::string DefaultName(const CConfiguration::KeyInfo& info, int instanceNumber) {
+    if (instanceNumber > 1 && info.numberedDefault)
+        return StrFormat(info.numberedDefault, instanceNumber - 1);
+    return info.textDefault;
+}
+
+} // namespace
+
+void CConfiguration::SetValue(const KeyInfo& info, const std::string& text, int64_t number) {
+    switch (info.type) {
+    case KeyType::File:
+    case KeyType::ShortText:
+    case KeyType::Text:
+        SetText(static_cast<TextId>(info.slot), text);
+        break;
+    case KeyType::Int:
+    case KeyType::Bool:
+        m_ints[info.slot].store(static_cast<int32_t>(number), std::memory_order_relaxed);
+        break;
+    case KeyType::Int64:
+        m_int64s[info.slot].store(number, std::memory_order_relaxed);
+        break;
+    case KeyType::List:
+        break;
+    }
+}
+
+void CConfiguration::SetDefaults() {
+    for (int index = 0; index < static_cast<int>(Key::Count); ++index) {
+        const KeyInfo& info = Info(static_cast<Key>(index));
+        if (!IsKeptByDefaults(info.id))
+            SetValue(info, info.textDefault ? info.textDefault : "", info.numberDefault);
+    }
+    for (const StartValue& start : kStartValues)
+        SetValue(Info(start.key), start.text ? start.text : "", start.number);
+
+    std::unique_lock<std::shared_mutex> guard(m_lock);
+    m_workingDirectory.clear();
+    m_optionsFilePath = kOptionsFileName;
+    m_section = kSectionName;
+    m_currentLogFile = Info(Key::LogFile).textDefault;
+    for (size_t folder = 0; folder < std::size(kFolderNames); ++folder)
+        m_folders[folder] = kFolderNames[folder];
+    m_commandLine = CCommandLine();
+    m_unreadablePassword.clear();
+    m_commandLineConfiguration.store(false, std::memory_order_relaxed);
+}
+
+int CConfiguration::Load(const std::string& commandLineText, int instanceNumber,
+                         const std::string& workingDirectory) {
+    return Load(CCommandLine::FromText(commandLineText), instanceNumber, workingDirectory);
+}
+
+int CConfiguration::Load(const CCommandLine& commandLine, int instanceNumber,
+                         const std::string& workingDirectory) {
+    SetDefaults();
+    if (instanceNumber < 1)
+        instanceNumber = 1;
+    std::string folder = workingDirectory.empty() ? CurrentDirectory() : workingDirectory;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+
+    // Quiet and station mode always use the options file of the working directory; otherwise a
+    // command line naming an existing file chooses it.
+    std::string optionsPath = JoinPath(folder, kOptionsFileName);
+    bool fromCommandLine = false;
+    if (commandLine.IsQuiet()) {
+        fromCommandLine = true;
+    } else if (!commandLine.optionsFile.empty() &&
+               IsExistingFile(Resolve(folder, commandLine.optionsFile))) {
+        optionsPath = Resolve(folder, commandLine.optionsFile);
+        fromCommandLine = true;
+    }
+    std::string section =
+        instanceNumber == 1 ? kSectionName : StrFormat("%s %d", kSectionName, instanceNumber - 1);
+
+    {
+        std::unique_lock<std::shared_mutex> guard(m_lock);
+        m_workingDirectory = folder;
+        m_optionsFilePath = optionsPath;
+        m_section = section;
+        m_commandLine = commandLine;
+    }
+    m_instanceNumber.store(instanceNumber, std::memory_order_relaxed);
+    m_commandLineConfiguration.store(fromCommandLine, std::memory_order_relaxed);
+
+    CIniFile ini(optionsPath);
+    ini.SetSection(section);
+    if (!ini.Open())
+        LogError("The options file %s cannot be read; the default options are used",
+                 optionsPath.c_str());
+
+    ResolveFileKeys(ini, folder);
+    MakeFolders(folder);
+    ReadKeys(ini);
+    CheckLogSettings();
+    return 1;
+}
+
+// A file key keeps a name that differs from its default as long as that file exists; anything
+// else becomes the default name in the working directory.
+void CConfiguration::ResolveFileKeys(const CIniFile& ini, const std::string& folder) {
+    int instance = GetInstanceNumber();
+    for (int index = 0; index < static_cast<int>(Key::Count); ++index) {
+        const KeyInfo& info = Info(static_cast<Key>(index));
+        if (info.type != KeyType::File)
+            continue;
+        std::string defaultName = DefaultName(info, instance);
+        std::string defaultPath = JoinPath(folder, defaultName);
+        std::string value;
+        std::string taken =
+            ini.GetString(info.name, value, defaultName, kShortTextSize) ? value : defaultPath;
+        if (!IsExistingFile(Resolve(folder, taken)))
+            taken = defaultPath;
+        SetText(static_cast<TextId>(info.slot), taken);
+        if (info.id == Key::LogFile)
+            SetCurrentLogFile(taken);
+    }
+}
+
+void CConfiguration::MakeFolders(const std::string& folder) {
+    for (size_t index = 0; index < kFoldersMadeAtLoad; ++index) {
+        std::string path = JoinPath(folder, kFolderNames[index]);
+        // A folder that cannot be made is reported by whatever later fails to write in it.
+        CreateDirectoryPath(path);
+        std::unique_lock<std::shared_mutex> guard(m_lock);
+        m_folders[index] = path + "/";
+    }
+}
+
+void CConfiguration::ReadKeys(const CIniFile& ini) {
+    int instance = GetInstanceNumber();
+    for (int index = 0; index < static_cast<int>(Key::Count); ++index) {
+        const KeyInfo& info = Info(static_cast<Key>(index));
+        switch (info.type) {
+        case KeyType::File:
+            break;
+        case KeyType::ShortText:
+            SetValue(info, ini.GetString(info.name, info.textDefault, kShortTextSize), 0);
+            break;
+        case KeyType::Text:
+            if (info.id == Key::SMTPPassword)
+                ReadPassword(ini.GetString(info.name, "", kTextSize));
+            else
+                SetValue(info, ini.GetString(info.name, DefaultName(info, instance), kTextSize), 0);
+            break;
+        case KeyType::Int:
+            SetValue(info, {}, ini.GetInt(info.name, static_cast<int>(info.numberDefault)));
+            break;
+        case KeyType::Bool:
+            SetValue(info, {}, ini.GetBool(info.name, info.numberDefault != 0) ? 1 : 0);
+            break;
+        case KeyType::Int64:
+            SetValue(info, {},
+                     LeadingInt64(ini.GetString(
+                         info.name, StrFormat("%lld", static_cast<long long>(info.numberDefault)),
+                         kTextSize)));
+            break;
+        case KeyType::List:
+            ReadList(ini, info);
+            break;
+        }
+    }
+}
+
+void CConfiguration::ReadList(const CIniFile& ini, const KeyInfo& info) {
+    if (info.id == Key::NetworkAdapter) {
+        SetNetworkAdapters(ini.GetString(info.name, "", kShortTextSize));
+        return;
+    }
+    CDirectionList list;
+    SplitCommaList(list, ini.GetString(info.name, "", kTextSize));
+    if (info.id == Key::NetworkEdgePublicAddress)
+        SetNetworkEdgePublicAddresses(list);
+    else
+        SetNetworkEdgePrivateAddresses(list);
+}
+
+// A protected password is opened here; one in clear (from a file written before passwords
+// were protected) is taken as it is and protected at the next save. One that cannot be opened
+// is kept as it stands so that a save does not lose it.
+void CConfiguration::ReadPassword(const std::string& stored) {
+    std::string password;
+    std::string unreadable;
+    if (IsProtectedSecret(stored)) {
+        if (std::optional<std::string> opened = UnprotectSecret(stored))
+            password = std::move(*opened);
+        else
+            unreadable = stored;
+    } else {
+        password = stored;
+    }
+    std::unique_lock<std::shared_mutex> guard(m_lock);
+    m_texts[static_cast<size_t>(TextId::SMTPPassword)] = std::move(password);
+    m_unreadablePassword = std::move(unreadable);
+}
+
+// Log settings that the logging page would refuse fall back to their defaults, so that a value
+// typed into the file by hand cannot make the log roll over at every line.
+void CConfiguration::CheckLogSettings() {
+    auto fallBack = [this](Key key, bool valid) {
+        if (valid)
+            return;
+        const KeyInfo& info = Info(key);
+        int value = m_ints[info.slot].load(std::memory_order_relaxed);
+        LogWarning("The option \"%s\" holds %d, which is out of range; %d is used instead",
+                   info.name, value, static_cast<int>(info.numberDefault));
+        SetValue(info, {}, info.numberDefault);
+    };
+    int mode = GetLogFileConstraint();
+    fallBack(Key::LogFileConstraint, mode >= LOG_CONSTRAINT_NONE && mode <= LOG_CONSTRAINT_TIME);
+    fallBack(Key::LogFileSizeConstraint, IsValidLogFileSize(GetLogFileSizeConstraint()));
+    int period = GetLogFilePeriodConstraint();
+    fallBack(Key::LogFilePeriodConstraint,
+             period > 0 && IsValidLogFilePeriod(static_cast<uint32_t>(period)));
+    int time = GetLogFileTimeConstraint();
+    fallBack(Key::LogFileTimeConstraint,
+             time >= 0 && IsValidLogFileTime(static_cast<uint32_t>(time)));
+}
+
+int CConfiguration::Save() {
+    std::lock_guard<std::mutex> saving(m_saveLock);
+    CIniFile ini(GetOptionsFilePath());
+    ini.SetSection(GetSection());
+    if (!ini.Open()) {
+        LogError("The options were not saved: the file %s cannot be read",
+                 ini.GetFileName().c_str());
+        return 0;
+    }
+
+    bool allWritten = true;
+    for (Key key : SaveOrder()) {
+        const KeyInfo& info = Info(key);
+        bool written = true;
+        switch (info.type) {
+        case KeyType::File:
+        case KeyType::ShortText:
+        case KeyType::Text:
+            written = key == Key::SMTPPassword
+                          ? WritePassword(ini)
+                          : ini.WriteString(info.name, GetText(static_cast<TextId>(info.slot)));
+            break;
+        case KeyType::Int:
+            written = ini.WriteInt(info.name, m_ints[info.slot].load(std::memory_order_relaxed));
+            break;
+        case KeyType::Bool:
+            written = ini.WriteBool(info.name, m_ints[info.slot].load(std::memory_order_relaxed));
+            break;
+        case KeyType::Int64:
+            written =
+                ini.WriteInt64(info.name, m_int64s[info.slot].load(std::memory_order_relaxed));
+            break;
+        case KeyType::List:
+            if (key == Key::NetworkAdapter)
+                written = ini.WriteString(info.name, GetNetworkAdapters());
+            else if (key == Key::NetworkEdgePublicAddress)
+                written = ini.WriteString(
+                    info.name, JoinCommaList(GetNetworkEdgePublicAddresses(), kTextSize));
+            else
+                written = ini.WriteString(
+                    info.name, JoinCommaList(GetNetworkEdgePrivateAddresses(), kTextSize));
+            break;
+        }
+        allWritten = allWritten && written;
+    }
+
+    if (!ini.Flush()) {
+        LogError("The options were not saved to %s; the file keeps its former content",
+                 ini.GetFileName().c_str());
+        return 0;
+    }
+    if (!allWritten) {
+        LogError("Some options could not be saved to %s", ini.GetFileName().c_str());
+        return 0;
+    }
+    return 1;
+}
+
+// The password never reaches the file in clear. When it cannot be protected, a protected value
+// already in the file stays, and a value in clear is blanked out.
+bool CConfiguration::WritePassword(CIniFile& ini) {
+    const char* key = Info(Key::SMTPPassword).name;
+    std::string password;
+    std::string unreadable;
+    {
+        std::shared_lock<std::shared_mutex> guard(m_lock);
+        password = m_texts[static_cast<size_t>(TextId::SMTPPassword)];
+        unreadable = m_unreadablePassword;
+    }
+    if (password.empty())
+        return ini.WriteString(key, unreadable);
+    if (std::optional<std::string> sealed = ProtectSecret(password))
+        return ini.WriteString(key, *sealed);
+    LogError("The SMTP password was not saved: it could not be protected");
+    if (!IsProtectedSecret(ini.GetString(key, "", kTextSize)))
+        ini.WriteString(key, "");
+    return false;
+}

@@ -1,0 +1,181 @@
+#include "core/IniDocument.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+bool HasLineBreakOrNul(std::string_view text) {
+    return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool IsTrimmed(std::string_view text) {
+    return Trim(text).size() == text.size();
+}
+
+} // namespace
+
+CIniDocument::Line CIniDocument::ParseLine(std::string text) {
+    Line line;
+    std::string_view trimmed = Trim(text);
+    if (trimmed.empty() || trimmed.front() == ';') {
+        line.text = std::move(text);
+        return line;
+    }
+    if (trimmed.front() == '[') {
+        size_t close = trimmed.find(']');
+        if (close == std::string_view::npos) {
+            line.kind = LineKind::BrokenSection;
+        } else {
+            line.kind = LineKind::Section;
+            line.name = std::string(Trim(trimmed.substr(1, close - 1)));
+        }
+        line.text = std::move(text);
+        return line;
+    }
+    size_t equals = trimmed.find('=');
+    if (equals != std::string_view::npos) {
+        std::string_view key = Trim(trimmed.substr(0, equals));
+        if (!key.empty()) {
+            line.kind = LineKind::Entry;
+            line.name = std::string(key);
+            line.value = std::string(Trim(trimmed.substr(equals + 1)));
+        }
+    }
+    line.text = std::move(text);
+    return line;
+}
+
+void CIniDocument::Parse(std::string_view text) {
+    m_lines.clear();
+    m_changed = false;
+    size_t firstBreak = text.find('\n');
+    m_crlf = firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r';
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view piece = text.substr(0, end);
+        // Stray carriage returns at a line's end are line-end debris, whatever the file's style.
+        while (!piece.empty() && piece.back() == '\r')
+            piece.remove_suffix(1);
+        m_lines.push_back(ParseLine(std::string(piece)));
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+}
+
+std::string CIniDocument::Text() const {
+    const char* lineEnd = m_crlf ? "\r\n" : "\n";
+    std::string text;
+    for (const Line& line : m_lines) {
+        text += line.text;
+        text += lineEnd;
+    }
+    return text;
+}
+
+std::optional<size_t> CIniDocument::FindSection(std::string_view section) const {
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind == LineKind::Section && EqualsNoCase(m_lines[i].name, section))
+            return i;
+    }
+    return std::nullopt;
+}
+
+size_t CIniDocument::SectionEnd(size_t header) const {
+    for (size_t i = header + 1; i < m_lines.size(); ++i) {
+        if (m_lines[i].kind == LineKind::Section || m_lines[i].kind == LineKind::BrokenSection)
+            return i;
+    }
+    return m_lines.size();
+}
+
+std::optional<std::string> CIniDocument::Find(std::string_view section,
+                                              std::string_view key) const {
+    std::optional<size_t> header = FindSection(section);
+    if (!header)
+        return std::nullopt;
+    size_t end = SectionEnd(*header);
+    for (size_t i = *header + 1; i < end; ++i) {
+        if (m_lines[i].kind == LineKind::Entry && EqualsNoCase(m_lines[i].name, key))
+            return m_lines[i].value;
+    }
+    return std::nullopt;
+}
+
+bool CIniDocument::IsValidSectionName(std::string_view name) {
+    return !name.empty() && IsTrimmed(name) && !HasLineBreakOrNul(name) &&
+           name.find(']') == std::string_view::npos;
+}
+
+bool CIniDocument::IsValidKeyName(std::string_view key) {
+    return !key.empty() && IsTrimmed(key) && !HasLineBreakOrNul(key) &&
+           key.find('=') == std::string_view::npos && key.front() != '[' && key.front() != ';';
+}
+
+bool CIniDocument::IsValidValue(std::string_view value) {
+    return !HasLineBreakOrNul(value);
+}
+
+bool CIniDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+    if (!IsValidSectionName(section) || !IsValidKeyName(key) || !IsValidValue(value))
+        return false;
+
+    std::optional<size_t> header = FindSection(section);
+    if (!header) {
+        if (!m_lines.empty() && !Trim(m_lines.back().text).empty())
+            m_lines.push_back(ParseLine(""));
+        m_lines.push_back(ParseLine("[" + std::string(section) + "]"));
+        m_lines.push_back(ParseLine(std::string(key) + "=" + std::string(value)));
+        m_changed = true;
+        return true;
+    }
+
+    size_t end = SectionEnd(*header);
+    size_t insertAt = *header + 1;
+    for (size_t i = *header + 1; i < end; ++i) {
+        Line& line = m_lines[i];
+        if (line.kind == LineKind::Entry && EqualsNoCase(line.name, key)) {
+            if (line.value != value) {
+                line = ParseLine(line.name + "=" + std::string(value));
+                m_changed = true;
+            }
+            return true;
+        }
+        if (!Trim(line.text).empty())
+            insertAt = i + 1;
+    }
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                   ParseLine(std::string(key) + "=" + std::string(value)));
+    m_changed = true;
+    return true;
+}
+
+std::vector<std::string> CIniDocument::SectionNames() const {
+    std::vector<std::string> names;
+    for (const Line& line : m_lines) {
+        if (line.kind == LineKind::Section)
+            names.push_back(line.name);
+    }
+    return names;
+}
