@@ -1,5 +1,7 @@
 #include "core/CommandLine.h"
 
+#include "core/TextHelpers.h"
+
 #include <string_view>
 
 namespace {
@@ -8,20 +10,8 @@ constexpr std::string_view kQuiet = "-q";
 constexpr std::string_view kBeacon = "-beacon";
 constexpr std::string_view kBeaconAt = "-beacon@";
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 bool IsBeaconWord(std::string_view word) {
@@ -43,7 +33,7 @@ long LeadingNumber(std::string_view text, long limit) {
 // the ":"; the rest, trimmed, is the instance text.
 void ParseDaemonAddress(std::string_view text, CCommandLine& line) {
     size_t pos = 0;
-    while (pos < text.size() && text[pos] != ':' && !IsBlank(text[pos]))
+    while (pos < text.size() && text[pos] != ':' && !IsBlankChar(text[pos]))
         ++pos;
     line.daemonHost = std::string(text.substr(0, pos));
     if (pos < text.size() && text[pos] == ':') {
@@ -54,7 +44,7 @@ void ParseDaemonAddress(std::string_view text, CCommandLine& line) {
         long port = LeadingNumber(text.substr(digits, pos - digits), 65535);
         line.daemonPort = port <= 65535 ? static_cast<int>(port) : 0;
     }
-    line.daemonInstanceText = std::string(Trim(text.substr(pos)));
+    line.daemonInstanceText = std::string(TrimBlanks(text.substr(pos)));
     long instance = LeadingNumber(line.daemonInstanceText, 1000000);
     line.daemonInstance = instance <= 1000000 ? static_cast<int>(instance) : 0;
 }
@@ -91,9 +81,9 @@ CCommandLine CCommandLine::FromText(const std::string& text) {
     std::vector<std::string> words;
     std::string_view rest = text;
     bool hasOption = false;
-    while (!(rest = Trim(rest)).empty()) {
+    while (!(rest = TrimBlanks(rest)).empty()) {
         size_t end = 0;
-        while (end < rest.size() && !IsBlank(rest[end]))
+        while (end < rest.size() && !IsBlankChar(rest[end]))
             ++end;
         std::string_view word = rest.substr(0, end);
         hasOption = hasOption || word == kQuiet || IsBeaconWord(word);
@@ -103,6 +93,6 @@ CCommandLine CCommandLine::FromText(const std::string& text) {
     if (hasOption)
         return FromArguments(words);
     CCommandLine line;
-    line.optionsFile = std::string(Trim(text));
+    line.optionsFile = std::string(TrimBlanks(text));
     return line;
 }

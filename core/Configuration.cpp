@@ -251,6 +251,10 @@ std::string CConfiguration::GetSection() const {
 }
 
 std::string CConfiguration::GetCurrentLogFile() const {
+    // The log renames its file on roll-over and when another process holds the name.
+    std::string open = GetLogFileName();
+    if (!open.empty())
+        return open;
     std::shared_lock<std::shared_mutex> guard(m_lock);
     return m_currentLogFile;
 }

@@ -198,6 +198,8 @@ int CConfiguration::Load(const CCommandLine& commandLine, int instanceNumber,
     MakeFolders(folder);
     ReadKeys(ini);
     CheckLogSettings();
+    // The log asks for the per-run file limit each time a writer wants a new file.
+    ::SetMaxFileCount(GetMaxFileCount());
     return 1;
 }
 

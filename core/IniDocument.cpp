@@ -1,20 +1,10 @@
 #include "core/IniDocument.h"
 
+#include "core/TextHelpers.h"
+
 #include <algorithm>
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -30,14 +20,14 @@ bool HasLineBreakOrNul(std::string_view text) {
 }
 
 bool IsTrimmed(std::string_view text) {
-    return Trim(text).size() == text.size();
+    return TrimBlanks(text).size() == text.size();
 }
 
 } // namespace
 
 CIniDocument::Line CIniDocument::ParseLine(std::string text) {
     Line line;
-    std::string_view trimmed = Trim(text);
+    std::string_view trimmed = TrimBlanks(text);
     if (trimmed.empty() || trimmed.front() == ';') {
         line.text = std::move(text);
         return line;
@@ -48,18 +38,18 @@ CIniDocument::Line CIniDocument::ParseLine(std::string text) {
             line.kind = LineKind::BrokenSection;
         } else {
             line.kind = LineKind::Section;
-            line.name = std::string(Trim(trimmed.substr(1, close - 1)));
+            line.name = std::string(TrimBlanks(trimmed.substr(1, close - 1)));
         }
         line.text = std::move(text);
         return line;
     }
     size_t equals = trimmed.find('=');
     if (equals != std::string_view::npos) {
-        std::string_view key = Trim(trimmed.substr(0, equals));
+        std::string_view key = TrimBlanks(trimmed.substr(0, equals));
         if (!key.empty()) {
             line.kind = LineKind::Entry;
             line.name = std::string(key);
-            line.value = std::string(Trim(trimmed.substr(equals + 1)));
+            line.value = std::string(TrimBlanks(trimmed.substr(equals + 1)));
         }
     }
     line.text = std::move(text);
@@ -143,7 +133,7 @@ bool CIniDocument::Set(std::string_view section, std::string_view key, std::stri
 
     std::optional<size_t> header = FindSection(section);
     if (!header) {
-        if (!m_lines.empty() && !Trim(m_lines.back().text).empty())
+        if (!m_lines.empty() && !TrimBlanks(m_lines.back().text).empty())
             m_lines.push_back(ParseLine(""));
         m_lines.push_back(ParseLine("[" + std::string(section) + "]"));
         m_lines.push_back(ParseLine(std::string(key) + "=" + std::string(value)));
@@ -162,7 +152,7 @@ bool CIniDocument::Set(std::string_view section, std::string_view key, std::stri
             }
             return true;
         }
-        if (!Trim(line.text).empty())
+        if (!TrimBlanks(line.text).empty())
             insertAt = i + 1;
     }
     m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt),

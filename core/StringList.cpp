@@ -1,40 +1,8 @@
 #include "core/StringList.h"
 
+#include "core/TextHelpers.h"
+
 #include <algorithm>
-
-namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
-// Digits only, or digits with one "." (a lone "." counts too).
-bool IsNumber(std::string_view text) {
-    if (text.empty())
-        return false;
-    size_t dots = 0;
-    for (char c : text) {
-        if (c == '.')
-            ++dots;
-        else if (!IsDigit(c))
-            return false;
-    }
-    return dots <= 1;
-}
-
-} // namespace
 
 bool CStringList::Contains(std::string_view text) const {
     return std::find(m_items.begin(), m_items.end(), text) != m_items.end();
@@ -52,8 +20,8 @@ void ParseAdapterList(CStringList& list, std::string_view text) {
     list.RemoveAll();
     for (;;) {
         size_t comma = text.find(',');
-        std::string_view piece = Trim(text.substr(0, comma));
-        if (!piece.empty() && !list.Contains(piece) && !IsNumber(piece))
+        std::string_view piece = TrimBlanks(text.substr(0, comma));
+        if (!piece.empty() && !list.Contains(piece) && !IsNumber(std::string(piece).c_str()))
             list.AddTail(std::string(piece));
         if (comma == std::string_view::npos)
             break;

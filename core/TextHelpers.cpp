@@ -616,3 +616,15 @@ const char* BoolToText(bool flag) {
 const char* FindChar(const char* text, char c) {
     return text == nullptr ? nullptr : std::strchr(text, c);
 }
+
+bool IsBlankChar(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlankChar(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlankChar(text.back()))
+        text.remove_suffix(1);
+    return text;
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Text, number and validation helpers. Texts are plain 8-bit strings; a "digit" is '0'-'9' and
 // letters are ASCII letters. Tests return false for a null text unless they say otherwise.
@@ -123,3 +124,8 @@ int RandomInRange(int a, int b);
 const char* BoolToText(bool flag);
 // strchr; null for a null text.
 const char* FindChar(const char* text, char c);
+
+// Blanks, tabs, carriage returns, line feeds, vertical tabs and form feeds.
+bool IsBlankChar(char c);
+// The text without the blank characters at either end.
+std::string_view TrimBlanks(std::string_view text);
