@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -30,7 +30,30 @@ std::string ReadAll(std::FILE* file) {
     return text;
 }
 
-const char kStamp[] = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})";
+// The text with each local time stamp "YYYY-MM-DD hh:mm:ss" replaced by "<time>".
+std::string MaskStamps(const std::string& text) {
+    const std::string shape = "dddd-dd-dd dd:dd:dd";
+    auto fits = [&](size_t at) {
+        if (at + shape.size() > text.size())
+            return false;
+        for (size_t i = 0; i < shape.size(); ++i) {
+            bool digit = std::isdigit(static_cast<unsigned char>(text[at + i])) != 0;
+            if (shape[i] == 'd' ? !digit : text[at + i] != shape[i])
+                return false;
+        }
+        return true;
+    };
+    std::string masked;
+    for (size_t at = 0; at < text.size();) {
+        if (fits(at)) {
+            masked += "<time>";
+            at += shape.size();
+        } else {
+            masked += text[at++];
+        }
+    }
+    return masked;
+}
 
 TEST(SystemHelpersTest, FileExistsMatchesNamesAndPatterns) {
     testkit::TempDir dir;
@@ -215,12 +238,11 @@ TEST(SystemHelpersTest, TerminateListedProgramsEndsOneProcessPerTextAndLogsEachA
     std::fclose(log);
 
     EXPECT_EQ(actions->Terminated(), (std::vector<pid_t>{13, 11}));
-    std::string expected = std::string("^") + kStamp +
-                           ": Terminated application \"\\.scr\"\n" + kStamp +
-                           ": An error occurred terminating application "
-                           "\"ciscovpnautomation\\.exe\" \\(error = 5\\)\n" +
-                           kStamp + ": Terminated application \"vpngui\\.exe\"\n$";
-    EXPECT_TRUE(std::regex_match(text, std::regex(expected))) << text;
+    EXPECT_EQ(MaskStamps(text),
+              "<time>: Terminated application \".scr\"\n"
+              "<time>: An error occurred terminating application \"ciscovpnautomation.exe\" "
+              "(error = 5)\n"
+              "<time>: Terminated application \"vpngui.exe\"\n");
 }
 
 TEST(SystemHelpersTest, TerminateListedProgramsWithoutMatchesOrLogWritesNothing) {
@@ -253,10 +275,9 @@ TEST(SystemHelpersTest, RebootNowNotesTheRestartAndAsksForIt) {
     EXPECT_TRUE(refused);
     EXPECT_EQ(actions->Restarts(), 1);
     const std::string equals = "========================================\n";
-    std::string once = equals + kStamp + ": Terminated application \"vpngui\\.exe\"\n" + kStamp +
-                       ": Rebooting workstation\\.\\.\\.\n" + equals;
-    std::string text = testkit::ReadFile(dir / "reboot.txt");
-    EXPECT_TRUE(std::regex_match(text, std::regex("^earlier\n" + once + once + "$"))) << text;
+    const std::string once = equals + "<time>: Terminated application \"vpngui.exe\"\n" +
+                             "<time>: Rebooting workstation...\n" + equals;
+    EXPECT_EQ(MaskStamps(testkit::ReadFile(dir / "reboot.txt")), "earlier\n" + once + once);
 }
 
 TEST(SystemHelpersTest, RebootNowRefusedByTheDefaultActions) {
@@ -304,7 +325,11 @@ TEST(SystemHelpersTest, ModuleOfAFunctionInThisProgram) {
 }
 
 TEST(SystemHelpersTest, ModuleOfAFunctionInTheCLibrary) {
-    void* function = dlsym(RTLD_DEFAULT, "fprintf");
+    // Asked of libc itself: the sanitizers put their own fprintf in front of it.
+    void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(libc, nullptr);
+    void* function = dlsym(libc, "fprintf");
+    dlclose(libc);
     ASSERT_NE(function, nullptr);
     char name[4096] = {};
     std::uint32_t segment = 0;
