@@ -18,7 +18,9 @@
 
 namespace {
 
-bool HasWildcard(const std::string& text) { return text.find_first_of("*?[") != std::string::npos; }
+bool HasWildcard(const std::string& text) {
+    return text.find_first_of("*?[") != std::string::npos;
+}
 
 bool IsDirectory(const std::string& path) {
     struct stat status;
@@ -126,15 +128,15 @@ int FindModule(dl_phdr_info* info, std::size_t, void* data) {
         std::uintptr_t start = info->dlpi_addr + header.p_vaddr;
         if (search->address < start || search->address - start >= header.p_memsz)
             continue;
-        // The main program has no name in the loader's list; its link in /proc has it.
+        // The main program has no name in the loader's list; its link in /proc has it. Read
+        // straight into the caller's buffer: a crash handler may run on a small stack.
         const char* name = info->dlpi_name;
-        char self[4096];
-        if (!name || !*name) {
-            ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-            self[length > 0 ? length : 0] = '\0';
-            name = self;
+        if (name && *name) {
+            CopyCut(search->fileName, search->fileNameSize, name);
+        } else {
+            ssize_t length = readlink("/proc/self/exe", search->fileName, search->fileNameSize - 1);
+            search->fileName[length > 0 ? length : 0] = '\0';
         }
-        CopyCut(search->fileName, search->fileNameSize, name);
         *search->segment = loadNumber;
         *search->offset = search->address - start;
         return 1;
@@ -214,7 +216,8 @@ void TerminateListedPrograms(std::FILE* logFile) {
             std::fprintf(logFile, "%s: Terminated application %c%s%c\n", RestartNoteTime().c_str(),
                          '"', text, '"');
         else
-            std::fprintf(logFile, "%s: An error occurred terminating application %c%s%c (error = %d)\n",
+            std::fprintf(logFile,
+                         "%s: An error occurred terminating application %c%s%c (error = %d)\n",
                          RestartNoteTime().c_str(), '"', text, '"', error);
     }
 }

@@ -46,4 +46,6 @@ std::shared_ptr<ViewMessageSink> MessageBus::SetSink(std::shared_ptr<ViewMessage
     return sink;
 }
 
-bool MessageBus::HasSink() { return CurrentSink() != nullptr; }
+bool MessageBus::HasSink() {
+    return CurrentSink() != nullptr;
+}

@@ -132,6 +132,10 @@ std::shared_ptr<SystemActions> SystemActions::Install(std::shared_ptr<SystemActi
     return actions;
 }
 
-void SystemActions::EnableDefault(bool enable) { g_defaultEnabled = enable; }
+void SystemActions::EnableDefault(bool enable) {
+    g_defaultEnabled = enable;
+}
 
-bool SystemActions::IsDefaultEnabled() { return g_defaultEnabled; }
+bool SystemActions::IsDefaultEnabled() {
+    return g_defaultEnabled;
+}

@@ -71,20 +71,20 @@ bool Thread::Start(std::string name, ThreadPriority priority, Procedure procedur
     m_name = std::move(name);
     auto run = std::make_shared<Run>();
     try {
-        run->thread = std::thread([run, name = m_name, priority,
-                                   procedure = std::move(procedure)]() mutable {
-            SetCurrentThreadName(name);
-            run->tid = gettid();
-            if (priority != ThreadPriority::Normal)
-                SetCurrentThreadPriority(priority);
-            int code = procedure(run->control);
-            // Drop what the procedure holds before telling anyone it is over.
-            procedure = nullptr;
-            run->exitCode = code;
-            run->ended = true;
-            run->control.complete.Set();
-            run->finished.Set();
-        });
+        run->thread =
+            std::thread([run, name = m_name, priority, procedure = std::move(procedure)]() mutable {
+                SetCurrentThreadName(name);
+                run->tid = gettid();
+                if (priority != ThreadPriority::Normal)
+                    SetCurrentThreadPriority(priority);
+                int code = procedure(run->control);
+                // Drop what the procedure holds before telling anyone it is over.
+                procedure = nullptr;
+                run->exitCode = code;
+                run->ended = true;
+                run->control.complete.Set();
+                run->finished.Set();
+            });
     } catch (const std::system_error&) {
         return false;
     }
@@ -131,7 +131,9 @@ bool Thread::SetPriority(ThreadPriority priority) {
     return setpriority(PRIO_PROCESS, static_cast<id_t>(m_run->tid.load()), NiceOf(priority)) == 0;
 }
 
-bool Thread::IsRunning() const { return m_run && !m_run->ended; }
+bool Thread::IsRunning() const {
+    return m_run && !m_run->ended;
+}
 
 std::optional<int> Thread::ExitCode() const {
     if (!m_run || !m_run->ended)
@@ -139,4 +141,6 @@ std::optional<int> Thread::ExitCode() const {
     return m_run->exitCode.load();
 }
 
-ThreadControl* Thread::Control() { return m_run ? &m_run->control : nullptr; }
+ThreadControl* Thread::Control() {
+    return m_run ? &m_run->control : nullptr;
+}

@@ -22,7 +22,8 @@ public:
 } // namespace
 
 TimerClock& TimerClock::Steady() {
-    static SteadyTimerClock* clock = new SteadyTimerClock; // never destroyed: queues may outlive statics
+    static SteadyTimerClock* clock =
+        new SteadyTimerClock; // never destroyed: queues may outlive statics
     return *clock;
 }
 
@@ -219,16 +220,22 @@ TimerQueue::TimerQueue(std::string name, TimerClock& clock)
     m_core->worker = std::thread([core = m_core, name = std::move(name)] { core->Loop(name); });
 }
 
-TimerQueue::~TimerQueue() { Shutdown(); }
+TimerQueue::~TimerQueue() {
+    Shutdown();
+}
 
 TimerQueue::TimerId TimerQueue::CreateTimer(std::chrono::milliseconds due,
                                             std::chrono::milliseconds period, Callback callback) {
     return m_core->Create(due, period, std::move(callback));
 }
 
-bool TimerQueue::Cancel(TimerId id) { return m_core->Cancel(id, true); }
+bool TimerQueue::Cancel(TimerId id) {
+    return m_core->Cancel(id, true);
+}
 
-bool TimerQueue::CancelNoWait(TimerId id) { return m_core->Cancel(id, false); }
+bool TimerQueue::CancelNoWait(TimerId id) {
+    return m_core->Cancel(id, false);
+}
 
 void TimerQueue::Shutdown() {
     m_core->Stop();
@@ -247,15 +254,21 @@ void TimerQueue::ShutdownNoWait() {
         m_core->worker.detach();
 }
 
-size_t TimerQueue::TimerCount() const { return m_core->Count(); }
+size_t TimerQueue::TimerCount() const {
+    return m_core->Count();
+}
 
 ManualClock::ManualClock() = default;
 
 ManualClock::~ManualClock() = default;
 
-TimePoint ManualClock::Now() const { return TimePoint(TimePoint::duration(m_now.load())); }
+TimePoint ManualClock::Now() const {
+    return TimePoint(TimePoint::duration(m_now.load()));
+}
 
-void ManualClock::SetNow(TimePoint now) { m_now = now.time_since_epoch().count(); }
+void ManualClock::SetNow(TimePoint now) {
+    m_now = now.time_since_epoch().count();
+}
 
 void ManualClock::Attach(const std::shared_ptr<TimerQueueCore>& queue) {
     std::lock_guard lock(m_mutex);

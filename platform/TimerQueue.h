@@ -58,8 +58,8 @@ private:
     void Settle();
 
     std::atomic<TimePoint::rep> m_now{0};
-    std::mutex m_advancing;                            // one Advance at a time
-    std::mutex m_mutex;                                // guards m_queues
+    std::mutex m_advancing; // one Advance at a time
+    std::mutex m_mutex;     // guards m_queues
     std::vector<std::weak_ptr<TimerQueueCore>> m_queues;
 };
 

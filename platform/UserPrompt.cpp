@@ -7,7 +7,7 @@ namespace {
 
 struct PromptState {
     std::mutex mutex;
-    std::shared_ptr<Prompter> prompter; // guarded by mutex
+    std::shared_ptr<Prompter> prompter;           // guarded by mutex
     std::shared_ptr<UserPrompt::LogHook> logHook; // guarded by mutex
     std::atomic<bool> quiet{false};
 };
@@ -103,7 +103,9 @@ void UserPrompt::SetQuiet(bool quiet) {
     state.quiet = quiet;
 }
 
-bool UserPrompt::IsQuiet() { return State().quiet; }
+bool UserPrompt::IsQuiet() {
+    return State().quiet;
+}
 
 void UserPrompt::SetLogHook(LogHook hook) {
     PromptState& state = State();

@@ -18,7 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Touch(const fs::path& path) { std::ofstream(path) << "x"; }
+void Touch(const fs::path& path) {
+    std::ofstream(path) << "x";
+}
 
 std::string ReadAll(std::FILE* file) {
     std::rewind(file);
@@ -71,22 +73,12 @@ TEST(SystemHelpersTest, FileExistsMatchesNamesAndPatterns) {
         bool exists;
     };
     const Case cases[] = {
-        {"a.txt", true},
-        {"b.txt", false},
-        {"empty", true},
+        {"a.txt", true},      {"b.txt", false},       {"empty", true},
         {"empty/*.*", true}, // a folder test, even when the folder is empty
-        {"empty/*", true},
-        {"missing/*.*", false},
-        {"a.txt/*.*", false}, // a file is no folder
-        {"*.txt", true},
-        {"*.cfg", false},
-        {"sub/*.cfg", true},
-        {"*/x.cfg", true},
-        {"?oext", true},
-        {"[ab].txt", true},
-        {"[bc].txt", false},
-        {"*.hidden", true},
-        {"back\\slash", true},
+        {"empty/*", true},    {"missing/*.*", false}, {"a.txt/*.*", false}, // a file is no folder
+        {"*.txt", true},      {"*.cfg", false},       {"sub/*.cfg", true},
+        {"*/x.cfg", true},    {"?oext", true},        {"[ab].txt", true},
+        {"[bc].txt", false},  {"*.hidden", true},     {"back\\slash", true},
         {"back\\sla*", true}, // a backslash is a plain character, not an escape
         {"A.TXT", false},
     };
@@ -136,10 +128,10 @@ TEST(SystemHelpersTest, ExceptionTexts) {
     EXPECT_STREQ(GetExceptionText(0xC0000090),
                  "This exception represents any floating-point exception not included in this "
                  "list.");
-    const std::uint32_t known[] = {
-        0x80000002, 0x80000003, 0x80000004, 0xC0000005, 0xC0000006, 0xC000001D, 0xC0000025,
-        0xC0000026, 0xC000008C, 0xC000008D, 0xC000008E, 0xC000008F, 0xC0000090, 0xC0000091,
-        0xC0000092, 0xC0000093, 0xC0000094, 0xC0000095, 0xC0000096, 0xC00000FD};
+    const std::uint32_t known[] = {0x80000002, 0x80000003, 0x80000004, 0xC0000005, 0xC0000006,
+                                   0xC000001D, 0xC0000025, 0xC0000026, 0xC000008C, 0xC000008D,
+                                   0xC000008E, 0xC000008F, 0xC0000090, 0xC0000091, 0xC0000092,
+                                   0xC0000093, 0xC0000094, 0xC0000095, 0xC0000096, 0xC00000FD};
     std::set<std::string> texts;
     for (std::uint32_t code : known) {
         std::string text = GetExceptionText(code);
@@ -193,8 +185,8 @@ TEST(SystemHelpersTest, SignalsMapToTheMatchingExceptionCodes) {
 // 10 * access kind + 1 when the signal maps to an access violation.
 void ReportFault(int signalNumber, siginfo_t* info, void* context) {
     int kind = FaultAccessKind(context);
-    bool violation = ExceptionCodeOfSignal(signalNumber, info->si_code) ==
-                     EXCEPTION_ACCESS_VIOLATION;
+    bool violation =
+        ExceptionCodeOfSignal(signalNumber, info->si_code) == EXCEPTION_ACCESS_VIOLATION;
     _exit(10 * kind + (violation ? 1 : 0) + 20);
 }
 
@@ -204,8 +196,8 @@ void FaultWith(void (*fault)(volatile char*), int protection) {
     action.sa_flags = SA_SIGINFO;
     sigaction(SIGSEGV, &action, nullptr);
     long page = sysconf(_SC_PAGESIZE);
-    void* memory = mmap(nullptr, static_cast<size_t>(page), protection,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* memory =
+        mmap(nullptr, static_cast<size_t>(page), protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     fault(static_cast<volatile char*>(memory));
     _exit(1);
 }
@@ -291,7 +283,9 @@ TEST(SystemHelpersTest, RebootNowRefusedByTheDefaultActions) {
     EXPECT_FALSE(requested);
 }
 
-int FunctionInThisProgram(int value) { return value * 3 + 1; }
+int FunctionInThisProgram(int value) {
+    return value * 3 + 1;
+}
 
 std::string ThisProgram() {
     char path[4096];
@@ -312,8 +306,8 @@ TEST(SystemHelpersTest, ModuleOfAFunctionInThisProgram) {
     char laterName[4096] = {};
     std::uint32_t laterSegment = 0;
     std::uintptr_t laterOffset = 0;
-    ASSERT_TRUE(GetModuleOfAddress(address + 8, laterName, sizeof laterName, &laterSegment,
-                                   &laterOffset));
+    ASSERT_TRUE(
+        GetModuleOfAddress(address + 8, laterName, sizeof laterName, &laterSegment, &laterOffset));
     EXPECT_EQ(laterSegment, segment);
     EXPECT_EQ(laterOffset, offset + 8);
 
@@ -343,8 +337,8 @@ TEST(SystemHelpersTest, ModuleOfAnUnmappedAddressLeavesTheOutputsAlone) {
     char name[16] = "unchanged";
     std::uint32_t segment = 77;
     std::uintptr_t offset = 88;
-    EXPECT_FALSE(GetModuleOfAddress(reinterpret_cast<const void*>(16), name, sizeof name,
-                                    &segment, &offset));
+    EXPECT_FALSE(GetModuleOfAddress(reinterpret_cast<const void*>(16), name, sizeof name, &segment,
+                                    &offset));
     EXPECT_STREQ(name, "unchanged");
     EXPECT_EQ(segment, 77u);
     EXPECT_EQ(offset, 88u);

@@ -53,6 +53,8 @@ ScopedSystemActions::ScopedSystemActions()
     : m_actions(std::make_shared<RecordingSystemActions>()),
       m_previous(SystemActions::Install(m_actions)) {}
 
-ScopedSystemActions::~ScopedSystemActions() { SystemActions::Install(std::move(m_previous)); }
+ScopedSystemActions::~ScopedSystemActions() {
+    SystemActions::Install(std::move(m_previous));
+}
 
 } // namespace testkit

@@ -28,7 +28,8 @@ TEST(MessageBusTest, SinkReceivesTargetNumberArgumentAndObject) {
     call->number = 42;
     EXPECT_TRUE(MessageBus::PostViewMessage(1125, call));
     EXPECT_TRUE(MessageBus::PostViewMessage(1128, 17, call));
-    EXPECT_TRUE(MessageBus::PostFrameMessage(4030, 5060, std::make_shared<std::string>("10.0.0.1")));
+    EXPECT_TRUE(
+        MessageBus::PostFrameMessage(4030, 5060, std::make_shared<std::string>("10.0.0.1")));
     EXPECT_TRUE(MessageBus::PostViewMessage(6025));
 
     auto messages = sink->Messages();

@@ -68,8 +68,8 @@ TEST(ThreadTest, NameIsVisibleAndCutToFifteenCharacters) {
         const char* name;
         const char* seen;
     };
-    for (const Case& c : {Case{"QueueWriter", "QueueWriter"},
-                          Case{"Packet_Analyzer_Thread", "Packet_Analyzer"}}) {
+    for (const Case& c :
+         {Case{"QueueWriter", "QueueWriter"}, Case{"Packet_Analyzer_Thread", "Packet_Analyzer"}}) {
         Thread thread;
         std::string seen;
         std::string procSeen;

@@ -182,7 +182,7 @@ TEST(TimerQueueTest, ReleasesTheCallbackOutsideItsLock) {
     TimerQueue::TimerId fired = queue.CreateTimer(10ms, 0ms, [guard] {});
     TimerQueue::TimerId cancelled = queue.CreateTimer(10h, 0ms, [guard] {});
     guard.reset();
-    clock.Advance(10ms); // the one-shot's callback goes after it ran
+    clock.Advance(10ms);                  // the one-shot's callback goes after it ran
     EXPECT_TRUE(queue.Cancel(cancelled)); // the last holder goes here
     EXPECT_FALSE(queue.Cancel(fired));
     EXPECT_EQ(queue.TimerCount(), 0u);

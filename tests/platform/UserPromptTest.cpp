@@ -51,15 +51,15 @@ TEST(UserPromptTest, QuietModeNeverAsksAndLogsTheBox) {
     testkit::ScopedPrompter installed(prompter);
     UserPrompt::SetQuiet(true);
     HookLines hook;
-    PromptAnswer answer = UserPrompt::MessageBox("Unable to open file.\nCheck the path.",
-                                                 "Validation Error", PromptButtons::YesNo,
-                                                 PromptIcon::Error);
+    PromptAnswer answer =
+        UserPrompt::MessageBox("Unable to open file.\nCheck the path.", "Validation Error",
+                               PromptButtons::YesNo, PromptIcon::Error);
     UserPrompt::SetQuiet(false);
     EXPECT_EQ(answer, PromptAnswer::No);
     EXPECT_TRUE(prompter->Requests().empty());
-    EXPECT_EQ(hook.Lines(), std::vector<std::string>{
-                                "Message box \"Validation Error\" not shown (answered No): "
-                                "Unable to open file. Check the path."});
+    EXPECT_EQ(hook.Lines(),
+              std::vector<std::string>{"Message box \"Validation Error\" not shown (answered No): "
+                                       "Unable to open file. Check the path."});
 }
 
 TEST(UserPromptTest, InstalledPrompterIsAskedAndItsAnswerReturned) {
