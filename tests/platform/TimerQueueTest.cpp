@@ -41,10 +41,15 @@ private:
 
 using Firings = std::vector<std::pair<int, long long>>;
 
-TEST(TimerQueueTest, OneShotFiresOnceAtItsDueTime) {
+// A queue on a manual clock, and the record of what fired on it.
+class ManualTimerTest : public testing::Test {
+protected:
     ManualClock clock;
-    TimerQueue queue("Test", clock);
-    FiringLog log(clock);
+    TimerQueue queue{"Test", clock};
+    FiringLog log{clock};
+};
+
+TEST_F(ManualTimerTest, OneShotFiresOnceAtItsDueTime) {
     ASSERT_NE(queue.CreateTimer(1000ms, 0ms, log.Note(1)), TimerQueue::kNoTimer);
     clock.Advance(999ms);
     EXPECT_EQ(log.Firings(), Firings{});
@@ -55,20 +60,14 @@ TEST(TimerQueueTest, OneShotFiresOnceAtItsDueTime) {
     EXPECT_EQ(queue.TimerCount(), 0u);
 }
 
-TEST(TimerQueueTest, PeriodicFiresOncePerPeriodAtItsDueTimes) {
-    ManualClock clock;
-    TimerQueue queue("Test", clock);
-    FiringLog log(clock);
+TEST_F(ManualTimerTest, PeriodicFiresOncePerPeriodAtItsDueTimes) {
     queue.CreateTimer(1000ms, 500ms, log.Note(1));
     clock.Advance(2600ms);
     EXPECT_EQ(log.Firings(), (Firings{{1, 1000}, {1, 1500}, {1, 2000}, {1, 2500}}));
     EXPECT_EQ(queue.TimerCount(), 1u);
 }
 
-TEST(TimerQueueTest, TimersFireInDueOrderAndEqualOnesInCreationOrder) {
-    ManualClock clock;
-    TimerQueue queue("Test", clock);
-    FiringLog log(clock);
+TEST_F(ManualTimerTest, TimersFireInDueOrderAndEqualOnesInCreationOrder) {
     queue.CreateTimer(300ms, 0ms, log.Note(1));
     queue.CreateTimer(100ms, 0ms, log.Note(2));
     queue.CreateTimer(300ms, 0ms, log.Note(3));
@@ -88,10 +87,7 @@ TEST(TimerQueueTest, TimersOfSeveralQueuesOnOneClockInterleaveByDueTime) {
     EXPECT_EQ(log.Firings(), (Firings{{1, 100}, {2, 200}, {1, 300}, {2, 400}, {1, 500}}));
 }
 
-TEST(TimerQueueTest, CancelledTimerNeverFires) {
-    ManualClock clock;
-    TimerQueue queue("Test", clock);
-    FiringLog log(clock);
+TEST_F(ManualTimerTest, CancelledTimerNeverFires) {
     TimerQueue::TimerId once = queue.CreateTimer(100ms, 0ms, log.Note(1));
     TimerQueue::TimerId periodic = queue.CreateTimer(50ms, 50ms, log.Note(2));
     clock.Advance(60ms);
@@ -104,17 +100,13 @@ TEST(TimerQueueTest, CancelledTimerNeverFires) {
     EXPECT_EQ(queue.TimerCount(), 0u);
 }
 
-TEST(TimerQueueTest, FiredOneShotIsGone) {
-    ManualClock clock;
-    TimerQueue queue("Test", clock);
+TEST_F(ManualTimerTest, FiredOneShotIsGone) {
     TimerQueue::TimerId id = queue.CreateTimer(10ms, 0ms, [] {});
     clock.Advance(10ms);
     EXPECT_FALSE(queue.Cancel(id));
 }
 
-TEST(TimerQueueTest, CallbackMayCancelItselfAndOthersWithoutDeadlock) {
-    ManualClock clock;
-    TimerQueue queue("Test", clock);
+TEST_F(ManualTimerTest, CallbackMayCancelItselfAndOthersWithoutDeadlock) {
     std::atomic<int> selfFirings{0};
     std::atomic<int> otherFirings{0};
     TimerQueue::TimerId other = queue.CreateTimer(500ms, 0ms, [&] { ++otherFirings; });
@@ -133,10 +125,7 @@ TEST(TimerQueueTest, CallbackMayCancelItselfAndOthersWithoutDeadlock) {
     EXPECT_TRUE(cancelledOther);
 }
 
-TEST(TimerQueueTest, TimerArmedByACallbackFiresInTheSameAdvance) {
-    ManualClock clock;
-    TimerQueue queue("Test", clock);
-    FiringLog log(clock);
+TEST_F(ManualTimerTest, TimerArmedByACallbackFiresInTheSameAdvance) {
     queue.CreateTimer(100ms, 0ms, [&] {
         log.Note(1)();
         queue.CreateTimer(0ms, 0ms, log.Note(2));
@@ -146,9 +135,7 @@ TEST(TimerQueueTest, TimerArmedByACallbackFiresInTheSameAdvance) {
     EXPECT_EQ(log.Firings(), (Firings{{1, 100}, {2, 100}, {3, 150}}));
 }
 
-TEST(TimerQueueTest, RejectsWhatItCannotArm) {
-    ManualClock clock;
-    TimerQueue queue("Test", clock);
+TEST_F(ManualTimerTest, RejectsWhatItCannotArm) {
     EXPECT_EQ(queue.CreateTimer(10ms, 0ms, nullptr), TimerQueue::kNoTimer);
     EXPECT_EQ(queue.CreateTimer(-1ms, 0ms, [] {}), TimerQueue::kNoTimer);
     EXPECT_EQ(queue.CreateTimer(10ms, -1ms, [] {}), TimerQueue::kNoTimer);
@@ -167,11 +154,9 @@ TEST(TimerQueueTest, CallbackRunsOnTheQueuesNamedThread) {
     EXPECT_EQ(name, "ConnTimers");
 }
 
-TEST(TimerQueueTest, ReleasesTheCallbackOutsideItsLock) {
+TEST_F(ManualTimerTest, ReleasesTheCallbackOutsideItsLock) {
     // A callback's captures may cancel timers of the same queue when they go (a connection
     // whose last reference the timer held); that must not deadlock.
-    ManualClock clock;
-    TimerQueue queue("Test", clock);
     struct CancelsOnDestruction {
         TimerQueue& queue;
         TimerQueue::TimerId other;
@@ -201,63 +186,61 @@ TEST(TimerQueueTest, RealClockPeriodicTimerKeepsFiring) {
     EXPECT_TRUE(third.Wait(10s));
 }
 
-TEST(TimerQueueTest, CancelWaitsForARunningCallback) {
-    TimerQueue queue("Real");
+// A callback that tells when it has begun and then holds until the test lets it go. Shared,
+// so that a callback left running by a queue that did not wait still has it.
+struct HeldCallback {
     Event entered;
     Event release;
-    std::atomic<bool> finished{false};
-    TimerQueue::TimerId id = queue.CreateTimer(0ms, 0ms, [&] {
-        entered.Set();
-        release.Wait(10s);
-        finished = true;
-    });
-    ASSERT_TRUE(entered.Wait(10s));
+    Event finished;
+
+    static TimerQueue::Callback Make(const std::shared_ptr<HeldCallback>& held) {
+        return [held] {
+            held->entered.Set();
+            held->release.Wait(10s);
+            held->finished.Set();
+        };
+    }
+};
+
+TEST(TimerQueueTest, CancelWaitsForARunningCallback) {
+    TimerQueue queue("Real");
+    auto held = std::make_shared<HeldCallback>();
+    TimerQueue::TimerId id = queue.CreateTimer(0ms, 0ms, HeldCallback::Make(held));
+    ASSERT_TRUE(held->entered.Wait(10s));
     std::atomic<bool> finishedWhenCancelReturned{false};
     std::thread canceller([&] {
         EXPECT_TRUE(queue.Cancel(id));
-        finishedWhenCancelReturned = finished.load();
+        finishedWhenCancelReturned = held->finished.IsSet();
     });
     std::this_thread::sleep_for(50ms); // let the canceller block in Cancel
-    release.Set();
+    held->release.Set();
     canceller.join();
     EXPECT_TRUE(finishedWhenCancelReturned);
 }
 
 TEST(TimerQueueTest, CancelNoWaitReturnsWhileTheCallbackRuns) {
     TimerQueue queue("Real");
-    Event entered;
-    Event release;
-    std::atomic<bool> finished{false};
-    TimerQueue::TimerId id = queue.CreateTimer(0ms, 5ms, [&] {
-        entered.Set();
-        release.Wait(10s);
-        finished = true;
-    });
-    ASSERT_TRUE(entered.Wait(10s));
+    auto held = std::make_shared<HeldCallback>();
+    TimerQueue::TimerId id = queue.CreateTimer(0ms, 5ms, HeldCallback::Make(held));
+    ASSERT_TRUE(held->entered.Wait(10s));
     EXPECT_TRUE(queue.CancelNoWait(id));
-    EXPECT_FALSE(finished);
-    entered.Reset();
-    release.Set();
-    EXPECT_FALSE(entered.Wait(50ms)); // cancelled: no further period
+    EXPECT_FALSE(held->finished.IsSet());
+    held->entered.Reset();
+    held->release.Set();
+    EXPECT_FALSE(held->entered.Wait(50ms)); // cancelled: no further period
     EXPECT_EQ(queue.TimerCount(), 0u);
 }
 
 TEST(TimerQueueTest, ShutdownNoWaitLeavesARunningCallbackToFinish) {
     auto queue = std::make_unique<TimerQueue>("Real");
-    Event entered;
-    Event release;
-    auto finished = std::make_shared<Event>();
-    queue->CreateTimer(0ms, 0ms, [&entered, &release, finished] {
-        entered.Set();
-        release.Wait(10s);
-        finished->Set();
-    });
-    ASSERT_TRUE(entered.Wait(10s));
+    auto held = std::make_shared<HeldCallback>();
+    queue->CreateTimer(0ms, 0ms, HeldCallback::Make(held));
+    ASSERT_TRUE(held->entered.Wait(10s));
     queue->ShutdownNoWait();
     queue.reset(); // does not wait either
-    EXPECT_FALSE(finished->IsSet());
-    release.Set();
-    EXPECT_TRUE(finished->Wait(10s));
+    EXPECT_FALSE(held->finished.IsSet());
+    held->release.Set();
+    EXPECT_TRUE(held->finished.Wait(10s));
 }
 
 TEST(TimerQueueTest, CallbackMayShutDownItsOwnQueue) {
