@@ -176,7 +176,7 @@ bool MakeDirectoryPath(const std::string& path) {
     std::string built;
     size_t position = 0;
     if (!path.empty() && path[0] == '/') {
-        built = "/";
+        built += '/';
         position = 1;
     }
     while (position < path.size()) {
