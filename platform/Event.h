@@ -9,7 +9,8 @@
 
 // A waitable flag, shaped after the events that the system's threads hand each other: a
 // manual-reset event stays set until Reset; an auto-reset event lets exactly one waiter through
-// per Set and clears itself as it does. Any thread may Set, Reset or Wait.
+// per Set and clears itself as it does. Any thread may Set, Reset or Wait; an event must
+// outlive every wait on it.
 class Event {
 public:
     enum class Mode { ManualReset, AutoReset };

@@ -45,7 +45,8 @@ public:
     // of its due times (creation order for equal ones), on its queue's thread, with Now() at its
     // due time; a periodic timer fires once per period passed. Returns when all of them, and
     // whatever they made due in turn, have run. Advance(0ms) runs what is due now.
-    // Must not be called from a timer callback.
+    // Timers of different queues due at the very same time run at once, each on its own queue's
+    // thread. Must not be called from a timer callback.
     void Advance(std::chrono::milliseconds step);
 
 private:
