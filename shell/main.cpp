@@ -1,4 +1,5 @@
 #include "core/Log.h"
+#include "core/SystemHelpers.h"
 
 #include <cstdio>
 
@@ -9,6 +10,7 @@ int main() {
         std::fprintf(stderr, "Vantora: cannot open the log file Vantora.log\n");
         return 0;
     }
+    ConnectPlatformToLog();
     LogOverride("##############################################################################");
     LogOverride("Vantora starting.");
     LogInfo("Log file: %s, level %d (%s)", GetLogFileName().c_str(), GetLogLevel(),
