@@ -2,10 +2,11 @@
 
 #include "platform/voicequality/VoiceStream.h"
 
+#include <algorithm>
+
 namespace vqmon {
 
-StreamTable::StreamTable(uint32_t capacity)
-    : m_capacity(capacity), m_chunks((capacity + kChunkSize - 1) / kChunkSize) {
+StreamTable::StreamTable() {
     for (auto& chunk : m_chunks) {
         chunk.store(nullptr, std::memory_order_relaxed);
     }
@@ -17,9 +18,49 @@ StreamTable::~StreamTable() {
     }
 }
 
+bool StreamTable::Open(uint32_t capacity) {
+    std::lock_guard tableLock(m_mutex);
+    if (m_open.load(std::memory_order_relaxed)) {
+        return false;
+    }
+    m_capacity = std::clamp<uint32_t>(capacity, 1, kMaxCapacity);
+    // Slots beyond the new capacity stay made but unused.
+    m_free.erase(std::remove_if(m_free.begin(), m_free.end(),
+                                [&](uint32_t index) { return index >= m_capacity; }),
+                 m_free.end());
+    m_open.store(true, std::memory_order_release);
+    return true;
+}
+
+bool StreamTable::Close() {
+    std::vector<std::unique_ptr<VoiceStream>> doomed;
+    {
+        std::lock_guard tableLock(m_mutex);
+        if (!m_open.load(std::memory_order_relaxed)) {
+            return false;
+        }
+        m_open.store(false, std::memory_order_release);
+        m_free.clear();
+        for (uint32_t index = 0; index < m_used; ++index) {
+            Slot* slot = SlotAt(index);
+            {
+                std::lock_guard slotLock(slot->mutex);
+                if (slot->stream) {
+                    doomed.push_back(std::move(slot->stream));
+                }
+            }
+            m_free.push_back(index);
+        }
+        // Hand out low slots first after the next start.
+        std::reverse(m_free.begin(), m_free.end());
+        m_count.store(0, std::memory_order_relaxed);
+    }
+    return true;
+}
+
 StreamTable::Slot* StreamTable::SlotAt(uint32_t index) {
     const uint32_t chunkIndex = index / kChunkSize;
-    if (chunkIndex >= m_chunks.size()) {
+    if (chunkIndex >= kChunks) {
         return nullptr;
     }
     Chunk* chunk = m_chunks[chunkIndex].load(std::memory_order_acquire);
@@ -28,7 +69,7 @@ StreamTable::Slot* StreamTable::SlotAt(uint32_t index) {
 
 StreamTable::Slot* StreamTable::Find(uint32_t handle) {
     const uint32_t indexPlusOne = handle & kMaxCapacity;
-    if (indexPlusOne == 0 || indexPlusOne > m_capacity) {
+    if (indexPlusOne == 0) {
         return nullptr;
     }
     return SlotAt(indexPlusOne - 1);
@@ -36,6 +77,9 @@ StreamTable::Slot* StreamTable::Find(uint32_t handle) {
 
 uint32_t StreamTable::Add(std::unique_ptr<VoiceStream> stream) {
     std::lock_guard tableLock(m_mutex);
+    if (!m_open.load(std::memory_order_relaxed) || m_count.load() >= m_capacity) {
+        return 0;
+    }
     uint32_t index = 0;
     if (!m_free.empty()) {
         index = m_free.back();

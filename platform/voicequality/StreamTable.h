@@ -11,17 +11,27 @@ namespace vqmon {
 class VoiceStream;
 
 // The streams that exist, by handle. A handle carries a slot index and the slot's generation,
-// so a handle of a destroyed stream never reaches the stream that took its slot. Each slot has
-// its own lock: calls on different streams never wait for each other; create and destroy take
-// the table's lock as well.
+// so a handle of a destroyed stream never reaches the stream that later took its slot, even
+// across a clean-up and a new start. Each slot has its own lock, and finding a slot takes no
+// lock at all, so calls on different streams never wait for each other; create and destroy
+// take the table's lock as well.
+//
+// The table lives as long as the process: closing it destroys its streams but keeps its slots,
+// so that a call racing with the library's clean-up meets an empty slot, not freed memory.
 class StreamTable {
 public:
-    explicit StreamTable(uint32_t capacity);
+    StreamTable();
     ~StreamTable();
     StreamTable(const StreamTable&) = delete;
     StreamTable& operator=(const StreamTable&) = delete;
 
-    // 0 when the table is full.
+    // False when the table is open already.
+    bool Open(uint32_t capacity);
+    // Destroys every stream; false when the table was not open.
+    bool Close();
+    bool IsOpen() const { return m_open.load(std::memory_order_acquire); }
+
+    // 0 when the table is full or closed.
     uint32_t Add(std::unique_ptr<VoiceStream> stream);
     bool Remove(uint32_t handle);
     uint32_t Count() const { return m_count.load(std::memory_order_relaxed); }
@@ -46,6 +56,7 @@ public:
 
 private:
     static constexpr uint32_t kChunkSize = 1024;
+    static constexpr uint32_t kChunks = (kMaxCapacity + kChunkSize - 1) / kChunkSize;
 
     struct Slot {
         std::mutex mutex;
@@ -60,13 +71,14 @@ private:
     Slot* Find(uint32_t handle);
     Slot* SlotAt(uint32_t index);
 
-    const uint32_t m_capacity;
     // Chunks are made as the table grows and live as long as the table; readers find them
     // without the table's lock.
-    std::vector<std::atomic<Chunk*>> m_chunks;
-    std::mutex m_mutex; // guards the free list and chunk creation
+    std::atomic<Chunk*> m_chunks[kChunks];
+    std::mutex m_mutex; // guards everything below
+    std::atomic<bool> m_open{false};
+    uint32_t m_capacity = 0;
     std::vector<uint32_t> m_free;
-    uint32_t m_used = 0; // slots handed out at least once
+    uint32_t m_used = 0; // slots made so far
     std::atomic<uint32_t> m_count{0};
 };
 

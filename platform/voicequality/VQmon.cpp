@@ -5,23 +5,20 @@
 #include "platform/voicequality/StreamTable.h"
 #include "platform/voicequality/VoiceStream.h"
 
-#include <algorithm>
+#include <atomic>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 
 namespace {
 
 using vqmon::StreamTable;
 using vqmon::VoiceStream;
 
-// The library's state between initialise and clean-up. Every call holds the life lock shared;
-// initialise and clean-up hold it alone, so no call ever sees a table being torn down.
+// The library's state. Start-up and clean-up only open and close the stream table, which
+// outlives them, so no call can ever reach freed memory, whatever it races with.
 struct Library {
-    std::shared_mutex life;
-    std::unique_ptr<StreamTable> table;
-    uint32_t region = 0;
-    uint32_t arrivalUnitsPerSecond = 1'000'000;
+    StreamTable table;
+    std::atomic<uint32_t> region{0};
+    std::atomic<uint32_t> arrivalUnitsPerSecond{1'000'000};
 };
 
 Library& TheLibrary() {
@@ -33,12 +30,11 @@ Library& TheLibrary() {
 template <typename Work>
 int16_t OnStream(uint32_t handle, Work&& work) {
     Library& library = TheLibrary();
-    std::shared_lock life(library.life);
-    if (!library.table) {
+    if (!library.table.IsOpen()) {
         return VQMON_ERR_NOT_INITIALISED;
     }
     int16_t code = VQMON_OK;
-    if (!library.table->With(handle, [&](VoiceStream& stream) { code = work(stream); })) {
+    if (!library.table.With(handle, [&](VoiceStream& stream) { code = work(stream); })) {
         return VQMON_ERR_BAD_HANDLE;
     }
     return code;
@@ -55,26 +51,16 @@ int16_t VQmonSAInitializeEx(uint32_t arrivalUnitsPerSecond, uint32_t /*flags*/,
         return VQMON_ERR_BAD_ARGUMENT;
     }
     Library& library = TheLibrary();
-    std::unique_lock life(library.life);
-    if (library.table) {
-        return VQMON_ERR_ALREADY_INITIALISED;
-    }
-    uint32_t capacity = params->maxStreams == 0 ? VQMON_DEFAULT_MAX_STREAMS : params->maxStreams;
-    capacity = std::min(capacity, StreamTable::kMaxCapacity);
-    library.table = std::make_unique<StreamTable>(capacity);
+    // Set before the table opens, so that no stream is made with the previous values.
     library.region = params->regionCode;
     library.arrivalUnitsPerSecond = arrivalUnitsPerSecond;
-    return VQMON_OK;
+    const uint32_t capacity =
+        params->maxStreams == 0 ? VQMON_DEFAULT_MAX_STREAMS : params->maxStreams;
+    return library.table.Open(capacity) ? VQMON_OK : VQMON_ERR_ALREADY_INITIALISED;
 }
 
 int16_t VQmonSACleanup() {
-    Library& library = TheLibrary();
-    std::unique_lock life(library.life);
-    if (!library.table) {
-        return VQMON_ERR_NOT_INITIALISED;
-    }
-    library.table.reset();
-    return VQMON_OK;
+    return TheLibrary().table.Close() ? VQMON_OK : VQMON_ERR_NOT_INITIALISED;
 }
 
 uint32_t VQmonSAVoiceStreamCreateByEndpointDesc(const VQmonEndpointDesc* endpoint, int32_t codec,
@@ -88,12 +74,12 @@ uint32_t VQmonSAVoiceStreamCreateByEndpointDesc(const VQmonEndpointDesc* endpoin
         return 0;
     }
     Library& library = TheLibrary();
-    std::shared_lock life(library.life);
-    if (!library.table) {
+    if (!library.table.IsOpen()) {
         return 0;
     }
-    return library.table->Add(std::make_unique<VoiceStream>(
-        *info, *endpoint, *jitterBuffer, library.region, library.arrivalUnitsPerSecond));
+    return library.table.Add(std::make_unique<VoiceStream>(*info, *endpoint, *jitterBuffer,
+                                                           library.region.load(),
+                                                           library.arrivalUnitsPerSecond.load()));
 }
 
 int16_t VQmonSAVoiceStreamGetLocalG107Params(uint32_t stream, VQmonG107Options* options,
@@ -148,17 +134,14 @@ int16_t VQmonSAVoiceStreamTerminate(uint32_t stream, uint32_t /*reason*/) {
 
 int16_t VQmonSAVoiceStreamDestroy(uint32_t stream) {
     Library& library = TheLibrary();
-    std::shared_lock life(library.life);
-    if (!library.table) {
+    if (!library.table.IsOpen()) {
         return VQMON_ERR_NOT_INITIALISED;
     }
-    return library.table->Remove(stream) ? VQMON_OK : VQMON_ERR_BAD_HANDLE;
+    return library.table.Remove(stream) ? VQMON_OK : VQMON_ERR_BAD_HANDLE;
 }
 
 uint32_t VQmonSAVoiceStreamCount() {
-    Library& library = TheLibrary();
-    std::shared_lock life(library.life);
-    return library.table ? library.table->Count() : 0;
+    return TheLibrary().table.Count();
 }
 
 int16_t VQmonUtilRTCPXRReportDecode(uint32_t stream, uint32_t bodyLength, const uint8_t* body,

@@ -164,16 +164,29 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         ++m_talkSpurts;
     }
 
-    int64_t position = 0;
+    int64_t position = kFirstPosition;
     if (!m_started) {
         m_started = true;
-        m_firstArrivalUs = arrivalUs;
+        m_firstArrivalUs = m_lastArrivalUs = arrivalUs;
         m_highestSequence = sequence;
-        m_first = m_highest = m_cursor = position = 0;
-        SlotOf(0) = kOpen;
+        m_first = m_highest = m_cursor = position;
+        SlotOf(position) = kOpen;
     } else if (!Resequence(sequence, position)) {
         ++m_strays;
         return VQMON_OK;
+    }
+    if (position < m_first) {
+        if (m_cursor != m_first || m_highest - position >= kHold) {
+            // From before the first packet, after positions were already decided: it was
+            // never expected, so it counts nowhere.
+            ++m_strays;
+            return VQMON_OK;
+        }
+        // The stream's first packets arrived out of order: it starts earlier than thought.
+        while (m_first > position) {
+            SlotOf(--m_first) = kOpen;
+        }
+        m_cursor = m_first;
     }
     m_lastArrivalUs = std::max(m_lastArrivalUs, arrivalUs);
 

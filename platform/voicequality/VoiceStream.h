@@ -44,6 +44,8 @@ private:
     // Larger steps than these are a sequence discontinuity (RFC 3550 appendix A.1).
     static constexpr int64_t kMaxDropout = 3000;
     static constexpr int64_t kMaxMisorder = kWindow - kHold - 1;
+    // Positions count from here, so that none ever goes below zero.
+    static constexpr int64_t kFirstPosition = int64_t{1} << 32;
 
     enum Slot : uint8_t { kOpen = 0, kReceived = 1, kDiscarded = 2, kLost = 3 };
 
