@@ -166,6 +166,28 @@ TEST_F(VoiceStream, RoundTripDelayLowersOnlyTheConversationalScore) {
     EXPECT_LT(previous, near.conversationalR - 20);
 }
 
+TEST_F(VoiceStream, DeeperJitterBufferLowersOnlyTheConversationalScore) {
+    int previous = 1000;
+    int listening = -1;
+    for (uint16_t delay : {0, 20, 60, 120, 240, 400}) {
+        const uint32_t stream = CreateStream(8, testkit::FixedBuffer(delay, 0));
+        PacketClock c;
+        for (int i = 0; i < 500; ++i) {
+            VQmonSAVoiceStreamPacketRcv(stream, c.arrivalUs, c.sequence, c.timestamp, 2, 0);
+            c.Next();
+        }
+        const Scores s = Finish(stream);
+        EXPECT_EQ(s.packets.jbAvgDelay, delay);
+        EXPECT_LE(s.conversationalR, previous) << delay;
+        if (listening >= 0) {
+            EXPECT_EQ(s.listeningR, listening) << delay;
+        }
+        listening = s.listeningR;
+        previous = s.conversationalR;
+    }
+    EXPECT_LT(previous, 70);
+}
+
 TEST_F(VoiceStream, KnownLossIsCountedAndRated) {
     // 10 % evenly spread: Ppl 10, Ie,eff = 95 * 10 / (10 + 25.1) = 27.07 for G.711.
     const Scores s = LossyStream(1000, [](int i) { return i % 10 == 5; });
