@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vqmon {
+
+// Summary of a stream's loss pattern.
+struct LossSummary {
+    uint64_t decided = 0;  // sequence positions decided
+    uint64_t losses = 0;   // lost or discarded among them
+    uint64_t lossRuns = 0; // runs of consecutive losses
+    uint64_t longestRun = 0;
+    uint64_t bursts = 0;
+    uint64_t burstPackets = 0;
+    uint64_t burstLosses = 0;
+    uint64_t gapPackets = 0;
+    uint64_t gapLosses = 0;
+    uint64_t gaps = 0;
+    uint64_t lossToLoss = 0;     // transitions lost -> lost
+    uint64_t receivedToLoss = 0; // transitions received -> lost
+    uint64_t afterReceived = 0;  // positions that follow a received one
+    uint64_t afterLoss = 0;      // positions that follow a lost one
+
+    double LossPercent() const; // Ppl of G.107
+    // G.107's burst ratio of the two-state (Gilbert) model fitted to the loss runs:
+    // BurstR = 1 / (p + q) = (1 - P) * mean run length; 1 for random loss, above for bursty.
+    // A pattern more spread out than random loss counts as random.
+    double BurstRatio() const;
+    double BurstDensity() const; // fraction of lost positions within bursts
+    double GapDensity() const;   // fraction of lost positions within gaps
+};
+
+// The loss pattern of a stream, fed one decided sequence position at a time in sequence
+// order. Bursts and gaps follow RFC 3611 section 4.7.2: a burst starts and ends with a lost
+// (or discarded) packet and holds no run of Gmin received packets; a loss with at least Gmin
+// received packets on either side is an isolated loss and belongs to the gap.
+class LossModel {
+public:
+    static constexpr uint32_t kGmin = 16;
+
+    void Add(bool lost);
+
+    // The summary as it stands, with an open burst closed as if the stream ended here.
+    LossSummary Summary() const;
+
+private:
+    // Closes the cluster of losses into a burst or into the gap; returns whether a gap is open
+    // afterwards.
+    static bool CloseCluster(LossSummary& into, uint64_t losses, uint64_t packets, bool gapOpen);
+    static bool AddGapPackets(LossSummary& into, uint64_t count, bool gapOpen);
+
+    LossSummary m_done;
+    bool m_previousKnown = false;
+    bool m_previousLost = false;
+    uint64_t m_currentRun = 0; // consecutive losses ending at the previous position
+    // Losses closer together than Gmin received packets, not yet known to be burst or gap.
+    uint64_t m_clusterLosses = 0;
+    uint64_t m_clusterPackets = 0; // from its first loss to its last, inclusive
+    uint64_t m_receivedSinceLoss = 0;
+    bool m_gapOpen = false;
+};
+
+} // namespace vqmon

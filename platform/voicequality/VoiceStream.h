@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/voicequality/JitterBuffer.h"
+#include "platform/voicequality/LossModel.h"
+#include "platform/voicequality/VQmon.h"
+
+#include <array>
+#include <cstdint>
+
+namespace vqmon {
+
+struct CodecInfo;
+
+// One voice stream under analysis: follows its sequence numbers and timing through the
+// emulated jitter buffer, keeps its loss pattern and rates it with the E-model. Not
+// thread-safe: the stream table serialises the calls on one stream.
+class VoiceStream {
+public:
+    VoiceStream(const CodecInfo& codec, const VQmonEndpointDesc& endpoint,
+                const VQmonJitterBufferDesc& jitterBuffer, uint32_t regionCode,
+                uint32_t arrivalUnitsPerSecond);
+
+    int16_t Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp, uint8_t frames,
+                    uint8_t flags);
+    void Update(uint32_t* status);
+    void Terminate();
+    bool Terminated() const { return m_terminated; }
+
+    void GetG107(VQmonG107Options* options, VQmonG107Params* params) const;
+    int16_t SetG107(const VQmonG107Options& options, const VQmonG107Params& params);
+
+    void CopyProperties(VQmonStreamMetrics* metrics, VQmonPacketMetrics* packets,
+                        VQmonCodecProperties* codec, VQmonBurstMetrics* bursts,
+                        VQmonDelayMetrics* delays, VQmonJitterMetrics* jitter,
+                        VQmonEModelTerms* terms) const;
+
+private:
+    // Sequence positions are remembered over this many packets; a packet may come this many
+    // minus kHold positions behind the highest one and still be recognised.
+    static constexpr int64_t kWindow = 1024;
+    // An open position is decided (lost, unless it arrives) once this many later positions
+    // are known.
+    static constexpr int64_t kHold = 64;
+    // Larger steps than these are a sequence discontinuity (RFC 3550 appendix A.1).
+    static constexpr int64_t kMaxDropout = 3000;
+    static constexpr int64_t kMaxMisorder = kWindow - kHold - 1;
+    // Positions count from here, so that none ever goes below zero.
+    static constexpr int64_t kFirstPosition = int64_t{1} << 32;
+
+    enum Slot : uint8_t { kOpen = 0, kReceived = 1, kDiscarded = 2, kLost = 3 };
+
+    int64_t ArrivalUs(uint32_t arrivalOffset);
+    bool Resequence(uint16_t sequence, int64_t& position);
+    void Advance(int64_t position);
+    void Decide(int64_t position);
+    void DecideAll();
+    Slot& SlotOf(int64_t position) { return m_slots[static_cast<size_t>(position % kWindow)]; }
+    double PacketIntervalMs() const;
+    // Places a voice packet in the jitter buffer: received, or discarded as early or late.
+    Slot Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool marker);
+
+    const CodecInfo& m_codec;
+    VQmonEndpointDesc m_endpoint;
+    uint32_t m_region;
+    uint32_t m_arrivalUnitsPerSecond;
+    VQmonG107Options m_g107Options;
+    VQmonG107Params m_g107Params;
+    JitterBuffer m_buffer;
+    LossModel m_loss;
+
+    bool m_started = false;
+    bool m_terminated = false;
+    bool m_newPackets = false;
+
+    // Arrival time, unwrapped from its 32-bit offset.
+    uint32_t m_lastArrivalRaw = 0;
+    int64_t m_arrivalRaw = 0;
+    int64_t m_firstArrivalUs = 0;
+    int64_t m_lastArrivalUs = 0;
+
+    // Sequence positions: m_highest is the extended position of m_highestSequence.
+    uint16_t m_highestSequence = 0;
+    int64_t m_first = 0;
+    int64_t m_highest = 0;
+    int64_t m_cursor = 0; // first position not yet decided
+    bool m_probation = false;
+    uint16_t m_probationSequence = 0;
+    std::array<Slot, kWindow> m_slots{};
+
+    // Media clock, unwrapped.
+    bool m_timed = false;
+    uint32_t m_lastTimestamp = 0;
+    int64_t m_timestamp = 0;
+    int64_t m_lastTimedPosition = 0;
+    int64_t m_intervalTs = 0;
+    int64_t m_lastTransitUs = 0;
+
+    uint64_t m_received = 0;
+    uint64_t m_good = 0;
+    uint64_t m_lost = 0;
+    uint64_t m_discarded = 0;
+    uint64_t m_early = 0;
+    uint64_t m_late = 0;
+    uint64_t m_duplicates = 0;
+    uint64_t m_outOfOrder = 0;
+    uint64_t m_resyncs = 0;
+    uint64_t m_timestampJumps = 0;
+    uint64_t m_dtmf = 0;
+    uint64_t m_silence = 0;
+    uint64_t m_talkSpurts = 0;
+    uint64_t m_frames = 0;
+    uint64_t m_strays = 0;
+
+    VQmonStreamMetrics m_metrics{};
+    VQmonPacketMetrics m_packets{};
+    VQmonCodecProperties m_codecProperties{};
+    VQmonBurstMetrics m_bursts{};
+    VQmonDelayMetrics m_delays{};
+    VQmonJitterMetrics m_jitter{};
+    VQmonEModelTerms m_terms{};
+};
+
+} // namespace vqmon
