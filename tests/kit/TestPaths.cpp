@@ -18,7 +18,11 @@ fs::path SourceDir() {
 fs::path SharedTestData(const std::string& name) {
     if (const char* dir = std::getenv("VANTORA_SHARED_DIR"))
         return fs::path(dir) / "testdata" / name;
-    return SourceDir().parent_path() / "shared" / "testdata" / name;
+    // The shared folder sits beside the checkout, or beside the folder of worktrees.
+    fs::path beside = SourceDir().parent_path() / "shared";
+    if (!fs::exists(beside))
+        beside = SourceDir().parent_path().parent_path() / "shared";
+    return beside / "testdata" / name;
 }
 
 fs::path TestData(const std::string& name) { return SourceDir() / "tests" / "data" / name; }
