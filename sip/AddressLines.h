@@ -1,0 +1,138 @@
+#pragma once
+
+#include "sip/SipMessageLine.h"
+
+#include <cstdint>
+
+// Header lines whose value names a party or a route: Contact, Refer-To, From, To,
+// Referred-By, Route and Record-Route.
+
+// The grammars that several address lines share. Not a line of its own.
+class CAddressLine : public CSipMessageLine {
+protected:
+    using CSipMessageLine::CSipMessageLine;
+
+    // Contact and Refer-To entries: display name, URI (bare or in angle brackets) and the
+    // q, action and expires parameters.
+    bool ReadContactEntries(std::string_view value, bool logBadExpires, std::string& displayName,
+                            int32_t& expires);
+    // From and To entries: display name, URI and tag. The To line also logs its faults.
+    bool ReadPartyEntries(std::string_view value, bool isTo, std::string& displayName,
+                          std::string& tag);
+    // Takes the display name before a '<' (trailing white space removed) and moves `value` to
+    // the '<'. Returns the display name, empty when there is none.
+    static std::string TakeDisplayName(std::string_view& value);
+    // The ',' between entries: true when the value is done or the next entry follows.
+    bool NextEntry(std::string_view& value);
+};
+
+class CContactLine : public CAddressLine {
+public:
+    explicit CContactLine(std::optional<std::string_view> text = std::nullopt)
+        : CAddressLine(LINE_KIND_GENERAL, LINE_CONTACT, text) {}
+    const char* GetClassName() const override { return "CContactLine"; }
+    bool Validate() override;
+    const std::string& GetDisplayName() const { return m_displayName; }
+    // The expires parameter in seconds, 0 when absent.
+    int GetExpires() const { return m_expires; }
+
+private:
+    std::string m_displayName;
+    int32_t m_expires = 0;
+};
+
+class CReferToLine : public CAddressLine {
+public:
+    explicit CReferToLine(std::optional<std::string_view> text = std::nullopt)
+        : CAddressLine(LINE_KIND_REQUEST, LINE_REFER_TO, text) {}
+    const char* GetClassName() const override { return "CReferToLine"; }
+    bool Validate() override;
+    const std::string& GetDisplayName() const { return m_displayName; }
+    int GetExpires() const { return m_expires; }
+
+private:
+    std::string m_displayName;
+    int32_t m_expires = 0;
+};
+
+// The tag of a From or To line that carries none.
+inline constexpr const char* kNullTag = "<NULL-TAG>";
+
+class CFromLine : public CAddressLine {
+public:
+    explicit CFromLine(std::optional<std::string_view> text = std::nullopt)
+        : CAddressLine(LINE_KIND_GENERAL, LINE_FROM, text) {}
+    const char* GetClassName() const override { return "CFromLine"; }
+    bool Validate() override;
+    const std::string& GetTag() const { return m_tag; }
+    const std::string& GetDisplayName() const { return m_displayName; }
+
+private:
+    std::string m_tag = kNullTag;
+    std::string m_displayName;
+};
+
+class CToLine : public CAddressLine {
+public:
+    explicit CToLine(std::optional<std::string_view> text = std::nullopt)
+        : CAddressLine(LINE_KIND_GENERAL, LINE_TO, text) {}
+    const char* GetClassName() const override { return "CToLine"; }
+    bool Validate() override;
+    const std::string& GetTag() const { return m_tag; }
+    const std::string& GetDisplayName() const { return m_displayName; }
+
+private:
+    std::string m_tag = kNullTag;
+    std::string m_displayName;
+};
+
+class CReferredByLine : public CAddressLine {
+public:
+    explicit CReferredByLine(std::optional<std::string_view> text = std::nullopt)
+        : CAddressLine(LINE_KIND_REQUEST, LINE_REFERRED_BY, text) {}
+    const char* GetClassName() const override { return "CReferredByLine"; }
+    bool Validate() override;
+    const std::vector<std::string>& GetDisplayNames() const { return m_displayNames; }
+    const std::vector<std::string>& GetUris() const { return m_uris; }
+
+private:
+    std::vector<std::string> m_displayNames;
+    std::vector<std::string> m_uris;
+};
+
+class CRouteLine : public CAddressLine {
+public:
+    explicit CRouteLine(std::optional<std::string_view> text = std::nullopt)
+        : CAddressLine(LINE_KIND_REQUEST, LINE_ROUTE, text) {}
+    const char* GetClassName() const override { return "CRouteLine"; }
+    bool Validate() override;
+    const std::vector<std::string>& GetDisplayNames() const { return m_displayNames; }
+    // Each route's URI with its parameters.
+    const std::vector<std::string>& GetUris() const { return m_uris; }
+
+private:
+    std::vector<std::string> m_displayNames;
+    std::vector<std::string> m_uris;
+};
+
+class CRecordRouteLine : public CAddressLine {
+public:
+    explicit CRecordRouteLine(std::optional<std::string_view> text = std::nullopt)
+        : CAddressLine(LINE_KIND_GENERAL, LINE_RECORD_ROUTE, text) {}
+    const char* GetClassName() const override { return "CRecordRouteLine"; }
+    bool Validate() override;
+    // Given no URL: the maddr when there is one, else the host of the last route's URL.
+    std::optional<std::string> GetHost(std::optional<std::string_view> url = {}) override;
+
+    bool IsLooseRouting() const { return m_looseRouting; }
+    const std::vector<std::string>& GetDisplayNames() const { return m_displayNames; }
+    // Each route's URL without its parameters.
+    const std::vector<std::string>& GetUrls() const { return m_urls; }
+    const std::string& GetMaddr() const { return m_maddr; }
+
+private:
+    bool m_looseRouting = false;
+    std::vector<std::string> m_displayNames;
+    std::vector<std::string> m_urls;
+    std::string m_maddr;
+};
