@@ -29,26 +29,38 @@ void CheckParties(const PartyCase* begin, const PartyCase* end) {
 
 TEST(FromLine, Cases) {
     const PartyCase cases[] = {
-        {{"From: Desk <sip:192.0.2.4;transport=udp>;tag=1234", true}, "Desk", "sip:192.0.2.4",
+        {{"From: Desk <sip:192.0.2.4;transport=udp>;tag=1234", true},
+         "Desk",
+         "sip:192.0.2.4",
          "1234"},
-        {{"From: \"Desk Two\" <sip:a@192.0.2.4>;TAG=9", true}, "\"Desk Two\"", "sip:a@192.0.2.4",
+        {{"From: \"Desk Two\" <sip:a@192.0.2.4>;TAG=9", true},
+         "\"Desk Two\"",
+         "sip:a@192.0.2.4",
          "9"},
         {{"f: sip:192.0.2.7;tag=77", true}, "", "sip:192.0.2.7", "77"},
         {{"From: <sip:a@b>", true}, "", "sip:a@b", "<NULL-TAG>"},
         {{"From: <sip:192.0.2.8", false, 15,
           "URL missing closing bracket Close_Angle_Brace_Delimeter (sip:192.0.2.8) in 'From' "
           "field"},
-         "", "", "<NULL-TAG>"},
+         "",
+         "",
+         "<NULL-TAG>"},
         {{"From: desk", false, 11,
           "Parsing Error: Don't know how to handle the remainder of the line (desk) in From (bad "
           "format?)"},
-         "", "", "<NULL-TAG>"},
-        {{"From: <>;tag=1", false, 18, "Invalid URL format () in From field"}, "", "",
+         "",
+         "",
+         "<NULL-TAG>"},
+        {{"From: <>;tag=1", false, 18, "Invalid URL format () in From field"},
+         "",
+         "",
          "<NULL-TAG>"},
         {{"From: ;a:b", false, 15, "Invalid URI () in 'From' field"}, "", "", "<NULL-TAG>"},
         {{"From: <sip:a@b>;tag=1 junk", false, 17,
           "Illegal extraneous data 'junk' detected in 'From' field"},
-         "", "sip:a@b", "1"},
+         "",
+         "sip:a@b",
+         "1"},
         {{"From nobody", false, 19, "Missing Field Data (From | f)"}, "", "", "<NULL-TAG>"},
     };
     CheckParties<CFromLine>(std::begin(cases), std::end(cases));
@@ -63,16 +75,22 @@ TEST(ToLine, Cases) {
         {{"t: Bob <sip:bob@host:5070>", true}, "Bob", "sip:bob@host:5070", "<NULL-TAG>"},
         {{"To: <sip:192.0.2.8", false, 18,
           "URL missing closing bracket Close_Angle_Brace_Delimeter (sip:192.0.2.8) in 'To' field"},
-         "", "", "<NULL-TAG>"},
+         "",
+         "",
+         "<NULL-TAG>"},
         {{"To: desk", false, 11,
           "Parsing Error: Don't know how to handle the remainder of the line (desk) in To (bad "
           "format?)"},
-         "", "", "<NULL-TAG>"},
+         "",
+         "",
+         "<NULL-TAG>"},
         {{"To: <>", false, 0, nullptr}, "", "", "<NULL-TAG>"},
         {{"To: ;a:b", false, 18,
           "Parsing Error: Don't know how to handle the remainder of the line (;a:b) in To (bad "
           "format?)"},
-         "", "", "<NULL-TAG>"},
+         "",
+         "",
+         "<NULL-TAG>"},
     };
     CheckParties<CToLine>(std::begin(cases), std::end(cases));
     // An empty URI in brackets fails without an entry of its own.
@@ -87,38 +105,54 @@ TEST(ContactLine, Cases) {
         int expires;
     };
     const Case cases[] = {
-        {{"Contact: <sip:192.0.2.1:5062>;expires=3600;q=0.5", true}, "", "sip:192.0.2.1:5062",
+        {{"Contact: <sip:192.0.2.1:5062>;expires=3600;q=0.5", true},
+         "",
+         "sip:192.0.2.1:5062",
          3600},
         {{"Contact: <sip:192.0.2.1>;q=1.5", false, 15,
           "Invalid qvalue parameter (1.5) in 'Contact' field"},
-         "", "sip:192.0.2.1", 0},
+         "",
+         "sip:192.0.2.1",
+         0},
         {{"Contact: <sip:192.0.2.1>;action=forward", false, 15,
           "Invalid 'action' parameter (forward) in 'Contact' field"},
-         "", "sip:192.0.2.1", 0},
+         "",
+         "sip:192.0.2.1",
+         0},
         {{"Contact: <sip:192.0.2.1>;action=Proxy", true}, "", "sip:192.0.2.1", 0},
         {{"Contact: *", true}, "*", "*", 0},
         {{"Contact: sip:192.0.2.1", true}, "sip:192.0.2.1", "sip:192.0.2.1", 0},
         {{"m: sip:192.0.2.1;expires=60", true}, "sip:192.0.2.1", "sip:192.0.2.1", 60},
         {{"Contact: sip:192.0.2.1;lr", false, 17,
           "Illegal extraneous data 'lr' detected in 'Contact' field"},
-         "sip:192.0.2.1", "sip:192.0.2.1", 0},
+         "sip:192.0.2.1",
+         "sip:192.0.2.1",
+         0},
         {{"Contact: <sip:192.0.2.1>;expires=soon", true}, "", "sip:192.0.2.1", 0},
         {{"Contact: <sip:192.0.2.1>;expires=99999999999", true}, "", "sip:192.0.2.1", 2147483647},
         {{"Contact: \"Bob\" <sip:bob@192.0.2.4>;+sip.instance=\"<urn:uuid:1>\";reg-id=1", true},
-         "\"Bob\"", "sip:bob@192.0.2.4", 0},
+         "\"Bob\"",
+         "sip:bob@192.0.2.4",
+         0},
         {{"Contact: <sip:a@b>;audio;expires=30", true}, "", "sip:a@b", 30},
         {{"Contact: <sip:a@b>, Second <sip:c@d>;expires=5", true}, "Second", "sip:c@d", 5},
         {{"Contact: <sip:a@b> (comment), <sip:c@d>", true}, "", "sip:c@d", 0},
         {{"Contact: <sip:a@b", false, 18,
           "URL missing closing bracket Close_Angle_Brace_Delimeter (Contact: <sip:a@b) in "
           "'Contact' field"},
-         "", "", 0},
+         "",
+         "",
+         0},
         {{"Contact: <sip:a@b> x", false, 17,
           "Illegal extraneous data 'x' detected in 'Contact' field"},
-         "", "sip:a@b", 0},
+         "",
+         "sip:a@b",
+         0},
         {{"Contacts: <sip:a@b>", false, 18,
           "Invalid (or unknown) Field Data (Contacts: <sip:a@b>)"},
-         "", "", 0},
+         "",
+         "",
+         0},
         {{"Contact <nobody>", false, 19, "Missing Field Data (Contact | m)"}, "", "", 0},
     };
     for (const Case& c : cases) {
@@ -149,8 +183,8 @@ TEST(ReferredByLine, Cases) {
     Check<CReferredByLine>({"Referred-By: <sip:a", false, 18,
                             "URL missing closing bracket Close_Angle_Brace_Delimeter (sip:a) in "
                             "'Referred-By' field"});
-    Check<CReferredByLine>({"Referred-By: ;x:y", false, 18,
-                            "Invalid URI (;x:y) in 'Referred-By' field"});
+    Check<CReferredByLine>(
+        {"Referred-By: ;x:y", false, 18, "Invalid URI (;x:y) in 'Referred-By' field"});
 }
 
 TEST(RouteLine, Cases) {
@@ -168,7 +202,8 @@ TEST(RouteLine, Cases) {
 }
 
 TEST(RecordRouteLine, Cases) {
-    auto line = Check<CRecordRouteLine>({"Record-Route: <sip:192.0.2.21;lr;maddr=192.0.2.9>", true});
+    auto line =
+        Check<CRecordRouteLine>({"Record-Route: <sip:192.0.2.21;lr;maddr=192.0.2.9>", true});
     EXPECT_TRUE(line->IsLooseRouting());
     EXPECT_EQ(line->GetUrls(), (Strings{"sip:192.0.2.21"}));
     EXPECT_EQ(line->GetMaddr(), "192.0.2.9");
@@ -177,7 +212,8 @@ TEST(RecordRouteLine, Cases) {
               std::optional<std::string>("192.0.2.3"));
 
     auto two = Check<CRecordRouteLine>(
-        {"Record-Route: <sip:p1.example.com;lr>, \"P2\" <sip:p2.example.com>;maddr=192.0.2.5", true});
+        {"Record-Route: <sip:p1.example.com;lr>, \"P2\" <sip:p2.example.com>;maddr=192.0.2.5",
+         true});
     EXPECT_EQ(two->GetUrls(), (Strings{"sip:p1.example.com", "sip:p2.example.com"}));
     EXPECT_EQ(two->GetDisplayNames(), (Strings{"\"P2\""}));
     EXPECT_EQ(two->GetMaddr(), "192.0.2.5");
@@ -187,8 +223,8 @@ TEST(RecordRouteLine, Cases) {
     EXPECT_EQ(strict->GetHost(), std::optional<std::string>("p1.example.com"));
 
     // An empty route keeps its URL error and the line still validates.
-    auto empty = Check<CRecordRouteLine>({"Record-Route: <>", true, 18,
-                                          "Invalid URL format () in Record-Route field"});
+    auto empty = Check<CRecordRouteLine>(
+        {"Record-Route: <>", true, 18, "Invalid URL format () in Record-Route field"});
     EXPECT_TRUE(empty->GetUrls().empty());
 
     Check<CRecordRouteLine>({"Record-Route: sip:a", false, 11, nullptr});

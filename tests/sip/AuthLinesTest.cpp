@@ -9,15 +9,16 @@ namespace {
 using testkit::Check;
 
 TEST(AuthLines, Authorization) {
-    auto line = Check<CAuthorizationLine>({"Authorization: Digest username=\"a\", realm=\"b\"", true});
+    auto line =
+        Check<CAuthorizationLine>({"Authorization: Digest username=\"a\", realm=\"b\"", true});
     EXPECT_EQ(line->GetScheme(), "Digest");
     Check<CAuthorizationLine>(
         {"Authorization: Digest username=\"bob\",realm=\"x\",nonce=\"n\",uri=\"sip:a@b\","
          "response=\"0123\",algorithm=MD5,cnonce=\"c\",qop=auth,nc=00000001",
          true});
     Check<CAuthorizationLine>({"Authorization:", false, 16, "Missing Data (Authorization Type)"});
-    Check<CAuthorizationLine>({"Authorization Digest a=b", false, 19,
-                               "Missing Field Data (Authorization)"});
+    Check<CAuthorizationLine>(
+        {"Authorization Digest a=b", false, 19, "Missing Field Data (Authorization)"});
 }
 
 TEST(AuthLines, CredentialsNeverReachAProblemText) {
@@ -71,14 +72,15 @@ TEST(AuthLines, ChallengeCornerCases) {
     EXPECT_EQ(two->GetScheme(), "Digest");
     EXPECT_EQ(two->GetRealm(), "first");
     // A word that cannot be read as a parameter starts a further challenge.
-    auto further = Check<CWWWAuthenticateLine>({"WWW-Authenticate: Digest realm=\"a\" Basic", true});
+    auto further =
+        Check<CWWWAuthenticateLine>({"WWW-Authenticate: Digest realm=\"a\" Basic", true});
     EXPECT_EQ(further->GetScheme(), "Basic");
     EXPECT_EQ(further->GetRealm(), "a");
-    Check<CProxyAuthenticateLine>({"Proxy-Authenticate:", false, 16,
-                                   "No Proxy-Authenticate challenges"});
+    Check<CProxyAuthenticateLine>(
+        {"Proxy-Authenticate:", false, 16, "No Proxy-Authenticate challenges"});
     Check<CWWWAuthenticateLine>({"WWW-Authenticate:", false, 16, "No WWW-Authenticate challenges"});
-    Check<CWWWAuthenticateLine>({"WWW-Authenticate Digest", false, 19,
-                                 "Missing Field Data (WWW-Authenticate)"});
+    Check<CWWWAuthenticateLine>(
+        {"WWW-Authenticate Digest", false, 19, "Missing Field Data (WWW-Authenticate)"});
 }
 
 TEST(AuthLines, ProxyAuthorizationKeepsTheWholeValue) {
@@ -86,8 +88,8 @@ TEST(AuthLines, ProxyAuthorizationKeepsTheWholeValue) {
     auto line = Check<CProxyAuthorizationLine>(
         {(std::string("Proxy-Authorization: ") + value).c_str(), true});
     EXPECT_EQ(line->GetCredentials(), value);
-    Check<CProxyAuthorizationLine>({"Proxy-Authorization:", false, 16,
-                                    "No Proxy-Authorization Credentials"});
+    Check<CProxyAuthorizationLine>(
+        {"Proxy-Authorization:", false, 16, "No Proxy-Authorization Credentials"});
 }
 
 } // namespace

@@ -32,7 +32,9 @@ std::vector<int> RequiredTypes(int method, int kind, int code) {
     return types;
 }
 
-TEST(HeaderRules, TableHasItsRows) { EXPECT_EQ(GetRuleCount(), 88); }
+TEST(HeaderRules, TableHasItsRows) {
+    EXPECT_EQ(GetRuleCount(), 88);
+}
 
 TEST(HeaderRules, LookupRule) {
     struct Case {
@@ -176,9 +178,9 @@ TEST(HeaderRules, EncryptionAndHopColumns) {
 }
 
 TEST(HeaderRules, LetterCodes) {
-    const std::pair<char, int> letters[] = {{'-', 1}, {'o', 2}, {'m', 3}, {'c', 4}, {'*', 5},
-                                            {'R', 6}, {'r', 7}, {'z', 8}, {'?', 9}, {'x', 11},
-                                            {'\0', 11}};
+    const std::pair<char, int> letters[] = {{'-', 1}, {'o', 2},  {'m', 3},  {'c', 4},
+                                            {'*', 5}, {'R', 6},  {'r', 7},  {'z', 8},
+                                            {'?', 9}, {'x', 11}, {'\0', 11}};
     for (const auto& [letter, code] : letters)
         EXPECT_EQ(RuleLetterCode(letter), code) << letter;
     EXPECT_EQ(RuleEncryptionCode('n'), 1);

@@ -98,9 +98,9 @@ TEST(NumericLines, SessionTimers) {
     EXPECT_EQ(session->GetSeconds(), 1800);
     EXPECT_EQ(session->GetRefresher(), "uac");
     EXPECT_EQ(Check<CSessionExpiresLine>({"x: 90.5", true})->GetSeconds(), 90);
-    EXPECT_EQ(Check<CSessionExpiresLine>({"Session-Expires: 1800;Refresher=uas", true})
-                  ->GetRefresher(),
-              "");
+    EXPECT_EQ(
+        Check<CSessionExpiresLine>({"Session-Expires: 1800;Refresher=uas", true})->GetRefresher(),
+        "");
     CheckAll<CSessionExpiresLine>({
         {"Session-Expires: soon", false, 15,
          "Invalid (non-numeric) data (soon) in 'Session-Expires' field"},
@@ -132,8 +132,8 @@ TEST(NumericLines, TimestampRetryAfterMimeDate) {
     });
 
     EXPECT_EQ(Check<CMIMEVersionLine>({"MIME-Version: 1.0", true})->GetVersion(), "1.0");
-    Check<CMIMEVersionLine>({"MIME-Version: one", false, 15,
-                             "Invalid data (one) in 'MIME-Version' field"});
+    Check<CMIMEVersionLine>(
+        {"MIME-Version: one", false, 15, "Invalid data (one) in 'MIME-Version' field"});
     Check<CMIMEVersionLine>({"MIME-Version:", false, 16, "No MIME Version"});
 
     auto date = Check<CDateLine>({"Date: Sat, 13 Nov 2010 23:29:00 GMT", true});

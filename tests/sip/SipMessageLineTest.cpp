@@ -80,9 +80,9 @@ TEST(SipLineBase, SplitSdpLine) {
         const char* value;
     };
     const Case cases[] = {
-        {"v=0", true, "v", "0"},   {"a=rtpmap:0 PCMU/8000", true, "a", "rtpmap:0 PCMU/8000"},
-        {"v= 0", false, "", ""},   {"v=", false, "", ""},
-        {"vv=0", false, "", ""},   {"=0", false, "", ""},
+        {"v=0", true, "v", "0"}, {"a=rtpmap:0 PCMU/8000", true, "a", "rtpmap:0 PCMU/8000"},
+        {"v= 0", false, "", ""}, {"v=", false, "", ""},
+        {"vv=0", false, "", ""}, {"=0", false, "", ""},
     };
     for (const Case& c : cases) {
         std::string name;
@@ -216,7 +216,8 @@ TEST(SipLineBase, ExtractUri) {
     for (const Case& c : cases) {
         std::string text = c.text;
         std::string uri;
-        EXPECT_EQ(CSipMessageLine::ExtractUri(text, c.scheme, uri), c.found) << c.text.substr(0, 40);
+        EXPECT_EQ(CSipMessageLine::ExtractUri(text, c.scheme, uri), c.found)
+            << c.text.substr(0, 40);
         if (c.uri != nullptr) {
             EXPECT_EQ(uri, c.uri);
         }
@@ -340,8 +341,8 @@ TEST(SipLineBase, FoldLine) {
 
 TEST(SipLineBase, AuthorizationLinesAreNotFolded) {
     auto line = std::make_unique<CSipMessageLine>(LINE_KIND_REQUEST, LINE_AUTHORIZATION);
-    const std::string text = "Authorization: Digest " + std::string(40, 'a') + " " +
-                             std::string(60, 'b');
+    const std::string text =
+        "Authorization: Digest " + std::string(40, 'a') + " " + std::string(60, 'b');
     line->SetText(text);
     line->FoldLine();
     EXPECT_EQ(line->GetText(), text + "\r\n");
@@ -365,8 +366,8 @@ TEST(SipErrorMessages, ListAndFormattedText) {
 
 TEST(SipErrorMessages, SeverityNames) {
     const std::pair<int, const char*> names[] = {
-        {0, "<Unknown>"}, {1, "Information"}, {2, "Warning"},  {3, "Error"},
-        {999, "<Undefined>"}, {5, "<??????}"}, {-1, "<??????}"},
+        {0, "<Unknown>"},     {1, "Information"}, {2, "Warning"},   {3, "Error"},
+        {999, "<Undefined>"}, {5, "<??????}"},    {-1, "<??????}"},
     };
     for (const auto& [severity, name] : names)
         EXPECT_STREQ(GetSeverityName(severity), name) << severity;

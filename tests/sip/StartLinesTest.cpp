@@ -22,26 +22,31 @@ TEST(RequestLine, Cases) {
     };
     const Case cases[] = {
         {{"INVITE sip:bob@host;transport=udp SIP/2.0", true}, "INVITE", "bob@host"},
-        {{"REGISTER sips:registrar.example.com SIP/2.0", true}, "REGISTER",
+        {{"REGISTER sips:registrar.example.com SIP/2.0", true},
+         "REGISTER",
          "registrar.example.com"},
         {{"OPTIONS sip:192.0.2.1:5070 SIP/2.0", true}, "OPTIONS", "192.0.2.1:5070"},
         {{"OPTIONS sip:192.0.2.1 SIP / 2.0", false, 10, nullptr}, "OPTIONS", "192.0.2.1"},
         {{"INVITE sip:bob@host SIP/2.0 extra", false, 17,
           "Illegal extraneous data 'INVITE sip:bob@host SIP/2.0 extra' detected in request "
           "header"},
-         "INVITE", "bob@host"},
+         "INVITE",
+         "bob@host"},
         {{"INVITE sip:bob@host SIP/3.0", false, 10, nullptr}, "INVITE", "bob@host"},
         {{"OPTIONS tel:+123;x=sip SIP/2.0", false, 9,
           "'OPTIONS tel:+123;x=sip SIP/2.0' - Missing Data (Source URI)"},
-         "OPTIONS", ""},
+         "OPTIONS",
+         ""},
         {{"INVITE sip:bob@host", false, 9,
           "Invalid SIP request header line 'INVITE sip:bob@host' (Missing SIP Version)"},
-         "INVITE", "bob@host"},
+         "INVITE",
+         "bob@host"},
         {{";;;", false, 9, "';;' - Missing SIP Message Type Data"}, "", ""},
         // A parameter without its value is recorded, and reading goes on to the version.
         {{"INVITE sip:bob@host;transport=", false, 23,
           "Bad parameter format, missing value (transport=) in request header"},
-         "INVITE", "bob@host"},
+         "INVITE",
+         "bob@host"},
     };
     for (const Case& c : cases) {
         auto line = Check<CRequestHeaderLine>(c.line);
@@ -163,7 +168,8 @@ TEST(CallIdLines, Cases) {
         {{"Call-ID: abc@host", true}, "abc@host"},
         {{"i: abc@host", true}, "abc@host"},
         {{"I: 8OmtYUU8EdlafUh4g4jiAw..", true}, "8OmtYUU8EdlafUh4g4jiAw.."},
-        {{"Call-ID: abc def", false, 17, "Illegal extraneous data 'def' detected in 'Call-ID' field"},
+        {{"Call-ID: abc def", false, 17,
+          "Illegal extraneous data 'def' detected in 'Call-ID' field"},
          "abc"},
         {{"Call-ID:", false, 16, "Missing Data (Call ID)"}, ""},
         {{"Call-ID abc", false, 19, "Missing Field Data (Call-ID | i)"}, ""},

@@ -15,9 +15,9 @@ TEST(TextLines, SubjectAndOrganization) {
               "Project X, phase 2");
     Check<CSubjectLine>({"Subject", false, 19, "Missing Field Data (Subject | s)"});
 
-    EXPECT_EQ(Check<COrganizationLine>({"Organization: Boxes and Crates Ltd", true})
-                  ->GetOrganization(),
-              "Boxes");
+    EXPECT_EQ(
+        Check<COrganizationLine>({"Organization: Boxes and Crates Ltd", true})->GetOrganization(),
+        "Boxes");
     EXPECT_EQ(Check<COrganizationLine>({"Organization: \"Boxes and Crates\" Ltd", true})
                   ->GetOrganization(),
               "\"Boxes and Crates\"");
@@ -49,8 +49,8 @@ TEST(TextLines, ServerAndUserAgent) {
 
 TEST(TextLines, Warning) {
     auto line = Check<CWarningLine>({"Warning: 307 192.0.2.4 \"Session parameter 'foo' not "
-                                      "understood\"",
-                                      true});
+                                     "understood\"",
+                                     true});
     EXPECT_EQ(line->GetCodes(), (Strings{"307"}));
     EXPECT_EQ(line->GetAgents(), (Strings{"192.0.2.4"}));
     EXPECT_EQ(line->GetTexts(), (Strings{"\"Session parameter 'foo' not understood\""}));
@@ -77,6 +77,19 @@ TEST(TextLines, DataLineKeepsTheWholeText) {
     EXPECT_TRUE(line.ParseLine("Hello: there\r\nsecond line\r\n"));
     EXPECT_EQ(line.GetBody(), "Hello: there\r\nsecond line\r\n");
     EXPECT_EQ(line.GetType(), LINE_DATA);
+}
+
+} // namespace
+
+namespace {
+
+// Continuation lines reach the line classes joined with their leading white space.
+TEST(TextLines, JoinedContinuationLines) {
+    EXPECT_EQ(testkit::Check<CSubjectLine>({"Subject: a  b", true})->GetSubject(), "a  b");
+    EXPECT_EQ(testkit::Check<CWarningLine>({"Warning: 307 h \"x\",   399 g \"y\"", true})
+                  ->GetCodes()
+                  .size(),
+              2u);
 }
 
 } // namespace

@@ -25,8 +25,8 @@ TEST(TokenLines, ContentType) {
 }
 
 TEST(TokenLines, DispositionEncodingFunction) {
-    auto disposition = Check<CContentDispositionLine>(
-        {"Content-Disposition: render;handling=optional", true});
+    auto disposition =
+        Check<CContentDispositionLine>({"Content-Disposition: render;handling=optional", true});
     EXPECT_EQ(disposition->GetDispositionType(), "render");
     Check<CContentDispositionLine>({"Content-Disposition:", false, 16, "No Disposition Type Data"});
 
@@ -106,7 +106,8 @@ TEST(TokenLines, EventAndEncryption) {
 }
 
 TEST(TokenLines, InReplyToAndResponseKey) {
-    auto reply = Check<CInReplyToLine>({"In-Reply-To: 70710@saturn.bell-tel.com, 17320@host", true});
+    auto reply =
+        Check<CInReplyToLine>({"In-Reply-To: 70710@saturn.bell-tel.com, 17320@host", true});
     EXPECT_EQ(reply->GetCallIds(), (Strings{"70710@saturn.bell-tel.com", "17320@host"}));
     auto empty = Check<CInReplyToLine>({"In-Reply-To:", true});
     EXPECT_TRUE(empty->GetCallIds().empty());
