@@ -213,6 +213,7 @@ bool CTimestampLine::Validate() {
 
 bool CRetryAfterLine::Validate() {
     m_delay.clear();
+    m_values.clear();
     std::string_view value;
     if (!TakeHeaderValue(value, "Retry-After", nullptr, false))
         return false;

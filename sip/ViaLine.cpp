@@ -38,6 +38,7 @@ bool CViaLine::Validate() {
     m_protocols.clear();
     m_sentBy.clear();
     m_branches.clear();
+    m_values.clear();
     std::string_view value;
     if (!TakeHeaderValue(value, "Via", "v", true))
         return false;

@@ -57,6 +57,10 @@ TEST(ViaLine, CommentsAreKept) {
         {"Via: SIP/2.0/UDP 192.0.2.4;branch=a1 (proxy one), SIP/2.0/UDP 192.0.2.6", true});
     EXPECT_EQ(line->GetValues(), (Strings{"(proxy one)"}));
     EXPECT_EQ(line->GetSentBy().size(), 2u);
+    // Each validation describes only its own text.
+    line->ParseLine();
+    EXPECT_EQ(line->GetValues().size(), 1u);
+    EXPECT_EQ(line->GetSentBy().size(), 2u);
 }
 
 TEST(ViaLine, ParameterChecks) {
