@@ -46,8 +46,20 @@ bool CAddressLine::NextEntry(std::string_view& value) {
     return false;
 }
 
-bool CAddressLine::ReadContactEntries(std::string_view value, bool logBadExpires,
-                                      std::string& displayName, int32_t& expires) {
+bool CAddressLine::TakeBracketedUri(std::string_view& value, std::string& uri) {
+    value.remove_prefix(1);
+    const std::size_t close = value.find('>');
+    if (close == std::string_view::npos) {
+        const std::string left(value);
+        m_errors.AddError(18, kMissingBracket, left.c_str(), m_name.c_str());
+        return false;
+    }
+    uri.assign(value.substr(0, close));
+    value.remove_prefix(close + 1);
+    return true;
+}
+
+bool CContactEntryLine::ReadContactEntries(std::string_view value, bool logBadExpires) {
     while (!value.empty()) {
         value = TrimLeft(value);
         std::string work;
@@ -71,7 +83,7 @@ bool CAddressLine::ReadContactEntries(std::string_view value, bool logBadExpires
         }
         // A bare URI is also its own display name.
         if (!work.empty())
-            displayName = work;
+            m_displayName = work;
         if (angled) {
             value.remove_prefix(1);
             const std::size_t close = value.find('>');
@@ -100,7 +112,7 @@ bool CAddressLine::ReadContactEntries(std::string_view value, bool logBadExpires
                 }
             } else if (EqualsNoCase(name, "expires")) {
                 if (siptext::IsAllDigits(parameter))
-                    expires = siptext::ReadLeadingNumber(parameter); // held at the 31-bit limit
+                    m_expires = siptext::ReadLeadingNumber(parameter); // held at the 31-bit limit
                 else if (logBadExpires)
                     LogWarning("ContactLine: Expires parameter is a non-numeric value.");
             }
@@ -120,7 +132,7 @@ bool CContactLine::Validate() {
     std::string_view value;
     if (!TakeHeaderValue(value, "Contact", "m", true, NameReport::LineText))
         return false;
-    return ReadContactEntries(value, true, m_displayName, m_expires);
+    return ReadContactEntries(value, true);
 }
 
 bool CReferToLine::Validate() {
@@ -130,16 +142,16 @@ bool CReferToLine::Validate() {
     std::string_view value;
     if (!TakeHeaderValue(value, "Refer-To", "r", false))
         return false;
-    return ReadContactEntries(value, false, m_displayName, m_expires);
+    return ReadContactEntries(value, false);
 }
 
-bool CAddressLine::ReadPartyEntries(std::string_view value, bool isTo, std::string& displayName,
-                                    std::string& tag) {
+bool CPartyLine::ReadPartyEntries(std::string_view value) {
+    const bool isTo = IsTo();
     const char* header = isTo ? "To" : "From";
     while (!value.empty()) {
         value = TrimLeft(value);
         if (std::string name = TakeDisplayName(value); !name.empty())
-            displayName = name;
+            m_displayName = name;
         if (!value.empty() && value.front() == '<') {
             value.remove_prefix(1);
             const std::size_t close = value.find('>');
@@ -191,7 +203,7 @@ bool CAddressLine::ReadPartyEntries(std::string_view value, bool isTo, std::stri
         std::string name, parameter;
         while (NextParameter(value, name, parameter, ";")) {
             if (EqualsNoCase(name, "tag"))
-                tag = parameter;
+                m_tag = parameter;
         }
         const std::size_t before = m_errors.GetCount();
         if (!NextEntry(value)) {
@@ -206,22 +218,13 @@ bool CAddressLine::ReadPartyEntries(std::string_view value, bool isTo, std::stri
     return true;
 }
 
-bool CFromLine::Validate() {
+bool CPartyLine::Validate() {
     m_tag = kNullTag;
     m_displayName.clear();
     std::string_view value;
-    if (!TakeHeaderValue(value, "From", "f", true))
+    if (!TakeHeaderValue(value, IsTo() ? "To" : "From", IsTo() ? "t" : "f", true))
         return false;
-    return ReadPartyEntries(value, false, m_displayName, m_tag);
-}
-
-bool CToLine::Validate() {
-    m_tag = kNullTag;
-    m_displayName.clear();
-    std::string_view value;
-    if (!TakeHeaderValue(value, "To", "t", true))
-        return false;
-    return ReadPartyEntries(value, true, m_displayName, m_tag);
+    return ReadPartyEntries(value);
 }
 
 bool CReferredByLine::Validate() {
@@ -236,16 +239,7 @@ bool CReferredByLine::Validate() {
             m_displayNames.push_back(name);
         std::string uri;
         if (!value.empty() && value.front() == '<') {
-            value.remove_prefix(1);
-            const std::size_t close = value.find('>');
-            if (close == std::string_view::npos) {
-                const std::string left(value);
-                m_errors.AddError(18, kMissingBracket, left.c_str(), m_name.c_str());
-                return false;
-            }
-            uri.assign(value.substr(0, close));
-            value.remove_prefix(close + 1);
-            if (!ParseUrl(uri))
+            if (!TakeBracketedUri(value, uri) || !ParseUrl(uri))
                 return false;
         } else {
             const std::string left(value);
@@ -286,16 +280,8 @@ bool CRouteLine::Validate() {
             m_errors.AddError(11, kParsingError, left.c_str(), "Route");
             return false;
         }
-        value.remove_prefix(1);
-        const std::size_t close = value.find('>');
-        if (close == std::string_view::npos) {
-            const std::string left(value);
-            m_errors.AddError(18, kMissingBracket, left.c_str(), m_name.c_str());
-            return false;
-        }
-        const std::string uri(value.substr(0, close));
-        value.remove_prefix(close + 1);
-        if (!ParseUrl(uri))
+        std::string uri;
+        if (!TakeBracketedUri(value, uri) || !ParseUrl(uri))
             return false;
         m_uris.push_back(uri);
         SkipParameters(value);
@@ -324,21 +310,15 @@ bool CRecordRouteLine::Validate() {
             m_errors.AddError(11, kParsingError, left.c_str(), "Record-Route");
             return false;
         }
-        value.remove_prefix(1);
-        const std::size_t close = value.find('>');
-        if (close == std::string_view::npos) {
-            const std::string left(value);
-            m_errors.AddError(18, kMissingBracket, left.c_str(), m_name.c_str());
+        std::string uri;
+        if (!TakeBracketedUri(value, uri))
             return false;
-        }
-        const std::string_view uri = value.substr(0, close);
-        value.remove_prefix(close + 1);
         // A route whose URL cannot be read keeps its error, and the other routes are read.
         if (ParseUrl(uri))
             m_urls.push_back(m_url);
         if (const std::size_t maddr = uri.find("maddr"); maddr != std::string_view::npos) {
             m_maddr.clear();
-            std::string_view parameterText = uri.substr(maddr);
+            std::string_view parameterText = std::string_view(uri).substr(maddr);
             std::string name, parameter;
             NextParameter(parameterText, name, parameter, ";");
             if (name == "maddr")

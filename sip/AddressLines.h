@@ -12,78 +12,83 @@ class CAddressLine : public CSipMessageLine {
 protected:
     using CSipMessageLine::CSipMessageLine;
 
-    // Contact and Refer-To entries: display name, URI (bare or in angle brackets) and the
-    // q, action and expires parameters.
-    bool ReadContactEntries(std::string_view value, bool logBadExpires, std::string& displayName,
-                            int32_t& expires);
-    // From and To entries: display name, URI and tag. The To line also logs its faults.
-    bool ReadPartyEntries(std::string_view value, bool isTo, std::string& displayName,
-                          std::string& tag);
     // Takes the display name before a '<' (trailing white space removed) and moves `value` to
     // the '<'. Returns the display name, empty when there is none.
     static std::string TakeDisplayName(std::string_view& value);
+    // Reads "<uri>" at the start of `value` (which starts with '<'); without the closing '>'
+    // the line gets error 18 naming the rest of the value.
+    bool TakeBracketedUri(std::string_view& value, std::string& uri);
     // The ',' between entries: true when the value is done or the next entry follows.
     bool NextEntry(std::string_view& value);
 };
 
-class CContactLine : public CAddressLine {
+// Contact and Refer-To: entries of a display name, a URI (bare or in angle brackets) and the
+// q, action and expires parameters; each entry overwrites what it sets.
+class CContactEntryLine : public CAddressLine {
 public:
-    explicit CContactLine(std::optional<std::string_view> text = std::nullopt)
-        : CAddressLine(LINE_KIND_GENERAL, LINE_CONTACT, text) {}
-    const char* GetClassName() const override { return "CContactLine"; }
-    bool Validate() override;
     const std::string& GetDisplayName() const { return m_displayName; }
     // The expires parameter in seconds, 0 when absent.
     int GetExpires() const { return m_expires; }
 
-private:
+protected:
+    using CAddressLine::CAddressLine;
+    bool ReadContactEntries(std::string_view value, bool logBadExpires);
+
     std::string m_displayName;
     int32_t m_expires = 0;
 };
 
-class CReferToLine : public CAddressLine {
+class CContactLine : public CContactEntryLine {
+public:
+    explicit CContactLine(std::optional<std::string_view> text = std::nullopt)
+        : CContactEntryLine(LINE_KIND_GENERAL, LINE_CONTACT, text) {}
+    const char* GetClassName() const override { return "CContactLine"; }
+    bool Validate() override;
+};
+
+class CReferToLine : public CContactEntryLine {
 public:
     explicit CReferToLine(std::optional<std::string_view> text = std::nullopt)
-        : CAddressLine(LINE_KIND_REQUEST, LINE_REFER_TO, text) {}
+        : CContactEntryLine(LINE_KIND_REQUEST, LINE_REFER_TO, text) {}
     const char* GetClassName() const override { return "CReferToLine"; }
     bool Validate() override;
-    const std::string& GetDisplayName() const { return m_displayName; }
-    int GetExpires() const { return m_expires; }
-
-private:
-    std::string m_displayName;
-    int32_t m_expires = 0;
 };
 
 // The tag of a From or To line that carries none.
 inline constexpr const char* kNullTag = "<NULL-TAG>";
 
-class CFromLine : public CAddressLine {
+// From and To: entries of a display name, a URI and a tag.
+class CPartyLine : public CAddressLine {
 public:
-    explicit CFromLine(std::optional<std::string_view> text = std::nullopt)
-        : CAddressLine(LINE_KIND_GENERAL, LINE_FROM, text) {}
-    const char* GetClassName() const override { return "CFromLine"; }
     bool Validate() override;
     const std::string& GetTag() const { return m_tag; }
     const std::string& GetDisplayName() const { return m_displayName; }
 
+protected:
+    CPartyLine(int lineType, std::optional<std::string_view> text)
+        : CAddressLine(LINE_KIND_GENERAL, lineType, text) {}
+
 private:
+    bool IsTo() const { return IsType(LINE_TO); }
+    bool ReadPartyEntries(std::string_view value);
+
     std::string m_tag = kNullTag;
     std::string m_displayName;
 };
 
-class CToLine : public CAddressLine {
+class CFromLine : public CPartyLine {
+public:
+    explicit CFromLine(std::optional<std::string_view> text = std::nullopt)
+        : CPartyLine(LINE_FROM, text) {}
+    const char* GetClassName() const override { return "CFromLine"; }
+};
+
+// The To line reports some faults with other codes than From, and also logs them.
+class CToLine : public CPartyLine {
 public:
     explicit CToLine(std::optional<std::string_view> text = std::nullopt)
-        : CAddressLine(LINE_KIND_GENERAL, LINE_TO, text) {}
+        : CPartyLine(LINE_TO, text) {}
     const char* GetClassName() const override { return "CToLine"; }
-    bool Validate() override;
-    const std::string& GetTag() const { return m_tag; }
-    const std::string& GetDisplayName() const { return m_displayName; }
-
-private:
-    std::string m_tag = kNullTag;
-    std::string m_displayName;
 };
 
 class CReferredByLine : public CAddressLine {

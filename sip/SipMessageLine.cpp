@@ -120,14 +120,18 @@ void CSipMessageLine::FoldLine() {
         m_text.append(kCrLf);
 }
 
+bool CSipMessageLine::SplitGivenOrOwnUrl(std::optional<std::string_view> url, std::string& user,
+                                         std::string& host, std::string& port) const {
+    if (url && !url->empty())
+        return SplitSipUrl(*url, user, host, port);
+    if (!m_url.empty())
+        return SplitSipUrl(m_url, user, host, port);
+    return false;
+}
+
 std::optional<std::string> CSipMessageLine::GetHost(std::optional<std::string_view> url) {
     std::string user, host, port;
-    bool split = false;
-    if (url && !url->empty())
-        split = SplitSipUrl(*url, user, host, port);
-    else if (!m_url.empty())
-        split = SplitSipUrl(m_url, user, host, port);
-    if (split) {
+    if (SplitGivenOrOwnUrl(url, user, host, port)) {
         m_host = host;
         return m_host;
     }
@@ -138,12 +142,7 @@ std::optional<std::string> CSipMessageLine::GetHost(std::optional<std::string_vi
 
 std::optional<std::string> CSipMessageLine::GetUser(std::optional<std::string_view> url) {
     std::string user, host, port;
-    bool split = false;
-    if (url && !url->empty())
-        split = SplitSipUrl(*url, user, host, port);
-    else if (!m_url.empty())
-        split = SplitSipUrl(m_url, user, host, port);
-    if (!split)
+    if (!SplitGivenOrOwnUrl(url, user, host, port))
         return std::nullopt;
     m_user = user;
     return m_user;
@@ -152,12 +151,8 @@ std::optional<std::string> CSipMessageLine::GetUser(std::optional<std::string_vi
 int CSipMessageLine::GetPort(std::optional<std::string_view> url) {
     constexpr int kDefaultPort = 5060;
     std::string user, host, port;
-    bool split = false;
-    if (url && !url->empty())
-        split = SplitSipUrl(*url, user, host, port);
-    else if (!m_url.empty())
-        split = SplitSipUrl(m_url, user, host, port);
-    if (!split || port.empty() || !siptext::IsNumber(port) || !siptext::HasLeadingNumber(port))
+    if (!SplitGivenOrOwnUrl(url, user, host, port) || port.empty() || !siptext::IsNumber(port) ||
+        !siptext::HasLeadingNumber(port))
         return kDefaultPort;
     const int32_t value = siptext::ReadLeadingNumber(port);
     // Only a number that can be a port is one; anything larger names no address.

@@ -115,6 +115,10 @@ protected:
     std::string m_host;
 
 private:
+    // Splits `url` when one is given and not empty, else the line's own URL.
+    bool SplitGivenOrOwnUrl(std::optional<std::string_view> url, std::string& user,
+                            std::string& host, std::string& port) const;
+
     int m_kind;
     int m_lineType;
     bool m_valid = true;
