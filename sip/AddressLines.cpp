@@ -59,6 +59,18 @@ bool CAddressLine::TakeBracketedUri(std::string_view& value, std::string& uri) {
     return true;
 }
 
+bool CAddressLine::TakeRouteStart(std::string_view& value, std::vector<std::string>& displayNames,
+                                  const char* header) {
+    value = TrimLeft(value);
+    if (std::string name = TakeDisplayName(value); !name.empty())
+        displayNames.push_back(name);
+    if (!value.empty() && value.front() == '<')
+        return true;
+    const std::string left(value);
+    m_errors.AddError(11, kParsingError, left.c_str(), header);
+    return false;
+}
+
 bool CContactEntryLine::ReadContactEntries(std::string_view value, bool logBadExpires) {
     while (!value.empty()) {
         value = TrimLeft(value);
@@ -272,14 +284,8 @@ bool CRouteLine::Validate() {
     if (!TakeHeaderValue(value, "Route", nullptr, false))
         return false;
     while (!value.empty()) {
-        value = TrimLeft(value);
-        if (std::string name = TakeDisplayName(value); !name.empty())
-            m_displayNames.push_back(name);
-        if (value.empty() || value.front() != '<') {
-            const std::string left(value);
-            m_errors.AddError(11, kParsingError, left.c_str(), "Route");
+        if (!TakeRouteStart(value, m_displayNames, "Route"))
             return false;
-        }
         std::string uri;
         if (!TakeBracketedUri(value, uri) || !ParseUrl(uri))
             return false;
@@ -302,14 +308,8 @@ bool CRecordRouteLine::Validate() {
     if (value.find(";lr") != std::string_view::npos)
         m_looseRouting = true;
     while (!value.empty()) {
-        value = TrimLeft(value);
-        if (std::string name = TakeDisplayName(value); !name.empty())
-            m_displayNames.push_back(name);
-        if (value.empty() || value.front() != '<') {
-            const std::string left(value);
-            m_errors.AddError(11, kParsingError, left.c_str(), "Record-Route");
+        if (!TakeRouteStart(value, m_displayNames, "Record-Route"))
             return false;
-        }
         std::string uri;
         if (!TakeBracketedUri(value, uri))
             return false;

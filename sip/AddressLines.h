@@ -20,6 +20,24 @@ protected:
     bool TakeBracketedUri(std::string_view& value, std::string& uri);
     // The ',' between entries: true when the value is done or the next entry follows.
     bool NextEntry(std::string_view& value);
+    // The start of a route entry: a display name (added to the list when there is one), then
+    // the '<' that must follow (error 11 naming `header` otherwise).
+    bool TakeRouteStart(std::string_view& value, std::vector<std::string>& displayNames,
+                        const char* header);
+};
+
+// Referred-By and Route: every entry's display name and URI go to lists.
+class CAddressListLine : public CAddressLine {
+public:
+    const std::vector<std::string>& GetDisplayNames() const { return m_displayNames; }
+    // Each entry's URI with its parameters.
+    const std::vector<std::string>& GetUris() const { return m_uris; }
+
+protected:
+    using CAddressLine::CAddressLine;
+
+    std::vector<std::string> m_displayNames;
+    std::vector<std::string> m_uris;
 };
 
 // Contact and Refer-To: entries of a display name, a URI (bare or in angle brackets) and the
@@ -91,33 +109,20 @@ public:
     const char* GetClassName() const override { return "CToLine"; }
 };
 
-class CReferredByLine : public CAddressLine {
+class CReferredByLine : public CAddressListLine {
 public:
     explicit CReferredByLine(std::optional<std::string_view> text = std::nullopt)
-        : CAddressLine(LINE_KIND_REQUEST, LINE_REFERRED_BY, text) {}
+        : CAddressListLine(LINE_KIND_REQUEST, LINE_REFERRED_BY, text) {}
     const char* GetClassName() const override { return "CReferredByLine"; }
     bool Validate() override;
-    const std::vector<std::string>& GetDisplayNames() const { return m_displayNames; }
-    const std::vector<std::string>& GetUris() const { return m_uris; }
-
-private:
-    std::vector<std::string> m_displayNames;
-    std::vector<std::string> m_uris;
 };
 
-class CRouteLine : public CAddressLine {
+class CRouteLine : public CAddressListLine {
 public:
     explicit CRouteLine(std::optional<std::string_view> text = std::nullopt)
-        : CAddressLine(LINE_KIND_REQUEST, LINE_ROUTE, text) {}
+        : CAddressListLine(LINE_KIND_REQUEST, LINE_ROUTE, text) {}
     const char* GetClassName() const override { return "CRouteLine"; }
     bool Validate() override;
-    const std::vector<std::string>& GetDisplayNames() const { return m_displayNames; }
-    // Each route's URI with its parameters.
-    const std::vector<std::string>& GetUris() const { return m_uris; }
-
-private:
-    std::vector<std::string> m_displayNames;
-    std::vector<std::string> m_uris;
 };
 
 class CRecordRouteLine : public CAddressLine {
