@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,32 @@ INSTANTIATE_TEST_SUITE_P(Captures, RealSip,
                              }
                              return name;
                          });
+
+// Every cut of a real line reads to an answer: a valid line, or a failed one that says why with
+// one of the documented problem codes.
+TEST(RealSip, EveryTruncationSaysWhy) {
+    const std::set<int> codes = {9, 10, 11, 15, 16, 17, 18, 19, 23, 25, 26};
+    std::set<std::string> seen;
+    for (const Message& message : ReadMessages("wiki__aaa.txt")) {
+        for (std::size_t i = 1; i < message.lines.size(); ++i) {
+            const std::string& text = message.lines[i];
+            const SipHeaderEntry* entry = FindSipHeader(text);
+            if (entry == nullptr || !seen.insert(entry->longName).second)
+                continue;
+            for (std::size_t length = 0; length <= text.size(); ++length) {
+                std::unique_ptr<CSipMessageLine> line = entry->create({});
+                const bool valid = line->ParseLine(std::string_view(text).substr(0, length));
+                for (std::size_t e = 0; e < line->GetErrorCount(); ++e)
+                    EXPECT_TRUE(codes.contains(line->GetError(e)->GetCode())) << text;
+                // A To line with an empty URI in brackets only logs; an empty text is not read.
+                if (!valid && length > 0 && entry->lineType != LINE_TO) {
+                    EXPECT_GT(line->GetErrorCount(), 0u) << text.substr(0, length);
+                }
+            }
+        }
+    }
+    EXPECT_GT(seen.size(), 10u);
+}
 
 TEST(RealSip, PartiesOfARegister) {
     auto from = std::make_unique<CFromLine>();
