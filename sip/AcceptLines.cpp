@@ -10,12 +10,9 @@ enum class QRule {
     OnlyQ,        // Accept-Encoding and Accept-Language: q is the only parameter
 };
 
-} // namespace
-
 // The shared grammar of the Accept lines: items, each followed by ';' parameters.
-static bool ReadAcceptList(std::string_view value, std::vector<std::string>& items,
-                           const char* header, QRule rule, const std::string& lineText,
-                           CErrorMessages& errors) {
+bool ReadAcceptList(std::string_view value, std::vector<std::string>& items, const char* header,
+                    QRule rule, const std::string& lineText, CErrorMessages& errors) {
     std::string_view rest = value;
     while (!rest.empty()) {
         const std::size_t before = rest.size();
@@ -65,6 +62,8 @@ static bool ReadAcceptList(std::string_view value, std::vector<std::string>& ite
     return true;
 }
 
+} // namespace
+
 bool CAcceptLine::Validate() {
     m_mediaRanges.clear();
     std::string_view value;
@@ -90,9 +89,11 @@ bool CAcceptLanguageLine::Validate() {
                           m_errors);
 }
 
+namespace {
+
 // Allow and Allow-Events: at least one token, then only tokens.
-static bool ReadRequiredTokens(std::string_view value, std::vector<std::string>& items,
-                               const char* header, CErrorMessages& errors, std::string_view& left) {
+bool ReadRequiredTokens(std::string_view value, std::vector<std::string>& items, const char* header,
+                        CErrorMessages& errors, std::string_view& left) {
     std::string_view rest = value;
     std::string token;
     if (!CSipMessageLine::NextToken(rest, token)) {
@@ -105,6 +106,8 @@ static bool ReadRequiredTokens(std::string_view value, std::vector<std::string>&
     left = rest;
     return true;
 }
+
+} // namespace
 
 bool CAllowLine::Validate() {
     m_methods.clear();

@@ -108,10 +108,12 @@ bool CMaxForwardsLine::Validate() {
     return CheckNothingLeft(value);
 }
 
+namespace {
+
 // The parameters after a session duration. A parameter without a value is recorded and
 // reading goes on; `refresher` receives the refresher parameter when asked for.
-static void ReadDurationParameters(std::string_view& value, CErrorMessages& errors,
-                                   std::string* refresher) {
+void ReadDurationParameters(std::string_view& value, CErrorMessages& errors,
+                            std::string* refresher) {
     value = TrimLeft(value);
     while (!value.empty() && value.front() == ';') {
         std::string name, parameter;
@@ -127,8 +129,8 @@ static void ReadDurationParameters(std::string_view& value, CErrorMessages& erro
 }
 
 // Min-Expires and Min-SE: an all-digit duration, then parameters.
-static bool ReadMinimumDuration(std::string_view& value, int32_t& seconds, const std::string& name,
-                                CErrorMessages& errors) {
+bool ReadMinimumDuration(std::string_view& value, int32_t& seconds, const std::string& name,
+                         CErrorMessages& errors) {
     std::string token;
     if (!CSipMessageLine::NextToken(value, token)) {
         errors.AddError(16, "No Minimum Session Expires Duration Data");
@@ -143,6 +145,8 @@ static bool ReadMinimumDuration(std::string_view& value, int32_t& seconds, const
     ReadDurationParameters(value, errors, nullptr);
     return true;
 }
+
+} // namespace
 
 bool CMinExpiresLine::Validate() {
     m_seconds = 0;

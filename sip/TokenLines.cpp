@@ -112,10 +112,11 @@ bool CContentTypeLine::Validate() {
     return CheckNothingLeft(value);
 }
 
+namespace {
+
 // Encryption and Event: a token, then parameters that must all be readable.
-static bool ReadSchemeAndParameters(std::string_view value, std::string& scheme,
-                                    const char* missing, const std::string& name,
-                                    CErrorMessages& errors) {
+bool ReadSchemeAndParameters(std::string_view value, std::string& scheme, const char* missing,
+                             const std::string& name, CErrorMessages& errors) {
     if (!CSipMessageLine::NextToken(value, scheme)) {
         errors.AddError(16, "%s", missing);
         return false;
@@ -129,6 +130,8 @@ static bool ReadSchemeAndParameters(std::string_view value, std::string& scheme,
     }
     return true;
 }
+
+} // namespace
 
 bool CEncryptionLine::Validate() {
     m_scheme.clear();
@@ -195,9 +198,11 @@ bool CInReplyToLine::Validate() {
     return CheckNothingLeft(value);
 }
 
+namespace {
+
 // Proxy-Require and Require: a list of at least one option tag.
-static bool ReadRequiredTags(std::string_view& value, std::vector<std::string>& tags,
-                             const char* missing, const std::string& name, CErrorMessages& errors) {
+bool ReadRequiredTags(std::string_view& value, std::vector<std::string>& tags, const char* missing,
+                      const std::string& name, CErrorMessages& errors) {
     if (value.empty()) {
         errors.AddError(16, "%s", missing);
         return false;
@@ -212,6 +217,8 @@ static bool ReadRequiredTags(std::string_view& value, std::vector<std::string>& 
     ReadTokens(value, tags);
     return true;
 }
+
+} // namespace
 
 bool CProxyRequireLine::Validate() {
     m_optionTags.clear();
