@@ -14,7 +14,43 @@ std::string WithoutQuotes(std::string value) {
     return value;
 }
 
+bool IsCredentialsLine(std::string_view line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string_view name = siptext::Trim(line.substr(0, colon));
+    return siptext::EqualsNoCase(name, "Authorization") ||
+           siptext::EqualsNoCase(name, "Proxy-Authorization");
+}
+
 } // namespace
+
+std::string HideCredentials(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    bool hiding = false;
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end);
+        const bool continuation = !line.empty() && (line.front() == ' ' || line.front() == '\t');
+        if (!continuation)
+            hiding = IsCredentialsLine(line);
+        if (!hiding) {
+            shown.append(line);
+            continue;
+        }
+        // The value's continuation lines go with it.
+        if (continuation)
+            continue;
+        shown.append(line.substr(0, line.find(':') + 1)).append(" ").append(kHidden);
+        const std::size_t lineEnd = line.find_first_of("\r\n");
+        if (lineEnd != std::string_view::npos)
+            shown.append(line.substr(lineEnd));
+    }
+    return shown;
+}
 
 bool CAuthorizationLine::Validate() {
     m_scheme.clear();

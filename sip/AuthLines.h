@@ -73,3 +73,8 @@ public:
         : CChallengeLine(LINE_WWW_AUTHENTICATE, "WWW-Authenticate", text) {}
     const char* GetClassName() const override { return "CWWWAuthenticateLine"; }
 };
+
+// A copy of a message's text, or of one line, fit for a log: the values of its Authorization
+// and Proxy-Authorization lines are replaced by a placeholder, and their continuation lines
+// are left out.
+std::string HideCredentials(std::string_view text);

@@ -92,4 +92,24 @@ TEST(AuthLines, ProxyAuthorizationKeepsTheWholeValue) {
         {"Proxy-Authorization:", false, 16, "No Proxy-Authorization Credentials"});
 }
 
+TEST(AuthLines, HideCredentialsForTheLog) {
+    const std::string message = "REGISTER sip:host SIP/2.0\r\n"
+                                "Via: SIP/2.0/UDP h;branch=z9hG4bK1\r\n"
+                                "Authorization: Digest username=\"bob\",\r\n"
+                                "  response=\"secret1\"\r\n"
+                                "proxy-authorization : Digest response=\"secret2\"\r\n"
+                                "CSeq: 1 REGISTER\r\n"
+                                "\r\n";
+    EXPECT_EQ(HideCredentials(message), "REGISTER sip:host SIP/2.0\r\n"
+                                        "Via: SIP/2.0/UDP h;branch=z9hG4bK1\r\n"
+                                        "Authorization: <credentials not shown>\r\n"
+                                        "proxy-authorization : <credentials not shown>\r\n"
+                                        "CSeq: 1 REGISTER\r\n"
+                                        "\r\n");
+    EXPECT_EQ(HideCredentials("Authorization: Digest x=1"),
+              "Authorization: <credentials not shown>");
+    EXPECT_EQ(HideCredentials("Subject: Authorization: none"), "Subject: Authorization: none");
+    EXPECT_EQ(HideCredentials(""), "");
+}
+
 } // namespace
