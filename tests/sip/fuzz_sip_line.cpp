@@ -1,6 +1,7 @@
 // Feeds arbitrary text to every SIP line class and to the tokenizers they share.
 // The first byte picks the line type; the rest is the line's text.
 
+#include "sip/AuthLines.h"
 #include "sip/HeaderRules.h"
 #include "sip/SipHeaderTable.h"
 #include "sip/SipMessageLine.h"
@@ -40,6 +41,7 @@ void Tokenize(std::string_view text) {
     std::string user, host, port;
     CSipMessageLine::SplitSipUrl(text, user, host, port);
     CSipMessageLine::IsQValue(text);
+    (void)HideCredentials(text);
 }
 
 } // namespace
