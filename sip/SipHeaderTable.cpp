@@ -1,0 +1,135 @@
+#include "sip/SipHeaderTable.h"
+
+#include "sip/AcceptLines.h"
+#include "sip/AddressLines.h"
+#include "sip/AuthLines.h"
+#include "sip/NumericLines.h"
+#include "sip/SipText.h"
+#include "sip/StartLines.h"
+#include "sip/TextLines.h"
+#include "sip/TokenLines.h"
+#include "sip/ViaLine.h"
+
+#include <array>
+
+namespace {
+
+template <class Line>
+std::unique_ptr<CSipMessageLine> Make(std::string_view text) {
+    return std::make_unique<Line>(text);
+}
+
+// The name-and-value lines parse a given text at once; the table hands out unparsed lines.
+template <class Line>
+std::unique_ptr<CSipMessageLine> MakeUnparsed(std::string_view text) {
+    auto line = std::make_unique<Line>();
+    line->SetText(text);
+    return line;
+}
+
+// clang-format off
+constexpr std::array<SipHeaderEntry, 57> kHeaders = {{
+    {"Accept", nullptr, LINE_ACCEPT, Make<CAcceptLine>},
+    {"Accept-Encoding", nullptr, LINE_ACCEPT_ENCODING, Make<CAcceptEncodingLine>},
+    {"Accept-Language", nullptr, LINE_ACCEPT_LANGUAGE, Make<CAcceptLanguageLine>},
+    {"Alert-Info", nullptr, LINE_ALERT_INFO, MakeUnparsed<CAlertInfoLine>},
+    {"Allow", nullptr, LINE_ALLOW, Make<CAllowLine>},
+    {"Allow-Events", nullptr, LINE_ALLOW_EVENTS, Make<CAllowEventsLine>},
+    {"Authentication-Info", nullptr, LINE_AUTHENTICATION_INFO, MakeUnparsed<CAuthenticationInfoLine>},
+    {"Authorization", nullptr, LINE_AUTHORIZATION, Make<CAuthorizationLine>},
+    {"Call-ID", "i", LINE_CALL_ID, Make<CCallIDLine>},
+    {"Acme-Call-ID", nullptr, LINE_ACME_CALL_ID, Make<CAcmeCallIDLine>},
+    {"Call-Info", nullptr, LINE_CALL_INFO, MakeUnparsed<CCallInfoLine>},
+    {"Contact", "m", LINE_CONTACT, Make<CContactLine>},
+    {"Content-Disposition", nullptr, LINE_CONTENT_DISPOSITION, Make<CContentDispositionLine>},
+    {"Content-Encoding", "e", LINE_CONTENT_ENCODING, Make<CContentEncodingLine>},
+    {"Content-Function", nullptr, LINE_CONTENT_FUNCTION, Make<CContentFunctionLine>},
+    {"Content-Language", nullptr, LINE_CONTENT_LANGUAGE, MakeUnparsed<CContentLanguageLine>},
+    {"Content-Length", "l", LINE_CONTENT_LENGTH, Make<CContentLengthLine>},
+    {"Content-Type", "c", LINE_CONTENT_TYPE, Make<CContentTypeLine>},
+    {"CSeq", nullptr, LINE_CSEQ, Make<CCSeqLine>},
+    {"Date", nullptr, LINE_DATE, Make<CDateLine>},
+    {"Encryption", nullptr, LINE_ENCRYPTION, Make<CEncryptionLine>},
+    {"Error-Info", nullptr, LINE_ERROR_INFO, MakeUnparsed<CErrorInfoLine>},
+    {"Event", nullptr, LINE_EVENT, Make<CEventLine>},
+    {"Expires", nullptr, LINE_EXPIRES, Make<CExpiresLine>},
+    {"From", "f", LINE_FROM, Make<CFromLine>},
+    {"Hide", nullptr, LINE_HIDE, Make<CHideLine>},
+    {"In-Reply-To", nullptr, LINE_IN_REPLY_TO, Make<CInReplyToLine>},
+    {"Max-Forwards", nullptr, LINE_MAX_FORWARDS, Make<CMaxForwardsLine>},
+    {"MIME-Version", nullptr, LINE_MIME_VERSION, Make<CMIMEVersionLine>},
+    {"Min-Expires", nullptr, LINE_MIN_EXPIRES, Make<CMinExpiresLine>},
+    {"Min-SE", nullptr, LINE_MIN_SE, Make<CMinSELine>},
+    {"Organization", nullptr, LINE_ORGANIZATION, Make<COrganizationLine>},
+    {"Priority", nullptr, LINE_PRIORITY, Make<CPriorityLine>},
+    {"Proxy-Authenticate", nullptr, LINE_PROXY_AUTHENTICATE, Make<CProxyAuthenticateLine>},
+    {"Proxy-Authorization", nullptr, LINE_PROXY_AUTHORIZATION, Make<CProxyAuthorizationLine>},
+    {"Proxy-Require", nullptr, LINE_PROXY_REQUIRE, Make<CProxyRequireLine>},
+    {"RAck", nullptr, LINE_RACK, Make<CRAckLine>},
+    {"Record-Route", nullptr, LINE_RECORD_ROUTE, Make<CRecordRouteLine>},
+    {"Refer-To", "r", LINE_REFER_TO, Make<CReferToLine>},
+    {"Referred-By", "b", LINE_REFERRED_BY, Make<CReferredByLine>},
+    {"Reply-To", nullptr, LINE_REPLY_TO, MakeUnparsed<CReplyToLine>},
+    {"Require", nullptr, LINE_REQUIRE, Make<CRequireLine>},
+    {"Response-Key", nullptr, LINE_RESPONSE_KEY, Make<CResponseKeyLine>},
+    {"Retry-After", nullptr, LINE_RETRY_AFTER, Make<CRetryAfterLine>},
+    {"Route", nullptr, LINE_ROUTE, Make<CRouteLine>},
+    {"RSeq", nullptr, LINE_RSEQ, Make<CRSeqLine>},
+    {"Server", nullptr, LINE_SERVER, Make<CServerLine>},
+    {"Session-Expires", "x", LINE_SESSION_EXPIRES, Make<CSessionExpiresLine>},
+    {"Subject", "s", LINE_SUBJECT, Make<CSubjectLine>},
+    {"Supported", "k", LINE_SUPPORTED, Make<CSupportedLine>},
+    {"Timestamp", nullptr, LINE_TIMESTAMP, Make<CTimestampLine>},
+    {"To", "t", LINE_TO, Make<CToLine>},
+    {"Unsupported", nullptr, LINE_UNSUPPORTED, Make<CUnsupportedLine>},
+    {"User-Agent", nullptr, LINE_USER_AGENT, Make<CUserAgentLine>},
+    {"Warning", nullptr, LINE_WARNING, Make<CWarningLine>},
+    {"WWW-Authenticate", nullptr, LINE_WWW_AUTHENTICATE, Make<CWWWAuthenticateLine>},
+    {"Via", "v", LINE_VIA, Make<CViaLine>},
+}};
+// clang-format on
+
+} // namespace
+
+std::span<const SipHeaderEntry> GetSipHeaderTable() {
+    return kHeaders;
+}
+
+bool IsSipHeader(std::string_view line, std::string_view longName, const char* compactName) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const std::string_view name = siptext::Trim(line.substr(0, colon));
+    if (siptext::EqualsNoCase(name, longName))
+        return true;
+    return compactName != nullptr && *compactName != '\0' &&
+           siptext::EqualsNoCase(name, compactName);
+}
+
+const SipHeaderEntry* FindSipHeader(std::string_view line) {
+    for (const SipHeaderEntry& entry : kHeaders) {
+        if (IsSipHeader(line, entry.longName, entry.compactName))
+            return &entry;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<CSipMessageLine> CreateSipLine(int lineType, std::string_view text) {
+    switch (lineType) {
+    case LINE_UNKNOWN:
+        return std::make_unique<CSipMessageLine>(LINE_KIND_OTHER, LINE_UNKNOWN, text);
+    case LINE_DATA:
+        return Make<CDataLine>(text);
+    case LINE_REQUEST:
+        return Make<CRequestHeaderLine>(text);
+    case LINE_RESPONSE:
+        return Make<CResponseHeaderLine>(text);
+    default:
+        break;
+    }
+    for (const SipHeaderEntry& entry : kHeaders) {
+        if (entry.lineType == lineType)
+            return entry.create(text);
+    }
+    return nullptr;
+}

@@ -1,0 +1,155 @@
+#include "sip/SipText.h"
+
+#include <limits>
+
+namespace siptext {
+
+std::string_view TrimLeft(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && IsWhiteSpace(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+std::string_view TrimRight(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && IsWhiteSpace(text[end - 1]))
+        --end;
+    return text.substr(0, end);
+}
+
+std::string_view Trim(std::string_view text) {
+    return TrimRight(TrimLeft(text));
+}
+
+char ToLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string ToLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        c = ToLower(c);
+    return lower;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ToLower(a[i]) != ToLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsAllDigits(std::string_view text) {
+    if (text.empty())
+        return false;
+    for (char c : text) {
+        if (!IsDigit(c))
+            return false;
+    }
+    return true;
+}
+
+bool IsNumber(std::string_view text) {
+    int dots = 0;
+    for (char c : text) {
+        if (c == '.') {
+            if (++dots > 1)
+                return false;
+        } else if (!IsDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsValidHostName(std::string_view text) {
+    if (text.empty() || text.back() == '.' || text.find('.') == std::string_view::npos)
+        return false;
+    for (char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !IsDigit(c) && c != '.' && c != '-')
+            return false;
+    }
+    return !IsNumber(text.substr(text.rfind('.') + 1));
+}
+
+bool IsValidIPAddress(std::string_view text) {
+    if (text.empty() || text == "0.0.0.0" || text == "255.255.255.255" || text == "127.0.0.1")
+        return false;
+    int parts = 0;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = text.find('.', start);
+        const std::string_view part = text.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        int32_t value = 0;
+        if (part.size() > 3 || !ReadAllDigits(part, value) || value > 255)
+            return false;
+        ++parts;
+        if (dot == std::string_view::npos)
+            break;
+        start = dot + 1;
+    }
+    return parts == 4;
+}
+
+bool ReadAllDigits(std::string_view text, int32_t& value) {
+    if (!IsAllDigits(text))
+        return false;
+    int64_t total = 0;
+    for (char c : text) {
+        total = total * 10 + (c - '0');
+        if (total > std::numeric_limits<int32_t>::max())
+            return false;
+    }
+    value = static_cast<int32_t>(total);
+    return true;
+}
+
+int32_t ReadLeadingNumber(std::string_view text) {
+    int64_t total = 0;
+    for (char c : text) {
+        if (!IsDigit(c))
+            break;
+        total = total * 10 + (c - '0');
+        if (total > std::numeric_limits<int32_t>::max())
+            return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(total);
+}
+
+bool HasLeadingNumber(std::string_view text) {
+    if (text.empty() || !IsDigit(text.front()))
+        return false;
+    std::size_t end = 0;
+    while (end < text.size() && IsDigit(text[end]))
+        ++end;
+    int32_t value = 0;
+    return ReadAllDigits(text.substr(0, end), value);
+}
+
+} // namespace siptext
+
+namespace siptext {
+
+bool TakeSimpleComment(std::string_view& value, std::string& comment) {
+    comment.clear();
+    if (value.empty() || value.front() != '(')
+        return false;
+    value.remove_prefix(1);
+    const std::size_t close = value.find(')');
+    if (close == std::string_view::npos) {
+        comment.assign(value);
+        value = {};
+        return false;
+    }
+    comment.assign(value.substr(0, close));
+    value.remove_prefix(close + 1);
+    return true;
+}
+
+} // namespace siptext

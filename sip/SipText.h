@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Text routines of the SIP line classes. The validators among them (IsAllDigits, IsNumber,
+// IsValidHostName, IsValidIPAddress) follow the core text helpers' rules; they live here until
+// the core versions can take their place.
+namespace siptext {
+
+constexpr bool IsWhiteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::string_view TrimLeft(std::string_view text);
+std::string_view TrimRight(std::string_view text);
+std::string_view Trim(std::string_view text);
+
+char ToLower(char c);
+std::string ToLower(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+// Not empty, and only decimal digits.
+bool IsAllDigits(std::string_view text);
+// IsAllDigits, or decimal digits with at most one '.' (an empty text and a lone '.' pass).
+bool IsNumber(std::string_view text);
+// Letters, digits, '.' and '-' only; holds a '.', does not end with one, and its last label is
+// not a number.
+bool IsValidHostName(std::string_view text);
+// A dotted IPv4 address of four parts of one to three digits, each at most 255; the unusable
+// addresses 0.0.0.0, 255.255.255.255 and 127.0.0.1 are refused.
+bool IsValidIPAddress(std::string_view text);
+
+// The value of an all-digit text; false when it is not all digits or does not fit 31 bits.
+bool ReadAllDigits(std::string_view text, int32_t& value);
+// The value of the leading decimal digits (0 without any), held at INT32_MAX when larger.
+int32_t ReadLeadingNumber(std::string_view text);
+// Whether the text starts with a decimal digit whose run fits 31 bits.
+bool HasLeadingNumber(std::string_view text);
+
+} // namespace siptext
+
+namespace siptext {
+
+// A simple comment at the start of `value` (which starts with '('): the text up to the next
+// ')', without the parentheses; `value` continues after the ')'. An unclosed comment takes
+// the rest of the value and gives false.
+bool TakeSimpleComment(std::string_view& value, std::string& comment);
+
+} // namespace siptext
