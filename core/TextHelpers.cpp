@@ -193,27 +193,37 @@ bool IsHexDigit(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-bool IsAllDigits(const char* text) {
-    return text != nullptr && *text && AllOf(text, IsDigit);
+bool IsAllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
 }
 
-bool IsDecimalNumber(const char* text) {
-    if (text == nullptr)
-        return false;
+bool IsAllDigits(const char* text) {
+    return text != nullptr && IsAllDigits(std::string_view(text));
+}
+
+bool IsDecimalNumber(std::string_view text) {
     int dots = 0;
-    for (; *text; ++text) {
-        if (*text == '.') {
+    for (char c : text) {
+        if (c == '.') {
             if (++dots > 1)
                 return false;
-        } else if (!IsDigit(*text)) {
+        } else if (!IsDigit(c)) {
             return false;
         }
     }
     return true;
 }
 
-bool IsNumber(const char* text) {
+bool IsDecimalNumber(const char* text) {
+    return text != nullptr && IsDecimalNumber(std::string_view(text));
+}
+
+bool IsNumber(std::string_view text) {
     return IsAllDigits(text) || IsDecimalNumber(text);
+}
+
+bool IsNumber(const char* text) {
+    return text != nullptr && IsNumber(std::string_view(text));
 }
 
 bool HasAllFlags(uint32_t value, uint32_t mask) {
@@ -265,14 +275,18 @@ bool HasOtherCharacter(const char* text) {
 
 // ---- Addresses and names ---------------------------------------------------------------------
 
+bool IsValidHostName(std::string_view text) {
+    auto hostChar = [](char c) { return IsLetter(c) || IsDigit(c) || c == '.' || c == '-'; };
+    if (!std::all_of(text.begin(), text.end(), hostChar))
+        return false;
+    size_t lastDot = text.rfind('.');
+    if (lastDot == std::string_view::npos || lastDot + 1 == text.size())
+        return false;
+    return !IsNumber(text.substr(lastDot + 1));
+}
+
 bool IsValidHostName(const char* text) {
-    if (text == nullptr ||
-        !AllOf(text, [](char c) { return IsLetter(c) || IsDigit(c) || c == '.' || c == '-'; }))
-        return false;
-    const char* lastDot = std::strrchr(text, '.');
-    if (lastDot == nullptr || lastDot[1] == '\0')
-        return false;
-    return !IsNumber(lastDot + 1);
+    return text != nullptr && IsValidHostName(std::string_view(text));
 }
 
 bool IsValidIPAddress(const char* text) {

@@ -15,9 +15,12 @@
 bool IsHexDigit(char c);
 // Not empty, and every character a digit.
 bool IsAllDigits(const char* text);
+bool IsAllDigits(std::string_view text);
 // Every character a digit except at most one '.'; the empty text passes.
 bool IsDecimalNumber(const char* text);
+bool IsDecimalNumber(std::string_view text);
 bool IsNumber(const char* text);
+bool IsNumber(std::string_view text);
 bool HasAllFlags(uint32_t value, uint32_t mask);
 
 // Every character 'A'-'Z' / 'a'-'z' / a letter / a letter or digit (the empty text passes).
@@ -44,6 +47,7 @@ bool HasOtherCharacter(const char* text);
 // Letters, digits, '.' and '-' only, with a '.', not ending in '.', whose last label is not a
 // number: "a.example" is valid, "localhost", "10.0.0.1" and "a.example." are not.
 bool IsValidHostName(const char* text);
+bool IsValidHostName(std::string_view text);
 // Four dotted groups of up to three digits, each at most 255 (an empty group counts as 0,
 // characters other than digits and dots are passed over); never "0.0.0.0", "255.255.255.255"
 // or "127.0.0.1".

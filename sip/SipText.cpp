@@ -43,40 +43,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsAllDigits(std::string_view text) {
-    if (text.empty())
-        return false;
-    for (char c : text) {
-        if (!IsDigit(c))
-            return false;
-    }
-    return true;
-}
-
-bool IsNumber(std::string_view text) {
-    int dots = 0;
-    for (char c : text) {
-        if (c == '.') {
-            if (++dots > 1)
-                return false;
-        } else if (!IsDigit(c)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool IsValidHostName(std::string_view text) {
-    if (text.empty() || text.back() == '.' || text.find('.') == std::string_view::npos)
-        return false;
-    for (char c : text) {
-        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!letter && !IsDigit(c) && c != '.' && c != '-')
-            return false;
-    }
-    return !IsNumber(text.substr(text.rfind('.') + 1));
-}
-
 bool IsValidIPAddress(std::string_view text) {
     if (text.empty() || text == "0.0.0.0" || text == "255.255.255.255" || text == "127.0.0.1")
         return false;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/TextHelpers.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// Text routines of the SIP line classes. The validators among them (IsAllDigits, IsNumber,
-// IsValidHostName, IsValidIPAddress) follow the core text helpers' rules; they live here until
-// the core versions can take their place.
+// Text routines of the SIP line classes.
 namespace siptext {
 
 constexpr bool IsWhiteSpace(char c) {
@@ -24,13 +24,11 @@ char ToLower(char c);
 std::string ToLower(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
-// Not empty, and only decimal digits.
-bool IsAllDigits(std::string_view text);
-// IsAllDigits, or decimal digits with at most one '.' (an empty text and a lone '.' pass).
-bool IsNumber(std::string_view text);
-// Letters, digits, '.' and '-' only; holds a '.', does not end with one, and its last label is
-// not a number.
-bool IsValidHostName(std::string_view text);
+// The shared validators, under the names the line classes use.
+using ::IsAllDigits;
+using ::IsNumber;
+using ::IsValidHostName;
+
 // A dotted IPv4 address of four parts of one to three digits, each at most 255; the unusable
 // addresses 0.0.0.0, 255.255.255.255 and 127.0.0.1 are refused.
 bool IsValidIPAddress(std::string_view text);
