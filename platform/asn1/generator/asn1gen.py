@@ -729,7 +729,7 @@ class Builder:
                      "element", "string_kind"):
             setattr(d, attr, getattr(base, attr))
         d.name = hint or base.name
-        d.cname = base.cname
+        d.cname = self.unique_cname(base.module, hint) if hint else None
         d.base_string = getattr(base, "base_string", None)
         d.alphabet_full = getattr(base, "alphabet_full", None)
         if memo_key is not None:
