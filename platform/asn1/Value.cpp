@@ -3,7 +3,7 @@
 namespace asn1 {
 
 const Value& Value::Absent() {
-    static const Value absent;
+    static const Value absent{};
     return absent;
 }
 
