@@ -77,6 +77,31 @@ T* PerDecoder::Allocate(size_t count) {
     return items;
 }
 
+template <typename T>
+T* PerDecoder::Grow(T* old, size_t kept, size_t count) {
+    T* grown = Allocate<T>(count);
+    if (grown && kept)
+        std::copy(old, old + kept, grown);
+    return grown;
+}
+
+template <typename Piece>
+bool PerDecoder::ForEachPiece(BitReader& in, uint64_t length, bool more, uint64_t& total,
+                              Piece piece) {
+    total = 0;
+    for (;;) {
+        if (!piece(length, total))
+            return false;
+        total += length;
+        if (total > UINT32_MAX)
+            return Fail(kTooLarge, "A list or string is too long");
+        if (!more)
+            return true;
+        if (!ReadUnconstrainedLength(in, length, more))
+            return false;
+    }
+}
+
 bool PerDecoder::Fail(int code, const char* what) {
     if (m_code == 0) {
         m_code = code;
@@ -93,7 +118,6 @@ int PerDecoder::Decode(TypeRef type, const uint8_t* data, size_t size, const Val
     root = nullptr;
     bitsUsed = 0;
     BitReader in(data, size);
-    m_outer = &in;
     Value* value = Allocate<Value>(1);
     if (!value)
         return m_code;
@@ -269,23 +293,14 @@ bool PerDecoder::ReadUnconstrainedOctets(BitReader& in, const uint8_t*& data, si
         return true;
     }
     uint8_t* buffer = nullptr;
-    size_t total = 0;
-    for (;;) {
-        if (length > in.BitsLeft() / 8)
-            return Fail(kTruncated, "A length runs past the end of the encoding");
-        uint8_t* grown = Allocate<uint8_t>(total + length);
-        if (!grown)
-            return false;
-        if (total)
-            std::memcpy(grown, buffer, total);
-        in.ReadOctets(grown + total, length);
-        buffer = grown;
-        total += length;
-        if (!more)
-            break;
-        if (!ReadUnconstrainedLength(in, length, more))
-            return false;
-    }
+    uint64_t total = 0;
+    if (!ForEachPiece(in, length, more, total, [&](uint64_t n, uint64_t done) {
+            if (n > in.BitsLeft() / 8)
+                return Fail(kTruncated, "A length runs past the end of the encoding");
+            buffer = Grow(buffer, done, done + n);
+            return buffer && in.ReadOctets(buffer + done, n);
+        }))
+        return false;
     data = buffer;
     size = total;
     return true;
@@ -359,37 +374,26 @@ bool PerDecoder::DecodeBitString(BitReader& in, const TypeDesc& desc, Value& out
         return false;
     uint8_t* buffer = nullptr;
     uint64_t total = 0;
-    for (;;) {
-        if (length > in.BitsLeft())
-            return Fail(kTruncated, "A BIT STRING runs past the end of the encoding");
-        if (length > 0 && (!fixed || length > 16))
-            in.Align();
-        uint8_t* grown = Allocate<uint8_t>((total + length + 7) / 8);
-        if (!grown)
-            return false;
-        if (total)
-            std::memcpy(grown, buffer, (total + 7) / 8);
-        // Fragments are whole octets, so appending starts on an octet of the copy.
-        uint64_t whole = length / 8;
-        for (uint64_t i = 0; i < whole; ++i)
-            grown[total / 8 + i] = static_cast<uint8_t>(in.ReadBits(8));
-        unsigned tail = static_cast<unsigned>(length % 8);
-        if (tail)
-            grown[total / 8 + whole] = static_cast<uint8_t>(in.ReadBits(tail) << (8 - tail));
-        if (in.Failed())
-            return Fail(kTruncated, "The encoding ends inside a BIT STRING");
-        buffer = grown;
-        total += length;
-        if (!more)
-            break;
-        if (!ReadUnconstrainedLength(in, length, more))
-            return false;
-    }
-    if (total > UINT32_MAX)
-        return Fail(kTooLarge, "A BIT STRING is too long");
-    out.m_bytes = buffer;
+    if (!ForEachPiece(in, length, more, total, [&](uint64_t n, uint64_t done) {
+            if (n > in.BitsLeft())
+                return Fail(kTruncated, "A BIT STRING runs past the end of the encoding");
+            if (n > 0 && (!fixed || n > 16))
+                in.Align();
+            // Fragments are whole octets, so a piece starts on an octet of the copy.
+            buffer = Grow(buffer, (done + 7) / 8, (done + n + 7) / 8);
+            if (!buffer)
+                return false;
+            uint8_t* at = buffer + done / 8;
+            for (uint64_t i = 0; i < n / 8; ++i)
+                at[i] = static_cast<uint8_t>(in.ReadBits(8));
+            if (unsigned tail = static_cast<unsigned>(n % 8))
+                at[n / 8] = static_cast<uint8_t>(in.ReadBits(tail) << (8 - tail));
+            return !in.Failed() || Fail(kTruncated, "The encoding ends inside a BIT STRING");
+        }))
+        return false;
+    out.m_bytes = buffer ? buffer : Allocate<uint8_t>(0);
     out.m_count = static_cast<uint32_t>(total);
-    return true;
+    return out.m_bytes != nullptr;
 }
 
 bool PerDecoder::DecodeOctetString(BitReader& in, const TypeDesc& desc, Value& out) {
@@ -400,29 +404,19 @@ bool PerDecoder::DecodeOctetString(BitReader& in, const TypeDesc& desc, Value& o
         return false;
     uint8_t* buffer = nullptr;
     uint64_t total = 0;
-    for (;;) {
-        if (length > 0 && (!fixed || length > 2))
-            in.Align();
-        if (length > in.BitsLeft() / 8)
-            return Fail(kTruncated, "An OCTET STRING runs past the end of the encoding");
-        uint8_t* grown = Allocate<uint8_t>(total + length);
-        if (!grown)
-            return false;
-        if (total)
-            std::memcpy(grown, buffer, total);
-        in.ReadOctets(grown + total, length);
-        buffer = grown;
-        total += length;
-        if (!more)
-            break;
-        if (!ReadUnconstrainedLength(in, length, more))
-            return false;
-    }
-    if (total > UINT32_MAX)
-        return Fail(kTooLarge, "An OCTET STRING is too long");
-    out.m_bytes = buffer;
+    if (!ForEachPiece(in, length, more, total, [&](uint64_t n, uint64_t done) {
+            // Up to two octets of a fixed size travel as a bit-field.
+            if (n > 0 && (!fixed || n > 2))
+                in.Align();
+            if (n > in.BitsLeft() / 8)
+                return Fail(kTruncated, "An OCTET STRING runs past the end of the encoding");
+            buffer = Grow(buffer, done, done + n);
+            return buffer && in.ReadOctets(buffer + done, n);
+        }))
+        return false;
+    out.m_bytes = buffer ? buffer : Allocate<uint8_t>(0);
     out.m_count = static_cast<uint32_t>(total);
-    return true;
+    return out.m_bytes != nullptr;
 }
 
 bool PerDecoder::DecodeCharString(BitReader& in, const TypeDesc& desc, Value& out) {
@@ -439,44 +433,31 @@ bool PerDecoder::DecodeCharString(BitReader& in, const TypeDesc& desc, Value& ou
     uint8_t* narrow = nullptr;
     char16_t* chars = nullptr;
     uint64_t total = 0;
-    for (;;) {
-        if (length > in.BitsLeft() / bits)
-            return Fail(kTruncated, "A character string runs past the end of the encoding");
-        if (length > 0 && (aligned || more))
-            in.Align();
-        if (wide) {
-            char16_t* grown = Allocate<char16_t>(total + length);
-            if (!grown)
-                return false;
-            if (total)
-                std::memcpy(grown, chars, total * sizeof(char16_t));
-            for (uint64_t i = 0; i < length; ++i)
-                grown[total + i] = static_cast<char16_t>(in.ReadBits(bits));
-            chars = grown;
-        } else {
-            uint8_t* grown = Allocate<uint8_t>(total + length);
-            if (!grown)
-                return false;
-            if (total)
-                std::memcpy(grown, narrow, total);
-            for (uint64_t i = 0; i < length; ++i) {
-                uint64_t code = in.ReadBits(bits);
-                if (desc.alphabet)
-                    code = code < desc.alphabetLength ? uint8_t(desc.alphabet[code]) : '?';
-                grown[total + i] = static_cast<uint8_t>(code);
+    if (!ForEachPiece(in, length, more, total, [&](uint64_t n, uint64_t done) {
+            if (n > in.BitsLeft() / bits)
+                return Fail(kTruncated, "A character string runs past the end of the encoding");
+            if (n > 0 && (aligned || more))
+                in.Align();
+            if (wide) {
+                chars = Grow(chars, done, done + n);
+                if (!chars)
+                    return false;
+                for (uint64_t i = 0; i < n; ++i)
+                    chars[done + i] = static_cast<char16_t>(in.ReadBits(bits));
+            } else {
+                narrow = Grow(narrow, done, done + n);
+                if (!narrow)
+                    return false;
+                for (uint64_t i = 0; i < n; ++i) {
+                    uint64_t code = in.ReadBits(bits);
+                    if (desc.alphabet)
+                        code = code < desc.alphabetLength ? uint8_t(desc.alphabet[code]) : '?';
+                    narrow[done + i] = static_cast<uint8_t>(code);
+                }
             }
-            narrow = grown;
-        }
-        if (in.Failed())
-            return Fail(kTruncated, "The encoding ends inside a character string");
-        total += length;
-        if (!more)
-            break;
-        if (!ReadUnconstrainedLength(in, length, more))
-            return false;
-    }
-    if (total > UINT32_MAX)
-        return Fail(kTooLarge, "A character string is too long");
+            return !in.Failed() || Fail(kTruncated, "The encoding ends inside a character string");
+        }))
+        return false;
     out.m_count = static_cast<uint32_t>(total);
     if (wide)
         out.m_chars = chars ? chars : Allocate<char16_t>(0);
@@ -600,31 +581,23 @@ bool PerDecoder::DecodeSequenceOf(BitReader& in, const TypeDesc& desc, Value& ou
         return Fail(kBadArgument, "Broken type tables");
     Value* items = nullptr;
     uint64_t total = 0;
-    for (;;) {
-        // Every element of most types takes at least one bit: a count beyond the bits left is a
-        // lie that must not turn into a large allocation.
-        if (!(element->flags & kCanBeEmpty) && length > in.BitsLeft())
-            return Fail(kTruncated, "A SEQUENCE OF count runs past the end of the encoding");
-        if (total + length > UINT32_MAX)
-            return Fail(kTooLarge, "A SEQUENCE OF is too long");
-        Value* grown = Allocate<Value>(total + length);
-        if (!grown)
-            return false;
-        if (total)
-            std::copy(items, items + total, grown);
-        for (uint64_t i = 0; i < length; ++i)
-            if (!DecodeValue(in, desc.element, grown[total + i], depth + 1))
+    if (!ForEachPiece(in, length, more, total, [&](uint64_t n, uint64_t done) {
+            // Every element of most types takes at least one bit: a count beyond the bits left
+            // is a lie that must not turn into a large allocation.
+            if (!(element->flags & kCanBeEmpty) && n > in.BitsLeft())
+                return Fail(kTruncated, "A SEQUENCE OF count runs past the end of the encoding");
+            items = Grow(items, done, done + n);
+            if (!items)
                 return false;
-        items = grown;
-        total += length;
-        if (!more)
-            break;
-        if (!ReadUnconstrainedLength(in, length, more))
-            return false;
-    }
-    out.m_items = items;
+            for (uint64_t i = 0; i < n; ++i)
+                if (!DecodeValue(in, desc.element, items[done + i], depth + 1))
+                    return false;
+            return true;
+        }))
+        return false;
+    out.m_items = items ? items : Allocate<Value>(0);
     out.m_count = static_cast<uint32_t>(total);
-    return true;
+    return out.m_items != nullptr;
 }
 
 bool PerDecoder::DecodeChoice(BitReader& in, TypeRef type, const TypeDesc& desc, Value& out,

@@ -51,15 +51,23 @@ private:
     // not) into a contiguous block.
     bool ReadUnconstrainedOctets(BitReader& in, const uint8_t*& data, size_t& size);
 
+    // Calls `piece(length, done)` for each piece of a length-determined list: the one piece,
+    // or the 16K fragments, each announced by a length of its own, and the rest. `total`
+    // counts the units of all pieces.
+    template <typename Piece>
+    bool ForEachPiece(BitReader& in, uint64_t length, bool more, uint64_t& total, Piece piece);
+
     bool Fail(int code, const char* what);
     template <typename T>
     T* Allocate(size_t count);
+    // A block of `count` items with the `kept` first ones of `old` copied in front.
+    template <typename T>
+    T* Grow(T* old, size_t kept, size_t count);
 
     Arena& m_arena;
     int m_code = 0;
     std::string m_error;
     bool m_located = false; // the message names the innermost type that failed
-    const BitReader* m_outer = nullptr;
 };
 
 } // namespace asn1
