@@ -102,6 +102,24 @@ bool PerDecoder::ForEachPiece(BitReader& in, uint64_t length, bool more, uint64_
     }
 }
 
+void PerDecoder::ClearError() {
+    m_code = 0;
+    m_error.clear();
+    m_located = false;
+}
+
+bool PerDecoder::DecodeWrapped(const uint8_t* data, size_t size, TypeRef type, Value& out,
+                               int depth) {
+    BitReader inner(data, size);
+    if (DecodeValue(inner, type, out, depth + 1))
+        return true;
+    if (m_code == kTruncated) {
+        ClearError();
+        Fail(kBadExtension, "An extension does not fit its length");
+    }
+    return false;
+}
+
 bool PerDecoder::Fail(int code, const char* what) {
     if (m_code == 0) {
         m_code = code;
@@ -112,9 +130,7 @@ bool PerDecoder::Fail(int code, const char* what) {
 
 int PerDecoder::Decode(TypeRef type, const uint8_t* data, size_t size, const Value*& root,
                        size_t& bitsUsed) {
-    m_code = 0;
-    m_error.clear();
-    m_located = false;
+    ClearError();
     root = nullptr;
     bitsUsed = 0;
     BitReader in(data, size);
@@ -556,16 +572,8 @@ bool PerDecoder::DecodeSequence(BitReader& in, TypeRef type, const TypeDesc& des
         if (j >= desc.extCount)
             continue;
         const ItemDesc* item = FindItem(type, desc.rootCount + static_cast<uint32_t>(j));
-        BitReader inner(data, size);
-        if (!DecodeValue(inner, item->type, items[desc.rootCount + j], depth + 1)) {
-            if (m_code == kTruncated) {
-                m_code = 0;
-                m_error.clear();
-                m_located = false;
-                Fail(kBadExtension, "An extension addition does not fit its length");
-            }
+        if (!DecodeWrapped(data, size, item->type, items[desc.rootCount + j], depth))
             return false;
-        }
     }
     return true;
 }
@@ -640,18 +648,9 @@ bool PerDecoder::DecodeChoice(BitReader& in, TypeRef type, const TypeDesc& desc,
         chosen->m_count = static_cast<uint32_t>(size);
         return true;
     }
-    BitReader inner(data, size);
-    if (!DecodeValue(inner, FindItem(type, desc.rootCount + static_cast<uint32_t>(index))->type,
-                     *chosen, depth + 1)) {
-        if (m_code == kTruncated) {
-            m_code = 0;
-            m_error.clear();
-            m_located = false;
-            Fail(kBadExtension, "An extension alternative does not fit its length");
-        }
-        return false;
-    }
-    return true;
+    return DecodeWrapped(data, size,
+                         FindItem(type, desc.rootCount + static_cast<uint32_t>(index))->type,
+                         *chosen, depth);
 }
 
 bool PerDecoder::DecodeOpenType(BitReader& in, const TypeDesc& desc, Value& out, int depth) {
@@ -666,9 +665,7 @@ bool PerDecoder::DecodeOpenType(BitReader& in, const TypeDesc& desc, Value& out,
         if (m_code == kTooLarge || m_code == kTooDeep)
             return false;
         // Contents that are not the announced type stay as octets.
-        m_code = 0;
-        m_error.clear();
-        m_located = false;
+        ClearError();
     }
     uint8_t* copy = Allocate<uint8_t>(size);
     if (!copy)

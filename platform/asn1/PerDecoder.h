@@ -40,6 +40,8 @@ private:
     bool DecodeSequenceOf(BitReader& in, const TypeDesc& desc, Value& out, int depth);
     bool DecodeChoice(BitReader& in, TypeRef type, const TypeDesc& desc, Value& out, int depth);
     bool DecodeOpenType(BitReader& in, const TypeDesc& desc, Value& out, int depth);
+    // An extension addition or alternative inside its open-type wrapper.
+    bool DecodeWrapped(const uint8_t* data, size_t size, TypeRef type, Value& out, int depth);
 
     // Encoding pieces of X.691 clause 10.
     bool ReadConstrainedWhole(BitReader& in, uint64_t range, uint64_t& value);
@@ -58,6 +60,7 @@ private:
     bool ForEachPiece(BitReader& in, uint64_t length, bool more, uint64_t& total, Piece piece);
 
     bool Fail(int code, const char* what);
+    void ClearError();
     template <typename T>
     T* Allocate(size_t count);
     // A block of `count` items with the `kept` first ones of `old` copied in front.

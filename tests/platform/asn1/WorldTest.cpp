@@ -187,6 +187,28 @@ TEST(World, BadChoiceAndEnumeratedNumbers) {
     EXPECT_TRUE(root->IsRaw());
 }
 
+TEST(World, KnownExtensionThatOverrunsItsWrapper) {
+    // A bandwidthConfirm whose first extension addition (tokens) claims five elements in a
+    // wrapper of one octet.
+    asn1test::BitWriter w;
+    w.Bit(true);  // extended
+    w.Bit(false); // no nonStandardData
+    TestEncoder::ConstrainedWhole(w, 0, 65535);
+    TestEncoder::ConstrainedWhole(w, 100, uint64_t(1) << 32);
+    w.Bit(false);
+    w.Bits(0, 6); // one addition in the bit-map
+    w.Bit(true);
+    TestEncoder::OpenType(w, {0x05});
+    auto bytes = w.Bytes();
+    asn1::Arena arena;
+    asn1::PerDecoder decoder(arena);
+    const asn1::Value* root = nullptr;
+    size_t bits = 0;
+    EXPECT_EQ(decoder.Decode(h225::BandwidthConfirm::kType, bytes.data(), bytes.size(), root, bits),
+              asn1::kBadExtension);
+    EXPECT_EQ(decoder.ErrorText().substr(0, 8), "ASN008: ") << decoder.ErrorText();
+}
+
 struct OidCase {
     std::vector<uint8_t> bytes;
     const char* text; // nullptr: not readable
