@@ -18,13 +18,13 @@ namespace h225 = asn1::h225;
 namespace h4609 = asn1::h4609;
 
 TV Address(std::vector<uint8_t> ip, int port) {
-    return TV().Set("sendAddress",
-                    Choose("ipAddress", TV().Set("ip", TV::Octets(std::move(ip))).Set("port", port)));
+    return TV().Set(
+        "sendAddress",
+        Choose("ipAddress", TV().Set("ip", TV::Octets(std::move(ip))).Set("port", port)));
 }
 
 std::vector<uint8_t> FinalReport() {
-    TV channel = TV()
-                     .Set("rtpAddress", Address({10, 0, 0, 2}, 5004))
+    TV channel = TV().Set("rtpAddress", Address({10, 0, 0, 2}, 5004))
                      .Set("rtcpAddress", Address({10, 0, 0, 2}, 5005))
                      .Set("sessionId", 1)
                      .Set("mediaReceiverMeasures",

@@ -20,7 +20,8 @@ FIELDS = ["h225.h323_message_body", "h225.RasMessage", "h225.requestSeqNum",
           "h225.ipV4_port", "h225.h245Ip", "h225.h245IpPort", "h225.h323_ID", "h225.dialledDigits", "h225.callReferenceValue",
           "h245.pdu_type", "h245.request", "h245.response", "h245.command", "h245.indication",
           "h245.forwardLogicalChannelNumber", "h245.sessionID", "h245.ip4_network",
-          "h245.tsapIdentifier", "h245.dynamicRTPPayloadType", "h245.protocolIdentifier"]
+          "h245.tsapIdentifier", "h245.dynamicRTPPayloadType", "h245.protocolIdentifier",
+          "h245.dataType", "h245.audioData", "h245.multiplexParameters"]
 
 
 def tshark(path, *args):

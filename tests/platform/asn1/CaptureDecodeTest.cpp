@@ -53,6 +53,9 @@ const FieldMap kH245Fields[] = {
     {"h245.tsapIdentifier", "iPAddress/tsapIdentifier"},
     {"h245.dynamicRTPPayloadType", "dynamicRTPPayloadType"},
     {"h245.protocolIdentifier", "protocolIdentifier"},
+    {"h245.dataType", "dataType"},
+    {"h245.audioData", "audioData"},
+    {"h245.multiplexParameters", "multiplexParameters"},
 };
 
 std::vector<std::string> Split(const std::string& path) {
