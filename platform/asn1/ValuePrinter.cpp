@@ -181,7 +181,7 @@ void ValuePrinter::PrintValue(const Value& value, int indent) {
     case TypeKind::Choice: {
         const ItemDesc* item = FindItem(value.Type(), value.Alternative() - 1);
         const Value& chosen = value.Chosen();
-        if (!item || chosen.IsRaw()) {
+        if (!item) {
             StrAppendFormat(m_out, "-- alternative %u, not known here -- ", value.Alternative());
             PrintValue(chosen, indent);
             return;
