@@ -53,7 +53,9 @@ public:
         else
             m_items.push_back(std::move(item));
         m_count.store(m_items.size(), std::memory_order_relaxed);
-        if (!m_paused)
+        // The data event is set exactly while unpaused items wait, so only the first item
+        // needs to set it; that keeps puts to a busy queue off the event's own lock.
+        if (!m_paused && m_items.size() == 1)
             m_data.Set();
         return true;
     }

@@ -40,11 +40,11 @@ TEST(ActionItemTest, ReportCodesCallTheirOperation) {
         const char* call; // null: the item fails
     };
     const Case cases[] = {
-        {0, "open 0 4"},     {5, "open 5 4"},     {11, "open 11 4"},   {12, nullptr},
-        {14, "close 0"},     {20, "close 6"},     {25, "close 11"},    {26, nullptr},
-        {27, "restart 0"},   {33, "restart 6"},   {38, "restart 11"},  {39, nullptr},
-        {40, "reset 0"},     {46, "reset 6"},     {51, "reset 11"},    {52, nullptr},
-        {54, nullptr},       {60, nullptr},       {-1, nullptr},       {1000, nullptr},
+        {0, "open 0 4"},   {5, "open 5 4"},   {11, "open 11 4"},  {12, nullptr},
+        {14, "close 0"},   {20, "close 6"},   {25, "close 11"},   {26, nullptr},
+        {27, "restart 0"}, {33, "restart 6"}, {38, "restart 11"}, {39, nullptr},
+        {40, "reset 0"},   {46, "reset 6"},   {51, "reset 11"},   {52, nullptr},
+        {54, nullptr},     {60, nullptr},     {-1, nullptr},      {1000, nullptr},
     };
     for (const Case& c : cases) {
         RecordingReports reports;

@@ -144,8 +144,7 @@ TEST_F(QueueWriterThreadTest, NoControlRecordEndsAtOnce) {
     testkit::ScopedLogCapture log;
     EXPECT_EQ(QueueWriterThread(nullptr, m_queue), 1);
     EXPECT_EQ(
-        log.Count("Queue Writer Thread : No thread control data received, terminating thread."),
-        1);
+        log.Count("Queue Writer Thread : No thread control data received, terminating thread."), 1);
 }
 
 } // namespace
