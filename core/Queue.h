@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 // Writes the error line of a queue operation that could not take its queue's lock.
 void ReportQueueLockTimeout(const std::string& queueName, const char* operation);
@@ -31,6 +32,8 @@ class CQueue {
 public:
     using Item = std::unique_ptr<T>;
     static constexpr std::chrono::milliseconds kLockTimeout{2000};
+    static constexpr int kYieldsBeforeSleeping = 100;
+    static constexpr std::chrono::microseconds kLockRetrySleep{20};
 
     explicit CQueue(const char* name = nullptr)
         : m_name(name != nullptr ? name : "Unnamed Queue") {}
@@ -172,12 +175,25 @@ protected:
 
     // How long operations wait for the lock (tests shorten it).
     void SetLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
-    std::timed_mutex& Mutex() { return m_mutex; }
+    std::mutex& Mutex() { return m_mutex; }
 
 private:
-    bool Lock(std::unique_lock<std::timed_mutex>& lock, const char* operation) {
-        if (lock.try_lock_for(m_lockTimeout))
+    // The lock is held only for constant-time list work, so a short wait almost always wins:
+    // yield a few times, then sleep in small steps until the time-out.
+    bool Lock(std::unique_lock<std::mutex>& lock, const char* operation) {
+        if (lock.try_lock())
             return true;
+        const auto deadline = std::chrono::steady_clock::now() + m_lockTimeout;
+        for (int attempt = 0;; ++attempt) {
+            if (attempt < kYieldsBeforeSleeping)
+                std::this_thread::yield();
+            else
+                std::this_thread::sleep_for(kLockRetrySleep);
+            if (lock.try_lock())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
         ReportQueueLockTimeout(m_name, operation);
         return false;
     }
@@ -200,7 +216,7 @@ private:
 
     const std::string m_name;
     std::chrono::milliseconds m_lockTimeout = kLockTimeout;
-    std::timed_mutex m_mutex;
+    std::mutex m_mutex;
     std::deque<Item> m_items; // guarded by m_mutex
     bool m_accepting = true;  // guarded by m_mutex
     bool m_paused = false;    // guarded by m_mutex
