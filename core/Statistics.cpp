@@ -55,7 +55,7 @@ std::atomic<StatisticsLinesSource> g_DataConnectionCounts{nullptr};
 std::mutex g_ResetHooksLock;
 std::vector<StatisticsResetHook> g_ResetHooks; // guarded by g_ResetHooksLock
 
-std::atomic<int64_t>* const kEventCounters[] = {
+std::atomic<int64_t>* const kCountersToReset[] = {
     &g_ActiveH323Calls,
     &g_TotalCalls,
     &g_CallsCompleted,
@@ -363,7 +363,7 @@ void RemoveStatisticsResetHook(StatisticsResetHook hook) {
 }
 
 void ResetStatistics() {
-    for (std::atomic<int64_t>* counter : kEventCounters)
+    for (std::atomic<int64_t>* counter : kCountersToReset)
         counter->store(0, kRelaxed);
     g_IPQueueMaximumSize.store(0, kRelaxed);
     g_InputQueueRecovery.store(false, kRelaxed);
