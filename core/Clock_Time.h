@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/InstanceCounters.h"
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +27,8 @@ struct ClockSystemTime {
 // Made and formatted for every packet, so nothing here allocates except the std::string forms
 // of the texts; the buffer forms write at most `size` bytes (always terminated when size > 0)
 // and return the buffer.
-class CClock_Time {
+class CClock_Time : private InstanceCounted<InstanceCounter::ClockTimesCreated,
+                                            InstanceCounter::ClockTimesDeleted> {
 public:
     CClock_Time() = default;
     CClock_Time(uint32_t low, uint32_t high) { SetTime(low, high); }

@@ -1,0 +1,73 @@
+// What the packet path pays to hand a frame from a capture thread to the IP thread.
+#include "core/Queue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <thread>
+
+namespace {
+
+constexpr std::array<uint8_t, 214> kFrame{}; // a G.711 RTP frame on Ethernet
+
+std::unique_ptr<CQueued_Object> NewFrame() {
+    return std::make_unique<CQueued_Object>(kFrame, CClock_Time(), 1);
+}
+
+} // namespace
+
+// Put and get on one thread: the cost of the queue and the frame copy without contention.
+static void PutGetOneThread(benchmark::State& state) {
+    CIPQueue queue("IP Queue");
+    for (auto _ : state) {
+        queue.Put(NewFrame());
+        benchmark::DoNotOptimize(queue.Get(std::chrono::milliseconds(0)));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(PutGetOneThread);
+
+// A capture thread puts frames while the IP thread takes them: frames per second end to end.
+static void PutGetTwoThreads(benchmark::State& state) {
+    const int64_t batch = state.range(0);
+    for (auto _ : state) {
+        CIPQueue queue("IP Queue");
+        std::thread reader([&] {
+            for (int64_t received = 0; received < batch;) {
+                if (auto frame = queue.Get(std::chrono::milliseconds(100)))
+                    ++received;
+            }
+        });
+        for (int64_t i = 0; i < batch; ++i)
+            queue.Put(NewFrame());
+        reader.join();
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(PutGetTwoThreads)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Four capture threads into one queue, one reader.
+static void FourWritersOneReader(benchmark::State& state) {
+    constexpr int kWriters = 4;
+    const int64_t perWriter = state.range(0);
+    for (auto _ : state) {
+        CIPQueue queue("IP Queue");
+        std::thread reader([&] {
+            for (int64_t received = 0; received < kWriters * perWriter;) {
+                if (auto frame = queue.Get(std::chrono::milliseconds(100)))
+                    ++received;
+            }
+        });
+        std::array<std::thread, kWriters> writers;
+        for (auto& writer : writers)
+            writer = std::thread([&] {
+                for (int64_t i = 0; i < perWriter; ++i)
+                    queue.Put(NewFrame());
+            });
+        for (auto& writer : writers)
+            writer.join();
+        reader.join();
+    }
+    state.SetItemsProcessed(state.iterations() * kWriters * perWriter);
+}
+BENCHMARK(FourWritersOneReader)->Arg(25000)->Unit(benchmark::kMillisecond)->UseRealTime();

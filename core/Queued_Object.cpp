@@ -1,0 +1,21 @@
+#include "core/Queued_Object.h"
+
+#include <climits>
+#include <cstring>
+
+CQueued_Object::CQueued_Object(std::span<const uint8_t> bytes, const CClock_Time& captureTime,
+                               int sourceTag)
+    : m_captureTime(captureTime), m_sourceTag(sourceTag) {
+    // A frame never comes near INT_MAX bytes; a larger span is not a frame and stays empty.
+    if (bytes.empty() || bytes.data() == nullptr || bytes.size() > static_cast<size_t>(INT_MAX))
+        return;
+    m_data = std::make_unique_for_overwrite<uint8_t[]>(bytes.size());
+    std::memcpy(m_data.get(), bytes.data(), bytes.size());
+    m_length = static_cast<int>(bytes.size());
+}
+
+CQueued_Object::CQueued_Object(std::span<const uint8_t> bytes, int32_t seconds,
+                               int32_t microseconds, int sourceTag)
+    : CQueued_Object(bytes, CClock_Time(), sourceTag) {
+    m_captureTime.SetFromTimeval(seconds, microseconds);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/Clock_Time.h"
+#include "core/InstanceCounters.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+// One captured frame on its way from a capture source to the IP thread: its own copy of the
+// bytes, the capture time and where it came from. Made once per frame at capture; the copy is
+// the only allocation.
+class CQueued_Object : private InstanceCounted<InstanceCounter::QueuedObjectsCreated,
+                                               InstanceCounter::QueuedObjectsDeleted> {
+public:
+    // Source tags besides the adapter numbers of live capture.
+    static constexpr int kReplayed = -1;   // from a native recording
+    static constexpr int kImported = -2;   // from a libpcap file
+    static constexpr int kEmpty = 99;      // constructed without a frame
+    static constexpr int kPing = 12345678; // the debug dialog's empty test frame
+
+    // An empty frame: no bytes, time 0, tag kEmpty.
+    CQueued_Object() = default;
+    // Copies the bytes; the caller keeps its buffer.
+    CQueued_Object(std::span<const uint8_t> bytes, const CClock_Time& captureTime, int sourceTag);
+    // The same from a capture header's time stamp.
+    CQueued_Object(std::span<const uint8_t> bytes, int32_t seconds, int32_t microseconds,
+                   int sourceTag);
+    CQueued_Object(const CQueued_Object&) = delete;
+    CQueued_Object& operator=(const CQueued_Object&) = delete;
+
+    int GetLength() const { return m_length; }
+    // Null when the length is 0.
+    const uint8_t* GetData() const { return m_data.get(); }
+    std::span<const uint8_t> GetBytes() const {
+        return {m_data.get(), static_cast<size_t>(m_length)};
+    }
+    const CClock_Time& GetCaptureTime() const { return m_captureTime; }
+    int GetSourceTag() const { return m_sourceTag; }
+    void SetSourceTag(int tag) { m_sourceTag = tag; }
+
+private:
+    int m_length = 0;
+    std::unique_ptr<uint8_t[]> m_data;
+    CClock_Time m_captureTime;
+    int m_sourceTag = kEmpty;
+};
