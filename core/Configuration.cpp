@@ -35,13 +35,6 @@ constexpr CConfiguration::KeyInfo kKeys[] = {
 #undef TEXT_SLOT
 #undef INT_SLOT
 #undef INT64_SLOT
-#undef OPTION_FILE
-#undef OPTION_SHORT
-#undef OPTION_TEXT
-#undef OPTION_INT
-#undef OPTION_BOOL
-#undef OPTION_INT64
-#undef OPTION_LIST
 };
 static_assert(std::size(kKeys) == static_cast<size_t>(Key::Count));
 
@@ -122,19 +115,8 @@ void CConfiguration::SetText(TextId id, std::string_view value) {
 #define OPTION_FILE(id, get, set, ...) OPTION_TEXT_ACCESSORS(id, get, set)
 #define OPTION_SHORT(id, get, set, ...) OPTION_TEXT_ACCESSORS(id, get, set)
 #define OPTION_TEXT(id, get, set, ...) OPTION_TEXT_ACCESSORS(id, get, set)
-#define OPTION_INT(...)
-#define OPTION_BOOL(...)
-#define OPTION_INT64(...)
-#define OPTION_LIST(...)
 #include "core/ConfigurationKeys.inc"
 #undef OPTION_TEXT_ACCESSORS
-#undef OPTION_FILE
-#undef OPTION_SHORT
-#undef OPTION_TEXT
-#undef OPTION_INT
-#undef OPTION_BOOL
-#undef OPTION_INT64
-#undef OPTION_LIST
 
 void CConfiguration::SetSMTPPassword(std::string_view password) {
     std::string copy(password);

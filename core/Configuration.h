@@ -33,70 +33,27 @@ public:
 #define OPTION_INT64(id, ...) id,
 #define OPTION_LIST(id, ...) id,
 #include "core/ConfigurationKeys.inc"
-#undef OPTION_FILE
-#undef OPTION_SHORT
-#undef OPTION_TEXT
-#undef OPTION_INT
-#undef OPTION_BOOL
-#undef OPTION_INT64
-#undef OPTION_LIST
         Count
     };
 
     // Where each value lives: flags and integers, 64-bit integers and texts each have their own
     // numbering.
     enum class IntId : int {
-#define OPTION_FILE(...)
-#define OPTION_SHORT(...)
-#define OPTION_TEXT(...)
 #define OPTION_INT(id, ...) id,
 #define OPTION_BOOL(id, ...) id,
-#define OPTION_INT64(...)
-#define OPTION_LIST(...)
 #include "core/ConfigurationKeys.inc"
-#undef OPTION_FILE
-#undef OPTION_SHORT
-#undef OPTION_TEXT
-#undef OPTION_INT
-#undef OPTION_BOOL
-#undef OPTION_INT64
-#undef OPTION_LIST
         Count
     };
     enum class Int64Id : int {
-#define OPTION_FILE(...)
-#define OPTION_SHORT(...)
-#define OPTION_TEXT(...)
-#define OPTION_INT(...)
-#define OPTION_BOOL(...)
 #define OPTION_INT64(id, ...) id,
-#define OPTION_LIST(...)
 #include "core/ConfigurationKeys.inc"
-#undef OPTION_FILE
-#undef OPTION_SHORT
-#undef OPTION_TEXT
-#undef OPTION_INT
-#undef OPTION_BOOL
-#undef OPTION_INT64
-#undef OPTION_LIST
         Count
     };
     enum class TextId : int {
 #define OPTION_FILE(id, ...) id,
 #define OPTION_SHORT(id, ...) id,
 #define OPTION_TEXT(id, ...) id,
-#define OPTION_INT(...)
-#define OPTION_BOOL(...)
-#define OPTION_INT64(...)
-#define OPTION_LIST(...)
 #include "core/ConfigurationKeys.inc"
-#undef OPTION_FILE
-#undef OPTION_SHORT
-#undef OPTION_TEXT
-#undef OPTION_INT
-#undef OPTION_BOOL
-#undef OPTION_INT64
-#undef OPTION_LIST
         Count
     };
 
@@ -159,14 +116,6 @@ public:
     }
 #define OPTION_LIST(id, key)
 #include "core/ConfigurationKeys.inc"
-#undef OPTION_TEXT_ACCESSORS
-#undef OPTION_FILE
-#undef OPTION_SHORT
-#undef OPTION_TEXT
-#undef OPTION_INT
-#undef OPTION_BOOL
-#undef OPTION_INT64
-#undef OPTION_LIST
 
     // "Maximum Calls", or kReplayMaxCalls while a recording is replayed.
     int GetMaxCalls() const {
