@@ -116,6 +116,7 @@ public:
     }
 #define OPTION_LIST(id, key)
 #include "core/ConfigurationKeys.inc"
+#undef OPTION_TEXT_ACCESSORS
 
     // "Maximum Calls", or kReplayMaxCalls while a recording is replayed.
     int GetMaxCalls() const {
