@@ -107,9 +107,8 @@ std::string_view TakePiece(std::string_view& rest, bool& broken) {
         return piece;
     }
     broken = true;
-    const std::size_t separator = rest[at] == '\r' && at + 1 < rest.size() && rest[at + 1] == '\n'
-                                      ? 2
-                                      : 1;
+    const std::size_t separator =
+        rest[at] == '\r' && at + 1 < rest.size() && rest[at + 1] == '\n' ? 2 : 1;
     std::string_view piece = rest.substr(0, at);
     rest.remove_prefix(at + separator);
     return piece;
@@ -618,8 +617,7 @@ bool CSipMessage::CheckRules() {
             break;
         case RULE_REQUESTS_ONLY:
             if (m_kind != MESSAGE_KIND_REQUEST)
-                m_errors.AddWarning(13, "'%s' field not applicable in '%s' response", name,
-                                    method);
+                m_errors.AddWarning(13, "'%s' field not applicable in '%s' response", name, method);
             break;
         case RULE_RESPONSES_ONLY:
             if (m_kind != MESSAGE_KIND_RESPONSE)
@@ -627,8 +625,7 @@ bool CSipMessage::CheckRules() {
             break;
         case RULE_UNDOCUMENTED:
             m_errors.AddInformation(
-                2, "'%s' field not documented in '%s' method (treating as optional)", name,
-                method);
+                2, "'%s' field not documented in '%s' method (treating as optional)", name, method);
             break;
         case RULE_UNDEFINED:
             m_errors.AddWarning(2, "Rule value for '%s' field undefined in '%s' request", name,
@@ -668,8 +665,7 @@ const char* CSipMessage::GetResponseText() const {
 
 const std::string& CSipMessage::GetTransactionId() {
     if (m_transactionId.empty())
-        m_transactionId =
-            StrFormat("%s:%s:%d", m_callID.c_str(), GetMethodName(), m_cseqNumber);
+        m_transactionId = StrFormat("%s:%s:%d", m_callID.c_str(), GetMethodName(), m_cseqNumber);
     return m_transactionId;
 }
 

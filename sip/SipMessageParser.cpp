@@ -82,7 +82,7 @@ std::unique_ptr<CSipMessage> CSipMessageParser::ParseBuffer(std::string_view tex
              static_cast<int>(message->GetErrorCount()));
     LogContinuation("%s", HideCredentials(text).c_str());
     for (std::size_t i = 0; i < message->GetErrorCount(); ++i)
-        LogContinuation("%s",
-                        message->GetError(static_cast<std::ptrdiff_t>(i))->GetFormattedText().c_str());
+        LogContinuation(
+            "%s", message->GetError(static_cast<std::ptrdiff_t>(i))->GetFormattedText().c_str());
     return message;
 }

@@ -98,7 +98,8 @@ TEST(Aggregate, OversizedMessagesAreDropped) {
     EXPECT_EQ(aggregate.GetFaults().oversized, 1u);
 
     // A huge Content-Length: the header goes, the stream goes on after one limit of body.
-    aggregate.Append("INVITE sip:a@b SIP/2.0\r\nCSeq: 1 INVITE\r\nContent-Length: 2000000000\r\n\r\n");
+    aggregate.Append(
+        "INVITE sip:a@b SIP/2.0\r\nCSeq: 1 INVITE\r\nContent-Length: 2000000000\r\n\r\n");
     EXPECT_EQ(TakeAll(aggregate), Messages{});
     EXPECT_EQ(aggregate.GetFaults().oversized, 2u);
     aggregate.Append(std::string(256, 'b'));
@@ -106,7 +107,8 @@ TEST(Aggregate, OversizedMessagesAreDropped) {
     EXPECT_EQ(TakeAll(aggregate), Messages{kBye});
 
     // A body just over the limit is skipped exactly, so the next message is intact.
-    const std::string big = "MESSAGE sip:a@b SIP/2.0\r\nCSeq: 1 MESSAGE\r\nContent-Length: 300\r\n\r\n";
+    const std::string big =
+        "MESSAGE sip:a@b SIP/2.0\r\nCSeq: 1 MESSAGE\r\nContent-Length: 300\r\n\r\n";
     aggregate.Append(big + std::string(100, 'y'));
     EXPECT_EQ(TakeAll(aggregate), Messages{});
     aggregate.Append(std::string(200, 'y') + kBye);

@@ -65,7 +65,8 @@ std::vector<Expected> ReadExpectations(const std::string& name) {
         while (std::getline(cells, cell, '\t'))
             fields.push_back(cell);
         fields.resize(7);
-        rows.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
+        rows.push_back(
+            {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], fields[6]});
     }
     return rows;
 }

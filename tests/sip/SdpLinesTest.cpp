@@ -128,11 +128,11 @@ TEST(SdpLines, FactoryPicksSessionOrMediaClass) {
         int type;
     };
     const Case cases[] = {
-        {'i', false, LINE_SDP_SESSION_INFO}, {'i', true, LINE_SDP_MEDIA_TITLE},
+        {'i', false, LINE_SDP_SESSION_INFO},       {'i', true, LINE_SDP_MEDIA_TITLE},
         {'c', false, LINE_SDP_SESSION_CONNECTION}, {'c', true, LINE_SDP_MEDIA_CONNECTION},
-        {'b', true, LINE_SDP_MEDIA_BANDWIDTH},  {'k', false, LINE_SDP_SESSION_ENCRYPTION},
-        {'a', true, LINE_SDP_MEDIA_ATTRIBUTE},  {'m', false, LINE_SDP_MEDIA},
-        {'z', true, LINE_SDP_TIME_ZONE},        {'x', true, LINE_SDP_UNDEFINED},
+        {'b', true, LINE_SDP_MEDIA_BANDWIDTH},     {'k', false, LINE_SDP_SESSION_ENCRYPTION},
+        {'a', true, LINE_SDP_MEDIA_ATTRIBUTE},     {'m', false, LINE_SDP_MEDIA},
+        {'z', true, LINE_SDP_TIME_ZONE},           {'x', true, LINE_SDP_UNDEFINED},
     };
     for (const Case& c : cases) {
         auto line = CreateSdpLine(c.letter, c.inMedia);

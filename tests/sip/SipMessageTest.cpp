@@ -1,5 +1,7 @@
 #include "sip/SipMessage.h"
 
+#include "core/Log.h"
+
 #include "sip/SdpLines.h"
 #include "sip/SipMessageLine.h"
 #include "sip/SipMessageParser.h"
@@ -137,9 +139,10 @@ TEST(SipMessage, RequestFieldsAndSdp) {
 }
 
 TEST(SipMessage, ResponseSwapsParties) {
-    auto message = Parse(Crlf({"SIP/2.0 180 Ringing", "Via: SIP/2.0/UDP h;branch=z9hG4bKa",
-                               "From: <sip:alice@a.example>;tag=11", "To: <sip:bob@b.example>;tag=22",
-                               "Call-ID: c1", "CSeq: 102 INVITE", "Content-Length: 0", ""}));
+    auto message =
+        Parse(Crlf({"SIP/2.0 180 Ringing", "Via: SIP/2.0/UDP h;branch=z9hG4bKa",
+                    "From: <sip:alice@a.example>;tag=11", "To: <sip:bob@b.example>;tag=22",
+                    "Call-ID: c1", "CSeq: 102 INVITE", "Content-Length: 0", ""}));
     ASSERT_NE(message, nullptr);
     EXPECT_NE(dynamic_cast<CInviteMessage*>(message.get()), nullptr);
     EXPECT_EQ(message->GetKind(), MESSAGE_KIND_RESPONSE);
@@ -210,11 +213,11 @@ TEST(SipMessage, FoldingCompactFormsAndCounters) {
 
 TEST(SipMessage, TransactionIdFromLastVia) {
     auto message = Parse(Crlf({"SIP/2.0 200 OK", "Via: SIP/2.0/UDP a;branch=z9hG4bK1",
-                               "Via: SIP/2.0/UDP b;branch=z9hG4bK2;branch=z9hG4bK3",
-                               "Call-ID: id", "CSeq: 4 BYE", ""}));
+                               "Via: SIP/2.0/UDP b;branch=z9hG4bK2;branch=z9hG4bK3", "Call-ID: id",
+                               "CSeq: 4 BYE", ""}));
     EXPECT_EQ(message->GetTransactionId(), "z9hG4bK2");
-    auto noBranch =
-        Parse(Crlf({"BYE sip:a@b SIP/2.0", "Via: SIP/2.0/UDP a", "Call-ID: id", "CSeq: 4 BYE", ""}));
+    auto noBranch = Parse(
+        Crlf({"BYE sip:a@b SIP/2.0", "Via: SIP/2.0/UDP a", "Call-ID: id", "CSeq: 4 BYE", ""}));
     EXPECT_EQ(noBranch->GetTransactionId(), "id:BYE:4");
 }
 
@@ -247,17 +250,18 @@ TEST(SipMessage, SdpProblemsAndSecondVersion) {
 
 TEST(SipMessage, BodyLines) {
     // A text body after its announced length becomes one data line.
-    auto text = Parse(Crlf({"MESSAGE sip:a@b SIP/2.0", "CSeq: 1 MESSAGE", "Content-Type: text/plain",
-                            "Content-Length: 12", "", "Hello", "world"}));
+    auto text =
+        Parse(Crlf({"MESSAGE sip:a@b SIP/2.0", "CSeq: 1 MESSAGE", "Content-Type: text/plain",
+                    "Content-Length: 12", "", "Hello", "world"}));
     const auto* data = text->FindLine(LINE_DATA);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->GetText(), "Hello\r\nworld\r\n");
     EXPECT_EQ(text->GetPayload(), "Hello\r\nworld\r\n");
 
     // A body that is neither SDP nor text gives no line; the payload still holds it.
-    auto binary = Parse(Crlf({"INFO sip:a@b SIP/2.0", "CSeq: 1 INFO",
-                              "Content-Type: application/dtmf-relay", "Content-Length: 12", "",
-                              "Signal=5", "Duration=160"}));
+    auto binary =
+        Parse(Crlf({"INFO sip:a@b SIP/2.0", "CSeq: 1 INFO", "Content-Type: application/dtmf-relay",
+                    "Content-Length: 12", "", "Signal=5", "Duration=160"}));
     EXPECT_EQ(binary->FindLine(LINE_DATA), nullptr);
     EXPECT_EQ(binary->GetPayload(), "Signal=5\r\nDuration=160\r\n");
     EXPECT_TRUE(binary->HasBody());
@@ -265,9 +269,9 @@ TEST(SipMessage, BodyLines) {
 }
 
 TEST(SipMessage, UnknownHeaderDoesNotSwallowHeaders) {
-    auto message = Parse(Crlf({"MESSAGE sip:a@b SIP/2.0", "Content-Type: text/plain",
-                               "Content-Length: 5", "X-Info: 1", "Call-ID: kept",
-                               "CSeq: 9 MESSAGE", "", "Hello"}));
+    auto message =
+        Parse(Crlf({"MESSAGE sip:a@b SIP/2.0", "Content-Type: text/plain", "Content-Length: 5",
+                    "X-Info: 1", "Call-ID: kept", "CSeq: 9 MESSAGE", "", "Hello"}));
     EXPECT_EQ(message->GetCallID(), "kept");
     EXPECT_EQ(message->GetCSeqNumber(), 9);
     const auto* data = message->FindLine(LINE_DATA);
@@ -285,9 +289,9 @@ TEST(SipMessage, BodyLinesAreNotHeaders) {
 }
 
 TEST(SipMessage, BlankLineInsideHeaders) {
-    auto message = Parse(Crlf({"OPTIONS sip:a@b SIP/2.0", "Call-ID: c", "", "CSeq: 1 OPTIONS", ""}));
-    EXPECT_TRUE(
-        HasProblem(*message, 11, "Line 003: Blank line found in SIP message (ignoring)"));
+    auto message =
+        Parse(Crlf({"OPTIONS sip:a@b SIP/2.0", "Call-ID: c", "", "CSeq: 1 OPTIONS", ""}));
+    EXPECT_TRUE(HasProblem(*message, 11, "Line 003: Blank line found in SIP message (ignoring)"));
     EXPECT_EQ(message->GetCSeqNumber(), 1);
 }
 
@@ -337,8 +341,8 @@ TEST(SipMessage, FormatResponse) {
     EXPECT_STREQ(CSipMessage::GetWarningText(1), "Undefined Warning Code Text");
 
     // BYE copies Record-Route too; REGISTER does not.
-    auto registration = Parse(Crlf({"REGISTER sip:r SIP/2.0", "Record-Route: <sip:p>", "Call-ID: r",
-                                    "CSeq: 1 REGISTER", ""}));
+    auto registration = Parse(Crlf(
+        {"REGISTER sip:r SIP/2.0", "Record-Route: <sip:p>", "Call-ID: r", "CSeq: 1 REGISTER", ""}));
     EXPECT_EQ(registration->Format(200),
               Crlf({"SIP/2.0 200 OK", "Call-ID: r", "CSeq: 1 REGISTER", "Server: Vantora"}));
 }
@@ -371,9 +375,9 @@ TEST(SipMessage, ParseLevels) {
     EXPECT_EQ(start->GetKind(), MESSAGE_KIND_REQUEST);
 
     // Level 4 drops lines that fail and checks the mandatory ones.
-    const std::string broken = Crlf({"INVITE sip:a@b SIP/2.0", "Via: SIP/2.0/UDP h;branch=b",
-                                     "From: <sip:a@b>;tag=1", "Call-ID: c", "CSeq: 1 INVITE",
-                                     "Content-Length: x", "Acme-Call-ID: q", ""});
+    const std::string broken =
+        Crlf({"INVITE sip:a@b SIP/2.0", "Via: SIP/2.0/UDP h;branch=b", "From: <sip:a@b>;tag=1",
+              "Call-ID: c", "CSeq: 1 INVITE", "Content-Length: x", "Acme-Call-ID: q", ""});
     auto strict = Parse(broken, 4);
     EXPECT_FALSE(strict->IsValid());
     EXPECT_EQ(strict->FindLine(LINE_CONTENT_LENGTH), nullptr);
@@ -385,7 +389,8 @@ TEST(SipMessage, ParseLevels) {
 }
 
 TEST(SipMessage, InviteReliableProvisional) {
-    auto required = Parse(Crlf({"INVITE sip:a@b SIP/2.0", "Require: 100REL", "CSeq: 1 INVITE", ""}));
+    auto required =
+        Parse(Crlf({"INVITE sip:a@b SIP/2.0", "Require: 100REL", "CSeq: 1 INVITE", ""}));
     EXPECT_TRUE(static_cast<CInviteMessage*>(required.get())->IsReliableRequired());
     const std::string supported =
         Crlf({"INVITE sip:a@b SIP/2.0", "Supported: 100rel", "CSeq: 1 INVITE", ""});
@@ -439,6 +444,30 @@ TEST(SipMessage, InstancesAreCounted) {
     { auto message = Parse(kInvite); }
     EXPECT_EQ(CSipMessage::GetInstancesCreated(), created + 1);
     EXPECT_EQ(CSipMessage::GetInstancesDestroyed(), destroyed + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SipMessageParser, FailedParseIsLoggedWithoutCredentials) {
+    testkit::TempDir dir;
+    const std::string path = (dir / "sip.log").string();
+    ASSERT_TRUE(OpenLogFile(path, true, LOG_ERROR));
+    const std::string text =
+        "REGISTER sip:r SIP/2.0\r\n"
+        "Authorization: Digest username=\"alice\", response=\"0123456789abcdef\"\r\n"
+        "CSeq: 1 REGISTER\r\n\r\n";
+    CSipMessageParser parser;
+    auto message = parser.ParseBuffer(text, 5);
+    CloseLogFile();
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->IsValid());
+    const std::string log = testkit::ReadFile(path);
+    EXPECT_NE(log.find("errors occured while parsing the SIP message:"), std::string::npos) << log;
+    EXPECT_NE(log.find("'Call-ID' field required in 'REGISTER' message"), std::string::npos);
+    EXPECT_NE(log.find("REGISTER sip:r SIP/2.0"), std::string::npos);
+    EXPECT_EQ(log.find("0123456789abcdef"), std::string::npos) << log;
 }
 
 } // namespace
