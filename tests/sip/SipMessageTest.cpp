@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -468,6 +469,45 @@ TEST(SipMessageParser, FailedParseIsLoggedWithoutCredentials) {
     EXPECT_NE(log.find("'Call-ID' field required in 'REGISTER' message"), std::string::npos);
     EXPECT_NE(log.find("REGISTER sip:r SIP/2.0"), std::string::npos);
     EXPECT_EQ(log.find("0123456789abcdef"), std::string::npos) << log;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SipMessage, CheckRules) {
+    struct Case {
+        std::vector<const char*> lines;
+        int code;
+        const char* finding;
+    };
+    const Case cases[] = {
+        {{"SIP/2.0 202 Accepted", "Expires: 60", "CSeq: 1 REFER"},
+         13,
+         "'Expires' field not applicable in 'REFER' response"},
+        {{"INVITE sip:a@b SIP/2.0", "Warning: 399 h \"x\"", "CSeq: 1 INVITE"},
+         13,
+         "'Warning' field not applicable in 'INVITE' method"},
+        {{"INVITE sip:a@b SIP/2.0", "Event: x", "CSeq: 1 INVITE"},
+         6,
+         "Rule not found for 'Event' field in 'INVITE' method"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        for (const char* line : c.lines)
+            text.append(line).append("\r\n");
+        auto message = Parse(text + "\r\n", 5);
+        ASSERT_NE(message, nullptr);
+        EXPECT_FALSE(message->CheckRules()); // the mandatory lines are missing
+        EXPECT_TRUE(HasProblem(*message, c.code, c.finding)) << text;
+        const std::size_t count = message->GetErrorCount();
+        message->CheckRules(); // once only
+        EXPECT_EQ(message->GetErrorCount(), count);
+    }
+    // At level 3 only the lines' own validity counts.
+    auto lenient = Parse(Crlf({"INVITE sip:a@b SIP/2.0", "Event: x", "CSeq: 1 INVITE", ""}));
+    EXPECT_TRUE(lenient->CheckRules());
+    EXPECT_EQ(lenient->GetErrorCount(), 0u);
 }
 
 } // namespace
