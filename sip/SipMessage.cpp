@@ -356,13 +356,10 @@ void CSipMessage::ReadHeaderLine(CSipMessageLine& line, ParseState& state) {
         parse();
         m_callID = static_cast<const CCallIDLine&>(line).GetCallID();
         break;
-    case LINE_CONTACT: {
+    case LINE_CONTACT:
         parse();
-        const int expires = static_cast<const CContactLine&>(line).GetExpires();
-        if (expires != 0)
-            m_expires = expires;
+        KeepExpires(static_cast<const CContactLine&>(line).GetExpires());
         break;
-    }
     case LINE_CONTENT_LENGTH:
         parse();
         if (static_cast<const CContentLengthLine&>(line).GetContentLength() != 0) {
@@ -380,13 +377,10 @@ void CSipMessage::ReadHeaderLine(CSipMessageLine& line, ParseState& state) {
         parse();
         m_cseqNumber = static_cast<const CCSeqLine&>(line).GetNumber();
         break;
-    case LINE_EXPIRES: {
+    case LINE_EXPIRES:
         parse();
-        const int expires = static_cast<const CExpiresLine&>(line).GetExpires();
-        if (expires != 0)
-            m_expires = expires;
+        KeepExpires(static_cast<const CExpiresLine&>(line).GetExpires());
         break;
-    }
     case LINE_FROM:
         parse();
         if (line.IsValid())
@@ -424,6 +418,12 @@ void CSipMessage::ReadHeaderLine(CSipMessageLine& line, ParseState& state) {
     default:
         break;
     }
+}
+
+void CSipMessage::KeepExpires(int seconds) {
+    // An expiry of 0 leaves the one read before.
+    if (seconds != 0)
+        m_expires = seconds;
 }
 
 void CSipMessage::SetParty(const CSipMessageLine& line, bool source) {

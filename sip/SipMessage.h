@@ -126,6 +126,7 @@ private:
     bool TakeStartLine(std::unique_ptr<CSipMessageLine> line, std::string_view text, int kind);
     void AddHeaderLine(const SipHeaderEntry& entry, std::string_view text, ParseState& state);
     void ReadHeaderLine(CSipMessageLine& line, ParseState& state);
+    void KeepExpires(int seconds);
     void SetParty(const CSipMessageLine& line, bool source);
     void AddNonHeaderLine(std::string_view line, std::string_view& rest, ParseState& state);
     void ParseSdp(std::string_view firstLine, std::string_view& rest);

@@ -511,3 +511,28 @@ TEST(SipMessage, CheckRules) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SipMessage, ExpiresFromContactOrExpiresLine) {
+    struct Case {
+        std::vector<const char*> headers;
+        int expires;
+    };
+    const Case cases[] = {
+        {{"Contact: <sip:a@h>;expires=1200"}, 1200},
+        {{"Expires: 300"}, 300},
+        {{"Contact: <sip:a@h>;expires=1200", "Expires: 0"}, 1200},
+        {{"Expires: 60", "Contact: <sip:a@h>;expires=3600"}, 3600},
+        {{"Contact: <sip:a@h>"}, 0},
+    };
+    for (const Case& c : cases) {
+        std::string text = "REGISTER sip:r SIP/2.0\r\nCSeq: 1 REGISTER\r\n";
+        for (const char* header : c.headers)
+            text.append(header).append("\r\n");
+        auto message = Parse(text + "\r\n");
+        EXPECT_EQ(message->GetExpires(), c.expires) << text;
+    }
+}
+
+} // namespace
