@@ -130,6 +130,13 @@ std::string_view ReplaceTabs(std::string_view line, std::string& scratch) {
     return scratch;
 }
 
+// Whether the last word of a line is a SIP version ("... SIP/2.0"), as in a request line.
+bool EndsWithVersion(std::string_view line) {
+    const std::string_view trimmed = siptext::TrimRight(line);
+    const std::size_t blank = trimmed.find_last_of(" \t");
+    return blank != std::string_view::npos && trimmed.substr(blank + 1).starts_with("SIP/");
+}
+
 } // namespace
 
 // What one run of Parse has learnt so far.
@@ -273,7 +280,7 @@ bool CSipMessage::ParseStartLine(std::string_view line) {
     const std::string_view trimmed = siptext::TrimLeft(line);
     if (trimmed.starts_with("SIP/"))
         return TakeStartLine(std::make_unique<CResponseHeaderLine>(), line, MESSAGE_KIND_RESPONSE);
-    if (line.find("sip") != std::string_view::npos || line.find(" SIP/") != std::string_view::npos)
+    if (line.find("sip") != std::string_view::npos || EndsWithVersion(line))
         return TakeStartLine(std::make_unique<CRequestHeaderLine>(), line, MESSAGE_KIND_REQUEST);
     if (trimmed.starts_with("SIP"))
         return TakeStartLine(std::make_unique<CResponseHeaderLine>(), line, MESSAGE_KIND_RESPONSE);

@@ -21,8 +21,8 @@ bool CInviteMessage::Parse() {
     if (!CSipMessage::Parse())
         return false;
     m_reliableRequired = FirstTagIs100rel<CRequireLine>(*this, LINE_REQUIRE);
-    if (!m_reliableRequired)
-        m_reliableSupported = FirstTagIs100rel<CSupportedLine>(*this, LINE_SUPPORTED);
+    m_reliableSupported =
+        !m_reliableRequired && FirstTagIs100rel<CSupportedLine>(*this, LINE_SUPPORTED);
     return true;
 }
 

@@ -173,6 +173,8 @@ TEST(SipMessage, StartLineKinds) {
         {"SIP/2.0 302 Moved to sip:carol@example.com", MESSAGE_KIND_RESPONSE, 0},
         {"SIP/3.0 200 OK", MESSAGE_KIND_UNDEFINED, 10},
         {"HELLO world", MESSAGE_KIND_UNDEFINED, 10},
+        // A message without its start line: the first header is no start line.
+        {"Via: SIP/2.0/UDP 192.0.2.1;branch=z9hG4bK1", MESSAGE_KIND_UNDEFINED, 10},
     };
     for (const Case& c : cases) {
         auto message = Parse(Crlf({c.startLine, "Call-ID: x", "CSeq: 1 INVITE", ""}));
