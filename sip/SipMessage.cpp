@@ -572,7 +572,7 @@ const std::string& CSipMessage::GetText() {
     return m_givenText;
 }
 
-bool CSipMessage::WriteToFile(const std::filesystem::path& path) {
+bool CSipMessage::WriteToFile(const std::string& path) {
     const std::string& text = GetText();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)

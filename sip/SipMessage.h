@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,7 +59,7 @@ public:
 
     // The rebuilt text at level 3 and above, else the text as given.
     const std::string& GetText();
-    bool WriteToFile(const std::filesystem::path& path);
+    bool WriteToFile(const std::string& path);
 
     int GetMethod() const { return m_method; }
     bool IsMethod(int method) const { return m_method == method; }

@@ -436,9 +436,9 @@ TEST(SipMessage, LineSetOperations) {
 TEST(SipMessage, WriteToFile) {
     testkit::TempDir dir;
     auto message = Parse(kInvite);
-    ASSERT_TRUE(message->WriteToFile(dir / "invite.txt"));
+    ASSERT_TRUE(message->WriteToFile((dir / "invite.txt").string()));
     EXPECT_EQ(testkit::ReadFile(dir / "invite.txt"), kInvite);
-    EXPECT_FALSE(message->WriteToFile(dir / "missing" / "x.txt"));
+    EXPECT_FALSE(message->WriteToFile((dir / "missing" / "x.txt").string()));
 }
 
 TEST(SipMessage, InstancesAreCounted) {
@@ -534,6 +534,26 @@ TEST(SipMessage, ExpiresFromContactOrExpiresLine) {
             text.append(header).append("\r\n");
         auto message = Parse(text + "\r\n");
         EXPECT_EQ(message->GetExpires(), c.expires) << text;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SipMessage, EveryTruncationParses) {
+    for (std::size_t length = 0; length <= kInvite.size(); ++length) {
+        const std::string text = kInvite.substr(0, length);
+        auto message = Parse(text);
+        if (message == nullptr) {
+            // Only while the CSeq line is not there yet.
+            EXPECT_LT(length, kInvite.find("CSeq: 314159 INVITE") + 19);
+            continue;
+        }
+        EXPECT_TRUE(message->IsValid());
+        EXPECT_EQ(message->GetCallID(), "a84b4c76e66710@pc33.atlanta.example.com");
+        EXPECT_EQ(message->GetCSeqNumber(), 314159);
+        EXPECT_EQ(message->GetKind(), MESSAGE_KIND_REQUEST);
     }
 }
 
