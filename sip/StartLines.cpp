@@ -29,7 +29,12 @@ bool CRequestHeaderLine::Validate() {
         return false;
     }
     std::string work(rest);
-    if (!ExtractUri(work, "sip", m_requestUri) && !ExtractUri(work, "sips", m_requestUri)) {
+    // A telephone number URI is a request as well: an INVITE to a tel: URI starts a call.
+    const bool telUri = TrimLeft(rest).starts_with("tel:");
+    const bool uriRead =
+        telUri ? ExtractUri(work, "tel", m_requestUri)
+               : ExtractUri(work, "sip", m_requestUri) || ExtractUri(work, "sips", m_requestUri);
+    if (!uriRead) {
         m_errors.AddError(9, "'%s' - Missing Data (%s)", m_text.c_str(), "Source URI");
         return false;
     }

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <vector>
+
+class CSipMessageLine;
+
+// The lines of one message in the order in which they were read. The set owns its lines.
+class CSipLineSet {
+public:
+    CSipLineSet();
+    virtual ~CSipLineSet();
+    CSipLineSet(const CSipLineSet&) = delete;
+    CSipLineSet& operator=(const CSipLineSet&) = delete;
+
+    // The line at `index`, or null when the index is out of range.
+    virtual CSipMessageLine* GetAt(std::ptrdiff_t index) const;
+    // The line at `position`, which moves on by one; past the end: null and position 0.
+    virtual CSipMessageLine* GetNext(std::ptrdiff_t& position) const;
+    virtual void RemoveAll();
+
+    // The first line of `lineType`, or null.
+    CSipMessageLine* FindLine(int lineType) const;
+    // The first line of `lineType` from `startIndex` on; `nextPosition` becomes the index after
+    // it (0 when none), so that repeated calls visit every line of a type in order.
+    CSipMessageLine* FindLine(int lineType, std::ptrdiff_t& nextPosition,
+                              std::ptrdiff_t startIndex) const;
+
+    CSipMessageLine* AddTail(std::unique_ptr<CSipMessageLine> line);
+    // Inserts before the line at `index`; an index out of range appends.
+    CSipMessageLine* InsertAt(std::unique_ptr<CSipMessageLine> line, std::ptrdiff_t index);
+    // Unlinks `line` and hands it back; null when it is null or not in the set.
+    std::unique_ptr<CSipMessageLine> Remove(const CSipMessageLine* line);
+    bool RemoveAndDelete(const CSipMessageLine* line);
+    std::size_t GetCount() const { return m_lines.size(); }
+
+    std::span<const std::unique_ptr<CSipMessageLine>> Lines() const { return m_lines; }
+
+private:
+    std::vector<std::unique_ptr<CSipMessageLine>> m_lines;
+};

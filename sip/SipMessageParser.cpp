@@ -1,0 +1,88 @@
+#include "sip/SipMessageParser.h"
+
+#include "core/Log.h"
+#include "sip/AuthLines.h"
+#include "sip/SipMethodMessages.h"
+#include "sip/SipText.h"
+
+#include <array>
+
+namespace {
+
+struct MethodName {
+    std::string_view name;
+    int method;
+};
+
+// The order in which a CSeq method is recognised: the first name the text begins with wins.
+constexpr std::array<MethodName, 14> kMethodOrder = {{
+    {"INVITE", METHOD_INVITE},
+    {"ACK", METHOD_ACK},
+    {"BYE", METHOD_BYE},
+    {"REGISTER", METHOD_REGISTER},
+    {"CANCEL", METHOD_CANCEL},
+    {"COMET", METHOD_COMET},
+    {"PRACK", METHOD_PRACK},
+    {"MESSAGE", METHOD_MESSAGE},
+    {"UPDATE", METHOD_UPDATE},
+    {"INFO", METHOD_INFO},
+    {"NOTIFY", METHOD_NOTIFY},
+    {"OPTIONS", METHOD_OPTIONS},
+    {"REFER", METHOD_REFER},
+    {"SUBSCRIBE", METHOD_SUBSCRIBE},
+}};
+
+constexpr std::size_t kMaxMethodText = 1023;
+
+// The index of the first "cseq:" in `text`, without regard to case.
+std::size_t FindCSeq(std::string_view text) {
+    constexpr std::string_view kKey = "cseq:";
+    if (text.size() < kKey.size())
+        return std::string_view::npos;
+    for (std::size_t i = 0; i + kKey.size() <= text.size(); ++i) {
+        if ((text[i] == 'c' || text[i] == 'C') &&
+            siptext::EqualsNoCase(text.substr(i, kKey.size()), kKey))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+bool IsSkippedBeforeMethod(char c) {
+    return c == '\r' || c == '\n' || c == ' ' || c == '\t' || c == ':' || siptext::IsDigit(c);
+}
+
+} // namespace
+
+int CSipMessageParser::ClassifyMethod(std::string_view text) {
+    const std::size_t at = FindCSeq(text);
+    if (at == std::string_view::npos)
+        return METHOD_UNKNOWN;
+    std::size_t start = at + 5;
+    while (start < text.size() && IsSkippedBeforeMethod(text[start]))
+        ++start;
+    if (start >= text.size())
+        return METHOD_UNKNOWN;
+    std::string_view method = text.substr(start, kMaxMethodText);
+    method = method.substr(0, method.find_first_of("\r\n"));
+    for (const MethodName& entry : kMethodOrder) {
+        if (method.starts_with(entry.name))
+            return entry.method;
+    }
+    return METHOD_UNKNOWN;
+}
+
+std::unique_ptr<CSipMessage> CSipMessageParser::ParseBuffer(std::string_view text, int level) {
+    std::unique_ptr<CSipMessage> message = CreateSipMessage(ClassifyMethod(text));
+    if (message == nullptr || level <= 1)
+        return message;
+    if (message->ParseText(text, level))
+        return message;
+    // Wire text goes to the log as arguments only, and without its credentials.
+    LogError("CSipMessageParser::ParseBuffer(): %d errors occured while parsing the SIP message:",
+             static_cast<int>(message->GetErrorCount()));
+    LogContinuation("%s", HideCredentials(text).c_str());
+    for (std::size_t i = 0; i < message->GetErrorCount(); ++i)
+        LogContinuation(
+            "%s", message->GetError(static_cast<std::ptrdiff_t>(i))->GetFormattedText().c_str());
+    return message;
+}
