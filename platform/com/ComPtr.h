@@ -41,6 +41,7 @@ public:
 
     T* Get() const { return m_ptr; }
     T* operator->() const { return m_ptr; }
+    T& operator*() const { return *m_ptr; }
     explicit operator bool() const { return m_ptr != nullptr; }
 
     // Asks the held object for another interface.
