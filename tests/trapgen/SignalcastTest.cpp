@@ -1,6 +1,7 @@
 #include "tests/trapgen/HexBytes.h"
 #include "tests/trapgen/LoopbackReceiver.h"
 #include "tests/trapgen/SignalcastLibrary.h"
+#include "trapgen/VexSignalcast.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -217,4 +218,28 @@ TEST_F(SignalcastTest, AnswersOnlyItsOwnInterfaces) {
     ComPtr<IClassFactory> factory;
     EXPECT_EQ(object.As(IID_IClassFactory, factory), E_NOINTERFACE);
     EXPECT_FALSE(factory);
+}
+
+TEST_F(SignalcastTest, DefaultTimeStampIsTheProcessAgeInHundredths) {
+    int32_t before = ProcessUptimeHundredths();
+    auto object = m_library.Create();
+    ASSERT_TRUE(object);
+    object->put_DestinationIP("127.0.0.1");
+    object->put_DestinationPort(m_receiver.Port());
+    ASSERT_EQ(object->SendV2cTrap(), S_OK) << object->ErrorText();
+    int32_t after = ProcessUptimeHundredths();
+    auto trap = m_receiver.Receive();
+    ASSERT_TRUE(trap.has_value());
+    // sysUpTime.0's value follows its name: 43 len big-endian ticks.
+    auto name = HexBytes("06 08 2B 06 01 02 01 01 03 00 43");
+    auto at = std::search(trap->begin(), trap->end(), name.begin(), name.end());
+    ASSERT_NE(at, trap->end());
+    at += static_cast<long>(name.size());
+    size_t length = *at++;
+    ASSERT_LE(length, 4u);
+    int64_t ticks = 0;
+    for (size_t i = 0; i < length; ++i)
+        ticks = (ticks << 8) | *at++;
+    EXPECT_LE(before, ticks);
+    EXPECT_LE(ticks, after);
 }
