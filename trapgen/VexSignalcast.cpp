@@ -92,29 +92,12 @@ ComModule& SignalcastModule() {
 }
 
 CVexSignalcast::CVexSignalcast(ComModule& module)
-    : m_refs(module), m_message(std::make_unique<CSnmpMessage>()), m_sendersOid(kDefaultSendersOid),
-      m_sendersIp(DefaultSendersIp()), m_requestId(static_cast<int32_t>(std::time(nullptr))),
+    : ComObject(module), m_message(std::make_unique<CSnmpMessage>()),
+      m_sendersOid(kDefaultSendersOid), m_sendersIp(DefaultSendersIp()),
+      m_requestId(static_cast<int32_t>(std::time(nullptr))),
       m_timeStamp(ProcessUptimeHundredths()) {}
 
 CVexSignalcast::~CVexSignalcast() = default;
-
-HRESULT CVexSignalcast::QueryInterface(const Guid& iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (iid != IID_IUnknown && iid != IID_IVexSignalcast)
-        return E_NOINTERFACE;
-    *out = static_cast<IVexSignalcast*>(this);
-    AddRef();
-    return S_OK;
-}
-
-uint32_t CVexSignalcast::Release() {
-    uint32_t left = m_refs.Decrement();
-    if (left == 0)
-        delete this;
-    return left;
-}
 
 HRESULT CVexSignalcast::Invalid(std::string why) {
     m_error = std::move(why);

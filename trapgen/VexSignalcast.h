@@ -14,13 +14,10 @@ class CSnmpMessage;
 // message through a UDP sender of its own.
 //
 // Like every COM object of the apartment model it is used by one thread at a time.
-class CVexSignalcast final : public IVexSignalcast {
+class CVexSignalcast final : public ComObject<IVexSignalcast, IID_IVexSignalcast> {
 public:
     explicit CVexSignalcast(ComModule& module);
-
-    HRESULT QueryInterface(const Guid& iid, void** out) override;
-    uint32_t AddRef() override { return m_refs.Increment(); }
-    uint32_t Release() override;
+    ~CVexSignalcast() override;
 
     HRESULT put_Community(const char* community) override;
     HRESULT put_DestinationIP(const char* destination) override;
@@ -47,15 +44,12 @@ public:
     const char* ErrorText() override { return m_error.c_str(); }
 
 private:
-    ~CVexSignalcast();
-
     HRESULT Invalid(std::string why);
     HRESULT Succeed();
     HRESULT AddVarbind(const char* oid, std::unique_ptr<class CSnmpValue> value,
                        const std::string& valueError);
     HRESULT Send();
 
-    ComRefCount m_refs;
     std::unique_ptr<CSnmpMessage> m_message;
     std::string m_community = "public";
     std::string m_sendersOid;

@@ -36,20 +36,21 @@ private:
     std::atomic<uint32_t> m_count{1};
 };
 
-// The class factory of `T`, which must be constructible from its module and answer
-// QueryInterface for the interfaces it offers. Aggregation is not offered.
-template <class T>
-class ComClassFactory final : public IClassFactory {
+// The IUnknown part of an object that offers one interface besides IUnknown: `Iid` names it.
+// The object holds its module while it lives and deletes itself at the last Release.
+template <class Interface, const Guid& Iid>
+class ComObject : public Interface {
 public:
-    explicit ComClassFactory(ComModule& module) : m_module(module), m_refs(module) {}
+    explicit ComObject(ComModule& module) : m_refs(module) {}
+    virtual ~ComObject() = default;
 
     HRESULT QueryInterface(const Guid& iid, void** out) override {
         if (!out)
             return E_POINTER;
         *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IClassFactory)
+        if (iid != IID_IUnknown && iid != Iid)
             return E_NOINTERFACE;
-        *out = static_cast<IClassFactory*>(this);
+        *out = static_cast<Interface*>(this);
         AddRef();
         return S_OK;
     }
@@ -60,6 +61,17 @@ public:
             delete this;
         return left;
     }
+
+private:
+    ComRefCount m_refs;
+};
+
+// The class factory of `T`, which must be constructible from its module. Aggregation is not
+// offered.
+template <class T>
+class ComClassFactory final : public ComObject<IClassFactory, IID_IClassFactory> {
+public:
+    explicit ComClassFactory(ComModule& module) : ComObject(module), m_module(module) {}
 
     HRESULT CreateInstance(IUnknown* outer, const Guid& iid, void** out) override {
         if (!out)
@@ -83,10 +95,7 @@ public:
     }
 
 private:
-    ~ComClassFactory() = default;
-
     ComModule& m_module;
-    ComRefCount m_refs;
 };
 
 // Hands out a new factory of `T` for DllGetClassObject.
@@ -102,3 +111,9 @@ HRESULT ComGetClassObject(ComModule& module, const Guid& iid, void** out) {
     factory->Release();
     return hr;
 }
+
+// What DllRegisterServer and DllUnregisterServer of a one-class server do: record the
+// library holding `addressInModule` (its absolute path, as the loader knows it) for the class
+// in the registry file, or remove the class. A null or empty file name means the default file.
+HRESULT ComRegisterModule(const Guid& clsid, const void* addressInModule, const char* registryFile);
+HRESULT ComUnregisterModule(const Guid& clsid, const char* registryFile);
