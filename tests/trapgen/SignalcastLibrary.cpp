@@ -21,4 +21,20 @@ ComPtr<IVexSignalcast> SignalcastLibrary::Create() {
     return object;
 }
 
+ComPtr<IVexSignalcast> SignalcastLibrary::CreateExample(int port) {
+    auto object = Create();
+    if (!object)
+        return object;
+    EXPECT_EQ(object->put_DestinationIP("127.0.0.1"), S_OK);
+    EXPECT_EQ(object->put_DestinationPort(port), S_OK);
+    EXPECT_EQ(object->put_Community("public"), S_OK);
+    EXPECT_EQ(object->put_SendersOID("1.3.6.1.4.1.32473"), S_OK);
+    EXPECT_EQ(object->put_SendersIP("192.0.2.10"), S_OK);
+    EXPECT_EQ(object->put_GenericType(6), S_OK);
+    EXPECT_EQ(object->put_SpecificType(1), S_OK);
+    EXPECT_EQ(object->put_TimeStamp(12345), S_OK);
+    EXPECT_EQ(object->put_RequestId(1), S_OK);
+    return object;
+}
+
 } // namespace testkit

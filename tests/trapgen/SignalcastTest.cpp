@@ -14,8 +14,6 @@ using testkit::SignalcastLibrary;
 
 namespace {
 
-constexpr const char* kEnterprise = "1.3.6.1.4.1.32473";
-
 bool Contains(const std::vector<uint8_t>& bytes, const char* hex) {
     auto wanted = HexBytes(hex);
     return std::search(bytes.begin(), bytes.end(), wanted.begin(), wanted.end()) != bytes.end();
@@ -25,19 +23,10 @@ class SignalcastTest : public ::testing::Test {
 protected:
     // An object aimed at the receiver with the settings of the worked examples.
     ComPtr<IVexSignalcast> ExampleObject() {
-        auto object = m_library.Create();
-        if (!object)
-            return object;
-        EXPECT_EQ(object->put_DestinationIP("127.0.0.1"), S_OK);
-        EXPECT_EQ(object->put_DestinationPort(m_receiver.Port()), S_OK);
-        EXPECT_EQ(object->put_Community("public"), S_OK);
-        EXPECT_EQ(object->put_SendersOID(kEnterprise), S_OK);
-        EXPECT_EQ(object->put_SendersIP("192.0.2.10"), S_OK);
-        EXPECT_EQ(object->put_GenericType(6), S_OK);
-        EXPECT_EQ(object->put_SpecificType(1), S_OK);
-        EXPECT_EQ(object->put_TimeStamp(12345), S_OK);
-        EXPECT_EQ(object->put_RequestId(1), S_OK);
-        EXPECT_EQ(object->AddStringVarbind("1.3.6.1.4.1.32473.1", "probe"), S_OK);
+        auto object = m_library.CreateExample(m_receiver.Port());
+        if (object) {
+            EXPECT_EQ(object->AddStringVarbind("1.3.6.1.4.1.32473.1", "probe"), S_OK);
+        }
         return object;
     }
 

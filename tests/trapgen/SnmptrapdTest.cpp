@@ -23,8 +23,6 @@ using testkit::TempDir;
 
 namespace {
 
-constexpr const char* kEnterprise = "1.3.6.1.4.1.32473";
-
 std::string FindProgram(const char* name) {
     for (const char* dir :
          {"/usr/sbin", "/usr/bin", "/usr/local/sbin", "/usr/local/bin", "/sbin"}) {
@@ -120,17 +118,9 @@ protected:
 
     // An alarm-shaped trap: the bindings of every kind the generator offers.
     ComPtr<IVexSignalcast> AlarmTrap() {
-        auto object = m_library.Create();
+        auto object = m_library.CreateExample(m_port);
         if (!object)
             return object;
-        EXPECT_EQ(object->put_DestinationIP("127.0.0.1"), S_OK);
-        EXPECT_EQ(object->put_DestinationPort(m_port), S_OK);
-        EXPECT_EQ(object->put_Community("public"), S_OK);
-        EXPECT_EQ(object->put_SendersOID(kEnterprise), S_OK);
-        EXPECT_EQ(object->put_SendersIP("192.0.2.10"), S_OK);
-        EXPECT_EQ(object->put_GenericType(6), S_OK);
-        EXPECT_EQ(object->put_SpecificType(1), S_OK);
-        EXPECT_EQ(object->put_TimeStamp(12345), S_OK);
         EXPECT_EQ(object->AddStringVarbind("1.3.6.1.4.1.32473.1", "Vantora"), S_OK);
         EXPECT_EQ(object->AddStringVarbind("1.3.6.1.4.1.32473.1.2", "Alarm"), S_OK);
         EXPECT_EQ(object->AddIpAddressVarbind("1.3.6.1.4.1.32473.1.2.1", ""), S_OK);
