@@ -8,6 +8,7 @@
 #include <string_view>
 
 class CSnmpMessage;
+class CSnmpValue;
 
 // The trap generator object. It keeps the trap's settings and a pending message whose varbind
 // list collects the bindings; each send fills in the PDU from the settings and sends the
@@ -46,7 +47,7 @@ public:
 private:
     HRESULT Invalid(std::string why);
     HRESULT Succeed();
-    HRESULT AddVarbind(const char* oid, std::unique_ptr<class CSnmpValue> value,
+    HRESULT AddVarbind(const char* oid, std::unique_ptr<CSnmpValue> value,
                        const std::string& valueError);
     HRESULT Send();
 
