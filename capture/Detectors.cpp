@@ -69,15 +69,14 @@ int PortTest(CAPO* flow, const unsigned char* payload, int length, uint8_t type,
 }
 
 bool IsQ931MessageType(int type) {
-    static constexpr int kTypes[] = {1,  2,  3,  5,  7,  13, 15, 32,  33,  34,  36,
-                                     37, 38, 40, 45, 46, 48, 49, 51,  55,  69,  70,
+    static constexpr int kTypes[] = {1,  2,  3,  5,  7,  13,  15,  32,  33,  34, 36,
+                                     37, 38, 40, 45, 46, 48,  49,  51,  55,  69, 70,
                                      77, 78, 90, 96, 98, 110, 117, 121, 123, 125};
     return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
 bool IEquals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
                       std::tolower(static_cast<unsigned char>(y));
            });
@@ -168,8 +167,8 @@ int DetectRTP(CAPO* flow, const unsigned char* payload, int length) {
         const size_t extension = 12 + 4 * static_cast<size_t>(contributors);
         rest = rest < 4 ? -1 : rest - 4 - 4 * int64_t{reader.PeekU16(extension + 2)};
     }
-    const bool valid = length >= 12 && (first >> 6) == 2 && !IsRtcpTypeByte(reader.PeekU8(1)) &&
-                       rest >= 0;
+    const bool valid =
+        length >= 12 && (first >> 6) == 2 && !IsRtcpTypeByte(reader.PeekU8(1)) && rest >= 0;
     const uint32_t ssrc = reader.PeekU32(8);
     if (valid && (flow->IsFirstPacket() || ssrc == flow->GetLastRtpSsrc())) {
         flow->SetLastRtpSsrc(ssrc);

@@ -85,18 +85,8 @@ bool IsKnownICMPType(int type) {
 }
 
 short ICMPLayer(CPacket* packet, CAPO* flow) {
-    if (packet == nullptr || flow == nullptr) {
-        ReportProgramError(LAYER_ICMP, kNullObjectError);
+    if (!PassesLayerGuards(LAYER_ICMP, packet, flow, 1))
         return 0;
-    }
-    if (flow->GetProtocol() != 1) {
-        ReportProgramError(LAYER_ICMP, kIncorrectProtocolError);
-        return 0;
-    }
-    if (flow->GetParameters() == nullptr) {
-        ReportProgramError(LAYER_ICMP, kNullParametersError);
-        return 0;
-    }
     const int length = packet->GetLength();
     CountNet(NetRow::ICMP, length);
     if (length < 1)
@@ -106,8 +96,8 @@ short ICMPLayer(CPacket* packet, CAPO* flow) {
     if (!IsKnownICMPType(type)) {
         const std::string text = StrFormat("%s\nType : %02X (%d)", kUnknownTypeText, type, type);
         ReportConnectionEvent(LAYER_ICMP, flow->GetSourceAddress(), flow->GetSourcePort(),
-                              flow->GetDestAddress(), flow->GetDestPort(),
-                              packet->GetCaptureTime(), text.c_str());
+                              flow->GetDestAddress(), flow->GetDestPort(), packet->GetCaptureTime(),
+                              text.c_str());
     }
     return 0;
 }
@@ -126,16 +116,17 @@ void FormatICMPDatagram(const uint8_t* bytes, int length, std::string& out,
                         b[10], b[11], b[12], b[13]);
         break;
     case 3: {
-        static constexpr const char* kCodes[] = {
-            "Net Unreachable",      "Host Unreachable",
-            "Protocol Unreachable", "Port Unreachable",
-            "Fragmentation Needed And DF Set", "Source Route Failed"};
+        static constexpr const char* kCodes[] = {"Net Unreachable",
+                                                 "Host Unreachable",
+                                                 "Protocol Unreachable",
+                                                 "Port Unreachable",
+                                                 "Fragmentation Needed And DF Set",
+                                                 "Source Route Failed"};
         out += "    Type                 Destination Unreachable Message\n";
         AppendCodeLine(b, out, kCodes, 6);
         AppendChecksum(b, out);
         // As many whole lines of four bytes as the message holds, up to byte 47.
-        for (size_t first = 8; first <= 44 && static_cast<int>(first + 3) < b.Length();
-             first += 4)
+        for (size_t first = 8; first <= 44 && static_cast<int>(first + 3) < b.Length(); first += 4)
             AppendOriginalLine(b, out, first);
         break;
     }

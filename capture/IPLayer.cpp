@@ -164,8 +164,8 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
         CountNet(cutByCapture ? NetRow::Truncated : NetRow::Other, captured > 0 ? captured : 0);
         return 0;
     }
-    const ByteReader datagram = frameReader.Window(static_cast<size_t>(where.headerOffset),
-                                                   static_cast<size_t>(captured));
+    const ByteReader datagram =
+        frameReader.Window(static_cast<size_t>(where.headerOffset), static_cast<size_t>(captured));
     const IPv4Header h = ReadHeader(datagram);
     CountNet(NetRow::IP, h.totalLength);
 

@@ -39,13 +39,13 @@ struct StringRow {
 // The display strings of the codes. The names of the round thousands are the layers'; 17000 is
 // shown as RTSP although the program error reports call its analyzer HTTPS.
 constexpr std::array kStrings{
-    StringRow{2000, "IP"},     StringRow{2001, "Data"},     StringRow{3000, "TCP"},
-    StringRow{3001, "Control"}, StringRow{3002, "Data"},    StringRow{4000, "UDP"},
-    StringRow{4001, "Data"},   StringRow{5000, "TPKT"},     StringRow{5001, "Header"},
-    StringRow{5002, "Data"},   StringRow{5003, "Complete"}, StringRow{6000, "RAS"},
-    StringRow{7000, "H.225"},  StringRow{8000, "H.245"},    StringRow{9000, "RTP"},
-    StringRow{10000, "RTCP"},  StringRow{11000, "ICMP"},    StringRow{12000, "MGCP"},
-    StringRow{13000, "SIP  "}, StringRow{17000, "RTSP"},
+    StringRow{2000, "IP"},      StringRow{2001, "Data"},     StringRow{3000, "TCP"},
+    StringRow{3001, "Control"}, StringRow{3002, "Data"},     StringRow{4000, "UDP"},
+    StringRow{4001, "Data"},    StringRow{5000, "TPKT"},     StringRow{5001, "Header"},
+    StringRow{5002, "Data"},    StringRow{5003, "Complete"}, StringRow{6000, "RAS"},
+    StringRow{7000, "H.225"},   StringRow{8000, "H.245"},    StringRow{9000, "RTP"},
+    StringRow{10000, "RTCP"},   StringRow{11000, "ICMP"},    StringRow{12000, "MGCP"},
+    StringRow{13000, "SIP  "},  StringRow{17000, "RTSP"},
 };
 
 const AnalyzerRow* FindAnalyzer(int code) {

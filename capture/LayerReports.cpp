@@ -1,5 +1,6 @@
 #include "capture/LayerReports.h"
 
+#include "capture/APO.h"
 #include "capture/LayerCodes.h"
 #include "core/Clock_Time.h"
 #include "core/Configuration.h"
@@ -45,14 +46,28 @@ void QueueForFeed(const std::string& report) {
 
 void Report(const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
             int destPort, const CClock_Time& captureTime, const char* text) {
-    const std::string report = FormatConnectionReport(sourceAddress, sourcePort, destAddress,
-                                                      destPort, captureTime, text);
+    const std::string report =
+        FormatConnectionReport(sourceAddress, sourcePort, destAddress, destPort, captureTime, text);
     if (IsQuietReporting())
         QueueForFeed(report);
     LogDebug("%s", report.c_str());
 }
 
 } // namespace
+
+bool PassesLayerGuards(int layerCode, const CPacket* packet, const CAPO* flow, int protocol) {
+    const char* error = nullptr;
+    if (packet == nullptr || flow == nullptr)
+        error = kNullObjectError;
+    else if (flow->GetProtocol() != protocol)
+        error = kIncorrectProtocolError;
+    else if (flow->GetParameters() == nullptr)
+        error = kNullParametersError;
+    if (error == nullptr)
+        return true;
+    ReportProgramError(layerCode, error);
+    return false;
+}
 
 void ReportProgramError(int code, const char* text) {
     std::string report = "\n\n*** PROGRAM ERROR ***\n";

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <string>
 
+class CAPO;
 class CClock_Time;
+class CPacket;
 
 // The guard texts of the layers and analyzers that receive a packet and a flow.
 inline constexpr const char* kNullObjectError =
@@ -20,6 +22,11 @@ inline constexpr const char* kIncorrectTypeError =
 inline constexpr const char* kNullParametersError =
     "Program Error 24 - A Packet Entered This Layer With A Packet Parameter List Of NULL.\nThe "
     "Packet Will Be Ignored.";
+
+// The entry guards of a layer: a packet and a flow of the layer's IP protocol with a packet
+// parameter record. Reports the program error of the first that fails (under `layerCode`) and
+// answers false; true when the layer may go on.
+bool PassesLayerGuards(int layerCode, const CPacket* packet, const CAPO* flow, int protocol);
 
 // The longest report text handed to the log and the Data Queue; longer reports are cut.
 inline constexpr size_t kMaxReportLength = 4095;

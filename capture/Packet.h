@@ -24,8 +24,8 @@ inline constexpr short kKeepFlow = 1;
 inline constexpr short kRemoveFlow = -1;
 inline constexpr short kReleaseFlow = 0;
 
-class CPacket : private InstanceCounted<InstanceCounter::PacketsCreated,
-                                        InstanceCounter::PacketsDeleted> {
+class CPacket
+    : private InstanceCounted<InstanceCounter::PacketsCreated, InstanceCounter::PacketsDeleted> {
 public:
     static constexpr int kUnsetAdapter = 88;
 

@@ -6,7 +6,7 @@ namespace {
 
 // Fields 31 and 32 were never given a start value; they start at 0 here.
 constexpr std::array<int32_t, CPacketParameters::kFieldCount> kDefaults{
-    1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0, 1,
+    1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1,    0, 0, 1, 0, 1, 0, 1, 0, 1,
     0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 9999, 0, 0, 0, 0, 0, 5, 0, 0, 0};
 
 } // namespace

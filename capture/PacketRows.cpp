@@ -11,9 +11,8 @@ void CPacketRow::StampNow() {
     wallClockTime = seconds;
     struct tm local {};
     localtime_r(&seconds, &local);
-    timeOfDay = static_cast<int32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) *
-                                         1000 +
-                                     milliseconds % 1000);
+    timeOfDay = static_cast<int32_t>(
+        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + milliseconds % 1000);
 }
 
 int CPacketRows::Add(std::unique_ptr<CPacketRow> row) {

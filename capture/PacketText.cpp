@@ -28,13 +28,13 @@ struct DscpRow {
 };
 
 constexpr std::array kDscpNames{
-    DscpRow{0, "Default (000000)"}, DscpRow{32, "CS1 (001000)"},  DscpRow{40, "AF11 (001010)"},
-    DscpRow{48, "AF12 (001100)"},   DscpRow{56, "AF13 (001110)"}, DscpRow{64, "CS2 (010000)"},
-    DscpRow{72, "AF21 (010010)"},   DscpRow{80, "AF22 (010100)"}, DscpRow{88, "AF23 (010110)"},
+    DscpRow{0, "Default (000000)"}, DscpRow{32, "CS1 (001000)"},   DscpRow{40, "AF11 (001010)"},
+    DscpRow{48, "AF12 (001100)"},   DscpRow{56, "AF13 (001110)"},  DscpRow{64, "CS2 (010000)"},
+    DscpRow{72, "AF21 (010010)"},   DscpRow{80, "AF22 (010100)"},  DscpRow{88, "AF23 (010110)"},
     DscpRow{96, "CS3 (011000)"},    DscpRow{104, "AF31 (011010)"}, DscpRow{112, "AF32 (011100)"},
-    DscpRow{120, "AF33 (011110)"},  DscpRow{128, "CS4 (100000)"}, DscpRow{136, "AF41 (100010)"},
+    DscpRow{120, "AF33 (011110)"},  DscpRow{128, "CS4 (100000)"},  DscpRow{136, "AF41 (100010)"},
     DscpRow{144, "AF42 (100100)"},  DscpRow{152, "AF43 (100110)"}, DscpRow{160, "CS5 (101000)"},
-    DscpRow{184, "EF (101110)"},    DscpRow{192, "CS6 (110000)"}, DscpRow{224, "CS7 (111000)"},
+    DscpRow{184, "EF (101110)"},    DscpRow{192, "CS6 (110000)"},  DscpRow{224, "CS7 (111000)"},
 };
 
 } // namespace
@@ -43,8 +43,7 @@ void FormatPacketDetail(const PacketDetailCall* call, std::string& out,
                         const CClock_Time& captureTime, const std::string& sourceAddress,
                         const std::string& destAddress, int sourcePort, int destPort) {
     out = StrFormat("Packet Number           : %s\n", captureTime.FormatMicroseconds().c_str());
-    StrAppendFormat(out, "Timestamp               : %s\n\n",
-                    captureTime.FormatDateTime().c_str());
+    StrAppendFormat(out, "Timestamp               : %s\n\n", captureTime.FormatDateTime().c_str());
     const PacketDetailCall::Kind kind = call != nullptr ? call->kind : PacketDetailCall::Kind::None;
     if (kind == PacketDetailCall::Kind::H323) {
         StrAppendFormat(out, "Source IP Address       : %s\n", sourceAddress.c_str());
@@ -114,8 +113,8 @@ int64_t ParseIPAddress(const std::string& text) {
         position = dot + 1;
     }
     // The parts are used as they come, without a range check, as the address lists always did.
-    return static_cast<int64_t>(static_cast<uint32_t>(parts[0] * 16777216 + parts[1] * 65536 +
-                                                      parts[2] * 256 + parts[3]));
+    return static_cast<int64_t>(
+        static_cast<uint32_t>(parts[0] * 16777216 + parts[1] * 65536 + parts[2] * 256 + parts[3]));
 }
 
 uint32_t ReadBits8(const uint8_t* bytes, size_t position, int firstBit, int width) {
@@ -136,7 +135,8 @@ uint32_t ReadBits16(const uint8_t* bytes, size_t position, int firstBit, int wid
 uint32_t ReadBits32(const uint8_t* bytes, size_t position, int firstBit, int width) {
     if (width <= 0 || width > 32 || firstBit < 0 || firstBit > 31)
         return 0;
-    const uint64_t word = (uint64_t{bytes[position]} << 24) | (uint64_t{bytes[position + 1]} << 16) |
+    const uint64_t word = (uint64_t{bytes[position]} << 24) |
+                          (uint64_t{bytes[position + 1]} << 16) |
                           (uint64_t{bytes[position + 2]} << 8) | bytes[position + 3];
     const uint64_t shifted = (word << (31 - firstBit)) & 0xFFFFFFFFull;
     return static_cast<uint32_t>(shifted >> (32 - width));

@@ -50,8 +50,7 @@ void ReportFault(const CAPO& flow, const CPacket& packet, const char* text) {
     if (!flow.GetParameters()->Reports(CPacketParameters::kUDPReports))
         return;
     ReportConnectionEvent(LAYER_UDP, flow.GetSourceAddress(), flow.GetSourcePort(),
-                          flow.GetDestAddress(), flow.GetDestPort(), packet.GetCaptureTime(),
-                          text);
+                          flow.GetDestAddress(), flow.GetDestPort(), packet.GetCaptureTime(), text);
 }
 
 // The classification of an untyped flow. True when an analyzer's detector typed the flow;
@@ -99,18 +98,8 @@ void ResetUDPAnalyzers() {
 }
 
 short UDPLayer(CPacket* packet, CAPO* flow) {
-    if (flow == nullptr || packet == nullptr) {
-        ReportProgramError(LAYER_UDP, kNullObjectError);
+    if (!PassesLayerGuards(LAYER_UDP, packet, flow, 17))
         return 0;
-    }
-    if (flow->GetProtocol() != 17) {
-        ReportProgramError(LAYER_UDP, kIncorrectProtocolError);
-        return 0;
-    }
-    if (flow->GetParameters() == nullptr) {
-        ReportProgramError(LAYER_UDP, kNullParametersError);
-        return 0;
-    }
 
     const int captured = packet->GetLength();
     ByteReader reader = packet->Reader();
@@ -194,16 +183,16 @@ void FormatUDPDatagram(const uint8_t* bytes, int length, std::string& out,
                         b(3));
         break;
     case 13:
-        StrAppendFormat(out, "    Data                   %02X%02X%02X%02X%02X\n", b(0), b(1),
-                        b(2), b(3), b(4));
+        StrAppendFormat(out, "    Data                   %02X%02X%02X%02X%02X\n", b(0), b(1), b(2),
+                        b(3), b(4));
         break;
     case 14:
         StrAppendFormat(out, "    Data                   %02X%02X%02X%02X%02X%02X\n", b(0), b(1),
                         b(2), b(3), b(4), b(5));
         break;
     default:
-        StrAppendFormat(out, "    Data                   %02X%02X%02X%02X%02X%02X...\n", b(0),
-                        b(1), b(2), b(3), b(4), b(5));
+        StrAppendFormat(out, "    Data                   %02X%02X%02X%02X%02X%02X...\n", b(0), b(1),
+                        b(2), b(3), b(4), b(5));
         break;
     }
     out += "}\n";

@@ -89,10 +89,10 @@ public:
                                : 0;
     }
     uint32_t PeekU32(size_t offset) const {
-        return Fits(offset, 4) ? (uint32_t{m_bytes[offset]} << 24) |
-                                     (uint32_t{m_bytes[offset + 1]} << 16) |
-                                     (uint32_t{m_bytes[offset + 2]} << 8) | m_bytes[offset + 3]
-                               : 0;
+        return Fits(offset, 4)
+                   ? (uint32_t{m_bytes[offset]} << 24) | (uint32_t{m_bytes[offset + 1]} << 16) |
+                         (uint32_t{m_bytes[offset + 2]} << 8) | m_bytes[offset + 3]
+                   : 0;
     }
 
     bool Failed() const { return m_failed; }

@@ -21,8 +21,8 @@ struct TestUser : CAPOUser {
     }
 };
 
-std::shared_ptr<CAPO> MakeFlow(const std::string& source, int sourcePort,
-                               const std::string& dest, int destPort, uint8_t protocol = 17) {
+std::shared_ptr<CAPO> MakeFlow(const std::string& source, int sourcePort, const std::string& dest,
+                               int destPort, uint8_t protocol = 17) {
     return std::make_shared<CAPO>(source, sourcePort, dest, destPort, protocol,
                                   &DefaultPacketParameters);
 }
@@ -155,7 +155,7 @@ TEST_F(APOListTest, PurgeDropsIdleFlowsWithoutUsers) {
     // Untyped and idle for 31 s by the first purge (the list was touched at second 0 + 29).
     clock.Advance(29s);
     Datagram("10.0.0.9", 9, "10.0.0.9", 9, 0); // a lookup without effect on the others
-    clock.Advance(31s); // the timer fires at 60 s
+    clock.Advance(31s);                        // the timer fires at 60 s
     EXPECT_TRUE(list.IsPurgeDue());
     EXPECT_NE(list.Find("10.0.0.1", 1002, "10.0.0.2", 2000, 17), nullptr); // runs the purge
     list.Dispose(list.Find("10.0.0.1", 1002, "10.0.0.2", 2000, 17), false, 1);

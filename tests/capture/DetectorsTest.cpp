@@ -27,10 +27,10 @@ const std::string kInvite = "INVITE sip:bob@example.com SIP/2.0\r\nVia: SIP/2.0/
 
 TEST(DetectorsTest, EveryDetectorRefusesMissingInput) {
     using Detector = int (*)(CAPO*, const unsigned char*, int);
-    const Detector all[] = {&DetectRTP,  &DetectRTCP,  &DetectSIP,   &DetectRAS,    &DetectSkinny,
-                            &DetectH225, &DetectH245,  &DetectMGCP,  &DetectMEGACO, &DetectRTSP,
-                            &DetectPOP3, &DetectHTTP,  &DetectHTTPS, &DetectSMTP,   &DetectFTP,
-                            &DetectSNMP, &DetectNTP,   &DetectTelnet};
+    const Detector all[] = {&DetectRTP,  &DetectRTCP, &DetectSIP,   &DetectRAS,    &DetectSkinny,
+                            &DetectH225, &DetectH245, &DetectMGCP,  &DetectMEGACO, &DetectRTSP,
+                            &DetectPOP3, &DetectHTTP, &DetectHTTPS, &DetectSMTP,   &DetectFTP,
+                            &DetectSNMP, &DetectNTP,  &DetectTelnet};
     CAPO flow = Flow(161, 80);
     const uint8_t byte = 0;
     for (Detector detector : all) {
@@ -191,8 +191,8 @@ TEST(DetectorsTest, H225WalksTheElementsToTheUserUserElement) {
     });
     // Q.931 setup: discriminator, call reference of 2 bytes, type 5, a bearer element, a
     // single-byte element, then user-user with 4 bytes of contents (discriminator 5 + 3).
-    Bytes setup = {0x08, 0x02, 0x00, 0x01, 0x05, 0x04, 0x02, 0x88, 0x90, 0xA1,
-                   0x7E, 0x00, 0x04, 0x05, 0x20, 0x00, 0x06};
+    Bytes setup = {0x08, 0x02, 0x00, 0x01, 0x05, 0x04, 0x02, 0x88, 0x90,
+                   0xA1, 0x7E, 0x00, 0x04, 0x05, 0x20, 0x00, 0x06};
     CAPO flow = Flow(40000, 1720);
     EXPECT_EQ(Detect(&DetectH225, flow, setup), 1);
     EXPECT_TRUE(decoded);
@@ -205,9 +205,12 @@ TEST(DetectorsTest, H225WalksTheElementsToTheUserUserElement) {
         uint8_t value;
     };
     const Case broken[] = {
-        {"not Q.931", 0, 0x09},      {"call reference of 1", 1, 0x01},
-        {"unknown message", 4, 0x06}, {"contents run past the end", 12, 0x05},
-        {"zero contents", 12, 0x00}, {"not H.225 inside", 13, 0x04},
+        {"not Q.931", 0, 0x09},
+        {"call reference of 1", 1, 0x01},
+        {"unknown message", 4, 0x06},
+        {"contents run past the end", 12, 0x05},
+        {"zero contents", 12, 0x00},
+        {"not H.225 inside", 13, 0x04},
         {"element runs past the end", 6, 0x40},
     };
     for (const Case& c : broken) {
@@ -243,11 +246,11 @@ TEST(DetectorsTest, TextAndPortDetectors) {
         uint8_t type;
     };
     const Case cases[] = {
-        {&DetectPOP3, 110, FLOW_POP3},   {&DetectHTTP, 80, FLOW_HTTP},
-        {&DetectHTTPS, 443, FLOW_HTTPS}, {&DetectSMTP, 25, FLOW_SMTP},
-        {&DetectFTP, 20, FLOW_FTP},      {&DetectFTP, 21, FLOW_FTP},
-        {&DetectSNMP, 161, FLOW_SNMP},   {&DetectSNMP, 162, FLOW_SNMP},
-        {&DetectNTP, 123, FLOW_NTP},     {&DetectNTP, 37, FLOW_NTP},
+        {&DetectPOP3, 110, FLOW_POP3},    {&DetectHTTP, 80, FLOW_HTTP},
+        {&DetectHTTPS, 443, FLOW_HTTPS},  {&DetectSMTP, 25, FLOW_SMTP},
+        {&DetectFTP, 20, FLOW_FTP},       {&DetectFTP, 21, FLOW_FTP},
+        {&DetectSNMP, 161, FLOW_SNMP},    {&DetectSNMP, 162, FLOW_SNMP},
+        {&DetectNTP, 123, FLOW_NTP},      {&DetectNTP, 37, FLOW_NTP},
         {&DetectTelnet, 23, FLOW_TELNET}, {&DetectMEGACO, 2944, FLOW_MEGACO},
     };
     for (const Case& c : cases) {

@@ -102,8 +102,8 @@ TEST_F(IPLayerTest, EthernetFrameMakesAFlowWithItsRowAndReachesTheAnalyzer) {
 }
 
 TEST_F(IPLayerTest, TaggedAndBareFramesAreFound) {
-    Bytes tagged = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x81, 0x00, 0x00, 0x64,
-                    0x81, 0x00, 0x00, 0xC8, 0x08, 0x00};
+    Bytes tagged = {0,  1,    2,    3,    4,    5,    6,    7,    8,    9,    10,
+                    11, 0x81, 0x00, 0x00, 0x64, 0x81, 0x00, 0x00, 0xC8, 0x08, 0x00};
     // The datagram follows the tags' own type words directly.
     tagged.resize(14 + 8);
     tagged.insert(tagged.end(), kRtpDatagram.begin(), kRtpDatagram.end());
@@ -140,8 +140,9 @@ TEST_F(IPLayerTest, HeaderChecksReportAndDrop) {
     };
     const Case cases[] = {
         {"zero length", 2, 0, "Has A Length Of Zero.\n\n\n"},
-        {"short header", 0, 0x44, "Length Of Less Than 5.\nThis Datagram May Be Corrupt.\nNo "
-                                  "Information Will Be Extracted From This Datagram.\n\n\n"},
+        {"short header", 0, 0x44,
+         "Length Of Less Than 5.\nThis Datagram May Be Corrupt.\nNo "
+         "Information Will Be Extracted From This Datagram.\n\n\n"},
         {"version 6", 0, 0x65, "Not A Version 4 Datagram."},
         {"reserved flag", 6, 0x80, "Bit 0 Of The Flag Byte Is Not Zero."},
         {"DF and MF", 6, 0x60, "Conflicting 'Don't Fragment' And 'More Fragments'."},

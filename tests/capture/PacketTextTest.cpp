@@ -16,11 +16,11 @@ TEST(PacketTextTest, PacketDetailWithoutCall) {
     const CClock_Time time = TimeOf(42);
     std::string out = "replaced";
     FormatPacketDetail(nullptr, out, time, "10.0.0.1", "10.0.0.2", 5060, 5062);
-    EXPECT_EQ(out, "Packet Number           : 42\nTimestamp               : " +
-                       time.FormatDateTime() +
-                       "\n\nSource IP Address       : 10.0.0.1\nSource Port             : "
-                       "5060\n\nDestination IP Address  : 10.0.0.2\nDestination Port        : "
-                       "5062\n\n");
+    EXPECT_EQ(out,
+              "Packet Number           : 42\nTimestamp               : " + time.FormatDateTime() +
+                  "\n\nSource IP Address       : 10.0.0.1\nSource Port             : "
+                  "5060\n\nDestination IP Address  : 10.0.0.2\nDestination Port        : "
+                  "5062\n\n");
 }
 
 TEST(PacketTextTest, PacketDetailOfSipAndH323Calls) {
@@ -32,10 +32,9 @@ TEST(PacketTextTest, PacketDetailOfSipAndH323Calls) {
     sip.callId = "abc@host";
     std::string out;
     FormatPacketDetail(&sip, out, time, "1.2.3.4", "5.6.7.8", 1, 2);
-    EXPECT_EQ(out, head +
-                       "Source IP Address       : 1.2.3.4\nSource Port             : 1\n\n"
-                       "Destination IP Address  : 5.6.7.8\nDestination Port        : 2\n\n"
-                       "Call ID                 : abc@host\n\n\n");
+    EXPECT_EQ(out, head + "Source IP Address       : 1.2.3.4\nSource Port             : 1\n\n"
+                          "Destination IP Address  : 5.6.7.8\nDestination Port        : 2\n\n"
+                          "Call ID                 : abc@host\n\n\n");
 
     PacketDetailCall h323;
     h323.kind = PacketDetailCall::Kind::H323;
@@ -46,12 +45,11 @@ TEST(PacketTextTest, PacketDetailOfSipAndH323Calls) {
     h323.conferenceId = "CONF";
     h323.callId = "CALL";
     FormatPacketDetail(&h323, out, time, "1.2.3.4", "5.6.7.8", 1720, 1721);
-    EXPECT_EQ(out, head +
-                       "Source IP Address       : 1.2.3.4\nSource Port             : 1720\n"
-                       "Source E.164 Alias      : 100\nSource H.323 ID         : alice\n\n"
-                       "Destination IP Address  : 5.6.7.8\nDestination Port        : 1721\n"
-                       "Destination E.164 Alias : 200\nDestination H.323 ID    : bob\n\n"
-                       "Conference ID           : CONF\nCall ID                 : CALL\n\n\n");
+    EXPECT_EQ(out, head + "Source IP Address       : 1.2.3.4\nSource Port             : 1720\n"
+                          "Source E.164 Alias      : 100\nSource H.323 ID         : alice\n\n"
+                          "Destination IP Address  : 5.6.7.8\nDestination Port        : 1721\n"
+                          "Destination E.164 Alias : 200\nDestination H.323 ID    : bob\n\n"
+                          "Conference ID           : CONF\nCall ID                 : CALL\n\n\n");
 }
 
 TEST(PacketTextTest, AddressHelpers) {
@@ -122,13 +120,13 @@ TEST(PacketTextTest, DscpNames) {
         const char* name;
     };
     const Case cases[] = {
-        {0, "Default (000000)"}, {32, "CS1 (001000)"},  {40, "AF11 (001010)"},
-        {48, "AF12 (001100)"},   {56, "AF13 (001110)"}, {64, "CS2 (010000)"},
-        {72, "AF21 (010010)"},   {80, "AF22 (010100)"}, {88, "AF23 (010110)"},
+        {0, "Default (000000)"}, {32, "CS1 (001000)"},   {40, "AF11 (001010)"},
+        {48, "AF12 (001100)"},   {56, "AF13 (001110)"},  {64, "CS2 (010000)"},
+        {72, "AF21 (010010)"},   {80, "AF22 (010100)"},  {88, "AF23 (010110)"},
         {96, "CS3 (011000)"},    {104, "AF31 (011010)"}, {112, "AF32 (011100)"},
-        {120, "AF33 (011110)"},  {128, "CS4 (100000)"}, {136, "AF41 (100010)"},
+        {120, "AF33 (011110)"},  {128, "CS4 (100000)"},  {136, "AF41 (100010)"},
         {144, "AF42 (100100)"},  {152, "AF43 (100110)"}, {160, "CS5 (101000)"},
-        {184, "EF (101110)"},    {192, "CS6 (110000)"}, {224, "CS7 (111000)"},
+        {184, "EF (101110)"},    {192, "CS6 (110000)"},  {224, "CS7 (111000)"},
         {46, "Unknown (2E)"},    {1, "Unknown (1)"},
     };
     for (const Case& c : cases)

@@ -270,8 +270,8 @@ TEST(FormatUDPDatagramTest, DataLineFollowsTheLength) {
         char lengthLine[64];
         snprintf(lengthLine, sizeof lengthLine, "    Length                 %04X (%d),\n", length,
                  length);
-        EXPECT_EQ(out, head + lengthLine + "    Checksum               BEEF,\n" + c.dataLine +
-                           "}\n")
+        EXPECT_EQ(out,
+                  head + lengthLine + "    Checksum               BEEF,\n" + c.dataLine + "}\n")
             << c.payload;
     }
 }
