@@ -8,6 +8,7 @@
 #include "capture/PacketParameters.h"
 #include "capture/UDPLayer.h"
 #include "core/Clock_Time.h"
+#include "core/Statistics.h"
 #include "tests/capture/CapturedLog.h"
 #include "tests/capture/FrameBuilder.h"
 #include "tests/capture/PcapFrames.h"
@@ -225,6 +226,29 @@ TEST_F(IPLayerTest, ReplayOfASipCallCapture) {
     EXPECT_EQ(g_deliveries[FLOW_SIP], 10);
     EXPECT_EQ(g_deliveries[FLOW_RTP], 425 + 414);
     EXPECT_EQ(NetPackets(NetRow::Truncated), 0);
+}
+
+} // namespace
+
+namespace {
+
+int g_resets = 0;
+
+TEST(NetworkStatisticsTest, ResetZeroesTheBlockRunsTheHooksAndFeedsTheDump) {
+    AddLayerStatisticsResetHook([] { ++g_resets; });
+    CountNet(NetRow::Processed, 0);
+    CountNet(NetRow::SNMP, 40);
+    InstallCaptureStatisticsSources();
+    EXPECT_EQ(ReadStatisticsFigure(StatisticsFigure::ProcessedPackets),
+              NetPackets(NetRow::Processed));
+    EXPECT_EQ(ReadStatisticsFigure(StatisticsFigure::ApoObjectsCurrent),
+              static_cast<int64_t>(APOList().GetCount()));
+    const int before = g_resets;
+    EXPECT_EQ(ResetLayerStatistics(), 0);
+    EXPECT_EQ(g_resets, before + 1);
+    EXPECT_EQ(NetPackets(NetRow::SNMP), 0);
+    EXPECT_EQ(NetBytes(NetRow::SNMP), 0);
+    EXPECT_EQ(ReadStatisticsFigure(StatisticsFigure::ProcessedPackets), 0);
 }
 
 } // namespace
