@@ -1,5 +1,6 @@
 #include "capture/PacketText.h"
 
+#include "capture/PerformanceClock.h"
 #include "core/Clock_Time.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,18 @@ TEST(PacketTextTest, CodecClasses) {
         EXPECT_TRUE(IsVideoCodec(codec)) << codec;
     for (int codec : {27, 33, 205, 207, 0})
         EXPECT_FALSE(IsVideoCodec(codec)) << codec;
+}
+
+} // namespace
+
+namespace {
+
+TEST(PerformanceClockTest, ElapsedIsTheDistanceEitherWay) {
+    EXPECT_DOUBLE_EQ(ElapsedMilliseconds(0, 2500000), 2.5);
+    EXPECT_DOUBLE_EQ(ElapsedMilliseconds(2500000, 0), 2.5);
+    EXPECT_DOUBLE_EQ(ElapsedSeconds(3000000000, 1000000000), 2.0);
+    const int64_t first = GetPerformanceCounter();
+    EXPECT_LE(first, GetPerformanceCounter());
 }
 
 } // namespace
