@@ -1,6 +1,6 @@
 #include "platform/voicequality/RtcpXrDecode.h"
 
-#include "platform/voicequality/ByteReader.h"
+#include "platform/ByteReader.h"
 #include "platform/voicequality/VQmon.h"
 
 namespace vqmon {

@@ -1,0 +1,125 @@
+#include "capture/APO.h"
+
+#include "capture/APOList.h"
+#include "core/Clock_Time.h"
+#include "core/Log.h"
+#include "platform/StrFormat.h"
+
+#include <algorithm>
+#include <ctime>
+
+CAPO::CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, int destPort,
+           uint8_t protocol, const CPacketParameters* parameters)
+    : m_parameters(parameters), m_protocol(protocol), m_sourceAddress(std::move(sourceAddress)),
+      m_destAddress(std::move(destAddress)), m_sourcePort(sourcePort), m_destPort(destPort),
+      m_key(MakeKey(m_sourceAddress, sourcePort, m_destAddress, destPort, protocol)),
+      m_creationTime(static_cast<int64_t>(time(nullptr))) {}
+
+CAPO::~CAPO() = default;
+
+std::string CAPO::MakeKey(const std::string& sourceAddress, int sourcePort,
+                          const std::string& destAddress, int destPort, int protocol) {
+    return StrFormat("%s:%d::%s:%d::%d", sourceAddress.c_str(), sourcePort, destAddress.c_str(),
+                     destPort, protocol);
+}
+
+int CAPO::AddPacket(const uint8_t* bytes, int length, int packetType, const char* description,
+                    const std::string& sourceAddress, int sourcePort,
+                    const std::string& destAddress, int destPort, const CClock_Time& captureTime,
+                    int adapterNumber) {
+    if (bytes == nullptr || length <= 0) {
+        LogWarning("APO::AddPacket : Data / Length Invalid");
+        return 0;
+    }
+    if (packetType == 0)
+        LogWarning("APO::AddPacket : No Packet Type Specified");
+    auto row = std::make_unique<CPacketRow>();
+    row->sequenceNumber = static_cast<int32_t>(m_rows.GetCount());
+    row->StampNow();
+    row->packetType = packetType;
+    row->bytes.assign(bytes, bytes + length);
+    row->sourceAddress = sourceAddress;
+    row->destAddress = destAddress;
+    row->sourcePort = sourcePort;
+    row->destPort = destPort;
+    row->captureTime = captureTime;
+    if (description != nullptr)
+        row->description = description;
+    row->adapterNumber = adapterNumber;
+    m_rows.Add(std::move(row));
+    return 1;
+}
+
+void CAPO::ClearPackets() {
+    m_rows.RemoveAll();
+    traffic = FlowTraffic{};
+}
+
+int CAPO::AddUser(CAPOUser* user) {
+    if (user == nullptr)
+        return 0;
+    std::lock_guard lock(m_userLock);
+    if (std::find(m_users.begin(), m_users.end(), user) != m_users.end())
+        return 0;
+    m_users.push_back(user);
+    BumpCounter(InstanceCounter::ApoUsersAdded);
+    return 1;
+}
+
+int CAPO::RemoveUser(CAPOUser* user) {
+    if (user == nullptr)
+        return 0;
+    user->ForgetFlow(this);
+    std::lock_guard lock(m_userLock);
+    const auto found = std::find(m_users.begin(), m_users.end(), user);
+    if (found == m_users.end())
+        return 0;
+    m_users.erase(found);
+    BumpCounter(InstanceCounter::ApoUsersRemoved);
+    return 1;
+}
+
+size_t CAPO::GetUserCount() const {
+    std::lock_guard lock(m_userLock);
+    return m_users.size();
+}
+
+CAPOUser* CAPO::GetFirstUser() const {
+    std::lock_guard lock(m_userLock);
+    return m_users.empty() ? nullptr : m_users.front();
+}
+
+bool CAPO::IsBusy() const {
+    std::lock_guard lock(m_userLock);
+    return m_busy;
+}
+
+void CAPO::SetBusy(bool busy) {
+    std::lock_guard lock(m_userLock);
+    m_busy = busy;
+}
+
+void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList& globalList) {
+    if (!flow || user == nullptr)
+        return;
+    user->ForgetFlow(flow.get());
+    {
+        std::lock_guard lock(flow->m_userLock);
+        const auto found = std::find(flow->m_users.begin(), flow->m_users.end(), user);
+        if (found == flow->m_users.end())
+            return;
+        flow->m_users.erase(found);
+        BumpCounter(InstanceCounter::ApoUsersRemoved);
+        if (!flow->m_users.empty())
+            return;
+        if (flow->m_busy) {
+            // The IP thread is inside a layer with this flow: it removes the flow when the layer
+            // returns.
+            flow->m_busy = false;
+            BumpCounter(InstanceCounter::ApoDeferredDeletesRequested);
+            return;
+        }
+    }
+    CAPOList* owner = flow->GetOwner();
+    (owner != nullptr ? *owner : globalList).Remove(flow.get());
+}

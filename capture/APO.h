@@ -1,0 +1,194 @@
+#pragma once
+
+#include "capture/FlowState.h"
+#include "capture/PacketRows.h"
+#include "core/InstanceCounters.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CAPO;
+class CAPOList;
+class CClock_Time;
+class CPacketParameters;
+
+// A user of flows: a call or media channel that took a flow's packet rows. The flow calls back
+// to take itself out of the user's own flow list when the user is removed.
+class CAPOUser {
+public:
+    virtual ~CAPOUser() = default;
+    virtual void ForgetFlow(CAPO* flow) = 0;
+};
+
+// Flow type codes: the type chooses the analyzer of a flow's payload.
+enum FlowType : uint8_t {
+    FLOW_RAS = 1,
+    FLOW_RTP = 3,
+    FLOW_RTCP = 5,
+    FLOW_MGCP = 7,
+    FLOW_SIP = 9,
+    FLOW_H225 = 11,
+    FLOW_H245 = 13,
+    FLOW_POP3 = 15,
+    FLOW_HTTP = 17,
+    FLOW_HTTPS = 19,
+    FLOW_SMTP = 21,
+    FLOW_AIM = 23,
+    FLOW_1503 = 25,
+    FLOW_FTP = 29,
+    FLOW_SNMP = 33,
+    FLOW_NTP = 35,
+    FLOW_MEGACO = 37,
+    FLOW_TELNET = 43,
+    FLOW_SKINNY = 49,
+    FLOW_UNTYPED = 255,
+};
+
+// The eight traffic counters of a flow, in the order a connection adds them to its own.
+struct FlowTraffic {
+    uint64_t ipDatagrams = 0;
+    uint64_t frameBytes = 0;
+    uint64_t udpDatagrams = 0;
+    uint64_t udpBytes = 0;
+    uint64_t tcpSegments = 0;
+    uint64_t tcpBytes = 0;
+    uint64_t tpktMessages = 0;
+    uint64_t tpktBytes = 0;
+};
+
+// The consecutive successful detections per protocol.
+struct DetectionRuns {
+    int64_t ras = 0;
+    int64_t h225 = 0;
+    int64_t h245 = 0;
+    int64_t rtp = 0;
+    int64_t rtcp = 0;
+};
+
+// One direction of one IPv4 conversation (source address and port, destination address and
+// port, IP protocol), with the state the layers keep for it.
+//
+// Threads: the IP thread creates flows and runs the layers on them; everything but the users,
+// the owner and the busy flag is the IP thread's alone. Calls and media channels release their
+// flows from other threads, so the users and the busy flag are guarded by the flow's own lock.
+// Flows are held by std::shared_ptr: by the flow list, by the IP thread for the datagram in
+// hand and by their users; the last holder frees the flow.
+class CAPO : private InstanceCounted<InstanceCounter::ApoObjectsCreated,
+                                     InstanceCounter::ApoObjectsDeleted> {
+public:
+    CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, int destPort,
+         uint8_t protocol, const CPacketParameters* parameters);
+    ~CAPO();
+    CAPO(const CAPO&) = delete;
+    CAPO& operator=(const CAPO&) = delete;
+
+    // "%s:%d::%s:%d::%d": source address and port, destination address and port, protocol.
+    static std::string MakeKey(const std::string& sourceAddress, int sourcePort,
+                               const std::string& destAddress, int destPort, int protocol);
+    const std::string& GetKey() const { return m_key; }
+
+    const std::string& GetSourceAddress() const { return m_sourceAddress; }
+    const std::string& GetDestAddress() const { return m_destAddress; }
+    int GetSourcePort() const { return m_sourcePort; }
+    int GetDestPort() const { return m_destPort; }
+    uint8_t GetProtocol() const { return m_protocol; }
+    const CPacketParameters* GetParameters() const { return m_parameters; }
+    void SetParameters(const CPacketParameters* parameters) { m_parameters = parameters; }
+
+    const std::string& GetSourceMAC() const { return m_sourceMAC; }
+    const std::string& GetDestMAC() const { return m_destMAC; }
+    void SetMACs(std::string sourceMAC, std::string destMAC) {
+        m_sourceMAC = std::move(sourceMAC);
+        m_destMAC = std::move(destMAC);
+    }
+
+    uint8_t GetType() const { return m_type; }
+    void SetType(uint8_t type) { m_type = type; }
+    bool IsUntyped() const { return m_type == FLOW_UNTYPED; }
+    bool IsFirstPacket() const { return m_firstPacket; }
+    void SetFirstPacket(bool first) { m_firstPacket = first; }
+    uint8_t GetTypeOfService() const { return m_typeOfService; }
+    void SetTypeOfService(uint8_t tos) { m_typeOfService = tos; }
+    bool IsTunnelledH245() const { return m_tunnelledH245; }
+    void SetTunnelledH245(bool tunnelled) { m_tunnelledH245 = tunnelled; }
+    uint16_t GetTunnelCallReference() const { return m_tunnelCallReference; }
+    void SetTunnelCallReference(uint16_t reference) { m_tunnelCallReference = reference; }
+    uint32_t GetLastRtpSsrc() const { return m_lastRtpSsrc; }
+    void SetLastRtpSsrc(uint32_t ssrc) { m_lastRtpSsrc = ssrc; }
+
+    // Calendar seconds at creation; never updated.
+    int64_t GetCreationTime() const { return m_creationTime; }
+    // The flow list's clock, in seconds, at the flow's last datagram: what the purge measures
+    // idleness by.
+    int64_t GetLastActivity() const { return m_lastActivity.load(std::memory_order_relaxed); }
+    void Touch(int64_t seconds) { m_lastActivity.store(seconds, std::memory_order_relaxed); }
+
+    uint64_t totalDatagrams = 0;
+    FlowTraffic traffic;
+    DetectionRuns runs;
+    std::unique_ptr<CTCP_Datagram_List> tcpSegments;
+    std::unique_ptr<CTPKT_Datagram> tpktBuffer;
+    CAggregate aggregate;
+
+    // Appends a packet row (sequence number = rows before it). Null bytes or length 0: warning,
+    // nothing stored, 0. Type 0: warning, stored all the same. 1 when stored.
+    int AddPacket(const uint8_t* bytes, int length, int packetType, const char* description,
+                  const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
+                  int destPort, const CClock_Time& captureTime, int adapterNumber);
+    CPacketRows& GetPacketRows() { return m_rows; }
+    // Deletes every row and zeroes the eight traffic counters.
+    void ClearPackets();
+
+    // 1 when added, 0 when it was a user already (or null).
+    int AddUser(CAPOUser* user);
+    // Takes the flow out of the user's own flow list, then the user out of the users; 1 when it
+    // was a user.
+    int RemoveUser(CAPOUser* user);
+    size_t GetUserCount() const;
+    CAPOUser* GetFirstUser() const;
+
+    // Busy: the IP thread is working on the flow for the current datagram.
+    bool IsBusy() const;
+    void SetBusy(bool busy);
+
+    CAPOList* GetOwner() const { return m_owner.load(std::memory_order_acquire); }
+    void SetOwner(CAPOList* owner) { m_owner.store(owner, std::memory_order_release); }
+
+private:
+    friend void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
+                                CAPOList& globalList);
+
+    const CPacketParameters* m_parameters;
+    uint8_t m_protocol;
+    std::string m_sourceAddress;
+    std::string m_destAddress;
+    int m_sourcePort;
+    int m_destPort;
+    std::string m_key;
+    std::string m_sourceMAC;
+    std::string m_destMAC;
+    uint8_t m_typeOfService = 0;
+    uint8_t m_type = FLOW_UNTYPED;
+    bool m_firstPacket = true;
+    bool m_tunnelledH245 = false;
+    uint16_t m_tunnelCallReference = 0;
+    uint32_t m_lastRtpSsrc = 0;
+    int64_t m_creationTime;
+    std::atomic<int64_t> m_lastActivity{0};
+    CPacketRows m_rows;
+    std::atomic<CAPOList*> m_owner{nullptr};
+
+    mutable std::mutex m_userLock;
+    std::vector<CAPOUser*> m_users; // guarded by m_userLock
+    bool m_busy = true;             // guarded by m_userLock
+};
+
+// A user lets go of a flow (a call or channel is destroyed or done with it). A flow left
+// without users leaves its owner list (the global list when it has none) and is freed once no
+// one holds it; while the IP thread is working on it the busy flag is cleared instead, and the
+// IP thread removes the flow after the current datagram.
+void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList& globalList);

@@ -1,0 +1,209 @@
+#include "capture/APOList.h"
+
+#include "capture/APO.h"
+#include "capture/LayerReports.h"
+#include "capture/NetworkStatistics.h"
+#include "core/InstanceCounters.h"
+#include "core/Log.h"
+#include "core/Statistics.h"
+
+#include <algorithm>
+#include <chrono>
+
+CAPOList::CAPOList(TimerClock& clock) : m_clock(clock) {
+    BumpCounter(InstanceCounter::ApoListsCreated);
+}
+
+CAPOList::~CAPOList() {
+    StopPurgeTimer();
+    Clear();
+    BumpCounter(InstanceCounter::ApoListsDeleted);
+}
+
+int64_t CAPOList::NowSeconds() const {
+    return std::chrono::duration_cast<std::chrono::seconds>(m_clock.Now().time_since_epoch())
+        .count();
+}
+
+bool CAPOList::Acquire(Lock& lock, const char* operation) const {
+    if (lock.try_lock_for(kLockTimeout))
+        return true;
+    LogWarning("APOList: Error locking list.");
+    LogWarning("CAPOList::%s Error acquiring lock.", operation);
+    return false;
+}
+
+std::shared_ptr<CAPO> CAPOList::Find(const std::string& sourceAddress, int sourcePort,
+                                     const std::string& destAddress, int destPort,
+                                     uint8_t protocol) {
+    Lock lock(m_mutex, std::defer_lock);
+    if (!Acquire(lock, "Find"))
+        return nullptr;
+    if (m_purgeDue.exchange(0, std::memory_order_relaxed) != 0)
+        PurgeLocked();
+    const auto found =
+        m_flows.find(CAPO::MakeKey(sourceAddress, sourcePort, destAddress, destPort, protocol));
+    if (found == m_flows.end())
+        return nullptr;
+    found->second->SetBusy(true);
+    found->second->Touch(NowSeconds());
+    return found->second;
+}
+
+int CAPOList::Add(const std::shared_ptr<CAPO>& flow) {
+    if (!flow || flow->GetSourceAddress().empty() || flow->GetDestAddress().empty() ||
+        flow->GetSourcePort() == 0 || flow->GetDestPort() == 0)
+        return 0;
+    Lock lock(m_mutex, std::defer_lock);
+    if (!Acquire(lock, "Add"))
+        return 0;
+    const auto [entry, added] = m_flows.try_emplace(flow->GetKey(), flow);
+    if (!added) {
+        LogWarning("APOList: Add was called for APO %08x for key '%s' but a entry %08x already "
+                   "exists.",
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(flow.get())),
+                   flow->GetKey().c_str(),
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(entry->second.get())));
+        return 0;
+    }
+    flow->SetOwner(this);
+    flow->Touch(NowSeconds());
+    BumpCounter(InstanceCounter::ApoObjectsAdded);
+    return 1;
+}
+
+int CAPOList::Remove(CAPO* flow) {
+    if (flow == nullptr)
+        return 0;
+    std::shared_ptr<CAPO> dropped; // freed after the lock is released
+    Lock lock(m_mutex, std::defer_lock);
+    if (!Acquire(lock, "Remove"))
+        return 0;
+    const auto found = m_flows.find(flow->GetKey());
+    if (found == m_flows.end() || found->second.get() != flow)
+        return flow->IsBusy() ? 0 : 1;
+    dropped = std::move(found->second);
+    m_flows.erase(found);
+    flow->SetOwner(nullptr);
+    BumpCounter(InstanceCounter::ApoObjectsRemoved);
+    lock.unlock();
+    return 1;
+}
+
+void CAPOList::Clear() {
+    std::unordered_map<std::string, std::shared_ptr<CAPO>> dropped;
+    Lock lock(m_mutex, std::defer_lock);
+    if (!Acquire(lock, "Clear"))
+        return;
+    dropped.swap(m_flows);
+    for (auto& [key, flow] : dropped) {
+        flow->SetOwner(nullptr);
+        BumpCounter(InstanceCounter::ApoObjectsRemoved);
+    }
+    lock.unlock();
+}
+
+size_t CAPOList::GetCount() const {
+    Lock lock(m_mutex, std::defer_lock);
+    if (!Acquire(lock, "GetCount"))
+        return 0;
+    return m_flows.size();
+}
+
+std::vector<std::shared_ptr<CAPO>> CAPOList::Snapshot() const {
+    std::vector<std::shared_ptr<CAPO>> flows;
+    Lock lock(m_mutex, std::defer_lock);
+    if (!Acquire(lock, "Snapshot"))
+        return flows;
+    flows.reserve(m_flows.size());
+    for (const auto& entry : m_flows)
+        flows.push_back(entry.second);
+    lock.unlock();
+    std::sort(flows.begin(), flows.end(),
+              [](const auto& a, const auto& b) { return a->GetKey() < b->GetKey(); });
+    return flows;
+}
+
+void CAPOList::PurgeLocked() {
+    const int64_t now = NowSeconds();
+    std::vector<std::shared_ptr<CAPO>> purged;
+    for (auto entry = m_flows.begin(); entry != m_flows.end();) {
+        CAPO& flow = *entry->second;
+        const int64_t idle = now - flow.GetLastActivity();
+        const bool stale = (flow.IsUntyped() && idle > kUntypedIdleLimit) || idle > kTypedIdleLimit;
+        if (stale && flow.GetUserCount() == 0) {
+            flow.SetOwner(nullptr);
+            purged.push_back(std::move(entry->second));
+            entry = m_flows.erase(entry);
+            BumpCounter(InstanceCounter::ApoObjectsPurged);
+        } else {
+            ++entry;
+        }
+    }
+}
+
+void CAPOList::Dispose(const std::shared_ptr<CAPO>& flow, bool createdHere, short result) {
+    if (!flow)
+        return;
+    if (!flow->IsBusy()) {
+        // The flow's last user let it go while a layer worked on it.
+        if (!createdHere)
+            Remove(flow.get());
+        if (CAPOList* owner = flow->GetOwner(); owner != nullptr)
+            owner->Remove(flow.get());
+        BumpCounter(InstanceCounter::ApoDeferredDeletesExecuted);
+        return;
+    }
+    flow->SetBusy(false);
+    if (result == -1) {
+        Remove(flow.get());
+        return;
+    }
+    if (result == 1) {
+        if (createdHere)
+            Add(flow);
+        return;
+    }
+    if (flow->GetUserCount() > 0)
+        return;
+    if (!createdHere)
+        Remove(flow.get());
+    if (CAPOList* owner = flow->GetOwner(); owner != nullptr && owner != this)
+        owner->Remove(flow.get());
+}
+
+bool CAPOList::StartPurgeTimer(TimerQueue& queue) {
+    std::lock_guard lock(m_timerLock);
+    if (m_timerQueue != nullptr)
+        return true;
+    m_timer = queue.CreateTimer(kPurgePeriod, kPurgePeriod, [this] { SetPurgeDue(); });
+    if (m_timer == TimerQueue::kNoTimer) {
+        LogError("APO List: Error Creating APO Cleanup Timer Event (Error code = %d).", 0);
+        return false;
+    }
+    m_timerQueue = &queue;
+    return true;
+}
+
+void CAPOList::StopPurgeTimer() {
+    std::lock_guard lock(m_timerLock);
+    if (m_timerQueue == nullptr)
+        return;
+    m_timerQueue->Cancel(m_timer);
+    m_timerQueue = nullptr;
+    m_timer = TimerQueue::kNoTimer;
+}
+
+CAPOList& APOList() {
+    static CAPOList list;
+    return list;
+}
+
+void InstallCaptureStatisticsSources() {
+    SetStatisticsFigureSource(StatisticsFigure::ProcessedPackets,
+                              [] { return NetPackets(NetRow::Processed); });
+    SetStatisticsFigureSource(StatisticsFigure::ApoObjectsCurrent,
+                              [] { return static_cast<int64_t>(APOList().GetCount()); });
+    SetStatisticsFigureSource(StatisticsFigure::DataQueueSize,
+                              [] { return static_cast<int64_t>(DataQueue().GetCount()); });
+}

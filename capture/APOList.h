@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/TimerQueue.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CAPO;
+
+// The flows by key. The IP thread finds, adds and purges; calls and channels remove flows from
+// other threads when they let them go. Every operation takes the list's lock (waited for at most
+// 10 seconds; a failed wait is logged and the operation does nothing).
+//
+// A purge timer marks the list every minute; the purge itself runs on the IP thread at its next
+// Find. It drops flows without users that have been idle (no datagram) for more than 30 seconds
+// while untyped, or more than 60 seconds whatever their type. Idleness, not age: a signalling
+// connection that keeps talking keeps its flow and its reassembly state.
+class CAPOList {
+public:
+    static constexpr std::chrono::milliseconds kLockTimeout{10000};
+    static constexpr std::chrono::milliseconds kPurgePeriod{60000};
+    static constexpr int64_t kUntypedIdleLimit = 30; // seconds
+    static constexpr int64_t kTypedIdleLimit = 60;   // seconds
+
+    // The clock measures idleness (tests drive a ManualClock).
+    explicit CAPOList(TimerClock& clock = TimerClock::Steady());
+    ~CAPOList();
+    CAPOList(const CAPOList&) = delete;
+    CAPOList& operator=(const CAPOList&) = delete;
+
+    // Runs a due purge, then looks the flow up. A found flow is marked busy and its activity
+    // time moves to now.
+    std::shared_ptr<CAPO> Find(const std::string& sourceAddress, int sourcePort,
+                               const std::string& destAddress, int destPort, uint8_t protocol);
+    // 1 when stored. A null flow, an empty address or a port 0 is refused without a word; an
+    // existing key is refused with a warning and keeps its flow. A refused flow stays the
+    // caller's (and is freed with the caller's last reference).
+    int Add(const std::shared_ptr<CAPO>& flow);
+    // Removes the entry under the flow's key when it is this flow. 1 when removed; when it was
+    // not there, 0 while the flow is busy, else 1. The flow itself lives on while held.
+    int Remove(CAPO* flow);
+    // Drops every flow.
+    void Clear();
+    size_t GetCount() const;
+    // The flows, ordered by key (the analyzer reset logs them).
+    std::vector<std::shared_ptr<CAPO>> Snapshot() const;
+
+    // What the IP thread does with a flow once the layer has returned `result` for the
+    // datagram (`createdHere`: the flow was built for it and is not in the list yet).
+    void Dispose(const std::shared_ptr<CAPO>& flow, bool createdHere, short result);
+
+    // Arms the purge timer on `queue` (every 60 s); false when the timer could not be made.
+    bool StartPurgeTimer(TimerQueue& queue);
+    // Cancels it, waiting for a running callback.
+    void StopPurgeTimer();
+    // The timer's callback: only marks the purge as due.
+    void SetPurgeDue() { m_purgeDue.store(1, std::memory_order_relaxed); }
+    bool IsPurgeDue() const { return m_purgeDue.load(std::memory_order_relaxed) != 0; }
+
+    // Seconds on the list's clock.
+    int64_t NowSeconds() const;
+
+private:
+    using Lock = std::unique_lock<std::recursive_timed_mutex>;
+    bool Acquire(Lock& lock, const char* operation) const;
+    void PurgeLocked();
+
+    TimerClock& m_clock;
+    mutable std::recursive_timed_mutex m_mutex;
+    std::unordered_map<std::string, std::shared_ptr<CAPO>> m_flows; // guarded by m_mutex
+    std::atomic<int> m_purgeDue{0};
+    std::mutex m_timerLock;
+    TimerQueue* m_timerQueue = nullptr; // guarded by m_timerLock
+    TimerQueue::TimerId m_timer = TimerQueue::kNoTimer;
+};
+
+// The process-wide flow list.
+CAPOList& APOList();
+
+// Installs the capture layers' figures of the statistics dump ("Processed", "APO Objects
+// Current", the Data Queue size).
+void InstallCaptureStatisticsSources();

@@ -1,0 +1,267 @@
+#include "capture/IPLayer.h"
+
+#include "capture/APO.h"
+#include "capture/APOList.h"
+#include "capture/ICMPLayer.h"
+#include "capture/LayerCodes.h"
+#include "capture/LayerReports.h"
+#include "capture/NetworkStatistics.h"
+#include "capture/Packet.h"
+#include "capture/PacketParameters.h"
+#include "capture/PacketText.h"
+#include "capture/UDPLayer.h"
+#include "core/Clock_Time.h"
+#include "core/Log.h"
+#include "platform/ByteReader.h"
+#include "platform/StrFormat.h"
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+namespace {
+
+constexpr int kLinkHeader = 14;
+constexpr int kMaxFrame = 65535;
+
+constexpr const char* kNullBufferError =
+    "Program Error 10 - A Null Packet Buffer Was Detected.\nThe Packet Will Be Ignored.";
+constexpr const char* kZeroLengthError =
+    "Program Error 11 - A Zero Length Packet Was Detected.\nThe Packet Will Be Ignored.";
+constexpr const char* kTooLargeError =
+    "Program Error 12 - A Packet Too Large For The Internal Buffer Has Entered The IP "
+    "Layer.\nThe Packet Will Be Ignored.";
+
+constexpr const char* kCorruptTail =
+    "\nThis Datagram May Be Corrupt.\nNo Information Will Be Extracted From This Datagram.";
+
+short CountOnlyTcp(CPacket* packet, CAPO*) {
+    CountNet(NetRow::TCP, packet->GetLength());
+    return 0;
+}
+std::atomic<TcpLayerFunction> g_tcpLayer{&CountOnlyTcp};
+
+struct Located {
+    bool found = false;
+    int headerOffset = 0;
+};
+
+Located LocateDatagram(const ByteReader& frame, int length) {
+    if (frame.PeekU8(12) == 0x08 && frame.PeekU8(13) == 0x00)
+        return {true, kLinkHeader};
+    if (frame.PeekU8(12) == 0x81 && frame.PeekU8(13) == 0x00) {
+        int tags = 0;
+        while (frame.PeekU8(12 + tags) == 0x81 && frame.PeekU8(13 + tags) == 0x00 &&
+               kLinkHeader + tags < length)
+            tags += 4;
+        return {true, kLinkHeader + tags};
+    }
+    const uint8_t protocol = frame.PeekU8(9);
+    if ((frame.PeekU8(0) & 0x40) != 0 && frame.PeekU16(2) == length &&
+        (protocol == 1 || protocol == 6 || protocol == 17))
+        return {true, 0};
+    return {};
+}
+
+struct IPv4Header {
+    int version = 0;
+    int headerLength = 0;
+    uint8_t typeOfService = 0;
+    int totalLength = 0;
+    bool reservedFlag = false;
+    bool dontFragment = false;
+    bool moreFragments = false;
+    int fragmentOffset = 0;
+    uint8_t protocol = 0;
+    uint32_t source = 0;
+    uint32_t dest = 0;
+};
+
+IPv4Header ReadHeader(ByteReader reader) {
+    IPv4Header h;
+    const uint8_t first = reader.U8();
+    h.version = first >> 4;
+    h.headerLength = (first & 0x0F) * 4;
+    h.typeOfService = reader.U8();
+    h.totalLength = reader.U16();
+    reader.U16(); // identification
+    const uint16_t flags = reader.U16();
+    h.reservedFlag = (flags & 0x8000) != 0;
+    h.dontFragment = (flags & 0x4000) != 0;
+    h.moreFragments = (flags & 0x2000) != 0;
+    h.fragmentOffset = flags & 0x1FFF;
+    reader.U8(); // time to live
+    h.protocol = reader.U8();
+    reader.U16(); // header checksum
+    h.source = reader.U32();
+    h.dest = reader.U32();
+    return h;
+}
+
+// The first failing header check's text, or null; `withNewline` says whether the text is
+// passed through "%s\n".
+const char* CheckHeader(const IPv4Header& h, bool& withNewline, bool& countOther) {
+    withNewline = true;
+    countOther = true;
+    const int dataLength = h.totalLength - h.headerLength;
+    if (h.totalLength == 0) {
+        countOther = false;
+        return "A Packet Entered This Protocol Decode Layer Which Has A Length Of Zero.";
+    }
+    if (h.headerLength < 20)
+        return "An IP Datagram Was Received Which Has An Internet Header Length Of Less Than "
+               "5.\nThis Datagram May Be Corrupt.\nNo Information Will Be Extracted From This "
+               "Datagram.";
+    if (dataLength < 1 || dataLength > 65535)
+        return "The IP Datagram Total Length Value Is Less Than The Header Length Value.\nThis "
+               "Datagram May Be Corrupt.\nNo Information Will Be Extracted From This Datagram.";
+    withNewline = false;
+    if (h.version != 4)
+        return "An IP Datagram Was Received Which Was Not A Version 4 Datagram.\nThis Datagram "
+               "May Be Corrupt.\nNo Information Will Be Extracted From This Datagram.";
+    if (h.reservedFlag)
+        return "Bit 0 Of The Flag Byte Is Not Zero.\nThis Datagram May Be Corrupt.\nNo "
+               "Information Will Be Extracted From This Datagram.";
+    if (h.moreFragments && dataLength % 8 != 0)
+        return "A Datagram Fragment (Not The Last) Is Not A Multiple Of 8 Bytes.";
+    if (h.dontFragment && h.moreFragments)
+        return "The IP Datagram Specifies Conflicting 'Don't Fragment' And 'More Fragments'.";
+    if (h.dontFragment && h.fragmentOffset != 0)
+        return "The IP Datagram Specifies 'Don't Fragment' But Has A Non Zero Fragment Offset "
+               "Value.";
+    return nullptr;
+}
+
+} // namespace
+
+void SetTCPLayer(TcpLayerFunction layer) {
+    g_tcpLayer.store(layer != nullptr ? layer : &CountOnlyTcp);
+}
+
+short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
+                     int adapterIndex, CAPOList& flows, int wireLength) {
+    if (frame == nullptr) {
+        ReportProgramError(LAYER_IP, kNullBufferError);
+        return 0;
+    }
+    if (length < 20) {
+        ReportProgramError(LAYER_IP, kZeroLengthError);
+        return 0;
+    }
+    if (length > kMaxFrame) {
+        ReportProgramError(LAYER_IP, kTooLargeError);
+        return 0;
+    }
+    CountNet(NetRow::Processed, 0);
+
+    const ByteReader frameReader(frame, static_cast<size_t>(length));
+    const Located where = LocateDatagram(frameReader, length);
+    if (!where.found)
+        return 0;
+    const int captured = length - where.headerOffset;
+    const bool cutByCapture = wireLength > length;
+    if (captured < 20) {
+        CountNet(cutByCapture ? NetRow::Truncated : NetRow::Other, captured > 0 ? captured : 0);
+        return 0;
+    }
+    const ByteReader datagram =
+        frameReader.Window(static_cast<size_t>(where.headerOffset), static_cast<size_t>(captured));
+    const IPv4Header h = ReadHeader(datagram);
+    CountNet(NetRow::IP, h.totalLength);
+
+    const std::string source = FormatIPAddress(h.source);
+    const std::string dest = FormatIPAddress(h.dest);
+    // The transport's first two words, for every protocol (type, code and checksum for ICMP).
+    const int sourcePort = datagram.PeekU16(static_cast<size_t>(h.headerLength));
+    const int destPort = datagram.PeekU16(static_cast<size_t>(h.headerLength) + 2);
+    const bool reports = DefaultPacketParameters.Reports(CPacketParameters::kIPReports);
+    auto reject = [&](const char* text, bool withNewline, bool countOther) {
+        if (reports && text != nullptr) {
+            const std::string report = withNewline ? StrFormat("%s\n", text) : std::string(text);
+            ReportConnectionEvent(LAYER_IP, source, sourcePort, dest, destPort, captureTime,
+                                  report.c_str());
+        }
+        if (countOther)
+            CountNet(NetRow::Other, h.totalLength);
+        return short{0};
+    };
+
+    bool withNewline = false;
+    bool countOther = true;
+    if (const char* fault = CheckHeader(h, withNewline, countOther); fault != nullptr)
+        return reject(fault, withNewline, countOther);
+    if (h.protocol != 1 && h.protocol != 6 && h.protocol != 17) {
+        CountNet(NetRow::Other, h.totalLength);
+        return 0;
+    }
+    // The datagram may claim more than the frame holds: a capture that cut the frame is not a
+    // fault of the sender, anything else is; neither is read past the bytes captured.
+    bool truncated = false;
+    int datagramLength = h.totalLength;
+    if (h.totalLength > captured) {
+        if (!cutByCapture)
+            return reject(kIpLengthBeyondDataText, false, true);
+        truncated = true;
+        datagramLength = captured;
+        if (datagramLength < h.headerLength) {
+            CountNet(NetRow::Truncated, captured);
+            return 0;
+        }
+    }
+
+    std::shared_ptr<CAPO> flow = flows.Find(source, sourcePort, dest, destPort, h.protocol);
+    const bool createdHere = !flow;
+    if (flow) {
+        flow->SetFirstPacket(false);
+    } else {
+        flow = std::make_shared<CAPO>(source, sourcePort, dest, destPort, h.protocol,
+                                      &DefaultPacketParameters);
+        if (where.headerOffset > 0)
+            flow->SetMACs(FormatMACAddress(frame + 6), FormatMACAddress(frame));
+        else
+            flow->SetMACs("000000000000", "000000000000");
+    }
+    flow->SetTypeOfService(h.typeOfService);
+    ++flow->totalDatagrams;
+    ++flow->traffic.ipDatagrams;
+    flow->traffic.frameBytes += static_cast<uint64_t>(length);
+
+    // The row is always a 14-byte link header and the datagram, as the views expect: the MAC
+    // addresses of the frame (zeros for bare IPv4) and the IPv4 type.
+    std::vector<uint8_t> row(kLinkHeader, 0);
+    if (where.headerOffset > 0)
+        std::copy(frame, frame + 12, row.begin());
+    row[12] = 0x08;
+    const auto datagramBytes = datagram.Bytes().first(static_cast<size_t>(datagramLength));
+    row.insert(row.end(), datagramBytes.begin(), datagramBytes.end());
+    flow->AddPacket(row.data(), static_cast<int>(row.size()), LAYER_IP_DATA, "IP Data", source,
+                    sourcePort, dest, destPort, captureTime, adapterIndex);
+
+    const bool fragment = !h.dontFragment && (h.moreFragments || h.fragmentOffset != 0);
+    short result = 0;
+    if (fragment) {
+        CountNet(NetRow::Other, h.totalLength);
+    } else {
+        CPacket packet(datagramBytes.data(), datagramBytes.size());
+        packet.Advance(h.headerLength);
+        packet.SetCaptureTime(captureTime);
+        packet.SetAdapterIndex(adapterIndex);
+        packet.SetTruncated(truncated);
+        switch (h.protocol) {
+        case 1:
+            result = ICMPLayer(&packet, flow.get());
+            break;
+        case 6:
+            result = g_tcpLayer.load()(&packet, flow.get());
+            break;
+        case 17:
+            result = UDPLayer(&packet, flow.get());
+            break;
+        default:
+            LogDebug("Unexpected Protocol In IP Layer : %d", h.protocol);
+            break;
+        }
+    }
+    flows.Dispose(flow, createdHere, result);
+    return result;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/Clock_Time.h"
+#include "core/InstanceCounters.h"
+#include "platform/ByteReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// One datagram or payload under analysis: its bytes, the capture time and adapter of the frame
+// it came from, and the offset at which the current layer's data begins. The IP thread builds
+// one per datagram; layers that deliver reassembled or cut data build a new one with only that
+// data. Owned by whoever built it; the layers only borrow it.
+//
+// Layer entry contract: every layer and analyzer entry point takes (packet, flow) and returns a
+// short that decides the flow's fate, acted on by the IP thread:
+//    1  keep the flow (a flow created for this datagram joins the flow list);
+//   -1  take the flow out of the flow list;
+//    0  the flow may go: a flow without users is deleted (inside TCP and TPKT, 0 also stops the
+//       delivery of the rest of the current segment).
+inline constexpr short kKeepFlow = 1;
+inline constexpr short kRemoveFlow = -1;
+inline constexpr short kReleaseFlow = 0;
+
+class CPacket
+    : private InstanceCounted<InstanceCounter::PacketsCreated, InstanceCounter::PacketsDeleted> {
+public:
+    static constexpr int kUnsetAdapter = 88;
+
+    CPacket() = default;
+    CPacket(const uint8_t* bytes, size_t length) { SetData(bytes, length); }
+
+    // Copies the bytes; the layer offset stays where it was.
+    void SetData(const uint8_t* bytes, size_t length);
+
+    // The current layer's bytes. At the end of the data the pointer is one past the last byte
+    // and must not be read.
+    const uint8_t* GetData() const { return m_data.data() + m_offset; }
+    int GetLength() const { return static_cast<int>(m_data.size() - m_offset); }
+    std::span<const uint8_t> Bytes() const {
+        return std::span<const uint8_t>(m_data).subspan(m_offset);
+    }
+    ByteReader Reader() const { return ByteReader(Bytes()); }
+
+    // Steps over the current layer's header. A step past the end of the data (or backwards
+    // before its start) is refused: the offset stays and the result is false.
+    bool Advance(int count);
+    int GetOffset() const { return static_cast<int>(m_offset); }
+    // Drops the bytes after the first `length` of the current layer (a header that claims
+    // fewer bytes than the frame carries, the rest being padding). Never grows the data.
+    bool Limit(int length);
+
+    const CClock_Time& GetCaptureTime() const { return m_captureTime; }
+    void SetCaptureTime(const CClock_Time& time) { m_captureTime = time; }
+    int GetAdapterIndex() const { return m_adapterIndex; }
+    void SetAdapterIndex(int index) { m_adapterIndex = index; }
+
+    // Set by the IP layer when the capture's snap length cut the datagram: the headers may
+    // claim more bytes than the packet holds without the datagram being malformed.
+    bool IsTruncated() const { return m_truncated; }
+    void SetTruncated(bool truncated) { m_truncated = truncated; }
+
+private:
+    CClock_Time m_captureTime;
+    int m_adapterIndex = kUnsetAdapter;
+    size_t m_offset = 0;
+    bool m_truncated = false;
+    std::vector<uint8_t> m_data;
+};

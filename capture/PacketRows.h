@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/Clock_Time.h"
+#include "core/InstanceCounters.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One captured datagram or decoded message kept for the per-call captures, traces, the protocol
+// ladder and the decoded-message list: a copy of its bytes with addresses, ports, times, the
+// capturing adapter and the packet type code (a layer code plus a subtype).
+class CPacketRow : private InstanceCounted<InstanceCounter::PacketRowCreated,
+                                           InstanceCounter::PacketRowDeleted> {
+public:
+    static constexpr int kUnsetAdapter = 77;
+    static constexpr int kReplayAdapter = -1;
+    static constexpr int kImportAdapter = -2;
+
+    int32_t sequenceNumber = 0;
+    int64_t wallClockTime = 0; // calendar seconds when the row was made
+    int32_t packetType = 0;
+    std::vector<uint8_t> bytes;
+    std::string sourceAddress;
+    std::string destAddress;
+    int32_t timeOfDay = 0; // milliseconds since local midnight when the row was made
+    int32_t sourcePort = 0;
+    int32_t destPort = 0;
+    CClock_Time captureTime;
+    std::string description;
+    int32_t adapterNumber = kUnsetAdapter;
+
+    int32_t GetLength() const { return static_cast<int32_t>(bytes.size()); }
+    // Stamps the wall-clock time and the time of day with the present moment.
+    void StampNow();
+};
+
+// The rows of one flow or one connection, in arrival order; owns them. Appends come from the
+// IP thread; a walk from another thread needs the owning connection's lock, and only one walk
+// may be in progress at a time (the list remembers one position).
+class CPacketRows : private InstanceCounted<InstanceCounter::PacketRowsCreated,
+                                            InstanceCounter::PacketRowsDeleted> {
+public:
+    CPacketRows() = default;
+    CPacketRows(const CPacketRows&) = delete;
+    CPacketRows& operator=(const CPacketRows&) = delete;
+
+    // Appends the row (null is refused); returns its position (0-based), -1 when refused.
+    int Add(std::unique_ptr<CPacketRow> row);
+    // Detaches the first row, null for an empty list.
+    std::unique_ptr<CPacketRow> RemoveHead();
+    // Deletes every row.
+    void RemoveAll();
+    // The walk: the first row (null when empty), then each next one (null at the end).
+    const CPacketRow* First();
+    const CPacketRow* Next();
+
+    size_t GetCount() const { return m_rows.size(); }
+    bool IsEmpty() const { return m_rows.empty(); }
+    const CPacketRow* At(size_t index) const {
+        return index < m_rows.size() ? m_rows[index].get() : nullptr;
+    }
+
+private:
+    std::deque<std::unique_ptr<CPacketRow>> m_rows;
+    size_t m_position = 0;
+};

@@ -1,0 +1,199 @@
+#include "capture/UDPLayer.h"
+
+#include "capture/APO.h"
+#include "capture/Detectors.h"
+#include "capture/LayerCodes.h"
+#include "capture/LayerReports.h"
+#include "capture/NetworkStatistics.h"
+#include "capture/Packet.h"
+#include "capture/PacketParameters.h"
+#include "capture/PacketText.h"
+#include "platform/ByteReader.h"
+#include "platform/StrFormat.h"
+
+#include <array>
+#include <atomic>
+
+namespace {
+
+constexpr int kHeaderLength = 8;
+
+constexpr const char* kShortLengthText =
+    "The IP Datagram Total Length Value Is Less Than The Header Length Value.\nThis Datagram May "
+    "Be Corrupt.\nNo Information Will Be Extracted From This Datagram.";
+
+short IgnorePayload(CPacket*, CAPO*) {
+    return 0;
+}
+
+struct AnalyzerSlot {
+    uint8_t flowType;
+    std::atomic<LayerEntry> entry;
+};
+
+std::array<AnalyzerSlot, 4> g_analyzers{{
+    {FLOW_RAS, &IgnorePayload},
+    {FLOW_RTP, &IgnorePayload},
+    {FLOW_RTCP, &IgnorePayload},
+    {FLOW_SIP, &IgnorePayload},
+}};
+
+AnalyzerSlot* FindSlot(uint8_t flowType) {
+    for (AnalyzerSlot& slot : g_analyzers) {
+        if (slot.flowType == flowType)
+            return &slot;
+    }
+    return nullptr;
+}
+
+void ReportFault(const CAPO& flow, const CPacket& packet, const char* text) {
+    if (!flow.GetParameters()->Reports(CPacketParameters::kUDPReports))
+        return;
+    ReportConnectionEvent(LAYER_UDP, flow.GetSourceAddress(), flow.GetSourcePort(),
+                          flow.GetDestAddress(), flow.GetDestPort(), packet.GetCaptureTime(), text);
+}
+
+// The classification of an untyped flow. True when an analyzer's detector typed the flow;
+// otherwise the datagram has been counted where it belongs.
+bool Classify(CAPO& flow, const uint8_t* payload, int length) {
+    using Detector = int (*)(CAPO*, const unsigned char*, int);
+    for (Detector detector : {&DetectRTP, &DetectSIP, &DetectRAS, &DetectRTCP}) {
+        if (detector(&flow, payload, length) != 0)
+            return true;
+    }
+    struct Counted {
+        Detector detector;
+        NetRow row;
+        bool counted;
+    };
+    static constexpr Counted kCounted[] = {
+        {&DetectSNMP, NetRow::SNMP, true},     {&DetectNTP, NetRow::Other, false},
+        {&DetectRTSP, NetRow::RTSP, true},     {&DetectMGCP, NetRow::MGCP, true},
+        {&DetectMEGACO, NetRow::MEGACO, true},
+    };
+    for (const Counted& test : kCounted) {
+        if (test.detector(&flow, payload, length) != 0) {
+            if (test.counted)
+                CountNet(test.row, length);
+            return false;
+        }
+    }
+    CountNet(NetRow::Other, length);
+    return false;
+}
+
+} // namespace
+
+bool SetUDPAnalyzer(uint8_t flowType, LayerEntry entry) {
+    AnalyzerSlot* slot = FindSlot(flowType);
+    if (slot == nullptr)
+        return false;
+    slot->entry.store(entry != nullptr ? entry : &IgnorePayload);
+    return true;
+}
+
+void ResetUDPAnalyzers() {
+    for (AnalyzerSlot& slot : g_analyzers)
+        slot.entry.store(&IgnorePayload);
+}
+
+short UDPLayer(CPacket* packet, CAPO* flow) {
+    if (!PassesLayerGuards(LAYER_UDP, packet, flow, 17))
+        return 0;
+
+    const int captured = packet->GetLength();
+    ByteReader reader = packet->Reader();
+    const uint16_t sourcePort = reader.U16();
+    const uint16_t destPort = reader.U16();
+    const int claimed = reader.U16();
+    reader.U16(); // checksum: not verified
+
+    CountNet(NetRow::UDP, captured);
+    ++flow->traffic.udpDatagrams;
+    flow->traffic.udpBytes += static_cast<uint64_t>(captured);
+
+    if (reader.Failed() || claimed > captured) {
+        // The datagram claims bytes it does not carry. A capture that cut it short is not a
+        // fault of the sender; anything else is, and neither is read past its end.
+        if (packet->IsTruncated()) {
+            CountNet(NetRow::Truncated, captured);
+        } else {
+            ReportFault(*flow, *packet, kUdpLengthBeyondDataText);
+            CountNet(NetRow::Other, 0);
+        }
+        return 0;
+    }
+    const int payloadLength = claimed - kHeaderLength;
+    if (payloadLength < 0) {
+        ReportFault(*flow, *packet, kShortLengthText);
+        CountNet(NetRow::Other, 0);
+        return 0;
+    }
+    if (payloadLength == 0)
+        return 0;
+    // Bytes after the claimed length are padding, not payload.
+    packet->Limit(claimed);
+
+    flow->AddPacket(packet->GetData(), claimed, LAYER_UDP_DATA, "UDP", flow->GetSourceAddress(),
+                    sourcePort, flow->GetDestAddress(), destPort, packet->GetCaptureTime(),
+                    packet->GetAdapterIndex());
+
+    const uint8_t* payload = packet->GetData() + kHeaderLength;
+    if (flow->IsUntyped() && !Classify(*flow, payload, payloadLength))
+        return 0;
+
+    AnalyzerSlot* slot = FindSlot(flow->GetType());
+    if (slot == nullptr) {
+        CountNet(NetRow::Other, payloadLength);
+        return 0;
+    }
+    packet->Advance(kHeaderLength);
+    return slot->entry.load()(packet, flow);
+}
+
+void FormatUDPDatagram(const uint8_t* bytes, int length, std::string& out,
+                       const PacketDetailArgs* detail) {
+    BeginPacketText(detail, out);
+    const ByteReader reader(bytes, length > 0 ? static_cast<size_t>(length) : 0);
+    const uint16_t sourcePort = reader.PeekU16(0);
+    const uint16_t destPort = reader.PeekU16(2);
+    const uint16_t udpLength = reader.PeekU16(4);
+    out += "value User Datagram Protocol::= Data :\n";
+    out += "{\n";
+    StrAppendFormat(out, "    Source Port            %04X (%d),\n", sourcePort, sourcePort);
+    StrAppendFormat(out, "    Destination Port       %04X (%d),\n", destPort, destPort);
+    StrAppendFormat(out, "    Length                 %04X (%d),\n", udpLength, udpLength);
+    StrAppendFormat(out, "    Checksum               %04X,\n", reader.PeekU16(6));
+    // The data line shows the first payload bytes; its shape follows the datagram's length.
+    auto b = [&](size_t i) { return static_cast<unsigned>(reader.PeekU8(kHeaderLength + i)); };
+    switch (length) {
+    case 8:
+        break;
+    case 9:
+        StrAppendFormat(out, "    Data                   %02X\n", b(0));
+        break;
+    case 10:
+        StrAppendFormat(out, "    Data                   %02X%02X\n", b(0), b(1));
+        break;
+    case 11:
+        StrAppendFormat(out, "    Data                   %02X%02X%02X\n", b(0), b(1), b(2));
+        break;
+    case 12:
+        StrAppendFormat(out, "    Data                   %02X%02X%02X%02X...\n", b(0), b(1), b(2),
+                        b(3));
+        break;
+    case 13:
+        StrAppendFormat(out, "    Data                   %02X%02X%02X%02X%02X\n", b(0), b(1), b(2),
+                        b(3), b(4));
+        break;
+    case 14:
+        StrAppendFormat(out, "    Data                   %02X%02X%02X%02X%02X%02X\n", b(0), b(1),
+                        b(2), b(3), b(4), b(5));
+        break;
+    default:
+        StrAppendFormat(out, "    Data                   %02X%02X%02X%02X%02X%02X...\n", b(0), b(1),
+                        b(2), b(3), b(4), b(5));
+        break;
+    }
+    out += "}\n";
+}

@@ -1,0 +1,298 @@
+#include "capture/APOList.h"
+
+#include "capture/APO.h"
+#include "capture/PacketParameters.h"
+#include "core/Clock_Time.h"
+#include "tests/capture/CapturedLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TestUser : CAPOUser {
+    std::vector<CAPO*> flows;
+    void ForgetFlow(CAPO* flow) override {
+        flows.erase(std::remove(flows.begin(), flows.end(), flow), flows.end());
+    }
+};
+
+std::shared_ptr<CAPO> MakeFlow(const std::string& source, int sourcePort, const std::string& dest,
+                               int destPort, uint8_t protocol = 17) {
+    return std::make_shared<CAPO>(source, sourcePort, dest, destPort, protocol,
+                                  &DefaultPacketParameters);
+}
+
+class APOListTest : public ::testing::Test {
+protected:
+    ManualClock clock;
+    TimerQueue timers{"APO test timers", clock};
+    CAPOList list{clock};
+
+    void TearDown() override { list.StopPurgeTimer(); }
+
+    // One datagram's life for an existing or new flow, as the IP thread runs it.
+    std::shared_ptr<CAPO> Datagram(const std::string& source, int sourcePort,
+                                   const std::string& dest, int destPort, short result,
+                                   uint8_t type = FLOW_UNTYPED) {
+        auto flow = list.Find(source, sourcePort, dest, destPort, 17);
+        const bool created = !flow;
+        if (created)
+            flow = MakeFlow(source, sourcePort, dest, destPort);
+        flow->SetType(type);
+        list.Dispose(flow, created, result);
+        return flow;
+    }
+};
+
+TEST(APOTest, KeyAndFreshState) {
+    auto flow = MakeFlow("10.0.0.1", 5060, "10.0.0.2", 5060);
+    EXPECT_EQ(flow->GetKey(), "10.0.0.1:5060::10.0.0.2:5060::17");
+    EXPECT_EQ(flow->GetType(), FLOW_UNTYPED);
+    EXPECT_TRUE(flow->IsFirstPacket());
+    EXPECT_TRUE(flow->IsBusy());
+    EXPECT_EQ(flow->GetOwner(), nullptr);
+    EXPECT_EQ(flow->GetUserCount(), 0u);
+    EXPECT_GT(flow->GetCreationTime(), 0);
+}
+
+TEST(APOTest, AddPacketRowsAndWarnings) {
+    testkit::CapturedLog log;
+    auto flow = MakeFlow("10.0.0.1", 1000, "10.0.0.2", 2000);
+    const uint8_t bytes[] = {1, 2, 3};
+    CClock_Time time;
+    time.SetTime(int64_t{99});
+    EXPECT_EQ(flow->AddPacket(bytes, 0, 4001, "UDP", "a", 1, "b", 2, time, 0), 0);
+    EXPECT_EQ(flow->AddPacket(nullptr, 3, 4001, "UDP", "a", 1, "b", 2, time, 0), 0);
+    EXPECT_EQ(log.Count("APO::AddPacket : Data / Length Invalid"), 2);
+    EXPECT_EQ(flow->AddPacket(bytes, 3, 4001, "UDP", "a", 1, "b", 2, time, 3), 1);
+    EXPECT_EQ(flow->AddPacket(bytes, 2, 0, nullptr, "a", 1, "b", 2, time, -1), 1);
+    EXPECT_EQ(log.Count("APO::AddPacket : No Packet Type Specified"), 1);
+    CPacketRows& rows = flow->GetPacketRows();
+    ASSERT_EQ(rows.GetCount(), 2u);
+    const CPacketRow* first = rows.At(0);
+    EXPECT_EQ(first->sequenceNumber, 0);
+    EXPECT_EQ(first->packetType, 4001);
+    EXPECT_EQ(first->description, "UDP");
+    EXPECT_EQ(first->GetLength(), 3);
+    EXPECT_EQ(first->captureTime.GetTime(), 99);
+    EXPECT_EQ(first->adapterNumber, 3);
+    EXPECT_GT(first->wallClockTime, 0);
+    EXPECT_EQ(rows.At(1)->sequenceNumber, 1);
+    EXPECT_EQ(rows.At(1)->description, "");
+    flow->traffic.udpBytes = 5;
+    flow->ClearPackets();
+    EXPECT_TRUE(rows.IsEmpty());
+    EXPECT_EQ(flow->traffic.udpBytes, 0u);
+}
+
+TEST(APOTest, UsersAreUniqueAndRemovalForgetsTheFlow) {
+    auto flow = MakeFlow("10.0.0.1", 1000, "10.0.0.2", 2000);
+    TestUser user;
+    user.flows.push_back(flow.get());
+    EXPECT_EQ(flow->AddUser(&user), 1);
+    EXPECT_EQ(flow->AddUser(&user), 0);
+    EXPECT_EQ(flow->GetFirstUser(), &user);
+    EXPECT_EQ(flow->RemoveUser(&user), 1);
+    EXPECT_TRUE(user.flows.empty());
+    EXPECT_EQ(flow->RemoveUser(&user), 0);
+    EXPECT_EQ(flow->GetFirstUser(), nullptr);
+}
+
+TEST_F(APOListTest, DirectionsAndProtocolsAreDistinctFlows) {
+    ASSERT_EQ(list.Add(MakeFlow("10.0.0.1", 5060, "10.0.0.2", 5060)), 1);
+    EXPECT_EQ(list.Find("10.0.0.2", 5060, "10.0.0.1", 5060, 17), nullptr);
+    EXPECT_EQ(list.Find("10.0.0.1", 5060, "10.0.0.2", 5060, 6), nullptr);
+    ASSERT_EQ(list.Add(MakeFlow("10.0.0.2", 5060, "10.0.0.1", 5060)), 1);
+    ASSERT_EQ(list.Add(MakeFlow("10.0.0.1", 5060, "10.0.0.2", 5060, 6)), 1);
+    EXPECT_EQ(list.GetCount(), 3u);
+    auto found = list.Find("10.0.0.1", 5060, "10.0.0.2", 5060, 6);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->GetProtocol(), 6);
+    EXPECT_TRUE(found->IsBusy());
+}
+
+TEST_F(APOListTest, AddRefusesIncompleteFlowsQuietlyAndDuplicatesWithAWarning) {
+    testkit::CapturedLog log;
+    EXPECT_EQ(list.Add(nullptr), 0);
+    EXPECT_EQ(list.Add(MakeFlow("", 1, "10.0.0.2", 2)), 0);
+    EXPECT_EQ(list.Add(MakeFlow("10.0.0.1", 1, "", 2)), 0);
+    EXPECT_EQ(list.Add(MakeFlow("10.0.0.1", 0, "10.0.0.2", 2)), 0);
+    EXPECT_EQ(list.Add(MakeFlow("10.0.0.1", 1, "10.0.0.2", 0)), 0);
+    EXPECT_EQ(log.Count("APOList"), 0);
+    auto first = MakeFlow("10.0.0.1", 1, "10.0.0.2", 2);
+    ASSERT_EQ(list.Add(first), 1);
+    EXPECT_EQ(first->GetOwner(), &list);
+    EXPECT_EQ(list.Add(MakeFlow("10.0.0.1", 1, "10.0.0.2", 2)), 0);
+    EXPECT_EQ(log.Count("for key '10.0.0.1:1::10.0.0.2:2::17' but a entry"), 1);
+    EXPECT_EQ(list.Find("10.0.0.1", 1, "10.0.0.2", 2, 17), first);
+}
+
+TEST_F(APOListTest, RemoveAnswersByTheBusyFlagWhenAbsent) {
+    auto flow = MakeFlow("10.0.0.1", 1, "10.0.0.2", 2);
+    EXPECT_EQ(list.Remove(flow.get()), 0); // busy, not listed
+    flow->SetBusy(false);
+    EXPECT_EQ(list.Remove(flow.get()), 1);
+    ASSERT_EQ(list.Add(flow), 1);
+    EXPECT_EQ(list.Remove(flow.get()), 1);
+    EXPECT_EQ(flow->GetOwner(), nullptr);
+    EXPECT_EQ(list.GetCount(), 0u);
+}
+
+TEST_F(APOListTest, PurgeDropsIdleFlowsWithoutUsers) {
+    ASSERT_TRUE(list.StartPurgeTimer(timers));
+    TestUser user;
+    std::weak_ptr<CAPO> untyped = Datagram("10.0.0.1", 1001, "10.0.0.2", 2000, 1);
+    std::weak_ptr<CAPO> typed = Datagram("10.0.0.1", 1002, "10.0.0.2", 2000, 1, FLOW_RTP);
+    auto used = Datagram("10.0.0.1", 1003, "10.0.0.2", 2000, 1, FLOW_SIP);
+    used->AddUser(&user);
+    ASSERT_EQ(list.GetCount(), 3u);
+
+    // Untyped and idle for 31 s by the first purge (the list was touched at second 0 + 29).
+    clock.Advance(29s);
+    Datagram("10.0.0.9", 9, "10.0.0.9", 9, 0); // a lookup without effect on the others
+    clock.Advance(31s);                        // the timer fires at 60 s
+    EXPECT_TRUE(list.IsPurgeDue());
+    EXPECT_NE(list.Find("10.0.0.1", 1002, "10.0.0.2", 2000, 17), nullptr); // runs the purge
+    list.Dispose(list.Find("10.0.0.1", 1002, "10.0.0.2", 2000, 17), false, 1);
+    EXPECT_TRUE(untyped.expired());
+    EXPECT_FALSE(typed.expired());
+
+    // The typed flow keeps talking: it is never idle long enough, however old it gets.
+    for (int minute = 0; minute < 5; ++minute) {
+        clock.Advance(30s);
+        Datagram("10.0.0.1", 1002, "10.0.0.2", 2000, 1, FLOW_RTP);
+        clock.Advance(30s);
+        Datagram("10.0.0.1", 1002, "10.0.0.2", 2000, 1, FLOW_RTP);
+    }
+    EXPECT_FALSE(typed.expired());
+
+    // Silent for 61 s: gone. The flow with a user stays, however idle.
+    clock.Advance(61s);
+    clock.Advance(60s);
+    list.Find("10.0.0.7", 7, "10.0.0.7", 7, 17);
+    EXPECT_TRUE(typed.expired());
+    EXPECT_EQ(list.GetCount(), 1u);
+    EXPECT_EQ(list.Find("10.0.0.1", 1003, "10.0.0.2", 2000, 17), used);
+}
+
+TEST_F(APOListTest, PurgeLimitsAreStrict) {
+    auto untyped = MakeFlow("10.0.0.1", 1, "10.0.0.2", 2);
+    auto typed = MakeFlow("10.0.0.1", 3, "10.0.0.2", 4);
+    typed->SetType(FLOW_SIP);
+    list.Add(untyped);
+    list.Add(typed);
+    clock.Advance(30s);
+    list.SetPurgeDue();
+    list.Find("x", 1, "y", 2, 17);
+    EXPECT_EQ(list.GetCount(), 2u); // 30 s idle: stays
+    clock.Advance(1s);
+    list.SetPurgeDue();
+    list.Find("x", 1, "y", 2, 17);
+    EXPECT_EQ(list.GetCount(), 1u); // 31 s: the untyped one goes
+    clock.Advance(29s);
+    list.SetPurgeDue();
+    list.Find("x", 1, "y", 2, 17);
+    EXPECT_EQ(list.GetCount(), 1u); // typed, 60 s: stays
+    clock.Advance(1s);
+    list.SetPurgeDue();
+    list.Find("x", 1, "y", 2, 17);
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(untyped->GetOwner(), nullptr);
+}
+
+TEST_F(APOListTest, DisposeByResult) {
+    // 1 adds a new flow; -1 takes it out; 0 lets a flow without users go.
+    std::weak_ptr<CAPO> kept = Datagram("10.0.0.1", 1, "10.0.0.2", 2, 1);
+    EXPECT_EQ(list.GetCount(), 1u);
+    EXPECT_FALSE(kept.expired());
+    Datagram("10.0.0.1", 1, "10.0.0.2", 2, -1);
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_TRUE(kept.expired()); // nobody else held it
+
+    std::weak_ptr<CAPO> released = Datagram("10.0.0.1", 3, "10.0.0.2", 4, 0);
+    EXPECT_TRUE(released.expired());
+    EXPECT_EQ(list.GetCount(), 0u);
+
+    TestUser user;
+    auto flow = Datagram("10.0.0.1", 5, "10.0.0.2", 6, 1);
+    flow->AddUser(&user);
+    Datagram("10.0.0.1", 5, "10.0.0.2", 6, 0);
+    EXPECT_EQ(list.GetCount(), 1u); // it has a user
+    EXPECT_FALSE(flow->IsBusy());
+}
+
+TEST_F(APOListTest, FlowsThatAddRefusesAreFreed) {
+    std::weak_ptr<CAPO> refused;
+    {
+        auto flow = MakeFlow("10.0.0.1", 0, "10.0.0.2", 2);
+        refused = flow;
+        list.Dispose(flow, true, 1);
+    }
+    EXPECT_TRUE(refused.expired());
+    auto first = Datagram("10.0.0.1", 1, "10.0.0.2", 2, 1);
+    {
+        auto twin = MakeFlow("10.0.0.1", 1, "10.0.0.2", 2);
+        refused = twin;
+        list.Dispose(twin, true, 1);
+    }
+    EXPECT_TRUE(refused.expired());
+    EXPECT_EQ(list.Find("10.0.0.1", 1, "10.0.0.2", 2, 17), first);
+}
+
+TEST_F(APOListTest, ReleaseOfTheLastUserWhileBusyIsDeferredToTheIPThread) {
+    TestUser user;
+    std::shared_ptr<CAPO> flow = Datagram("10.0.0.1", 1, "10.0.0.2", 2, 1);
+    flow->AddUser(&user);
+    user.flows.push_back(flow.get());
+    std::weak_ptr<CAPO> watch = flow;
+
+    // The IP thread is inside a layer with the flow when the call lets it go.
+    auto inHand = list.Find("10.0.0.1", 1, "10.0.0.2", 2, 17);
+    flow.reset();
+    const int64_t requested = ReadCounter(InstanceCounter::ApoDeferredDeletesRequested);
+    const int64_t executed = ReadCounter(InstanceCounter::ApoDeferredDeletesExecuted);
+    ReleaseFlowUser(inHand, &user, list);
+    EXPECT_TRUE(user.flows.empty());
+    EXPECT_EQ(ReadCounter(InstanceCounter::ApoDeferredDeletesRequested), requested + 1);
+    EXPECT_EQ(list.GetCount(), 1u); // still listed: the IP thread is using it
+    EXPECT_FALSE(inHand->IsBusy());
+
+    list.Dispose(inHand, false, 1);
+    inHand.reset();
+    EXPECT_EQ(ReadCounter(InstanceCounter::ApoDeferredDeletesExecuted), executed + 1);
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(APOListTest, ReleaseOfTheLastUserOfAnIdleFlowRemovesItAtOnce) {
+    TestUser user;
+    std::shared_ptr<CAPO> flow = Datagram("10.0.0.1", 1, "10.0.0.2", 2, 1);
+    flow->AddUser(&user);
+    TestUser other;
+    flow->AddUser(&other);
+    std::weak_ptr<CAPO> watch = flow;
+    ReleaseFlowUser(flow, &user, list);
+    EXPECT_EQ(list.GetCount(), 1u); // another user remains
+    ReleaseFlowUser(flow, &other, list);
+    EXPECT_EQ(list.GetCount(), 0u);
+    flow.reset();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(APOListTest, ClearAndSnapshot) {
+    list.Add(MakeFlow("10.0.0.2", 1, "10.0.0.3", 2));
+    list.Add(MakeFlow("10.0.0.1", 1, "10.0.0.3", 2));
+    const auto flows = list.Snapshot();
+    ASSERT_EQ(flows.size(), 2u);
+    EXPECT_EQ(flows[0]->GetSourceAddress(), "10.0.0.1");
+    list.Clear();
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(flows[0]->GetOwner(), nullptr);
+}
+
+} // namespace
