@@ -12,6 +12,7 @@
 #include <pcap/pcap.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <array>
@@ -40,6 +41,7 @@ struct AdapterTable {
 AdapterTable g_adapters;
 std::mutex g_selectedLock;
 
+constexpr int kReadTimeoutMs = 1;
 constexpr const char* kBoxCaption = "Packet Capture Thread Error";
 
 bool ValidIndex(int index) { return index >= 0 && index < kMaxCaptureAdapters; }
@@ -83,6 +85,7 @@ private:
     std::string m_name;
     int m_index = -1;
     pcap_t* m_handle = nullptr;
+    int m_pollFd = -1;
     int64_t m_frames = 0;
 };
 
@@ -152,7 +155,7 @@ int CaptureThread::OpenAdapter() {
     if (handle != nullptr) {
         pcap_set_snaplen(handle, kCaptureSnapLength);
         pcap_set_promisc(handle, Configuration.GetPromiscuousMode() ? 1 : 0);
-        pcap_set_timeout(handle, 1);
+        pcap_set_timeout(handle, kReadTimeoutMs);
         pcap_set_buffer_size(handle, kCaptureBufferBytes);
         int status = pcap_activate(handle);
         if (status < 0) {
@@ -176,6 +179,10 @@ int CaptureThread::OpenAdapter() {
         g_adapters.handles[static_cast<size_t>(m_index)] = handle;
     }
     m_handle = handle;
+    // A blocking read of Linux's ring buffer waits for a full block or a frame, not for the
+    // read time-out: the reader polls instead, so that it always sees the stop event.
+    if (pcap_setnonblock(handle, 1, error) == 0)
+        m_pollFd = pcap_get_selectable_fd(handle);
     if (!warning.empty())
         LogWarning("Packet Capture Thread Warning: Open adapter %d: %s", m_index,
                    warning.c_str());
@@ -288,8 +295,14 @@ int CaptureThread::Read(Loop loop) {
         pcap_pkthdr* header = nullptr;
         const u_char* data = nullptr;
         int status = pcap_next_ex(m_handle, &header, &data);
-        if (status == 0)
+        if (status == 0) {
+            // The handle does not block: wait up to the read time-out for frames, so that the
+            // stop event is seen at least every millisecond on a silent network.
+            pollfd ready{m_pollFd, POLLIN, 0};
+            if (m_pollFd >= 0)
+                poll(&ready, 1, kReadTimeoutMs);
             continue;
+        }
         if (status != 1) {
             int code = CAPTURE_FAILED_ANALYZE;
             switch (loop) {
