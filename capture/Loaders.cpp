@@ -34,7 +34,7 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // The size of an open file, -1 when it cannot be learnt.
 int64_t FileSize(FILE* file) {
-    struct stat info{};
+    struct stat info {};
     if (fstat(fileno(file), &info) != 0)
         return -1;
     return static_cast<int64_t>(info.st_size);
@@ -90,11 +90,15 @@ void ShowCompleted(CLoadProgress* progress) {
     progress->SetProgress(100);
 }
 
-bool ProgressDue(int step) { return g_CapturedFrames.load() % step == 0; }
+bool ProgressDue(int step) {
+    return g_CapturedFrames.load() % step == 0;
+}
 
 } // namespace
 
-void SetLoaderStatisticsReset(LoaderStatisticsReset reset) { g_statisticsReset = reset; }
+void SetLoaderStatisticsReset(LoaderStatisticsReset reset) {
+    g_statisticsReset = reset;
+}
 
 int LoaderProgressStep(int64_t fileSize) {
     if (fileSize < 0 || fileSize > 4000000000LL)
@@ -217,10 +221,9 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
             bytes += header->caplen;
             ++g_CapturedFrames;
             g_CapturedBytes += header->caplen;
-            size_t count = PutFrame(queue, {data, header->caplen},
-                                    static_cast<int32_t>(header->ts.tv_sec),
-                                    static_cast<int32_t>(header->ts.tv_usec),
-                                    CQueued_Object::kImported);
+            size_t count =
+                PutFrame(queue, {data, header->caplen}, static_cast<int32_t>(header->ts.tv_sec),
+                         static_cast<int32_t>(header->ts.tv_usec), CQueued_Object::kImported);
             if (ProgressDue(step))
                 ShowProgress(progress, bytes, size);
             Throttle(count);

@@ -66,7 +66,9 @@ const std::string* CPCapAdapter::GetNextAddress(int& position) const {
     return Step(m_addresses, position);
 }
 
-CPCapAdapters::~CPCapAdapters() { Clear(); }
+CPCapAdapters::~CPCapAdapters() {
+    Clear();
+}
 
 void CPCapAdapters::Clear() {
     m_adapters.clear();

@@ -44,7 +44,9 @@ std::mutex g_selectedLock;
 constexpr int kReadTimeoutMs = 1;
 constexpr const char* kBoxCaption = "Packet Capture Thread Error";
 
-bool ValidIndex(int index) { return index >= 0 && index < kMaxCaptureAdapters; }
+bool ValidIndex(int index) {
+    return index >= 0 && index < kMaxCaptureAdapters;
+}
 
 void ReleaseSlot(int index) {
     if (!ValidIndex(index))
@@ -184,8 +186,7 @@ int CaptureThread::OpenAdapter() {
     if (pcap_setnonblock(handle, 1, error) == 0)
         m_pollFd = pcap_get_selectable_fd(handle);
     if (!warning.empty())
-        LogWarning("Packet Capture Thread Warning: Open adapter %d: %s", m_index,
-                   warning.c_str());
+        LogWarning("Packet Capture Thread Warning: Open adapter %d: %s", m_index, warning.c_str());
     LogDebug("Packet Capture Thread %s : Opened Adapter", name);
 
     if (pcap_datalink(handle) != DLT_EN10MB) {
@@ -273,9 +274,9 @@ void CaptureThread::QueueFrame(const pcap_pkthdr& header, const uint8_t* data) {
         ++g_DiscardedPackets;
         return;
     }
-    auto frame = std::make_unique<CQueued_Object>(
-        std::span<const uint8_t>(data, header.caplen), static_cast<int32_t>(header.ts.tv_sec),
-        static_cast<int32_t>(header.ts.tv_usec), m_index);
+    auto frame = std::make_unique<CQueued_Object>(std::span<const uint8_t>(data, header.caplen),
+                                                  static_cast<int32_t>(header.ts.tv_sec),
+                                                  static_cast<int32_t>(header.ts.tv_usec), m_index);
     // A stopped queue refuses the frame, which is then dropped.
     if (queue.Put(std::move(frame)))
         RaiseHighWaterMark(g_IPQueueMaximumSize, static_cast<int32_t>(queue.GetCount()));
@@ -306,12 +307,22 @@ int CaptureThread::Read(Loop loop) {
         if (status != 1) {
             int code = CAPTURE_FAILED_ANALYZE;
             switch (loop) {
-            case Loop::Analyze: code = CAPTURE_FAILED_ANALYZE; break;
-            case Loop::AnalyzeRecordNative: code = CAPTURE_FAILED_ANALYZE_RECORD_NATIVE; break;
-            case Loop::AnalyzeRecordPcap: code = CAPTURE_FAILED_ANALYZE_RECORD_PCAP; break;
-            case Loop::RecordNative: code = CAPTURE_FAILED_RECORD_NATIVE; break;
+            case Loop::Analyze:
+                code = CAPTURE_FAILED_ANALYZE;
+                break;
+            case Loop::AnalyzeRecordNative:
+                code = CAPTURE_FAILED_ANALYZE_RECORD_NATIVE;
+                break;
+            case Loop::AnalyzeRecordPcap:
+                code = CAPTURE_FAILED_ANALYZE_RECORD_PCAP;
+                break;
+            case Loop::RecordNative:
+                code = CAPTURE_FAILED_RECORD_NATIVE;
+                break;
             case Loop::RecordPcap:
-            case Loop::Count: code = CAPTURE_FAILED_RECORD_PCAP_OR_COUNT; break;
+            case Loop::Count:
+                code = CAPTURE_FAILED_RECORD_PCAP_OR_COUNT;
+                break;
             }
             if (loop == Loop::AnalyzeRecordNative)
                 Report(StrFormat("Packet Capture Thread Error %s: Packet capture failed.",
@@ -331,26 +342,25 @@ int CaptureThread::Read(Loop loop) {
             QueueFrame(*header, data);
             break;
         case Loop::AnalyzeRecordNative:
-            if (Recording && DumpFileOpen == 1) {
-                if (DiskWritesStopped) {
-                    StopRecordingForDiskWrites();
-                } else {
-                    std::lock_guard lock(RecordingLock);
-                    if (!Write_To_Native_Buffer(header, data))
-                        LogDebug("Packet Capture Thread: tm_AnalyzeAndRecord: Checkpoint 1: "
-                                 "Write_To_Native_Buffer() returned false.");
-                }
+            // The recording state is read under the lock: another adapter's thread may be in
+            // the middle of a roll-over.
+            if (DiskWritesStopped) {
+                StopRecordingForDiskWrites();
+            } else {
+                std::lock_guard lock(RecordingLock);
+                if (Recording && DumpFileOpen == 1 && !Write_To_Native_Buffer(header, data))
+                    LogDebug("Packet Capture Thread: tm_AnalyzeAndRecord: Checkpoint 1: "
+                             "Write_To_Native_Buffer() returned false.");
             }
             QueueFrame(*header, data);
             break;
         case Loop::AnalyzeRecordPcap:
-            if (DumpFileOpen == 1) {
-                if (DiskWritesStopped) {
-                    StopRecordingForDiskWrites();
-                } else {
-                    std::lock_guard lock(RecordingLock);
+            if (DiskWritesStopped) {
+                StopRecordingForDiskWrites();
+            } else {
+                std::lock_guard lock(RecordingLock);
+                if (DumpFileOpen == 1)
                     WritePcapRecord(header, data);
-                }
             }
             QueueFrame(*header, data);
             break;
@@ -564,7 +574,9 @@ int GetAdapterLinkType(int adapterIndex) {
     return handle != nullptr ? pcap_datalink(handle) : -1;
 }
 
-bool IsAdapterOpen(int adapterIndex) { return GetAdapterLinkType(adapterIndex) >= 0; }
+bool IsAdapterOpen(int adapterIndex) {
+    return GetAdapterLinkType(adapterIndex) >= 0;
+}
 
 void ResetCaptureCounters() {
     g_CapturedFrames = 0;

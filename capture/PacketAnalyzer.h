@@ -23,8 +23,8 @@ struct CCaptureThreadControl {
     // 1: every frame is queued. 0 while the run control holds the input back: RTP/RTCP and
     // non-IPv4 frames are then dropped and counted in g_DiscardedPackets.
     std::atomic<int> queueAll{1};
-    int quiet = 0;                   // 1: no message boxes
-    CIPQueue* inputQueue = nullptr;  // not owned
+    int quiet = 0;                  // 1: no message boxes
+    CIPQueue* inputQueue = nullptr; // not owned
 };
 
 // Capture modes.

@@ -82,9 +82,13 @@ WriterState g_writer;
 // Set once the writer has ended the recording by itself, so that it says so once.
 std::atomic<bool> g_selfStopPosted{false};
 
-bool NativeMode() { return Configuration.GetRecordingFileVantoraMode(); }
+bool NativeMode() {
+    return Configuration.GetRecordingFileVantoraMode();
+}
 
-const char* TrueFalse(bool value) { return value ? "true" : "false"; }
+const char* TrueFalse(bool value) {
+    return value ? "true" : "false";
+}
 
 void RaiseMaximumSize(size_t count) {
     RaiseHighWaterMark(g_IPQueueMaximumSize, static_cast<int32_t>(count));
@@ -107,6 +111,25 @@ void QueueBuffer(bool closeMark) {
         LogError("Recording: The Packet Dump Queue refused a buffer for '%s'.",
                  g_writer.fileName.c_str());
     RaiseMaximumSize(PacketDumpQueue.GetCount());
+}
+
+// Lets go of the open file. Records still in the native buffer belong to it: they go to the
+// writer thread with the close mark, and the file closes after them.
+void ReleaseCurrentFile() {
+    if (g_writer.nativeFile) {
+        if (g_writer.buffer && g_writer.fill > 0)
+            QueueBuffer(true);
+        g_writer.nativeFile.reset();
+    }
+    if (g_writer.dumper != nullptr) {
+        pcap_dump_flush(g_writer.dumper);
+        pcap_dump_close(g_writer.dumper);
+        g_writer.dumper = nullptr;
+    }
+    if (g_writer.deadHandle != nullptr) {
+        pcap_close(g_writer.deadHandle);
+        g_writer.deadHandle = nullptr;
+    }
 }
 
 // The recording ends by itself: the frame learns it through UM_STOP_RECORDING, once.
@@ -195,8 +218,8 @@ void Create_New_Filename() {
     std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
     int count = Configuration.GetRecordingMaximumFileCount();
     if (count == 1) {
-        g_writer.fileName = dot == std::string::npos ? base : StrFormat("%s.%s", base.c_str(),
-                                                                        extension.c_str());
+        g_writer.fileName =
+            dot == std::string::npos ? base : StrFormat("%s.%s", base.c_str(), extension.c_str());
     } else {
         ++g_writer.fileNumber;
         if (count > 0 && g_writer.fileNumber > count)
@@ -214,9 +237,10 @@ void Create_New_Filename() {
 int Open_Dump_File() {
     std::lock_guard lock(RecordingLock);
     Recording = false;
-    // Whatever is still open is finished first; its buffered records go with it.
-    if (DumpFileOpen == 1)
-        Close_Dump_File();
+    // Whatever is still open is finished first; its buffered records go with it. DumpFileOpen
+    // stays as it is meanwhile: the record-only loops read it without the lock, and a roll-over
+    // must not look like the end of the recording to them.
+    ReleaseCurrentFile();
     Create_New_Filename();
     const std::string& name = g_writer.fileName;
     LogOverride("@ Open_Dump_File: Opening dump file '%s'", name.c_str());
@@ -229,10 +253,10 @@ int Open_Dump_File() {
         if (CRecordingFile::WaitUntilClosed(name, kReopenWait)) {
             FILE* file = std::fopen(name.c_str(), "wb");
             if (file != nullptr) {
-                bool magic = std::fwrite(NativeCaptureFile::kMagic.data(), 1,
-                                         NativeCaptureFile::kMagicSize,
-                                         file) == NativeCaptureFile::kMagicSize &&
-                             std::fflush(file) == 0;
+                bool magic =
+                    std::fwrite(NativeCaptureFile::kMagic.data(), 1, NativeCaptureFile::kMagicSize,
+                                file) == NativeCaptureFile::kMagicSize &&
+                    std::fflush(file) == 0;
                 if (magic) {
                     LogDebug("Packet Capture Thread : Successfully created packet capture file "
                              "'%s'.",
@@ -262,8 +286,7 @@ int Open_Dump_File() {
         }
     }
     if (!opened) {
-        LogError("Packet Capture Thread : Could Not Create Network Record File %s.",
-                 name.c_str());
+        LogError("Packet Capture Thread : Could Not Create Network Record File %s.", name.c_str());
         DumpFileOpen = 0;
         return 0;
     }
@@ -281,22 +304,7 @@ void Close_Dump_File() {
     Recording = false;
     DumpFileOpen = 0;
     LogOverride("@ Close_Dump_File: Closing dump file '%s'", g_writer.fileName.c_str());
-    if (g_writer.nativeFile) {
-        // Records still in the buffer belong to this file: they go to the writer thread with
-        // the close mark, and the file closes after them.
-        if (g_writer.buffer && g_writer.fill > 0)
-            QueueBuffer(true);
-        g_writer.nativeFile.reset();
-    }
-    if (g_writer.dumper != nullptr) {
-        pcap_dump_flush(g_writer.dumper);
-        pcap_dump_close(g_writer.dumper);
-        g_writer.dumper = nullptr;
-    }
-    if (g_writer.deadHandle != nullptr) {
-        pcap_close(g_writer.deadHandle);
-        g_writer.deadHandle = nullptr;
-    }
+    ReleaseCurrentFile();
     LogOverride("@ Close_Dump_File: Successfully closed  packet capture file '%s'.",
                 g_writer.fileName.c_str());
 }
@@ -332,7 +340,6 @@ int Write_To_Native_Buffer(const pcap_pkthdr* header, const uint8_t* data) {
             return 0;
         }
         AllocateBuffer();
-        DumpFileOpen = 0; // the old file is handed over whole
         if (Open_Dump_File() == 0)
             EndRecordingBySelf();
         g_writer.bytesInFile = 0;
@@ -365,7 +372,6 @@ int WritePcapRecord(const pcap_pkthdr* header, const uint8_t* data) {
         if (UserPrompt::IsQuiet() || Configuration.GetRecordingMaximumFileCount() == 1) {
             EndRecordingBySelf();
         } else {
-            Close_Dump_File();
             if (Open_Dump_File() == 0)
                 EndRecordingBySelf();
             g_writer.bytesInFile = 0;

@@ -59,9 +59,10 @@ std::string Lower(std::string text) {
 } // namespace
 
 int LoadWatches(CWatchMap& watches) {
-    return ReadLines(WatchesFileName(), [&](std::string text) {
-        watches[std::move(text)] = nullptr;
-    }) ? 1 : 0;
+    return ReadLines(WatchesFileName(),
+                     [&](std::string text) { watches[std::move(text)] = nullptr; })
+               ? 1
+               : 0;
 }
 
 int SaveWatches(const CWatchMap& watches) {

@@ -13,8 +13,8 @@ using Result = CRecordReader::Result;
 namespace {
 
 std::string Le32(uint32_t value) {
-    return {static_cast<char>(value), static_cast<char>(value >> 8),
-            static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
 }
 
 std::string Record(const testkit::TestFrame& frame) {
@@ -34,7 +34,8 @@ std::vector<Result> ReadAll(const std::filesystem::path& path,
         Result result = reader.Next();
         results.push_back(result);
         if (result == Result::Record && frames != nullptr)
-            frames->push_back({{reader.Frame().begin(), reader.Frame().end()}, reader.Seconds(),
+            frames->push_back({{reader.Frame().begin(), reader.Frame().end()},
+                               reader.Seconds(),
                                reader.Microseconds()});
         if (result == Result::End || result == Result::Truncated)
             break;
@@ -47,10 +48,8 @@ std::vector<Result> ReadAll(const std::filesystem::path& path,
 
 TEST(NativeCaptureFile, RecordLayoutIsLittleEndianLengthFrameSecondsMicroseconds) {
     std::vector<uint8_t> out;
-    NativeCaptureFile::AppendRecord(out, std::vector<uint8_t>{0xAA, 0xBB, 0xCC}, 0x01020304,
-                                    -1);
-    std::vector<uint8_t> expected{3,    0,    0,    0,    0xAA, 0xBB, 0xCC, 4,
-                                  3,    2,    1,    0xFF, 0xFF, 0xFF, 0xFF};
+    NativeCaptureFile::AppendRecord(out, std::vector<uint8_t>{0xAA, 0xBB, 0xCC}, 0x01020304, -1);
+    std::vector<uint8_t> expected{3, 0, 0, 0, 0xAA, 0xBB, 0xCC, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(out, expected);
     EXPECT_EQ(NativeCaptureFile::kMagic.size(), NativeCaptureFile::kMagicSize);
 }
@@ -58,9 +57,9 @@ TEST(NativeCaptureFile, RecordLayoutIsLittleEndianLengthFrameSecondsMicroseconds
 TEST(NativeCaptureFile, FramesRoundTripUpToTheSnapLength) {
     testkit::TempDir dir;
     std::vector<testkit::TestFrame> frames = {
-        testkit::MakeFrame(1, 1, 0, 0),          testkit::MakeFrame(60, 2, 1, 999999),
-        testkit::MakeFrame(1514, 3, -5, 10),     testkit::MakeFrame(1518, 4),
-        testkit::MakeFrame(9018, 5),             testkit::MakeFrame(65536, 6, 2147483647, 1),
+        testkit::MakeFrame(1, 1, 0, 0),      testkit::MakeFrame(60, 2, 1, 999999),
+        testkit::MakeFrame(1514, 3, -5, 10), testkit::MakeFrame(1518, 4),
+        testkit::MakeFrame(9018, 5),         testkit::MakeFrame(65536, 6, 2147483647, 1),
     };
     testkit::WriteNativeFile(dir / "a.Vora", frames);
     EXPECT_EQ(testkit::ReadNativeRecords(dir / "a.Vora"), frames);
@@ -80,7 +79,8 @@ TEST(NativeCaptureFile, ReaderSkipsOverlongRecordsWholeAndReportsTruncatedOnes) 
     } cases[] = {
         {"only magic", "", {Result::End}},
         {"empty record", Le32(0) + Record(good), {Result::Empty, Result::Record, Result::End}},
-        {"overlong then good", overlong + Record(good),
+        {"overlong then good",
+         overlong + Record(good),
          {Result::Overlong, Result::Record, Result::End}},
         {"overlong past end", Le32(0x7FFFFFF0) + "abc", {Result::Overlong, Result::End}},
         {"cut in frame", Record(good).substr(0, 20), {Result::Truncated}},

@@ -36,8 +36,8 @@ std::vector<TestFrame> ReadNativeRecords(const std::filesystem::path& path) {
     if (reader.ReadMagic()) {
         while (reader.Next() == NativeCaptureFile::CRecordReader::Result::Record) {
             auto bytes = reader.Frame();
-            frames.push_back({{bytes.begin(), bytes.end()}, reader.Seconds(),
-                              reader.Microseconds()});
+            frames.push_back(
+                {{bytes.begin(), bytes.end()}, reader.Seconds(), reader.Microseconds()});
         }
     }
     std::fclose(file);

@@ -49,8 +49,8 @@ protected:
             int32_t seconds = 0;
             int32_t microseconds = 0;
             frame->GetCaptureTime().GetSecondsAndMicroseconds(seconds, microseconds);
-            frames.push_back({{frame->GetBytes().begin(), frame->GetBytes().end()}, seconds,
-                              microseconds});
+            frames.push_back(
+                {{frame->GetBytes().begin(), frame->GetBytes().end()}, seconds, microseconds});
         }
         return frames;
     }
@@ -65,8 +65,8 @@ protected:
 };
 
 std::string Le32(uint32_t value) {
-    return {static_cast<char>(value), static_cast<char>(value >> 8),
-            static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
 }
 
 TEST_F(LoaderTest, NativeFileIsReplayedWithItsTimesAndTheReplaySource) {
@@ -90,10 +90,8 @@ TEST_F(LoaderTest, NativeResultsForMissingEmptyAndForeignFiles) {
         const char* content; // null: no file
         int result;
     } cases[] = {
-        {"missing", nullptr, LOAD_CANNOT_OPEN},
-        {"empty", "", LOAD_EMPTY},
-        {"only magic", "magic", LOAD_EMPTY},
-        {"old version", "old", LOAD_BAD_MAGIC},
+        {"missing", nullptr, LOAD_CANNOT_OPEN}, {"empty", "", LOAD_EMPTY},
+        {"only magic", "magic", LOAD_EMPTY},    {"old version", "old", LOAD_BAD_MAGIC},
         {"foreign", "foreign", LOAD_BAD_MAGIC},
     };
     for (const Case& c : cases) {
@@ -164,9 +162,9 @@ TEST_F(LoaderTest, LibpcapImportQueuesEveryIPv4Frame) {
         SCOPED_TRACE(c.file);
         ResetCaptureCounters();
         RecordingProgress progress;
-        EXPECT_EQ(LoadEtherealFileToQueue(testkit::SharedTestData(c.file).string(), m_queue,
-                                          &progress),
-                  LOAD_OK);
+        EXPECT_EQ(
+            LoadEtherealFileToQueue(testkit::SharedTestData(c.file).string(), m_queue, &progress),
+            LOAD_OK);
         auto frames = Drain(CQueued_Object::kImported);
         EXPECT_EQ(static_cast<int>(frames.size()), c.frames);
         EXPECT_EQ(g_CapturedFrames, c.frames);
@@ -217,10 +215,9 @@ TEST(LoaderTables, ProgressStepAndThrottle) {
     struct Step {
         int64_t size;
         int step;
-    } steps[] = {{-1, 50000},         {0, 2000},           {10000000, 2000},
-                 {10000001, 5000},    {100000000, 5000},   {100000001, 10000},
-                 {1000000000, 10000}, {1000000001, 20000}, {4000000000, 20000},
-                 {4000000001, 50000}};
+    } steps[] = {{-1, 50000},         {0, 2000},          {10000000, 2000},    {10000001, 5000},
+                 {100000000, 5000},   {100000001, 10000}, {1000000000, 10000}, {1000000001, 20000},
+                 {4000000000, 20000}, {4000000001, 50000}};
     for (const Step& s : steps)
         EXPECT_EQ(LoaderProgressStep(s.size), s.step) << s.size;
     struct Sleep {

@@ -323,8 +323,7 @@ TEST_F(LiveCaptureTest, AnalyzeQueuesEveryFrameWithTheAdapterIndex) {
     EXPECT_EQ(g_CapturedFrames, 3);
     EXPECT_EQ(g_CapturedBytes, 3 * 82);
     EXPECT_EQ(log.Count("Packet Capture Thread lo : Starting Packet Analyzer"), 1);
-    EXPECT_EQ(log.Count("Packet Capture Thread lo : Total Packets Captured (Thread) = 3  -  "),
-              1);
+    EXPECT_EQ(log.Count("Packet Capture Thread lo : Total Packets Captured (Thread) = 3  -  "), 1);
     EXPECT_EQ(log.Count("Packet Capture Thread lo : Complete."), 1);
 }
 
@@ -373,8 +372,8 @@ TEST_F(LiveCaptureTest, AnalyzeAndRecordWritesTheNativeFile) {
     for (const auto& frame : recorded) {
         auto queued = m_queue.RemoveHead();
         ASSERT_NE(queued, nullptr);
-        EXPECT_EQ(frame.bytes, std::vector<uint8_t>(queued->GetBytes().begin(),
-                                                    queued->GetBytes().end()));
+        EXPECT_EQ(frame.bytes,
+                  std::vector<uint8_t>(queued->GetBytes().begin(), queued->GetBytes().end()));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/ViewMessages.h"
+#include "platform/StrFormat.h"
 #include "platform/Thread.h"
 #include "platform/UserPrompt.h"
 #include "tests/capture/CaptureTestHelpers.h"
@@ -15,6 +16,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <thread>
 
 using testkit::MakeFrame;
 using testkit::TestFrame;
@@ -326,6 +328,41 @@ TEST_F(RecordingWriterTest, StoppedDiskWritesEndTheRecordingOnce) {
     EXPECT_EQ(testkit::ReadNativeRecords(m_dir / "rec.Vora").size(), 1u);
 }
 
-TEST(PacketDumpThread, WithoutAControlRecordItEndsAtOnce) { EXPECT_EQ(Packet_Dump(nullptr), 1); }
+TEST_F(RecordingWriterTest, SeveralCaptureThreadsRollOverWithoutLosingARecord) {
+    Configuration.SetRecordingMaximumFileSize(1);
+    Configuration.SetRecordingMaximumFileCount(0); // numbered without end
+    StartWriterThread();
+    InitializePacketDriver();
+    ASSERT_EQ(Open_Dump_File(), 1);
+    constexpr int kPerThread = 2000;
+    auto writer = [](uint8_t seed) {
+        for (int i = 0; i < kPerThread; ++i) {
+            std::lock_guard lock(RecordingLock);
+            EXPECT_EQ(DumpFileOpen, 1);
+            EXPECT_EQ(Write(MakeFrame(1500, seed, i, seed)), 1);
+        }
+    };
+    std::thread first(writer, 1);
+    std::thread second(writer, 2);
+    first.join();
+    second.join();
+    Finish();
+    size_t total = 0;
+    int files = 0;
+    for (int number = 1; std::filesystem::exists(m_dir / StrFormat("rec.%03d.Vora", number));
+         ++number, ++files) {
+        std::string name = StrFormat("rec.%03d.Vora", number);
+        EXPECT_TRUE(StartsWithMagic(name));
+        auto frames = testkit::ReadNativeRecords(m_dir / name);
+        EXPECT_EQ(std::filesystem::file_size(m_dir / name), kMagic + 1512 * frames.size());
+        total += frames.size();
+    }
+    EXPECT_EQ(files, 6); // 4000 records of 1512 bytes, 678 a file
+    EXPECT_EQ(total, 2u * kPerThread);
+}
+
+TEST(PacketDumpThread, WithoutAControlRecordItEndsAtOnce) {
+    EXPECT_EQ(Packet_Dump(nullptr), 1);
+}
 
 } // namespace
