@@ -22,6 +22,7 @@
 
 CAdapterList SelectedAdapters;
 std::atomic<int> CaptureMode{CAPTURE_MODE_ANALYZE};
+std::atomic<int> g_CaptureBufferBytes{kCaptureBufferBytes};
 std::atomic<int64_t> g_CapturedFrames{0};
 std::atomic<int64_t> g_CapturedBytes{0};
 std::atomic<int64_t> g_CaptureProcessedFrames{0};
@@ -158,7 +159,7 @@ int CaptureThread::OpenAdapter() {
         pcap_set_snaplen(handle, kCaptureSnapLength);
         pcap_set_promisc(handle, Configuration.GetPromiscuousMode() ? 1 : 0);
         pcap_set_timeout(handle, kReadTimeoutMs);
-        pcap_set_buffer_size(handle, kCaptureBufferBytes);
+        pcap_set_buffer_size(handle, g_CaptureBufferBytes);
         int status = pcap_activate(handle);
         if (status < 0) {
             std::string reason = pcap_geterr(handle);

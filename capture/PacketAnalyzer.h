@@ -58,6 +58,9 @@ enum : int {
 inline constexpr int kMaxCaptureAdapters = 64;
 inline constexpr int kCaptureSnapLength = 65536;
 inline constexpr int kCaptureBufferBytes = 256000000;
+// The kernel buffer each capture thread asks for (kCaptureBufferBytes unless changed; tests that
+// capture in several processes at once ask for less).
+extern std::atomic<int> g_CaptureBufferBytes;
 // While the input is held back, frames beyond this many waiting entries are dropped.
 inline constexpr size_t kHeldBackQueueLimit = 256000;
 // The capture filter buffer: a longer filter text is refused.

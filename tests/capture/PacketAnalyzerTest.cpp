@@ -238,6 +238,7 @@ protected:
         Configuration.SetPacketFilter("udp and dst port " + std::to_string(m_receiver.Port()));
         Configuration.SetRecordingFilename((m_dir / "live.Vora").string());
         CaptureMode = CAPTURE_MODE_ANALYZE;
+        g_CaptureBufferBytes = 4 * 1024 * 1024;
         ResetAdapterHandles();
         ResetCaptureCounters();
         g_DiscardedPackets = 0;
