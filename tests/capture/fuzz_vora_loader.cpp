@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CIPQueue queue("Fuzz Queue");
     g_StopRequested = false;
     LoadCaptureFileToQueue(path, queue, nullptr);
+    std::remove(path.c_str());
     while (auto frame = queue.RemoveHead()) {
         if (frame->GetLength() > 65536)
             __builtin_trap();
