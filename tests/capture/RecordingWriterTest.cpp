@@ -361,6 +361,35 @@ TEST_F(RecordingWriterTest, SeveralCaptureThreadsRollOverWithoutLosingARecord) {
     EXPECT_EQ(total, 2u * kPerThread);
 }
 
+// A numbered name that comes round again is truncated only after the writer thread has written
+// out and closed the earlier file of that name.
+TEST_F(RecordingWriterTest, AWrappedNameWaitsUntilItsEarlierFileIsWrittenOut) {
+    Configuration.SetRecordingMaximumFileSize(1);
+    Configuration.SetRecordingMaximumFileCount(2);
+    InitializePacketDriver();
+    ASSERT_EQ(Open_Dump_File(), 1);
+    constexpr int kPerFile = 678;
+    for (int i = 0; i < kPerFile; ++i)
+        ASSERT_EQ(Write(MakeFrame(1500, 1, i, 0)), 1);
+    ASSERT_EQ(GetRecordingFileName(), Path("rec.002.Vora"));
+    // Nothing has written file 001 yet; the writer thread starts only while the roll-over back
+    // to 001 waits for it.
+    std::thread late([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        StartWriterThread();
+    });
+    for (int i = kPerFile; i < 2 * kPerFile + 10; ++i)
+        ASSERT_EQ(Write(MakeFrame(1500, 2, i, 0)), 1);
+    late.join();
+    EXPECT_EQ(DumpFileOpen, 1);
+    EXPECT_EQ(GetRecordingFileName(), Path("rec.001.Vora"));
+    Finish();
+    auto wrapped = testkit::ReadNativeRecords(m_dir / "rec.001.Vora");
+    ASSERT_EQ(wrapped.size(), 10u);
+    EXPECT_EQ(wrapped.front().seconds, 2 * kPerFile);
+    EXPECT_EQ(testkit::ReadNativeRecords(m_dir / "rec.002.Vora").size(), size_t{kPerFile});
+}
+
 TEST(PacketDumpThread, WithoutAControlRecordItEndsAtOnce) {
     EXPECT_EQ(Packet_Dump(nullptr), 1);
 }
