@@ -3,7 +3,7 @@
 #include "capture/APO.h"
 #include "capture/PacketParameters.h"
 #include "core/Clock_Time.h"
-#include "tests/capture/CapturedLog.h"
+#include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -61,17 +61,17 @@ TEST(APOTest, KeyAndFreshState) {
 }
 
 TEST(APOTest, AddPacketRowsAndWarnings) {
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     auto flow = MakeFlow("10.0.0.1", 1000, "10.0.0.2", 2000);
     const uint8_t bytes[] = {1, 2, 3};
     CClock_Time time;
     time.SetTime(int64_t{99});
     EXPECT_EQ(flow->AddPacket(bytes, 0, 4001, "UDP", "a", 1, "b", 2, time, 0), 0);
     EXPECT_EQ(flow->AddPacket(nullptr, 3, 4001, "UDP", "a", 1, "b", 2, time, 0), 0);
-    EXPECT_EQ(log.Count("APO::AddPacket : Data / Length Invalid"), 2);
+    EXPECT_EQ(log.Occurrences("APO::AddPacket : Data / Length Invalid"), 2);
     EXPECT_EQ(flow->AddPacket(bytes, 3, 4001, "UDP", "a", 1, "b", 2, time, 3), 1);
     EXPECT_EQ(flow->AddPacket(bytes, 2, 0, nullptr, "a", 1, "b", 2, time, -1), 1);
-    EXPECT_EQ(log.Count("APO::AddPacket : No Packet Type Specified"), 1);
+    EXPECT_EQ(log.Occurrences("APO::AddPacket : No Packet Type Specified"), 1);
     CPacketRows& rows = flow->GetPacketRows();
     ASSERT_EQ(rows.GetCount(), 2u);
     const CPacketRow* first = rows.At(0);
@@ -117,18 +117,18 @@ TEST_F(APOListTest, DirectionsAndProtocolsAreDistinctFlows) {
 }
 
 TEST_F(APOListTest, AddRefusesIncompleteFlowsQuietlyAndDuplicatesWithAWarning) {
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     EXPECT_EQ(list.Add(nullptr), 0);
     EXPECT_EQ(list.Add(MakeFlow("", 1, "10.0.0.2", 2)), 0);
     EXPECT_EQ(list.Add(MakeFlow("10.0.0.1", 1, "", 2)), 0);
     EXPECT_EQ(list.Add(MakeFlow("10.0.0.1", 0, "10.0.0.2", 2)), 0);
     EXPECT_EQ(list.Add(MakeFlow("10.0.0.1", 1, "10.0.0.2", 0)), 0);
-    EXPECT_EQ(log.Count("APOList"), 0);
+    EXPECT_EQ(log.Occurrences("APOList"), 0);
     auto first = MakeFlow("10.0.0.1", 1, "10.0.0.2", 2);
     ASSERT_EQ(list.Add(first), 1);
     EXPECT_EQ(first->GetOwner(), &list);
     EXPECT_EQ(list.Add(MakeFlow("10.0.0.1", 1, "10.0.0.2", 2)), 0);
-    EXPECT_EQ(log.Count("for key '10.0.0.1:1::10.0.0.2:2::17' but a entry"), 1);
+    EXPECT_EQ(log.Occurrences("for key '10.0.0.1:1::10.0.0.2:2::17' but a entry"), 1);
     EXPECT_EQ(list.Find("10.0.0.1", 1, "10.0.0.2", 2, 17), first);
 }
 

@@ -7,7 +7,7 @@
 #include "capture/PacketParameters.h"
 #include "capture/PacketText.h"
 #include "core/Clock_Time.h"
-#include "tests/capture/CapturedLog.h"
+#include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,34 +20,34 @@ using Bytes = std::vector<uint8_t>;
 TEST(ICMPLayerTest, CountsAndReportsUnknownTypesWhateverTheSwitch) {
     ResetLayerStatistics();
     SetQuietReportingOverride(0);
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     CPacketParameters silent;
     silent.Set(CPacketParameters::kICMPReports, 0);
     CAPO flow("10.0.0.1", 0x0900, "10.0.0.2", 0x1234, 1, &silent);
     const Bytes advertisement = {9, 0, 0x12, 0x34, 1, 2, 3, 4};
     CPacket packet(advertisement.data(), advertisement.size());
     EXPECT_EQ(ICMPLayer(&packet, &flow), 0);
-    EXPECT_EQ(log.Count("\nAn ICMP Datagram Contains An Unknown Type Field\nType : 09 (9)\n\n"), 1);
+    EXPECT_EQ(log.Occurrences("\nAn ICMP Datagram Contains An Unknown Type Field\nType : 09 (9)\n\n"), 1);
     const Bytes echo = {8, 0, 0, 0, 0, 1, 0, 1};
     CPacket known(echo.data(), echo.size());
     EXPECT_EQ(ICMPLayer(&known, &flow), 0);
-    EXPECT_EQ(log.Count("Unknown Type"), 1);
+    EXPECT_EQ(log.Occurrences("Unknown Type"), 1);
     EXPECT_EQ(NetPackets(NetRow::ICMP), 2);
     EXPECT_EQ(NetBytes(NetRow::ICMP), 16);
     SetQuietReportingOverride(-1);
 }
 
 TEST(ICMPLayerTest, Guards) {
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     CPacket packet;
     CAPO udp("10.0.0.1", 1, "10.0.0.2", 2, 17, &DefaultPacketParameters);
     CAPO bare("10.0.0.1", 1, "10.0.0.2", 2, 1, nullptr);
     EXPECT_EQ(ICMPLayer(nullptr, &udp), 0);
     EXPECT_EQ(ICMPLayer(&packet, &udp), 0);
     EXPECT_EQ(ICMPLayer(&packet, &bare), 0);
-    EXPECT_EQ(log.Count("Internet Control Message Protocol Analyzer\nProgram Error 16"), 1);
-    EXPECT_EQ(log.Count("Internet Control Message Protocol Analyzer\nProgram Error 18"), 1);
-    EXPECT_EQ(log.Count("Internet Control Message Protocol Analyzer\nProgram Error 24"), 1);
+    EXPECT_EQ(log.Occurrences("Internet Control Message Protocol Analyzer\nProgram Error 16"), 1);
+    EXPECT_EQ(log.Occurrences("Internet Control Message Protocol Analyzer\nProgram Error 18"), 1);
+    EXPECT_EQ(log.Occurrences("Internet Control Message Protocol Analyzer\nProgram Error 24"), 1);
 }
 
 std::string Format(const Bytes& message) {

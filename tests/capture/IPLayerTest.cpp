@@ -9,7 +9,7 @@
 #include "capture/UDPLayer.h"
 #include "core/Clock_Time.h"
 #include "core/Statistics.h"
-#include "tests/capture/CapturedLog.h"
+#include "tests/kit/LogCapture.h"
 #include "tests/capture/FrameBuilder.h"
 #include "tests/capture/PcapFrames.h"
 
@@ -63,15 +63,15 @@ const Bytes kRtpDatagram =
     Ipv4Datagram(17, {10, 0, 0, 1}, {10, 0, 0, 2}, UdpDatagram(20000, 30000, RtpPacket(0, 5)));
 
 TEST_F(IPLayerTest, ProgramErrorsForUnusableFrames) {
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     EXPECT_EQ(AnalyzeIPFrame(nullptr, 100, time, 0, flows), 0);
     const Bytes small(19, 0);
     Feed(small);
     const Bytes huge(65536, 0);
     Feed(huge);
-    EXPECT_EQ(log.Count("Internet Protocol Analyzer\nProgram Error 10 - A Null Packet Buffer"), 1);
-    EXPECT_EQ(log.Count("Internet Protocol Analyzer\nProgram Error 11 - A Zero Length Packet"), 1);
-    EXPECT_EQ(log.Count("Internet Protocol Analyzer\nProgram Error 12 - A Packet Too Large"), 1);
+    EXPECT_EQ(log.Occurrences("Internet Protocol Analyzer\nProgram Error 10 - A Null Packet Buffer"), 1);
+    EXPECT_EQ(log.Occurrences("Internet Protocol Analyzer\nProgram Error 11 - A Zero Length Packet"), 1);
+    EXPECT_EQ(log.Occurrences("Internet Protocol Analyzer\nProgram Error 12 - A Packet Too Large"), 1);
     EXPECT_EQ(NetPackets(NetRow::Processed), 0);
 }
 
@@ -150,7 +150,7 @@ TEST_F(IPLayerTest, HeaderChecksReportAndDrop) {
         {"DF with offset", 7, 0x01, "'Don't Fragment' But Has A Non Zero Fragment Offset"},
     };
     for (const Case& c : cases) {
-        testkit::CapturedLog log;
+        testkit::ScopedLogCapture log;
         Bytes datagram = kRtpDatagram;
         if (c.at == 2)
             datagram[3] = 0;
@@ -161,24 +161,24 @@ TEST_F(IPLayerTest, HeaderChecksReportAndDrop) {
         // With a short header the "ports" are read from the addresses.
         const char* conversation = c.value == 0x44 ? "10.0.0.1:02560::10.0.0.2:00002\n"
                                                    : "10.0.0.1:20000::10.0.0.2:30000\n";
-        EXPECT_EQ(log.Count(conversation), 1) << c.name;
-        EXPECT_EQ(log.Count(c.text), 1) << c.name << log.Text();
+        EXPECT_EQ(log.Occurrences(conversation), 1) << c.name;
+        EXPECT_EQ(log.Occurrences(c.text), 1) << c.name << log.Text();
         EXPECT_EQ(flows.GetCount(), 0u);
         EXPECT_EQ(g_deliveries.size(), 0u) << c.name;
     }
 }
 
 TEST_F(IPLayerTest, TotalLengthBeyondTheCapturedBytes) {
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     const Bytes whole = EthernetFrame(kRtpDatagram);
     const Bytes frame(whole.begin(), whole.end() - 10);
     // Not cut by the capture: the datagram lies about its length.
     EXPECT_EQ(Feed(frame), 0);
-    EXPECT_EQ(log.Count(kIpLengthBeyondDataText), 1);
+    EXPECT_EQ(log.Occurrences(kIpLengthBeyondDataText), 1);
     EXPECT_EQ(NetPackets(NetRow::Other), 1);
     // Cut by the snap length: truncated, not corrupt, and never read past its end.
     EXPECT_EQ(Feed(frame, static_cast<int>(whole.size())), 0);
-    EXPECT_EQ(log.Count(kIpLengthBeyondDataText), 1);
+    EXPECT_EQ(log.Occurrences(kIpLengthBeyondDataText), 1);
     EXPECT_EQ(NetPackets(NetRow::Truncated), 1);
     EXPECT_EQ(g_deliveries.size(), 0u);
 }

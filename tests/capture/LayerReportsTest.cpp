@@ -3,7 +3,7 @@
 #include "capture/LayerCodes.h"
 #include "core/Clock_Time.h"
 #include "core/Statistics.h"
-#include "tests/capture/CapturedLog.h"
+#include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -75,15 +75,15 @@ TEST(LayerCodesTest, LayerAndItemStrings) {
 }
 
 TEST(LayerReportsTest, ProgramErrorNamesTheAnalyzer) {
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     ReportProgramError(LAYER_UDP, kNullObjectError);
     ReportProgramError(3500, "x");
-    EXPECT_EQ(log.Count("[Error  ] --> \n\n*** PROGRAM ERROR ***\nUser Datagram Protocol "
+    EXPECT_EQ(log.Occurrences("[Error  ] --> \n\n*** PROGRAM ERROR ***\nUser Datagram Protocol "
                         "Analyzer\nProgram Error 16 - A Packet Entered This Layer With A Null "
                         "Object.\nThe Packet Will Be Ignored.\n"),
               1)
         << log.Text();
-    EXPECT_EQ(log.Count("*** PROGRAM ERROR ***\nUnknown Protocolx\n"), 1);
+    EXPECT_EQ(log.Occurrences("*** PROGRAM ERROR ***\nUnknown Protocolx\n"), 1);
 }
 
 TEST(LayerReportsTest, ConnectionReportGolden) {
@@ -125,14 +125,14 @@ TEST_F(QuietReports, DataQueueIsBounded) {
 TEST(LayerReportsTest, OutsideQuietModeNothingIsQueuedAndWarningsCount) {
     SetQuietReportingOverride(0);
     DataQueue().Flush();
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     const int64_t warnings = g_TotalWarnings.load();
     ReportConnectionWarning(LAYER_TCP, "10.0.0.1", 1, "10.0.0.2", 2, TimeOf(1), "Warned.");
     ReportConnectionEvent(LAYER_TCP, "10.0.0.1", 1, "10.0.0.2", 2, TimeOf(1), "Not warned.");
     EXPECT_EQ(g_TotalWarnings.load(), warnings + 1);
     EXPECT_EQ(DataQueue().GetCount(), 0u);
-    EXPECT_EQ(log.Count("Warned."), 1);
-    EXPECT_EQ(log.Count("10.0.0.1:00001::10.0.0.2:00002"), 2);
+    EXPECT_EQ(log.Occurrences("Warned."), 1);
+    EXPECT_EQ(log.Occurrences("10.0.0.1:00001::10.0.0.2:00002"), 2);
     SetQuietReportingOverride(-1);
 }
 

@@ -1,43 +1,25 @@
 #include "tests/capture/PcapFrames.h"
 
-#include "tests/kit/TestPaths.h"
-
-#include <string>
+#include <pcap/pcap.h>
 
 namespace testkit {
 
 std::vector<PcapFrame> ReadPcapFrames(const std::filesystem::path& path) {
-    const std::string file = ReadFile(path);
     std::vector<PcapFrame> frames;
-    if (file.size() < 24)
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* handle = pcap_open_offline(path.c_str(), error);
+    if (handle == nullptr)
         return frames;
-    const auto* data = reinterpret_cast<const uint8_t*>(file.data());
-    auto le32 = [&](size_t at) {
-        return uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16 |
-               uint32_t{data[at + 3]} << 24;
-    };
-    const uint32_t magic = le32(0);
-    const bool swapped = magic == 0xD4C3B2A1 || magic == 0x4D3CB2A1;
-    const bool nano = magic == 0xA1B23C4D || magic == 0x4D3CB2A1;
-    if (!swapped && magic != 0xA1B2C3D4 && !nano)
-        return frames;
-    auto read32 = [&](size_t at) {
-        const uint32_t v = le32(at);
-        return swapped ? __builtin_bswap32(v) : v;
-    };
-    for (size_t at = 24; at + 16 <= file.size();) {
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    while (pcap_next_ex(handle, &header, &data) == 1) {
         PcapFrame frame;
-        const uint32_t captured = read32(at + 8);
-        frame.wireLength = read32(at + 12);
-        frame.microseconds =
-            int64_t{read32(at)} * 1000000 + (nano ? read32(at + 4) / 1000 : read32(at + 4));
-        at += 16;
-        if (captured > file.size() - at)
-            break;
-        frame.bytes.assign(data + at, data + at + captured);
-        at += captured;
+        frame.microseconds = int64_t{header->ts.tv_sec} * 1000000 + header->ts.tv_usec;
+        frame.wireLength = header->len;
+        frame.bytes.assign(data, data + header->caplen);
         frames.push_back(std::move(frame));
     }
+    pcap_close(handle);
     return frames;
 }
 

@@ -6,7 +6,7 @@
 #include "capture/NetworkStatistics.h"
 #include "capture/Packet.h"
 #include "capture/PacketParameters.h"
-#include "tests/capture/CapturedLog.h"
+#include "tests/kit/LogCapture.h"
 #include "tests/capture/FrameBuilder.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ protected:
 };
 
 TEST_F(UDPLayerTest, GuardsReportProgramErrors) {
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     CPacket packet;
     auto flow = Flow(5060, 5060);
     EXPECT_EQ(UDPLayer(nullptr, flow.get()), 0);
@@ -75,9 +75,9 @@ TEST_F(UDPLayerTest, GuardsReportProgramErrors) {
     EXPECT_EQ(UDPLayer(&packet, tcp.get()), 0);
     CAPO bare("10.0.0.1", 1, "10.0.0.2", 2, 17, nullptr);
     EXPECT_EQ(UDPLayer(&packet, &bare), 0);
-    EXPECT_EQ(log.Count("User Datagram Protocol Analyzer\nProgram Error 16"), 2);
-    EXPECT_EQ(log.Count("User Datagram Protocol Analyzer\nProgram Error 18"), 1);
-    EXPECT_EQ(log.Count("User Datagram Protocol Analyzer\nProgram Error 24"), 1);
+    EXPECT_EQ(log.Occurrences("User Datagram Protocol Analyzer\nProgram Error 16"), 2);
+    EXPECT_EQ(log.Occurrences("User Datagram Protocol Analyzer\nProgram Error 18"), 1);
+    EXPECT_EQ(log.Occurrences("User Datagram Protocol Analyzer\nProgram Error 24"), 1);
 }
 
 TEST_F(UDPLayerTest, RtpDatagramIsStoredTypedAndHandedOnPastTheHeader) {
@@ -101,45 +101,45 @@ TEST_F(UDPLayerTest, RtpDatagramIsStoredTypedAndHandedOnPastTheHeader) {
 }
 
 TEST_F(UDPLayerTest, LengthEightIsCountedOnly) {
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     auto flow = Flow(20000, 30000);
     EXPECT_EQ(Send(flow.get(), UdpDatagram(20000, 30000, {})), 0);
     EXPECT_EQ(NetPackets(NetRow::UDP), 1);
     EXPECT_EQ(NetPackets(NetRow::Other), 0);
     EXPECT_TRUE(flow->GetPacketRows().IsEmpty());
-    EXPECT_EQ(log.Count("10.0.0.1"), 0);
+    EXPECT_EQ(log.Occurrences("10.0.0.1"), 0);
 }
 
 TEST_F(UDPLayerTest, LengthBelowEightIsReportedWhileTheSwitchIsOn) {
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     auto flow = Flow(20000, 30000);
     EXPECT_EQ(Send(flow.get(), UdpDatagram(20000, 30000, Bytes(4, 0), 6)), 0);
     EXPECT_EQ(NetPackets(NetRow::Other), 1);
-    EXPECT_EQ(log.Count("10.0.0.1:20000::10.0.0.2:30000\nThe IP Datagram Total Length Value Is "
+    EXPECT_EQ(log.Occurrences("10.0.0.1:20000::10.0.0.2:30000\nThe IP Datagram Total Length Value Is "
                         "Less Than The Header Length Value.\nThis Datagram May Be Corrupt.\nNo "
                         "Information Will Be Extracted From This Datagram.\n\n"),
               1);
     DefaultPacketParameters.Set(CPacketParameters::kUDPReports, 0);
     Send(flow.get(), UdpDatagram(20000, 30000, Bytes(4, 0), 6));
-    EXPECT_EQ(log.Count("Less Than The Header Length"), 1);
+    EXPECT_EQ(log.Occurrences("Less Than The Header Length"), 1);
     EXPECT_EQ(NetPackets(NetRow::Other), 2);
 }
 
 TEST_F(UDPLayerTest, ClaimedLengthBeyondTheDataIsAFaultUnlessTheCaptureCutIt) {
-    testkit::CapturedLog log;
+    testkit::ScopedLogCapture log;
     auto flow = Flow(5060, 5060);
     const Bytes datagram = UdpDatagram(5060, 5060, ToBytes(kInvite), 8 + kInvite.size() + 100);
     EXPECT_EQ(Send(flow.get(), datagram), 0);
-    EXPECT_EQ(log.Count(kUdpLengthBeyondDataText), 1);
+    EXPECT_EQ(log.Occurrences(kUdpLengthBeyondDataText), 1);
     EXPECT_EQ(NetPackets(NetRow::Other), 1);
     EXPECT_EQ(Send(flow.get(), datagram, true), 0);
-    EXPECT_EQ(log.Count(kUdpLengthBeyondDataText), 1);
+    EXPECT_EQ(log.Occurrences(kUdpLengthBeyondDataText), 1);
     EXPECT_EQ(NetPackets(NetRow::Truncated), 1);
     EXPECT_EQ(g_seen.calls, 0);
     EXPECT_TRUE(flow->GetPacketRows().IsEmpty());
     // Too short for a header at all.
     EXPECT_EQ(Send(flow.get(), Bytes{0x13, 0xC4, 0x13}), 0);
-    EXPECT_EQ(log.Count(kUdpLengthBeyondDataText), 2);
+    EXPECT_EQ(log.Occurrences(kUdpLengthBeyondDataText), 2);
 }
 
 TEST_F(UDPLayerTest, BytesAfterTheClaimedLengthAreNotPayload) {

@@ -1,6 +1,6 @@
 #include "core/ActionItem.h"
 
-#include "tests/core/LogCapture.h"
+#include "tests/kit/LogCapture.h"
 #include "tests/core/RecordingReports.h"
 
 #include <gtest/gtest.h>

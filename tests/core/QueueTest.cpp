@@ -1,6 +1,6 @@
 #include "core/Queue.h"
 
-#include "tests/core/LogCapture.h"
+#include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "core/QueueWriterThread.h"
 
 #include "platform/Thread.h"
-#include "tests/core/LogCapture.h"
+#include "tests/kit/LogCapture.h"
 #include "tests/core/RecordingReports.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/Clock_Time.h"
 #include "core/InstanceCounters.h"
 #include "core/Queue.h"
-#include "tests/core/LogCapture.h"
+#include "tests/kit/LogCapture.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/core/LogCapture.h"
+#include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ ScopedLogCapture::~ScopedLogCapture() {
 
 std::vector<std::string> ScopedLogCapture::Texts() const {
     std::vector<std::string> texts;
-    std::istringstream in(ReadFile(m_dir / "capture.log"));
+    std::istringstream in(Text());
     for (std::string line; std::getline(in, line);)
         texts.push_back(line.size() > kTextColumn ? line.substr(kTextColumn) : "");
     return texts;
@@ -32,6 +32,18 @@ int ScopedLogCapture::Count(const std::string& part) const {
     int count = 0;
     for (const std::string& text : Texts())
         count += text.find(part) != std::string::npos ? 1 : 0;
+    return count;
+}
+
+std::string ScopedLogCapture::Text() const {
+    return ReadFile(m_dir / "capture.log");
+}
+
+int ScopedLogCapture::Occurrences(const std::string& part) const {
+    const std::string text = Text();
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
     return count;
 }
 

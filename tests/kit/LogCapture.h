@@ -22,6 +22,10 @@ public:
     std::vector<std::string> Texts() const;
     // How many lines hold `part`.
     int Count(const std::string& part) const;
+    // The whole file as written (reports span several lines).
+    std::string Text() const;
+    // How often `part` occurs in the whole text, across line ends.
+    int Occurrences(const std::string& part) const;
 
 private:
     TempDir m_dir;

@@ -1,0 +1,253 @@
+#include "capture/Loaders.h"
+
+#include "capture/CaptureFile.h"
+#include "capture/PacketAnalyzer.h"
+#include "core/Log.h"
+#include "core/Queue.h"
+#include "core/Statistics.h"
+#include "core/TextHelpers.h"
+#include "platform/StrFormat.h"
+
+#include <pcap/pcap.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+std::atomic<bool> g_StopRequested{false};
+std::atomic<int64_t> g_OverlongNativeRecords{0};
+std::atomic<int64_t> g_TruncatedNativeRecords{0};
+
+namespace {
+
+std::atomic<LoaderStatisticsReset> g_statisticsReset{nullptr};
+
+constexpr const char* kImportFilter = "(ip) or (vlan and ip)";
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// The size of an open file, -1 when it cannot be learnt.
+int64_t FileSize(FILE* file) {
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0)
+        return -1;
+    return static_cast<int64_t>(info.st_size);
+}
+
+void PrepareQueue(CIPQueue& queue) {
+    if (queue.IsStopped())
+        queue.Start();
+    if (LoaderStatisticsReset reset = g_statisticsReset.load())
+        reset();
+}
+
+// Puts one frame and returns the queue's entry count after it (the throttle reads it).
+size_t PutFrame(CIPQueue& queue, std::span<const uint8_t> bytes, int32_t seconds,
+                int32_t microseconds, int sourceTag) {
+    auto frame = std::make_unique<CQueued_Object>(bytes, seconds, microseconds, sourceTag);
+    queue.Put(std::move(frame)); // a stopped queue drops the frame
+    size_t count = queue.GetCount();
+    RaiseHighWaterMark(g_IPQueueMaximumSize, static_cast<int32_t>(count));
+    return count;
+}
+
+void Throttle(size_t count) {
+    int milliseconds = LoaderThrottleMilliseconds(count);
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    else
+        std::this_thread::yield();
+}
+
+// Shows `done` of `size` bytes; a cancel sets g_StopRequested.
+void ShowProgress(CLoadProgress* progress, int64_t done, int64_t size) {
+    if (progress == nullptr)
+        return;
+    std::string doneText;
+    FormatThousands64String(done, doneText);
+    if (size < 0) {
+        progress->SetDetailText(StrFormat("%s bytes read", doneText.c_str()));
+        return;
+    }
+    std::string sizeText;
+    FormatThousands64String(size, sizeText);
+    progress->SetDetailText(StrFormat("%s of %s bytes", doneText.c_str(), sizeText.c_str()));
+    int percent = size > 0 ? static_cast<int>(done * 100 / size) : 100;
+    if (progress->SetProgress(percent))
+        g_StopRequested = true;
+}
+
+void ShowCompleted(CLoadProgress* progress) {
+    if (progress == nullptr)
+        return;
+    progress->SetDetailText("Completed");
+    progress->SetProgress(100);
+}
+
+bool ProgressDue(int step) {
+    return g_CapturedFrames.load() % step == 0;
+}
+
+} // namespace
+
+void SetLoaderStatisticsReset(LoaderStatisticsReset reset) {
+    g_statisticsReset = reset;
+}
+
+int LoaderProgressStep(int64_t fileSize) {
+    if (fileSize < 0 || fileSize > 4000000000LL)
+        return 50000;
+    if (fileSize <= 10000000)
+        return 2000;
+    if (fileSize <= 100000000)
+        return 5000;
+    if (fileSize <= 1000000000)
+        return 10000;
+    return 20000;
+}
+
+int LoaderThrottleMilliseconds(size_t queueCount) {
+    if (queueCount > 64000)
+        return 1000;
+    if (queueCount > 32000)
+        return 500;
+    if (queueCount > 16000)
+        return 250;
+    return 0;
+}
+
+int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return LOAD_CANNOT_OPEN;
+    int64_t size = FileSize(file.get());
+    if (size >= 0 && size <= static_cast<int64_t>(NativeCaptureFile::kMagicSize))
+        return LOAD_EMPTY;
+    int step = LoaderProgressStep(size);
+    if (size < 0 && progress != nullptr)
+        progress->HideProgress();
+    PrepareQueue(queue);
+
+    NativeCaptureFile::CRecordReader reader(file.get());
+    if (!reader.ReadMagic())
+        return LOAD_BAD_MAGIC;
+
+    using Result = NativeCaptureFile::CRecordReader::Result;
+    size_t count = 0;
+    while (!g_StopRequested) {
+        Result result = reader.Next();
+        if (result == Result::End)
+            break;
+        if (result == Result::Truncated) {
+            ++g_TruncatedNativeRecords;
+            LogWarning("LoadCaptureFileToQueue: The last record of %s (length %u) is cut off by "
+                       "the end of the file and was not replayed.",
+                       path.c_str(), reader.LengthWord());
+            break;
+        }
+        if (result == Result::Overlong) {
+            ++g_OverlongNativeRecords;
+            continue;
+        }
+        if (result == Result::Record) {
+            ++g_CapturedFrames;
+            if (ProgressDue(step))
+                ShowProgress(progress, std::ftell(file.get()), size);
+            g_CapturedBytes += static_cast<int64_t>(reader.Frame().size());
+            count = PutFrame(queue, reader.Frame(), reader.Seconds(), reader.Microseconds(),
+                             CQueued_Object::kReplayed);
+        }
+        Throttle(count);
+    }
+    ShowCompleted(progress);
+    return LOAD_OK;
+}
+
+int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress) {
+    int64_t size = -1;
+    {
+        FilePtr file(std::fopen(path.c_str(), "rb"));
+        if (!file)
+            return LOAD_CANNOT_OPEN;
+        size = FileSize(file.get());
+    }
+    if (size == 0)
+        return LOAD_EMPTY;
+    int step = LoaderProgressStep(size);
+    if (size < 0 && progress != nullptr)
+        progress->HideProgress();
+
+    char error[PCAP_ERRBUF_SIZE] = {};
+    std::unique_ptr<pcap_t, void (*)(pcap_t*)> handle(pcap_open_offline(path.c_str(), error),
+                                                      pcap_close);
+    if (!handle)
+        return LOAD_PCAP_REFUSED;
+    // Link types without VLAN tags do not know the "vlan" keyword: they get the plain IPv4
+    // filter.
+    const char* filter = kImportFilter;
+    bpf_program program{};
+    if (pcap_compile(handle.get(), &program, filter, 1, PCAP_NETMASK_UNKNOWN) < 0) {
+        filter = "ip";
+        if (pcap_compile(handle.get(), &program, filter, 1, PCAP_NETMASK_UNKNOWN) < 0) {
+            LogError("LoadEtherealFileToQueue: Unable to filter the IPv4 frames of %s: %s",
+                     path.c_str(), pcap_geterr(handle.get()));
+            return LOAD_PCAP_REFUSED;
+        }
+    }
+    int set = pcap_setfilter(handle.get(), &program);
+    pcap_freecode(&program);
+    if (set < 0) {
+        LogError("LoadEtherealFileToQueue: Unable to filter the IPv4 frames of %s: %s",
+                 path.c_str(), pcap_geterr(handle.get()));
+        return LOAD_PCAP_REFUSED;
+    }
+
+    PrepareQueue(queue);
+    LogDebug("LoadEtherealFileToQueue: Processing Ethereal Capture File Using Filter %s", filter);
+    int64_t captured = 0;
+    int64_t bytes = 0;
+    while (!g_StopRequested) {
+        pcap_pkthdr* header = nullptr;
+        const u_char* data = nullptr;
+        int status = pcap_next_ex(handle.get(), &header, &data);
+        if (status == 1) {
+            ++captured;
+            bytes += header->caplen;
+            ++g_CapturedFrames;
+            g_CapturedBytes += header->caplen;
+            size_t count =
+                PutFrame(queue, {data, header->caplen}, static_cast<int32_t>(header->ts.tv_sec),
+                         static_cast<int32_t>(header->ts.tv_usec), CQueued_Object::kImported);
+            if (ProgressDue(step))
+                ShowProgress(progress, bytes, size);
+            Throttle(count);
+        } else if (status == 0) {
+            continue;
+        } else if (status == PCAP_ERROR_BREAK) {
+            if (captured == 0) {
+                LogOverride("LoadEtherealFileToQueue: End Of File Reached On Ethereal Capture "
+                            "File %s.\nThere Were No Packets Processed.\nPlease Endure That This "
+                            "Is A WinPCap File In LibPCap Format.",
+                            path.c_str());
+                return LOAD_EMPTY;
+            }
+            LogOverride("LoadEtherealFileToQueue: End Of File Reached On Ethereal Capture File "
+                        "%s.\nThere Were %lld Packets Processed.",
+                        path.c_str(), static_cast<long long>(captured));
+            return LOAD_OK;
+        } else {
+            LogError("LoadEtherealFileToQueue: An Error Occurred Reading Ethereal Capture File "
+                     "%s.\nThere Were %lld Packets Processed.\nError Code = %d",
+                     path.c_str(), static_cast<long long>(captured), status);
+            return LOAD_READ_ERROR;
+        }
+    }
+    ShowCompleted(progress);
+    return LOAD_OK;
+}

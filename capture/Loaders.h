@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class CIPQueue;
+
+// Where a loader shows how far it is (the progress dialog in the GUI). Called on the loader's
+// thread.
+class CLoadProgress {
+public:
+    virtual ~CLoadProgress() = default;
+    virtual void SetDetailText(const std::string& text) = 0;
+    // Percent done; returns true when the user has cancelled.
+    virtual bool SetProgress(int percent) = 0;
+    virtual void HideProgress() = 0;
+};
+
+// Result codes of the loaders.
+enum : int {
+    LOAD_OK = 0,           // read to the end, or cancelled / stopped
+    LOAD_EMPTY = 1,        // nothing to read (only the magic; an empty file; no IPv4 frame)
+    LOAD_BAD_MAGIC = 2,    // not a native capture file of this version
+    LOAD_CANNOT_OPEN = 3,  // the file cannot be opened
+    LOAD_PCAP_REFUSED = 4, // libpcap does not read it
+    LOAD_READ_ERROR = 6,   // libpcap reported a read error
+};
+
+// Replays a native capture file into `queue` (frames tagged CQueued_Object::kReplayed).
+// `progress` may be null.
+int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress);
+// Imports the IPv4 frames (bare or behind an 802.1Q tag) of a libpcap or pcapng file into
+// `queue` (frames tagged CQueued_Object::kImported).
+int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress);
+
+// The frames between two progress updates for a file of this size (-1: size unknown).
+int LoaderProgressStep(int64_t fileSize);
+// How long a loader sleeps (ms) when the queue it fills holds this many frames.
+int LoaderThrottleMilliseconds(size_t queueCount);
+
+// Set by the analyzer stop and by a cancel in the progress dialog: the loaders stop reading.
+extern std::atomic<bool> g_StopRequested;
+// Native records whose length word was above the longest frame, and native files that ended
+// inside a record (counts of the run).
+extern std::atomic<int64_t> g_OverlongNativeRecords;
+extern std::atomic<int64_t> g_TruncatedNativeRecords;
+// Run before a load starts, to clear the network layers' statistics; installed by whoever owns
+// them (null: nothing to clear).
+using LoaderStatisticsReset = void (*)();
+void SetLoaderStatisticsReset(LoaderStatisticsReset reset);

@@ -1,0 +1,232 @@
+#include "capture/Loaders.h"
+
+#include "capture/CaptureFile.h"
+#include "capture/PacketAnalyzer.h"
+#include "core/Queue.h"
+#include "tests/capture/CaptureTestHelpers.h"
+#include "tests/kit/LogCapture.h"
+#include "tests/kit/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using testkit::MakeFrame;
+using testkit::TestFrame;
+
+namespace {
+
+// Keeps what the loader shows; cancels at the chosen update.
+class RecordingProgress : public CLoadProgress {
+public:
+    void SetDetailText(const std::string& text) override { texts.push_back(text); }
+    bool SetProgress(int percent) override {
+        percents.push_back(percent);
+        return cancelAt > 0 && static_cast<int>(percents.size()) == cancelAt;
+    }
+    void HideProgress() override { ++hidden; }
+
+    std::vector<std::string> texts;
+    std::vector<int> percents;
+    int hidden = 0;
+    int cancelAt = 0;
+};
+
+class LoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_StopRequested = false;
+        ResetCaptureCounters();
+        g_OverlongNativeRecords = 0;
+        g_TruncatedNativeRecords = 0;
+    }
+    void TearDown() override { g_StopRequested = false; }
+
+    std::vector<TestFrame> Drain(int expectedTag) {
+        std::vector<TestFrame> frames;
+        while (auto frame = m_queue.RemoveHead()) {
+            EXPECT_EQ(frame->GetSourceTag(), expectedTag);
+            int32_t seconds = 0;
+            int32_t microseconds = 0;
+            frame->GetCaptureTime().GetSecondsAndMicroseconds(seconds, microseconds);
+            frames.push_back(
+                {{frame->GetBytes().begin(), frame->GetBytes().end()}, seconds, microseconds});
+        }
+        return frames;
+    }
+    std::string Copy(const std::string& sharedName) {
+        auto target = m_dir / sharedName;
+        std::filesystem::copy_file(testkit::SharedTestData(sharedName), target);
+        return target.string();
+    }
+
+    testkit::TempDir m_dir;
+    CIPQueue m_queue{"Test Input Queue"};
+};
+
+std::string Le32(uint32_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 24)};
+}
+
+TEST_F(LoaderTest, NativeFileIsReplayedWithItsTimesAndTheReplaySource) {
+    std::vector<TestFrame> frames{MakeFrame(60, 1, 1000, 1), MakeFrame(1518, 2, 1001, 999999),
+                                  MakeFrame(2048, 3, 1002, 5), MakeFrame(9018, 4, 1003, 7)};
+    testkit::WriteNativeFile(m_dir / "r.Vora", frames);
+    m_queue.Stop(); // a stopped queue is started again by the loader
+    RecordingProgress progress;
+    EXPECT_EQ(LoadCaptureFileToQueue((m_dir / "r.Vora").string(), m_queue, &progress), LOAD_OK);
+    EXPECT_EQ(Drain(CQueued_Object::kReplayed), frames);
+    EXPECT_EQ(g_CapturedFrames, 4);
+    EXPECT_EQ(g_CapturedBytes, 60 + 1518 + 2048 + 9018);
+    EXPECT_EQ(progress.texts.back(), "Completed");
+    EXPECT_EQ(progress.percents.back(), 100);
+}
+
+TEST_F(LoaderTest, NativeResultsForMissingEmptyAndForeignFiles) {
+    std::string magic(NativeCaptureFile::kMagic);
+    struct Case {
+        const char* name;
+        const char* content; // null: no file
+        int result;
+    } cases[] = {
+        {"missing", nullptr, LOAD_CANNOT_OPEN}, {"empty", "", LOAD_EMPTY},
+        {"only magic", "magic", LOAD_EMPTY},    {"old version", "old", LOAD_BAD_MAGIC},
+        {"foreign", "foreign", LOAD_BAD_MAGIC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto path = m_dir / c.name;
+        std::string text = c.content == nullptr ? "" : c.content;
+        if (text == "magic")
+            testkit::WriteBytes(path, magic);
+        else if (text == "old")
+            testkit::WriteBytes(path, std::string(NativeCaptureFile::kOldMagic) + Le32(0));
+        else if (text == "foreign")
+            testkit::WriteBytes(path, std::string(24, 'z'));
+        else if (c.content != nullptr)
+            testkit::WriteBytes(path, "");
+        EXPECT_EQ(LoadCaptureFileToQueue(path.string(), m_queue, nullptr), c.result);
+        EXPECT_EQ(m_queue.GetCount(), 0u);
+    }
+}
+
+TEST_F(LoaderTest, NativeOverlongRecordsAreSkippedWholeAndATruncatedLastRecordIsNotQueued) {
+    testkit::ScopedLogCapture log;
+    TestFrame good = MakeFrame(64, 5, 77, 88);
+    std::vector<uint8_t> body;
+    NativeCaptureFile::AppendRecord(body, good.bytes, good.seconds, good.microseconds);
+    std::string record(body.begin(), body.end());
+    // The over-long record's bytes begin with what would pass for a short length word.
+    std::string overlong = Le32(70000) + Le32(16) + std::string(70000 + 4, '\x80');
+    std::string content = std::string(NativeCaptureFile::kMagic) + record + overlong + Le32(0) +
+                          record + record.substr(0, 30);
+    testkit::WriteBytes(m_dir / "d.Vora", content);
+    EXPECT_EQ(LoadCaptureFileToQueue((m_dir / "d.Vora").string(), m_queue, nullptr), LOAD_OK);
+    EXPECT_EQ(Drain(CQueued_Object::kReplayed), (std::vector<TestFrame>{good, good}));
+    EXPECT_EQ(g_OverlongNativeRecords, 1);
+    EXPECT_EQ(g_TruncatedNativeRecords, 1);
+    EXPECT_EQ(log.Count("is cut off by the end of the file and was not replayed"), 1);
+}
+
+TEST_F(LoaderTest, ProgressIsShownEveryStepFramesAndCancelStopsTheReplay) {
+    std::vector<TestFrame> frames;
+    for (int i = 0; i < 10; ++i)
+        frames.push_back(MakeFrame(100, static_cast<uint8_t>(i)));
+    testkit::WriteNativeFile(m_dir / "p.Vora", frames);
+    // The count runs over the whole run: two frames before the step is full, an update falls due.
+    g_CapturedFrames = 2000 - 2;
+    RecordingProgress progress;
+    progress.cancelAt = 1;
+    EXPECT_EQ(LoadCaptureFileToQueue((m_dir / "p.Vora").string(), m_queue, &progress), LOAD_OK);
+    EXPECT_TRUE(g_StopRequested);
+    // The update came with the second frame, after its record was read (20 + 2 × 112 bytes).
+    ASSERT_GE(progress.texts.size(), 2u);
+    EXPECT_EQ(progress.texts[0], "244 of 1,140 bytes");
+    EXPECT_EQ(progress.percents[0], 21);
+    EXPECT_EQ(progress.texts.back(), "Completed");
+    EXPECT_EQ(progress.percents.back(), 100);
+    EXPECT_EQ(Drain(CQueued_Object::kReplayed).size(), 2u);
+}
+
+TEST_F(LoaderTest, LibpcapImportQueuesEveryIPv4Frame) {
+    struct Case {
+        const char* file;
+        int frames;
+        int64_t bytes;
+    } cases[] = {
+        {"wiki__sip-rtp-g711.pcap", 852, 185175},
+        {"ndpi__sccp_hw_conf_register.pcapng", 17, 1522},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        ResetCaptureCounters();
+        RecordingProgress progress;
+        EXPECT_EQ(
+            LoadEtherealFileToQueue(testkit::SharedTestData(c.file).string(), m_queue, &progress),
+            LOAD_OK);
+        auto frames = Drain(CQueued_Object::kImported);
+        EXPECT_EQ(static_cast<int>(frames.size()), c.frames);
+        EXPECT_EQ(g_CapturedFrames, c.frames);
+        EXPECT_EQ(g_CapturedBytes, c.bytes);
+        // Every frame is IPv4 in Ethernet II.
+        for (const auto& frame : frames)
+            ASSERT_TRUE(frame.bytes.size() > 14 && frame.bytes[12] == 0x08 &&
+                        frame.bytes[13] == 0x00);
+    }
+}
+
+TEST_F(LoaderTest, LibpcapImportResults) {
+    testkit::ScopedLogCapture log;
+    testkit::WriteBytes(m_dir / "empty.pcap", "");
+    testkit::WriteBytes(m_dir / "text.pcap", "this is not a capture file at all");
+    // A file cut inside its last frame is a read error after the frames before it.
+    std::string whole = testkit::ReadFile(testkit::SharedTestData("wiki__sip-rtp-g729a.pcap"));
+    testkit::WriteBytes(m_dir / "cut.pcap", whole.substr(0, whole.size() - 10));
+    struct Case {
+        std::string path;
+        int result;
+    } cases[] = {
+        {(m_dir / "missing.pcap").string(), LOAD_CANNOT_OPEN},
+        {(m_dir / "empty.pcap").string(), LOAD_EMPTY},
+        {(m_dir / "text.pcap").string(), LOAD_PCAP_REFUSED},
+        {Copy("heplify__sip_ipv6_udp.pcap"), LOAD_EMPTY},
+        {(m_dir / "cut.pcap").string(), LOAD_READ_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(LoadEtherealFileToQueue(c.path, m_queue, nullptr), c.result);
+    }
+    EXPECT_EQ(log.Count("End Of File Reached On Ethereal Capture File"), 1); // the IPv6 file
+    EXPECT_EQ(log.Count("An Error Occurred Reading Ethereal Capture File"), 1);
+    EXPECT_EQ(static_cast<int>(Drain(CQueued_Object::kImported).size()), 433 - 1);
+}
+
+TEST_F(LoaderTest, ARecordingIsReplayedAsItWasCaptured) {
+    // The libpcap sample, written as a native file and replayed, gives the same frames.
+    auto pcapFrames = testkit::ReadPcapRecords(testkit::SharedTestData("wiki__sip-rtp-gsm.pcap"));
+    ASSERT_FALSE(pcapFrames.empty());
+    testkit::WriteNativeFile(m_dir / "gsm.Vora", pcapFrames);
+    EXPECT_EQ(LoadCaptureFileToQueue((m_dir / "gsm.Vora").string(), m_queue, nullptr), LOAD_OK);
+    EXPECT_EQ(Drain(CQueued_Object::kReplayed), pcapFrames);
+}
+
+TEST(LoaderTables, ProgressStepAndThrottle) {
+    struct Step {
+        int64_t size;
+        int step;
+    } steps[] = {{-1, 50000},         {0, 2000},          {10000000, 2000},    {10000001, 5000},
+                 {100000000, 5000},   {100000001, 10000}, {1000000000, 10000}, {1000000001, 20000},
+                 {4000000000, 20000}, {4000000001, 50000}};
+    for (const Step& s : steps)
+        EXPECT_EQ(LoaderProgressStep(s.size), s.step) << s.size;
+    struct Sleep {
+        size_t count;
+        int ms;
+    } sleeps[] = {{0, 0},       {16000, 0},   {16001, 250}, {32000, 250},
+                  {32001, 500}, {64000, 500}, {64001, 1000}};
+    for (const Sleep& s : sleeps)
+        EXPECT_EQ(LoaderThrottleMilliseconds(s.count), s.ms) << s.count;
+}
+
+} // namespace
