@@ -9,6 +9,7 @@
 #include "capture/Packet.h"
 #include "capture/PacketParameters.h"
 #include "capture/PacketText.h"
+#include "capture/TCPLayer.h"
 #include "capture/UDPLayer.h"
 #include "core/Clock_Time.h"
 #include "core/Log.h"
@@ -35,11 +36,7 @@ constexpr const char* kTooLargeError =
 constexpr const char* kCorruptTail =
     "\nThis Datagram May Be Corrupt.\nNo Information Will Be Extracted From This Datagram.";
 
-short CountOnlyTcp(CPacket* packet, CAPO*) {
-    CountNet(NetRow::TCP, packet->GetLength());
-    return 0;
-}
-std::atomic<TcpLayerFunction> g_tcpLayer{&CountOnlyTcp};
+std::atomic<TcpLayerFunction> g_tcpLayer{&TCPLayer};
 
 struct Located {
     bool found = false;
@@ -135,7 +132,7 @@ const char* CheckHeader(const IPv4Header& h, bool& withNewline, bool& countOther
 } // namespace
 
 void SetTCPLayer(TcpLayerFunction layer) {
-    g_tcpLayer.store(layer != nullptr ? layer : &CountOnlyTcp);
+    g_tcpLayer.store(layer != nullptr ? layer : &TCPLayer);
 }
 
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,

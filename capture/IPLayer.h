@@ -20,7 +20,6 @@ inline constexpr const char* kIpLengthBeyondDataText =
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
                      int adapterIndex, CAPOList& flows, int wireLength = 0);
 
-// The TCP layer's entry, installed by the TCP layer at start-up (until then TCP datagrams are
-// counted and go no further).
+// Replaces the TCP layer's entry (tests watch what reaches it); null puts TCPLayer back.
 using TcpLayerFunction = short (*)(class CPacket* packet, class CAPO* flow);
 void SetTCPLayer(TcpLayerFunction layer);
