@@ -141,12 +141,22 @@ void QueueMergeThread(CQueueManager* manager, Event* stopEvent) {
     // adapter must not cost every frame of the busy ones a wait.
     std::vector<int> emptyWaits(inputs.size(), 0);
     std::vector<bool> emptyNow(inputs.size(), false);
+    const auto move = [&](CIPQueue& source, int64_t time) {
+        if (havePrevious && time < previous)
+            LogOverride("%s: Adding out of order packet (%lld) with ts of %s to output queue %s.  "
+                        "Previous: %s",
+                        source.GetName().c_str(), 0LL, TimeOfDay(time).c_str(),
+                        output.GetName().c_str(), TimeOfDay(previous).c_str());
+        previous = time;
+        havePrevious = true;
+        MoveHead(source, output);
+    };
     while (manager->IsStarted() && !stopEvent->IsSet()) {
         if (singleSource) {
             int64_t time = 0;
             if (inputs.front()->PeekHeadTime(milliseconds(CQueueManager::kSingleSourceWaitMs),
                                              time))
-                MoveHead(*inputs.front(), output);
+                move(*inputs.front(), time);
             continue;
         }
         CIPQueue* source = nullptr;
@@ -168,19 +178,13 @@ void QueueMergeThread(CQueueManager* manager, Event* stopEvent) {
             }
         }
         if (!someEmpty && source != nullptr) {
-            if (havePrevious && candidate < previous)
-                LogOverride("%s: Adding out of order packet (%lld) with ts of %s to output queue "
-                            "%s.  Previous: %s",
-                            source->GetName().c_str(), 0LL, TimeOfDay(candidate).c_str(),
-                            output.GetName().c_str(), TimeOfDay(previous).c_str());
-            previous = candidate;
-            havePrevious = true;
-            MoveHead(*source, output);
+            move(*source, candidate);
         } else if (someEmpty) {
             for (size_t i = 0; i < inputs.size(); ++i) {
                 if (emptyNow[i] && emptyWaits[i] < CQueueManager::kWaitsBeforeIdle)
                     ++emptyWaits[i];
             }
+            manager->m_emptyWaits.fetch_add(1, std::memory_order_relaxed);
             stopEvent->Wait(milliseconds(CQueueManager::kEmptyWaitMs));
         } else {
             stopEvent->Wait(milliseconds(CQueueManager::kIdleWaitMs));

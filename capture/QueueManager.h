@@ -53,6 +53,9 @@ public:
     bool IsStarted() const { return m_started.load(std::memory_order_acquire); }
     Event* GetStopEvent() const { return m_stopEvent.get(); }
     size_t GetInputQueueCount() const;
+    // The short waits the merge made for a queue that showed no frame (for the statistics and
+    // the tests: an idle queue must not cost the busy ones a wait per frame).
+    uint64_t GetEmptyWaits() const { return m_emptyWaits.load(std::memory_order_relaxed); }
 
 private:
     friend void QueueMergeThread(CQueueManager* manager, Event* stopEvent);
@@ -63,6 +66,7 @@ private:
     std::vector<std::unique_ptr<CIPQueue>> m_inputs;
     CIPQueue* m_output = nullptr;
     std::atomic<bool> m_started{false};
+    std::atomic<uint64_t> m_emptyWaits{0};
     std::unique_ptr<Event> m_stopEvent;
     std::thread m_mergeThread;
 };
