@@ -33,9 +33,6 @@ constexpr const char* kTooLargeError =
     "Program Error 12 - A Packet Too Large For The Internal Buffer Has Entered The IP "
     "Layer.\nThe Packet Will Be Ignored.";
 
-constexpr const char* kCorruptTail =
-    "\nThis Datagram May Be Corrupt.\nNo Information Will Be Extracted From This Datagram.";
-
 std::atomic<TcpLayerFunction> g_tcpLayer{&TCPLayer};
 
 struct Located {
