@@ -2,6 +2,7 @@
 
 #include "capture/APO.h"
 #include "capture/APOList.h"
+#include "capture/IPLayer.h"
 #include "capture/LayerReports.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/Packet.h"
@@ -195,6 +196,21 @@ TEST_F(IPThreadTest, MergeThenLayersEndToEnd) {
     // Both directions of the SIP connection and the RTP flow stay known.
     EXPECT_EQ(flows.GetCount(), 3u);
     EXPECT_TRUE(flows.Find("10.0.0.1", 40000, "10.0.0.2", 5060, 6));
+}
+
+// A datagram behind two 802.1Q tags reaches the layers whole, its last bytes included.
+TEST_F(IPThreadTest, TaggedFrameKeepsItsWholeDatagram) {
+    const std::string options = "OPTIONS sip:bob@example.com SIP/2.0\r\nCSeq: 1 OPTIONS\r\n"
+                                "Content-Length: 4\r\n\r\nWXYZ";
+    const Bytes datagram =
+        Ipv4Datagram(17, {10, 0, 0, 1}, {10, 0, 0, 2}, UdpDatagram(5060, 5060, ToBytes(options)));
+    Bytes frame = {0,  1,    2,    3,    4,    5,    6,    7,    8,    9,    10,
+                   11, 0x81, 0x00, 0x00, 0x64, 0x81, 0x00, 0x00, 0xC8, 0x08, 0x00};
+    frame.insert(frame.end(), datagram.begin(), datagram.end());
+    CClock_Time time;
+    time.SetTime(int64_t{1000000});
+    AnalyzeIPFrame(frame.data(), static_cast<int>(frame.size()), time, 0, flows);
+    EXPECT_EQ(g_sip, std::vector<std::string>{options});
 }
 
 } // namespace
