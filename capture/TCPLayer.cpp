@@ -120,6 +120,11 @@ bool ClassifiedByPort(CAPO& flow, const Segment& s) {
 short DeliverSip(CAPO& flow, const CPacket& segment, const uint8_t* bytes, int length) {
     if (!flow.aggregate)
         flow.aggregate = std::make_unique<CAggregate>();
+    const auto faults = [&flow] {
+        const AggregateFaults& f = flow.aggregate->GetFaults();
+        return f.unknownMethod + f.oversized + f.overflow;
+    };
+    const uint64_t faultsBefore = faults();
     flow.aggregate->Append(
         std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
     const LayerEntry analyzer = GetUDPAnalyzer(FLOW_SIP);
@@ -131,6 +136,9 @@ short DeliverSip(CAPO& flow, const CPacket& segment, const uint8_t* bytes, int l
         if (analyzer != nullptr)
             analyzer(&packet, &flow);
     }
+    // Text the accumulator had to drop is counted as Other, one packet per fault.
+    for (uint64_t fault = faultsBefore; fault < faults(); ++fault)
+        CountNet(NetRow::Other, 0);
     return 1;
 }
 

@@ -253,6 +253,11 @@ TEST_F(TCPLayerTest, SipOverTcpGoesThroughTheAccumulator) {
     // The analyzer's 0 does not end the stream: the flow holds the text between messages.
     EXPECT_EQ(Feed(41, kPSH | kACK, ToBytes(invite.substr(40) + bye)), 1);
     EXPECT_EQ(g_sip, (std::vector<std::string>{invite, bye}));
+    // A message of no known method is dropped by the accumulator and counted.
+    const std::string bogus = "FROB sip:x SIP/2.0\r\nCSeq: 3 FROB\r\nContent-Length: 0\r\n\r\n";
+    Feed(41 + static_cast<uint32_t>(invite.size() - 40 + bye.size()), kPSH | kACK, ToBytes(bogus));
+    EXPECT_EQ(g_sip.size(), 2u);
+    EXPECT_EQ(NetPackets(NetRow::Other), 1);
 }
 
 TEST_F(TCPLayerTest, UntypedFlowIsTypedByItsFirstSipSegment) {
