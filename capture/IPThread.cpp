@@ -99,5 +99,6 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
             }
         }
     }
+    control->complete.Set();
     return 0;
 }
