@@ -12,6 +12,7 @@
 #include <vector>
 
 class CAPO;
+class CAggregate;
 class CAPOList;
 class CClock_Time;
 class CPacketParameters;
@@ -132,7 +133,8 @@ public:
     DetectionRuns runs;
     std::unique_ptr<CTCP_Datagram_List> tcpSegments;
     std::unique_ptr<CTPKT_Datagram> tpktBuffer;
-    CAggregate aggregate;
+    // The SIP text of a TCP flow between messages; made by the TCP layer on demand.
+    std::unique_ptr<CAggregate> aggregate;
 
     // Appends a packet row (sequence number = rows before it). Null bytes or length 0: warning,
     // nothing stored, 0. Type 0: warning, stored all the same. 1 when stored.

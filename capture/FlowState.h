@@ -54,11 +54,3 @@ public:
     uint32_t expectedLength = 0;
     std::string received; // binary-safe
 };
-
-// Accumulated text of a stream cut into messages at a terminator (SIP over TCP).
-class CAggregate {
-public:
-    static constexpr size_t kMaxTerminator = 7;
-    std::string terminator = "\r\n\r\n";
-    std::string text;
-};

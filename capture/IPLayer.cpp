@@ -9,6 +9,7 @@
 #include "capture/Packet.h"
 #include "capture/PacketParameters.h"
 #include "capture/PacketText.h"
+#include "capture/TCPLayer.h"
 #include "capture/UDPLayer.h"
 #include "core/Clock_Time.h"
 #include "core/Log.h"
@@ -32,14 +33,7 @@ constexpr const char* kTooLargeError =
     "Program Error 12 - A Packet Too Large For The Internal Buffer Has Entered The IP "
     "Layer.\nThe Packet Will Be Ignored.";
 
-constexpr const char* kCorruptTail =
-    "\nThis Datagram May Be Corrupt.\nNo Information Will Be Extracted From This Datagram.";
-
-short CountOnlyTcp(CPacket* packet, CAPO*) {
-    CountNet(NetRow::TCP, packet->GetLength());
-    return 0;
-}
-std::atomic<TcpLayerFunction> g_tcpLayer{&CountOnlyTcp};
+std::atomic<TcpLayerFunction> g_tcpLayer{&TCPLayer};
 
 struct Located {
     bool found = false;
@@ -135,7 +129,7 @@ const char* CheckHeader(const IPv4Header& h, bool& withNewline, bool& countOther
 } // namespace
 
 void SetTCPLayer(TcpLayerFunction layer) {
-    g_tcpLayer.store(layer != nullptr ? layer : &CountOnlyTcp);
+    g_tcpLayer.store(layer != nullptr ? layer : &TCPLayer);
 }
 
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
@@ -264,4 +258,85 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
     }
     flows.Dispose(flow, createdHere, result);
     return result;
+}
+
+void FormatIPDatagram(const uint8_t* bytes, int length, std::string& out,
+                      const PacketDetailArgs* detail) {
+    static constexpr const char* kPrecedence[8] = {
+        "                           Precedence : Routine \n",
+        "                           Precedence : Priority \n",
+        "                           Precedence : Immediate \n",
+        "                           Precedence : Flash \n",
+        "                           Precedence : Flash Override \n",
+        "                           Precedence : CRITIC/ECP \n",
+        "                           Precedence : Internetwork Control \n",
+        "                           Precedence : Network Control \n",
+    };
+    BeginPacketText(detail, out);
+    const ByteReader reader(bytes, length > 0 ? static_cast<size_t>(length) : 0);
+    const uint8_t first = reader.PeekU8(0);
+    const int headerLength = (first & 0x0F) * 4;
+    const unsigned tos = reader.PeekU8(1) & 0xFC;
+    const uint16_t totalLength = reader.PeekU16(2);
+    const uint16_t identification = reader.PeekU16(4);
+    const uint16_t flags = reader.PeekU16(6);
+    const bool dontFragment = (flags & 0x4000) != 0;
+    const bool moreFragments = (flags & 0x2000) != 0;
+    const int fragmentOffset = (flags & 0x1FFF) * 8;
+    const uint8_t ttl = reader.PeekU8(8);
+    const uint8_t protocol = reader.PeekU8(9);
+    const uint32_t source = reader.PeekU32(12);
+    const uint32_t dest = reader.PeekU32(16);
+    const auto b = [&](size_t i) { return static_cast<unsigned>(reader.PeekU8(i)); };
+
+    out += "value Internet Protocol Datagram ::= Data :\n";
+    out += "{\n";
+    StrAppendFormat(out, "    Version             %0X,\n", first >> 4);
+    StrAppendFormat(out, "    Header Length       %0X (%d),\n", headerLength, headerLength);
+    StrAppendFormat(out, "    TOS (RFC791)        %0X,\n", tos);
+    out += kPrecedence[tos >> 5];
+    out += (tos & 0x10) != 0 ? "                           Delay      : Low \n"
+                             : "                           Delay      : Normal  \n";
+    out += (tos & 0x08) != 0 ? "                           Throughput : High  \n"
+                             : "                           Throughput : Normal  \n";
+    out += (tos & 0x04) != 0 ? "                           Relibility : High \n"
+                             : "                           Relibility : Normal \n";
+    StrAppendFormat(out, "    DSCP (RFC2474)      %0X,\n", tos);
+    StrAppendFormat(out, "%27s%s \n", "", GetDSCPName(static_cast<int>(tos)).c_str());
+    StrAppendFormat(out, "    Total Length        %04X (%d),\n", totalLength, totalLength);
+    StrAppendFormat(out, "    Identification      %04X (%d),\n", identification, identification);
+    if (dontFragment && moreFragments)
+        out += "    Flags :             Don't Fragment And More Fragments - (Error)\n";
+    out += dontFragment ? "    Flags :             Don't Fragment\n"
+                        : "    Flags :             May Fragment\n";
+    out += moreFragments ? "    Flags :             More Fragments\n"
+                         : "    Flags :             Last Fragment\n";
+    StrAppendFormat(out, "    Fragment Offset     %04X (%d),\n", fragmentOffset, fragmentOffset);
+    StrAppendFormat(out, "    Time To Live        %0X (%d),\n", ttl, ttl);
+    switch (protocol) {
+    case 1:
+        StrAppendFormat(out, "    Protocol            %02X (ICMP),\n", protocol);
+        break;
+    case 6:
+        StrAppendFormat(out, "    Protocol            %02X (TCP),\n", protocol);
+        break;
+    case 17:
+        StrAppendFormat(out, "    Protocol            %02X (UDP),\n", protocol);
+        break;
+    default:
+        StrAppendFormat(out, "    Protocol            %02X ,\n", protocol);
+        break;
+    }
+    StrAppendFormat(out, "    Header Checksum     %04X,\n", reader.PeekU16(10));
+    StrAppendFormat(out, "    Source Address      %08X (%d.%d.%d.%d),\n", source, b(12), b(13),
+                    b(14), b(15));
+    StrAppendFormat(out, "    Destination Address %08X (%d.%d.%d.%d),\n", dest, b(16), b(17), b(18),
+                    b(19));
+    if (headerLength > 20)
+        StrAppendFormat(out, "    Options             %02X, %02X, %02X, %02X,\n", b(20), b(21),
+                        b(22), b(23));
+    const size_t data = static_cast<size_t>(headerLength);
+    StrAppendFormat(out, "    Data                %02X%02X%02X%02X%02X%02X...\n", b(data),
+                    b(data + 1), b(data + 2), b(data + 3), b(data + 4), b(data + 5));
+    out += "}\n";
 }

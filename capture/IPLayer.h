@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class CAPOList;
 class CClock_Time;
+struct PacketDetailArgs;
 
 // The IPv4 text for a datagram that claims more bytes than the frame carries.
 inline constexpr const char* kIpLengthBeyondDataText =
@@ -20,7 +22,11 @@ inline constexpr const char* kIpLengthBeyondDataText =
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
                      int adapterIndex, CAPOList& flows, int wireLength = 0);
 
-// The TCP layer's entry, installed by the TCP layer at start-up (until then TCP datagrams are
-// counted and go no further).
+// Replaces the TCP layer's entry (tests watch what reaches it); null puts TCPLayer back.
 using TcpLayerFunction = short (*)(class CPacket* packet, class CAPO* flow);
 void SetTCPLayer(TcpLayerFunction layer);
+
+// Appends the text form of an IPv4 header (`bytes` from the header on, `length` of them) after
+// the packet detail block when `detail` is given. A row of type 2001 is shown from its 15th byte.
+void FormatIPDatagram(const uint8_t* bytes, int length, std::string& out,
+                      const PacketDetailArgs* detail = nullptr);

@@ -13,6 +13,7 @@ enum class NetRow : size_t {
     ICMP,
     TCP,
     UDP,
+    TPKT,
     SNMP,
     RTSP,
     MGCP,

@@ -92,6 +92,11 @@ bool SetUDPAnalyzer(uint8_t flowType, LayerEntry entry) {
     return true;
 }
 
+LayerEntry GetUDPAnalyzer(uint8_t flowType) {
+    const AnalyzerSlot* slot = FindSlot(flowType);
+    return slot != nullptr ? slot->entry.load() : nullptr;
+}
+
 void ResetUDPAnalyzers() {
     for (AnalyzerSlot& slot : g_analyzers)
         slot.entry.store(&IgnorePayload);

@@ -15,6 +15,9 @@ using LayerEntry = short (*)(CPacket* packet, CAPO* flow);
 // an entry left unset takes the payload and does nothing (result 0). Only these four types have
 // entries: false for any other type.
 bool SetUDPAnalyzer(uint8_t flowType, LayerEntry entry);
+// The entry installed for a type (the TCP layer hands SIP over TCP to the same analyzer); null
+// for a type without an entry.
+LayerEntry GetUDPAnalyzer(uint8_t flowType);
 // Puts every entry back to the do-nothing default.
 void ResetUDPAnalyzers();
 

@@ -237,6 +237,14 @@ public:
             return frame.GetCaptureTime().GetTime();
         });
     }
+    // The same for a caller that must tell a frame stamped 0 from no frame: true when a head
+    // frame is visible within the time-out, its capture time in `time`.
+    bool PeekHeadTime(std::chrono::milliseconds timeout, int64_t& time) {
+        return PeekHead(timeout, false, [&time](const CQueued_Object& frame) {
+            time = frame.GetCaptureTime().GetTime();
+            return true;
+        });
+    }
 };
 
 // The base of the records that the peer sockets queue for the peer command thread; the queue

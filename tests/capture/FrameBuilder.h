@@ -30,6 +30,32 @@ inline Bytes UdpDatagram(uint16_t sourcePort, uint16_t destPort, const Bytes& pa
     return out;
 }
 
+// A TCP segment: a header of `offsetWords` 32-bit words (options zero) and the payload.
+inline Bytes TcpSegment(uint16_t sourcePort, uint16_t destPort, uint32_t sequence, uint8_t flags,
+                        const Bytes& payload = {}, uint32_t acknowledgement = 0,
+                        int offsetWords = 5) {
+    Bytes out(static_cast<size_t>(offsetWords > 5 ? offsetWords * 4 : 20), 0);
+    Put16(out, 0, sourcePort);
+    Put16(out, 2, destPort);
+    for (int i = 0; i < 4; ++i) {
+        out[4 + i] = static_cast<uint8_t>(sequence >> (24 - 8 * i));
+        out[8 + i] = static_cast<uint8_t>(acknowledgement >> (24 - 8 * i));
+    }
+    out[12] = static_cast<uint8_t>(offsetWords << 4);
+    out[13] = flags;
+    Put16(out, 14, 8192);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
+// A TPKT message around a body.
+inline Bytes TpktMessage(const Bytes& body) {
+    Bytes out = {3, 0, 0, 0};
+    Put16(out, 2, static_cast<uint16_t>(4 + body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
 // An IPv4 header (20 bytes, DF clear) before the transport bytes; total length = 20 + transport
 // unless given.
 inline Bytes Ipv4Datagram(uint8_t protocol, std::initializer_list<uint8_t> source,

@@ -252,3 +252,42 @@ TEST(NetworkStatisticsTest, ResetZeroesTheBlockRunsTheHooksAndFeedsTheDump) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FormatIPDatagramTest, HeaderText) {
+    Bytes datagram =
+        testkit::Ipv4Datagram(17, {10, 1, 2, 3}, {192, 0, 2, 7},
+                              testkit::UdpDatagram(5060, 5061, Bytes(4, 0xAB)), -1, 0xB9, 0x6000);
+    datagram[0] = 0x46; // a header of 24 bytes: four option bytes before the transport
+    datagram.insert(datagram.begin() + 20, {0x01, 0x01, 0x01, 0x00});
+    std::string text;
+    FormatIPDatagram(datagram.data(), static_cast<int>(datagram.size()), text);
+    EXPECT_EQ(text, "value Internet Protocol Datagram ::= Data :\n"
+                    "{\n"
+                    "    Version             4,\n"
+                    "    Header Length       18 (24),\n"
+                    "    TOS (RFC791)        B8,\n"
+                    "                           Precedence : CRITIC/ECP \n"
+                    "                           Delay      : Low \n"
+                    "                           Throughput : High  \n"
+                    "                           Relibility : Normal \n"
+                    "    DSCP (RFC2474)      B8,\n"
+                    "                           EF (101110) \n"
+                    "    Total Length        0020 (32),\n"
+                    "    Identification      0000 (0),\n"
+                    "    Flags :             Don't Fragment And More Fragments - (Error)\n"
+                    "    Flags :             Don't Fragment\n"
+                    "    Flags :             More Fragments\n"
+                    "    Fragment Offset     0000 (0),\n"
+                    "    Time To Live        40 (64),\n"
+                    "    Protocol            11 (UDP),\n"
+                    "    Header Checksum     0000,\n"
+                    "    Source Address      0A010203 (10.1.2.3),\n"
+                    "    Destination Address C0000207 (192.0.2.7),\n"
+                    "    Options             01, 01, 01, 00,\n"
+                    "    Data                13C413C5000C...\n"
+                    "}\n");
+}
+
+} // namespace

@@ -1,0 +1,104 @@
+#include "capture/IPThread.h"
+
+#include "capture/APOList.h"
+#include "capture/IPLayer.h"
+#include "capture/NetworkStatistics.h"
+#include "capture/PacketParameters.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/Queue.h"
+#include "core/Statistics.h"
+#include "platform/MessageBus.h"
+#include "platform/StrFormat.h"
+#include "platform/Thread.h"
+
+#include <memory>
+#include <string>
+
+std::atomic<int64_t> g_FirstPacketTime{0};
+std::atomic<int64_t> g_LastPacketTime{0};
+
+namespace {
+
+constexpr int kMaxFrameLength = 65535;
+constexpr int kMinFrameLength = 20;
+constexpr int kDrainedPassesBeforeExit = 100;
+constexpr int64_t kRefreshInterval = 1000000; // one second of capture time
+// A stopped queue answers at once; this keeps the loop from spinning until the stop event.
+constexpr std::chrono::milliseconds kStoppedQueuePause{10};
+
+// The session's first and latest packet times, from a frame that passed the buffer checks.
+void NoteCaptureTime(const CClock_Time& captureTime) {
+    const int64_t time = captureTime.GetTime();
+    if (g_FirstPacketTime.load(std::memory_order_relaxed) == 0) {
+        g_FirstPacketTime.store(time, std::memory_order_relaxed);
+        g_SessionStartTime.store(time / 1000000, std::memory_order_relaxed);
+    } else {
+        g_LastPacketTime.store(time, std::memory_order_relaxed);
+    }
+}
+
+bool PassesBufferChecks(const CQueued_Object& frame) {
+    return frame.GetData() != nullptr && frame.GetLength() >= kMinFrameLength &&
+           frame.GetLength() <= kMaxFrameLength;
+}
+
+} // namespace
+
+int IPThread(ThreadControl* control) {
+    return IPThread(control, g_IPQueue, APOList());
+}
+
+int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
+    if (control == nullptr) {
+        LogError("IPThread: No thread control data received, terminating thread.");
+        return kIPThreadNoControl;
+    }
+    LogDebug("IP Thread : Starting.");
+    if (const int code = ResetLayerStatistics(); code != 0) {
+        auto text = std::make_shared<std::string>(
+            StrFormat("Couldn't Initialize The ASN.1 Decoders.  Error code = %d", code));
+        LogError("%s", text->c_str());
+        MessageBus::PostFrameMessage(UM_CRITICAL_ERROR, 0, std::move(text));
+        control->complete.Set();
+        return kIPThreadStartupFailed;
+    }
+    LogDebug("IP Thread : Constants Initialized.");
+    control->start.Set();
+    LogDebug("IP Thread : Startup event semaphore posted.");
+    DefaultPacketParameters.Set(CPacketParameters::kIPReports, 1);
+
+    int drainedPasses = 0;
+    int64_t refreshMark = 0;
+    while (!control->stop.IsSet()) {
+        std::unique_ptr<CQueued_Object> frame = queue.Get(kIPThreadPollInterval);
+        if (!frame) {
+            // Only a stopped queue comes back empty at once; a quiet one just times out.
+            if (queue.IsStopped()) {
+                if (++drainedPasses > kDrainedPassesBeforeExit &&
+                    !g_AnalyzerRunning.load(std::memory_order_relaxed)) {
+                    LogWarning("IP Thread Shut Down Manually");
+                    return kIPThreadDrained;
+                }
+                control->stop.Wait(kStoppedQueuePause);
+            }
+            continue;
+        }
+        if (PassesBufferChecks(*frame))
+            NoteCaptureTime(frame->GetCaptureTime());
+        AnalyzeIPFrame(frame->GetData(), frame->GetLength(), frame->GetCaptureTime(),
+                       frame->GetSourceTag(), flows);
+
+        if (Configuration.IsReplayMode()) {
+            const int64_t last = g_LastPacketTime.load(std::memory_order_relaxed);
+            if (refreshMark == 0) {
+                refreshMark = g_FirstPacketTime.load(std::memory_order_relaxed);
+            } else if (last - refreshMark >= kRefreshInterval) {
+                MessageBus::PostFrameMessage(UM_REFRESH_VIEW);
+                refreshMark = last;
+            }
+        }
+    }
+    control->complete.Set();
+    return 0;
+}
