@@ -2,6 +2,7 @@
 
 #include "calls/DataConnection.h"
 #include "core/Log.h"
+#include "core/Statistics.h"
 #include "core/TextHelpers.h"
 #include "platform/StrFormat.h"
 
@@ -149,4 +150,38 @@ CDataConnectionList& WatchConnectionList() {
 CDataConnectionList& RegistrationConnectionList() {
     static CDataConnectionList list("RegistrationList");
     return list;
+}
+
+namespace {
+
+CDataConnectionList* const* AllLists() {
+    static CDataConnectionList* const lists[] = {
+        &ActiveConnectionList(), &InactiveConnectionList(),     &ErrorConnectionList(),
+        &WatchConnectionList(),  &RegistrationConnectionList(), nullptr};
+    return lists;
+}
+
+void ConnectionListLines(std::vector<std::string>& lines) {
+    for (CDataConnectionList* const* list = AllLists(); *list != nullptr; ++list) {
+        for (auto& line : (*list)->ReportLines())
+            lines.push_back(std::move(line));
+    }
+}
+
+} // namespace
+
+void InstallConnectionListStatistics() {
+    SetDataConnectionCountsSource(&ConnectionListLines);
+    SetStatisticsFigureSource(StatisticsFigure::WatchList, [] {
+        return static_cast<int64_t>(WatchConnectionList().GetCount());
+    });
+    SetStatisticsFigureSource(StatisticsFigure::ErrorList, [] {
+        return static_cast<int64_t>(ErrorConnectionList().GetCount());
+    });
+    SetStatisticsFigureSource(StatisticsFigure::InactiveList, [] {
+        return static_cast<int64_t>(InactiveConnectionList().GetCount());
+    });
+    SetStatisticsFigureSource(StatisticsFigure::RegistrationList, [] {
+        return static_cast<int64_t>(RegistrationConnectionList().GetCount());
+    });
 }

@@ -64,3 +64,6 @@ CDataConnectionList& InactiveConnectionList();
 CDataConnectionList& ErrorConnectionList();
 CDataConnectionList& WatchConnectionList();
 CDataConnectionList& RegistrationConnectionList();
+
+// Installs the lists' figures and added/removed lines of the statistics dump.
+void InstallConnectionListStatistics();

@@ -3,10 +3,12 @@
 #include "capture/APO.h"
 #include "capture/APOList.h"
 #include "core/InstanceCounters.h"
+#include "core/Statistics.h"
 #include "tests/calls/CallsFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -355,6 +357,22 @@ TEST_F(DataConnectionListTest, ReportLinesUseThousandsAndTheDefaultName) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "**    3 Added To CDataConnectionList List");
     EXPECT_EQ(lines[1], "**    0 Removed From CDataConnectionList List");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataConnectionListTest, TheDumpListsEveryViewList) {
+    InstallConnectionListStatistics();
+    WatchConnectionList().Add(std::make_shared<CDataConnection>());
+    const auto lines = StatisticsDumpLines(std::time(nullptr), MemoryStatus());
+    const auto has = [&lines](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    EXPECT_TRUE(has("**    1 Added To WatchList List"));
+    EXPECT_TRUE(has("**    0 Removed From RegistrationList List"));
+    WatchConnectionList().Clear();
 }
 
 } // namespace
