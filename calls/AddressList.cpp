@@ -38,8 +38,10 @@ int CAddressList::Add(std::string_view key, const std::shared_ptr<CDataConnectio
                    m_name.c_str(), Identity(connection.get()));
         return 0;
     }
-    if (key.empty())
+    if (key.empty()) {
+        LogDebug("CAddressList : Empty key not added to %s", m_name.c_str());
         return 0;
+    }
     std::unique_lock lock(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 118);
@@ -177,6 +179,7 @@ int64_t CurrentRtcpChannels() {
 
 CAddressList& RTPAddressList() {
     static CAddressList* list = [] {
+        KeepFlowListAlive();
         static CAddressList instance("RTP");
         SetStatisticsFigureSource(StatisticsFigure::CurrentRtpChannels, &CurrentRtpChannels);
         return &instance;
@@ -186,6 +189,7 @@ CAddressList& RTPAddressList() {
 
 CAddressList& RTCPAddressList() {
     static CAddressList* list = [] {
+        KeepFlowListAlive();
         static CAddressList instance("RTCP");
         SetStatisticsFigureSource(StatisticsFigure::CurrentRtcpChannels, &CurrentRtcpChannels);
         return &instance;
@@ -194,11 +198,13 @@ CAddressList& RTCPAddressList() {
 }
 
 CAddressList& RTSPAddressList() {
+    KeepFlowListAlive();
     static CAddressList list("RTSP");
     return list;
 }
 
 CAddressList& SkinnyAddressList() {
+    KeepFlowListAlive();
     static CAddressList list("Skinny");
     return list;
 }

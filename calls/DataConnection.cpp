@@ -37,6 +37,10 @@ std::string FormatLocal(int64_t seconds) {
 
 } // namespace
 
+void KeepFlowListAlive() {
+    APOList();
+}
+
 CDataConnection::CDataConnection() {
     SetState(STATE_CONNECTING);
     BumpCounter(InstanceCounter::DataConnectionsCreated);
@@ -122,8 +126,11 @@ void CDataConnection::SetWatched() {
 int CDataConnection::SetLabelValue(const std::string& label, const std::string& value) {
     std::string key = LowerUnlessCaseSensitive(value);
     std::unique_lock lock(m_labelLock, kLabelLockTimeout);
-    if (!lock.owns_lock())
+    if (!lock.owns_lock()) {
+        LogWarning("Data Connection (%08X): labelled values busy, '%s' not recorded.",
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), label.c_str());
         return 0;
+    }
     if (m_labels.emplace(std::move(key), label).second)
         BumpCounter(InstanceCounter::DataConnectionWatchesCreated);
     return 0;
@@ -147,8 +154,11 @@ int CDataConnection::MatchWatches(const CWatchMap& watches, std::string& field, 
     hasEntry = false;
     const bool patterns = Configuration.GetPatternMatchWatches();
     std::unique_lock lock(m_labelLock, kLabelLockTimeout);
-    if (!lock.owns_lock())
+    if (!lock.owns_lock()) {
+        LogWarning("Data Connection (%08X): labelled values busy, watches not matched.",
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
         return 0;
+    }
     for (const auto& [text, entry] : watches) {
         const std::string watch = LowerUnlessCaseSensitive(text);
         if (const auto found = m_labels.find(watch); found != m_labels.end()) {

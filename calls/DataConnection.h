@@ -20,6 +20,11 @@ class CAPOList;
 // The watch texts the operator entered, each with its entry.
 using CWatchMap = std::map<std::string, std::shared_ptr<void>>;
 
+// Builds the process-wide flow list if it is not built yet. Every global list that holds
+// connections calls it before it is built itself, so that the flow list is destroyed after it
+// at exit: a connection freed then still lets go of its flows into a living flow list.
+void KeepFlowListAlive();
+
 // Connection states and their texts.
 enum ConnectionState : int {
     STATE_REGISTERING = 0,

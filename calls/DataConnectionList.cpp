@@ -128,26 +128,31 @@ void CDataConnectionList::Report() const {
 }
 
 CDataConnectionList& ActiveConnectionList() {
+    KeepFlowListAlive();
     static CDataConnectionList list("ActiveList");
     return list;
 }
 
 CDataConnectionList& InactiveConnectionList() {
+    KeepFlowListAlive();
     static CDataConnectionList list("InactiveList");
     return list;
 }
 
 CDataConnectionList& ErrorConnectionList() {
+    KeepFlowListAlive();
     static CDataConnectionList list("ErrorList");
     return list;
 }
 
 CDataConnectionList& WatchConnectionList() {
+    KeepFlowListAlive();
     static CDataConnectionList list("WatchList");
     return list;
 }
 
 CDataConnectionList& RegistrationConnectionList() {
+    KeepFlowListAlive();
     static CDataConnectionList list("RegistrationList");
     return list;
 }

@@ -1,5 +1,6 @@
 #include "calls/ErrorCategory.h"
 
+#include "calls/DataConnection.h"
 #include "calls/VoIPCall.h"
 #include "core/InstanceCounters.h"
 #include "core/Statistics.h"
@@ -78,6 +79,7 @@ int64_t ErrorCategoryCount() {
 
 CErrorCategoryList& ErrorCategoryList() {
     static CErrorCategoryList* list = [] {
+        KeepFlowListAlive();
         static CErrorCategoryList instance;
         SetStatisticsFigureSource(StatisticsFigure::ErrorCategories, &ErrorCategoryCount);
         return &instance;

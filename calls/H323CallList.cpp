@@ -1,5 +1,6 @@
 #include "calls/H323CallList.h"
 
+#include "calls/DataConnection.h"
 #include "calls/VoIPCall.h"
 #include "core/Log.h"
 
@@ -20,8 +21,10 @@ int CH323CallList::Add(const std::shared_ptr<CVoIPCall>& call, std::string_view 
 }
 
 int CH323CallList::AddUnlocked(const std::shared_ptr<CVoIPCall>& call, std::string_view key) {
-    if (key.empty())
+    if (key.empty()) {
+        LogDebug("H323CallList: Empty key not added");
         return 0;
+    }
     const auto [entry, added] = m_calls.emplace(std::string(key), call);
     if (!added)
         return 0;
@@ -188,6 +191,7 @@ void CH323CallList::Clear() {
 }
 
 CH323CallList& H323CallList() {
+    KeepFlowListAlive();
     static CH323CallList list("H.323");
     return list;
 }

@@ -1,5 +1,6 @@
 #include "calls/SipCallList.h"
 
+#include "calls/DataConnection.h"
 #include "calls/VoIPCall.h"
 #include "core/Log.h"
 
@@ -13,8 +14,10 @@ int CSipCallList::Add(const std::shared_ptr<CVoIPCall>& call) {
         return 0;
     }
     const std::string callId = call->GetCallIdentifierText();
-    if (callId.empty())
+    if (callId.empty()) {
+        LogDebug("SipCallList: Call without a Call ID not added");
         return 0;
+    }
     std::unique_lock lock(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("SipList: Error acquiring lock for add (Call ID %s) %05d: %s", callId.c_str(),
@@ -76,6 +79,7 @@ void CSipCallList::Clear() {
 }
 
 CSipCallList& SipCallList() {
+    KeepFlowListAlive();
     static CSipCallList list("SIP");
     return list;
 }

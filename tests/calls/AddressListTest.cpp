@@ -27,6 +27,7 @@ TEST_F(AddressListTest, AddKeepsTheFirstConnection) {
     EXPECT_EQ(list.Add("10.0.0.1:4000", second), 0);
     EXPECT_EQ(list.Find("10.0.0.1:4000"), first);
     EXPECT_EQ(list.Add("", first), 0);
+    EXPECT_EQ(log.Count("CAddressList : Empty key not added to RTP"), 1);
     EXPECT_EQ(ReadCounter(InstanceCounter::AddressListConnectionsAdded), added + 1);
 
     EXPECT_EQ(list.Add("10.0.0.1:4002", nullptr), 0);

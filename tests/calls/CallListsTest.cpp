@@ -117,6 +117,7 @@ TEST_F(H323CallListTest, NullCallsAndForgottenKeys) {
     EXPECT_EQ(log.Count("H323CallList: Error on remove - NULL Call"), 1);
     auto call = MakeCall(PROTOCOL_H323);
     EXPECT_EQ(list.Add(call, ""), 0);
+    EXPECT_EQ(log.Count("H323CallList: Empty key not added"), 1);
     list.Add(call, "10.0.0.1:1720");
     EXPECT_EQ(list.RemoveKeyFromCall(call.get(), "10.0.0.1:1720"), 1);
     EXPECT_EQ(list.RemoveKeyFromCall(call.get(), "10.0.0.1:1720"), 0);
