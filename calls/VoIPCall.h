@@ -104,7 +104,7 @@ public:
     virtual void CallUpdated();
     virtual void CallSucceeded(CClock_Time time, int notify);
     virtual void CallFailed(int code, const std::string& text, CClock_Time time);
-    virtual void CallWarning(int /*code*/, int /*text*/, int /*value*/) {}
+    virtual void CallWarning(int /*code*/, const std::string& /*text*/, int /*value*/) {}
     virtual void ConnectTimeout() {}
     virtual void CallBusy() { SetState(STATE_BUSY); }
     // Ends the call: media keys taken back, then Complete. The quality roll-up extends it.
