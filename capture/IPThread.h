@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ViewMessages.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -7,10 +9,6 @@
 struct ThreadControl;
 class CAPOList;
 class CIPQueue;
-
-// Window messages of the IP thread, posted to the main frame.
-inline constexpr unsigned UM_REFRESH_VIEW = 6025;   // during replay, at most once a capture-second
-inline constexpr unsigned UM_CRITICAL_ERROR = 1037; // a failed start-up; the object is the text
 
 // Exit codes of IPThread besides 0 (an orderly stop).
 inline constexpr int kIPThreadNoControl = 1000;

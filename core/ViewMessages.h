@@ -6,3 +6,22 @@
 // To the main frame: the recording has stopped itself (size limit in quiet mode, a file that
 // could not be written, disk writes stopped); the frame runs the recording stop.
 constexpr unsigned UM_STOP_RECORDING = 5023;
+// To the main frame from the IP thread: during replay, at most once a capture-second.
+constexpr unsigned UM_REFRESH_VIEW = 6025;
+// To the main frame: a failed start-up; the object is the text.
+constexpr unsigned UM_CRITICAL_ERROR = 1037;
+
+// To the main view: calls and registrations (the object is the call, posted as CVoIPCall).
+constexpr unsigned UM_ADD_CALL = 1125;
+constexpr unsigned UM_UPDATE_CALL = 1126;
+constexpr unsigned UM_CALL_SUCCESS = 1127;
+constexpr unsigned UM_CALL_ERROR = 1128; // wParam: the failure code
+constexpr unsigned UM_DELETE_CALL = 1133;
+constexpr unsigned UM_ADD_REGISTRATION = 1135;
+constexpr unsigned UM_UPDATE_REGISTRATION = 1136;
+constexpr unsigned UM_REGISTRATION_COMPLETE = 1137;
+constexpr unsigned UM_REGISTRATION_ERROR = 1138; // wParam: the failure code
+constexpr unsigned UM_CLEAR_REGISTRATION = 1142;
+constexpr unsigned UM_DELETE_REGISTRATION = 1143;
+constexpr unsigned UM_DELETE_WATCH = 1145;
+constexpr unsigned UM_DELETE_ERROR = 1146;

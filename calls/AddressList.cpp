@@ -1,0 +1,210 @@
+#include "calls/AddressList.h"
+
+#include "calls/DataConnection.h"
+#include "core/InstanceCounters.h"
+#include "core/Log.h"
+#include "core/Statistics.h"
+
+namespace {
+
+constexpr const char* kSourceName = "AddressList";
+
+unsigned Identity(const void* object) {
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(object));
+}
+
+} // namespace
+
+CAddressList::CAddressList(std::string name) : m_name(std::move(name)) {
+    BumpCounter(InstanceCounter::AddressListsCreated);
+    LogDebug("Created Address List '%s'", m_name.c_str());
+}
+
+CAddressList::~CAddressList() {
+    LogDebug("Deleting Address List '%s' with %d entries.", m_name.c_str(),
+             static_cast<int>(m_entries.size()));
+    BumpCounter(InstanceCounter::AddressListsDeleted);
+}
+
+int CAddressList::Add(std::string_view key, const std::shared_ptr<CDataConnection>& connection) {
+    const std::string keyText(key);
+    if (!connection) {
+        LogWarning("CAddressList : Could Not Add %s To %s - Call Is NULL", keyText.c_str(),
+                   m_name.c_str());
+        return 0;
+    }
+    if (connection->IsComplete()) {
+        LogWarning("CAddressList : Could Not Add %s To %s - Call %08X Is Complete", keyText.c_str(),
+                   m_name.c_str(), Identity(connection.get()));
+        return 0;
+    }
+    if (key.empty()) {
+        LogDebug("CAddressList : Empty key not added to %s", m_name.c_str());
+        return 0;
+    }
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock()) {
+        LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 118);
+        return 0;
+    }
+    if (!m_entries.emplace(keyText, connection).second)
+        return 0;
+    BumpCounter(InstanceCounter::AddressListConnectionsAdded);
+    return 1;
+}
+
+int CAddressList::Remove(std::string_view key) {
+    if (key.empty())
+        return 0;
+    std::shared_ptr<CDataConnection> removed; // let go of after the lock
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock()) {
+        LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 169);
+        return 0;
+    }
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end()) {
+        LogDebug("AddressList::Remove: The key '%s' does not exist in AddressList %s.",
+                 std::string(key).c_str(), m_name.c_str());
+        return 0;
+    }
+    removed = std::move(found->second);
+    m_entries.erase(found);
+    BumpCounter(InstanceCounter::AddressListConnectionsRemoved);
+    lock.unlock();
+    return 1;
+}
+
+int CAddressList::Remove(std::string_view key, const CDataConnection* owner) {
+    if (key.empty() || owner == nullptr)
+        return 0;
+    std::shared_ptr<CDataConnection> removed;
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock()) {
+        LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 169);
+        return 0;
+    }
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end()) {
+        LogDebug("AddressList::Remove: The key '%s' does not exist in AddressList %s.",
+                 std::string(key).c_str(), m_name.c_str());
+        return 0;
+    }
+    if (found->second.get() != owner)
+        return 0;
+    removed = std::move(found->second);
+    m_entries.erase(found);
+    BumpCounter(InstanceCounter::AddressListConnectionsRemoved);
+    lock.unlock();
+    return 1;
+}
+
+int CAddressList::Replace(std::string_view oldKey, std::string_view newKey,
+                          const std::shared_ptr<CDataConnection>& connection) {
+    if (!connection || newKey.empty())
+        return 0;
+    if (connection->IsComplete()) {
+        LogWarning("CAddressList : Could Not Add %s To %s - Call %08X Is Complete",
+                   std::string(newKey).c_str(), m_name.c_str(), Identity(connection.get()));
+        return 0;
+    }
+    std::shared_ptr<CDataConnection> removed;
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock()) {
+        LogWarning("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 204);
+        return 0;
+    }
+    const auto found = m_entries.find(oldKey);
+    if (found == m_entries.end())
+        return 0;
+    removed = std::move(found->second);
+    m_entries.erase(found);
+    m_entries.insert_or_assign(std::string(newKey), connection);
+    lock.unlock();
+    return 1;
+}
+
+std::shared_ptr<CDataConnection> CAddressList::Find(std::string_view key) {
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock()) {
+        LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 253);
+        return nullptr;
+    }
+    const auto found = m_entries.find(key);
+    if (found == m_entries.end() || !found->second || found->second->IsComplete())
+        return nullptr;
+    return found->second;
+}
+
+std::shared_ptr<CDataConnection> CAddressList::FindByAddress(const std::string& address, int port) {
+    return Find(KeyBuffer::Address(address, port).View());
+}
+
+std::shared_ptr<CDataConnection> CAddressList::FindByAddressPair(const std::string& sourceAddress,
+                                                                 int sourcePort,
+                                                                 const std::string& destAddress,
+                                                                 int destPort) {
+    return Find(KeyBuffer::Pair(sourceAddress, sourcePort, destAddress, destPort).View());
+}
+
+int CAddressList::AddByAddress(const std::string& address, int port,
+                               const std::shared_ptr<CDataConnection>& connection) {
+    return Add(KeyBuffer::Address(address, port).View(), connection);
+}
+
+int CAddressList::RemoveByAddress(const std::string& address, int port) {
+    return Remove(KeyBuffer::Address(address, port).View());
+}
+
+void CAddressList::ClearUnlocked() {
+    m_entries.clear();
+}
+
+size_t CAddressList::GetCount() {
+    std::unique_lock lock(m_lock, kLockTimeout);
+    return lock.owns_lock() ? m_entries.size() : 0;
+}
+
+namespace {
+
+int64_t CurrentRtpChannels() {
+    return static_cast<int64_t>(RTPAddressList().GetCount());
+}
+
+int64_t CurrentRtcpChannels() {
+    return static_cast<int64_t>(RTCPAddressList().GetCount());
+}
+
+} // namespace
+
+CAddressList& RTPAddressList() {
+    static CAddressList* list = [] {
+        KeepFlowListAlive();
+        static CAddressList instance("RTP");
+        SetStatisticsFigureSource(StatisticsFigure::CurrentRtpChannels, &CurrentRtpChannels);
+        return &instance;
+    }();
+    return *list;
+}
+
+CAddressList& RTCPAddressList() {
+    static CAddressList* list = [] {
+        KeepFlowListAlive();
+        static CAddressList instance("RTCP");
+        SetStatisticsFigureSource(StatisticsFigure::CurrentRtcpChannels, &CurrentRtcpChannels);
+        return &instance;
+    }();
+    return *list;
+}
+
+CAddressList& RTSPAddressList() {
+    KeepFlowListAlive();
+    static CAddressList list("RTSP");
+    return list;
+}
+
+CAddressList& SkinnyAddressList() {
+    KeepFlowListAlive();
+    static CAddressList list("Skinny");
+    return list;
+}

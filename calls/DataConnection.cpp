@@ -1,0 +1,377 @@
+#include "calls/DataConnection.h"
+
+#include "capture/APOList.h"
+#include "capture/LayerReports.h"
+#include "core/Configuration.h"
+#include "core/InstanceCounters.h"
+#include "core/Log.h"
+#include "core/Statistics.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <ctime>
+
+namespace {
+
+std::atomic<TimerQueue*> g_connectionTimerQueue{nullptr};
+
+std::string LowerUnlessCaseSensitive(const std::string& text) {
+    std::string result = text;
+    if (!Configuration.GetCaseSensitiveWatchSearches()) {
+        std::transform(result.begin(), result.end(), result.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    return result;
+}
+
+std::string FormatLocal(int64_t seconds) {
+    const time_t value = static_cast<time_t>(seconds);
+    struct tm parts {};
+    if (localtime_r(&value, &parts) == nullptr)
+        return std::string();
+    char text[64];
+    const size_t length = std::strftime(text, sizeof text, "%H:%M:%S %m.%d.%Y", &parts);
+    return std::string(text, length);
+}
+
+} // namespace
+
+void KeepFlowListAlive() {
+    APOList();
+}
+
+CDataConnection::CDataConnection() {
+    SetState(STATE_CONNECTING);
+    BumpCounter(InstanceCounter::DataConnectionsCreated);
+}
+
+CDataConnection::~CDataConnection() {
+    m_recording = false;
+    CancelTimers();
+    ReleaseFlows();
+    BumpCounter(InstanceCounter::DataConnectionErrorsDeleted,
+                static_cast<int64_t>(m_errors.size()));
+    BumpCounter(InstanceCounter::DataConnectionWatchesDeleted,
+                static_cast<int64_t>(m_labels.size()));
+    // The signalling flow belongs to its flow list and may carry other calls: this connection
+    // only lets go of its own reference.
+    m_signallingFlow.reset();
+    BumpCounter(InstanceCounter::DataConnectionsDeleted);
+}
+
+void CDataConnection::SetSourceIP(const std::string& address) {
+    m_sourceAddress = address;
+    SetLabelValue("Source IP", address);
+}
+
+void CDataConnection::SetDestIP(const std::string& address) {
+    m_destAddress = address;
+    SetLabelValue("Dest. IP", address);
+}
+
+const char* CDataConnection::StateText(int state) {
+    switch (state) {
+    case STATE_REGISTERING:
+        return "Registering";
+    case STATE_REGISTERED:
+        return "Registered";
+    case STATE_CONNECTING:
+        return "Connecting";
+    case STATE_REDIRECTING:
+        return "Re-Directing";
+    case STATE_RINGING:
+        return "Ringing";
+    case STATE_CONNECTED:
+        return "Connected";
+    case STATE_BUSY:
+        return "Busy";
+    case STATE_NO_ANSWER:
+        return "No Answer";
+    case STATE_COMPLETED:
+        return "Completed";
+    case STATE_WARNING:
+        return "Warning";
+    case STATE_ERROR:
+        return "Error";
+    case STATE_NOT_AVAILABLE:
+        return "Not Available";
+    case STATE_UNREGISTERED:
+        return "Unregistered";
+    default:
+        return "";
+    }
+}
+
+void CDataConnection::SetState(int state) {
+    m_state = state;
+    m_stateText = StateText(state);
+}
+
+void CDataConnection::AddError(const std::string& text) {
+    m_error = 1;
+    m_errors.push_back(text);
+    BumpCounter(InstanceCounter::DataConnectionErrorsCreated);
+    g_TotalErrors.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CDataConnection::SetWatched() {
+    if (m_watched != 0)
+        return;
+    m_watched = 1;
+    // Recording a watched connection is the record file's business; it opens through
+    // SaveCapture's sibling once that file type is attached.
+}
+
+int CDataConnection::SetLabelValue(const std::string& label, const std::string& value) {
+    std::string key = LowerUnlessCaseSensitive(value);
+    std::unique_lock lock(m_labelLock, kLabelLockTimeout);
+    if (!lock.owns_lock()) {
+        LogWarning("Data Connection (%08X): labelled values busy, '%s' not recorded.",
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), label.c_str());
+        return 0;
+    }
+    if (m_labels.emplace(std::move(key), label).second)
+        BumpCounter(InstanceCounter::DataConnectionWatchesCreated);
+    return 0;
+}
+
+std::string CDataConnection::GetLabel(const std::string& value) const {
+    std::unique_lock lock(m_labelLock, kLabelLockTimeout);
+    if (!lock.owns_lock())
+        return std::string();
+    const auto found = m_labels.find(value);
+    return found == m_labels.end() ? std::string() : found->second;
+}
+
+size_t CDataConnection::GetLabelCount() const {
+    std::unique_lock lock(m_labelLock, kLabelLockTimeout);
+    return lock.owns_lock() ? m_labels.size() : 0;
+}
+
+int CDataConnection::MatchWatches(const CWatchMap& watches, std::string& field, std::string& value,
+                                  bool& hasEntry) {
+    hasEntry = false;
+    const bool patterns = Configuration.GetPatternMatchWatches();
+    std::unique_lock lock(m_labelLock, kLabelLockTimeout);
+    if (!lock.owns_lock()) {
+        LogWarning("Data Connection (%08X): labelled values busy, watches not matched.",
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
+        return 0;
+    }
+    for (const auto& [text, entry] : watches) {
+        const std::string watch = LowerUnlessCaseSensitive(text);
+        if (const auto found = m_labels.find(watch); found != m_labels.end()) {
+            field = found->second;
+            value = text;
+            hasEntry = entry != nullptr;
+            return 1;
+        }
+        if (!patterns || watch.empty())
+            continue;
+        for (const auto& [labelled, label] : m_labels) {
+            // The keys are stored lower-cased already unless searches are case-sensitive.
+            if (labelled.find(watch) != std::string::npos) {
+                field = label;
+                value = text;
+                hasEntry = entry != nullptr;
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t* bytes, int length,
+                                int layerCode, const char* description, const char* sourceAddress,
+                                int sourcePort, const char* destAddress, int destPort,
+                                const CClock_Time& captureTime, int value) {
+    if (!flow || bytes == nullptr || length <= 0)
+        return 0;
+    if (flow != m_signallingFlow) {
+        bool added = false;
+        {
+            std::lock_guard lock(m_flowLock);
+            if (std::find(m_flows.begin(), m_flows.end(), flow) == m_flows.end()) {
+                m_flows.push_back(flow);
+                added = true;
+            }
+        }
+        if (added) {
+            BumpCounter(InstanceCounter::DataConnectionApoListAdds);
+            flow->AddUser(this);
+        }
+    }
+    CPacketRows& flowRows = flow->GetPacketRows();
+    while (auto row = flowRows.RemoveHead())
+        m_rows.Add(std::move(row));
+
+    const FlowTraffic& traffic = flow->traffic;
+    m_traffic.ipDatagrams += traffic.ipDatagrams;
+    m_traffic.frameBytes += traffic.frameBytes;
+    m_traffic.udpDatagrams += traffic.udpDatagrams;
+    m_traffic.udpBytes += traffic.udpBytes;
+    m_traffic.tcpSegments += traffic.tcpSegments;
+    m_traffic.tcpBytes += traffic.tcpBytes;
+    m_traffic.tpktMessages += traffic.tpktMessages;
+    m_traffic.tpktBytes += traffic.tpktBytes;
+
+    SetLabelValue("Source MAC Address", flow->GetSourceMAC());
+    SetLabelValue("Dest MAC Address", flow->GetDestMAC());
+    flow->ClearPackets();
+
+    auto row = std::make_unique<CPacketRow>();
+    row->bytes.assign(bytes, bytes + length);
+    row->sequenceNumber = static_cast<int32_t>(m_rows.GetCount() + 1);
+    row->StampNow();
+    row->packetType = layerCode;
+    row->sourcePort = sourcePort;
+    row->destPort = destPort;
+    row->captureTime = captureTime;
+    row->adapterNumber = value;
+    if (description != nullptr)
+        row->description = description;
+    if (sourceAddress != nullptr)
+        row->sourceAddress = sourceAddress;
+    if (destAddress != nullptr)
+        row->destAddress = destAddress;
+    m_rows.Add(std::move(row));
+    m_lastRowValue = value;
+
+    if (m_startTime == 0)
+        m_startTime = captureTime.GetSeconds();
+    if (m_firstPacketTime.GetTime() == 0)
+        m_firstPacketTime = captureTime;
+    else
+        m_lastPacketTime = captureTime;
+    return 1;
+}
+
+std::vector<std::shared_ptr<CAPO>> CDataConnection::GetFlows() const {
+    std::lock_guard lock(m_flowLock);
+    return m_flows;
+}
+
+size_t CDataConnection::GetFlowCount() const {
+    std::lock_guard lock(m_flowLock);
+    return m_flows.size();
+}
+
+void CDataConnection::ForgetFlow(CAPO* flow) {
+    std::shared_ptr<CAPO> keep; // freed after the lock is let go
+    std::lock_guard lock(m_flowLock);
+    const auto found = std::find_if(m_flows.begin(), m_flows.end(),
+                                    [flow](const auto& held) { return held.get() == flow; });
+    if (found == m_flows.end())
+        return;
+    keep = std::move(*found);
+    m_flows.erase(found);
+    BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
+}
+
+void CDataConnection::ReleaseFlows() {
+    for (;;) {
+        std::shared_ptr<CAPO> flow;
+        {
+            std::lock_guard lock(m_flowLock);
+            if (m_flows.empty())
+                break;
+            flow = std::move(m_flows.front());
+            m_flows.erase(m_flows.begin());
+        }
+        BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
+        ReleaseFlowUser(flow, this, APOList());
+    }
+}
+
+void CDataConnection::DetachSoleFlows() {
+    for (const auto& flow : GetFlows()) {
+        if (flow->GetUserCount() != 1 || flow->GetFirstUser() != this)
+            continue;
+        CAPOList* owner = flow->GetOwner();
+        (owner != nullptr ? *owner : APOList()).Remove(flow.get());
+    }
+}
+
+void CDataConnection::Complete() {
+    if (m_complete.exchange(1) != 0)
+        return;
+    DetachSoleFlows();
+
+    if (!IsReplay()) {
+        m_endTime = NowSeconds();
+    } else if (!m_rows.IsEmpty()) {
+        if (m_startTime == 0)
+            m_startTime = m_rows.At(0)->captureTime.GetSeconds();
+        if (m_endTime == 0)
+            m_endTime = m_rows.At(m_rows.GetCount() - 1)->captureTime.GetSeconds();
+    } else {
+        m_startTime = 0;
+        m_endTime = 0;
+    }
+    if (m_startTime == 0)
+        m_startTime = NowSeconds();
+    if (m_endTime == 0)
+        m_endTime = NowSeconds();
+    if (m_endTime < m_startTime) {
+        LogDebug("Data Connection (%08X) Completed (%s) Before It Started (%s)",
+                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
+                 FormatLocal(m_endTime).c_str(), FormatLocal(m_startTime).c_str());
+        std::swap(m_startTime, m_endTime);
+    }
+    if ((IsWatched() && Configuration.GetCaptureWatches()) ||
+        (HasError() && Configuration.GetCaptureErrors()))
+        SaveCapture(nullptr);
+    m_recording = false;
+}
+
+int CDataConnection::SaveCapture(const char* /*path*/) {
+    return 0;
+}
+
+TimerQueue::TimerId CDataConnection::GetTimer(int index) const {
+    return index >= 0 && index < kTimerCount ? m_timers[index] : TimerQueue::kNoTimer;
+}
+
+void CDataConnection::SetTimer(int index, TimerQueue::TimerId timer) {
+    if (index >= 0 && index < kTimerCount)
+        m_timers[index] = timer;
+}
+
+void CDataConnection::CancelTimers() {
+    TimerQueue* queue = GetTimerQueue();
+    for (auto& timer : m_timers) {
+        if (timer != TimerQueue::kNoTimer && queue != nullptr)
+            queue->CancelNoWait(timer);
+        timer = TimerQueue::kNoTimer;
+    }
+}
+
+void CDataConnection::SetTimerQueue(TimerQueue* queue) {
+    g_connectionTimerQueue.store(queue, std::memory_order_release);
+}
+
+TimerQueue* CDataConnection::GetTimerQueue() {
+    return g_connectionTimerQueue.load(std::memory_order_acquire);
+}
+
+int64_t CDataConnection::NowSeconds() {
+    const time_t now = std::time(nullptr);
+    if (!Configuration.GetUseGMTTime())
+        return static_cast<int64_t>(now);
+    struct tm parts {};
+    if (gmtime_r(&now, &parts) == nullptr)
+        return static_cast<int64_t>(now);
+    parts.tm_isdst = -1;
+    const time_t rebuilt = std::mktime(&parts);
+    return rebuilt == static_cast<time_t>(-1) ? static_cast<int64_t>(now)
+                                              : static_cast<int64_t>(rebuilt);
+}
+
+bool CDataConnection::IsReplay() {
+    return Configuration.IsReplayMode();
+}
+
+bool CDataConnection::IsQuiet() {
+    return IsQuietReporting();
+}

@@ -1,0 +1,203 @@
+#pragma once
+
+#include "capture/APO.h"
+#include "capture/PacketRows.h"
+#include "capture/WatchLists.h"
+#include "core/Clock_Time.h"
+#include "platform/TimerQueue.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CAPO;
+class CAPOList;
+
+// Builds the process-wide flow list if it is not built yet. Every global list that holds
+// connections calls it before it is built itself, so that the flow list is destroyed after it
+// at exit: a connection freed then still lets go of its flows into a living flow list.
+void KeepFlowListAlive();
+
+// Connection states and their texts.
+enum ConnectionState : int {
+    STATE_REGISTERING = 0,
+    STATE_REGISTERED = 1,
+    STATE_CONNECTING = 4,
+    STATE_REDIRECTING = 5,
+    STATE_RINGING = 6,
+    STATE_CONNECTED = 7,
+    STATE_BUSY = 8,
+    STATE_NO_ANSWER = 9,
+    STATE_COMPLETED = 10,
+    STATE_WARNING = 11,
+    STATE_ERROR = 12,
+    STATE_NOT_AVAILABLE = 13,
+    STATE_UNREGISTERED = 15,
+};
+
+// Everything the analyzers follow over time: calls, registrations and media channels. It keeps
+// the packet rows it took over from its flows, its traffic counters, the labelled values that
+// watches are matched against, its error texts, and its times.
+//
+// Connections are always held by std::shared_ptr (make them with std::make_shared): the view,
+// the lists and the timers may hold one after the analyzer is done with it, and the last holder
+// frees it.
+//
+// Threads: rows, flows, counters, addresses and states are written on the IP thread, or on a
+// timer thread that ends the connection under its timer lock. The labelled values have their
+// own lock because the view matches watches from its thread.
+class CDataConnection : public std::enable_shared_from_this<CDataConnection>, public CAPOUser {
+public:
+    static constexpr std::chrono::milliseconds kLabelLockTimeout{2000};
+    static constexpr int kTimerCount = 8;
+
+    CDataConnection();
+    ~CDataConnection() override;
+    CDataConnection(const CDataConnection&) = delete;
+    CDataConnection& operator=(const CDataConnection&) = delete;
+
+    virtual void SetSourceIP(const std::string& address);
+    virtual void SetDestIP(const std::string& address);
+    // Ends the connection once: times settled, capture saved when watched or failed, record
+    // file closed, and flows used by nobody else released from their lists.
+    virtual void Complete();
+    // Writes the capture file of the connection's rows; `path` null chooses the name. 1 when
+    // written.
+    virtual int SaveCapture(const char* path);
+
+    // The state text of a state number: empty for numbers without one.
+    static const char* StateText(int state);
+    void SetState(int state);
+    void SetStateText(const std::string& text) { m_stateText = text; }
+    int GetState() const { return m_state; }
+    const std::string& GetStateText() const { return m_stateText; }
+
+    void AddError(const std::string& text);
+    const std::vector<std::string>& GetErrors() const { return m_errors; }
+    // The latest error text, empty when there is none.
+    std::string GetLastError() const { return m_errors.empty() ? std::string() : m_errors.back(); }
+    bool HasError() const { return m_error != 0; }
+    void SetErrorFlag(int flag = 1) { m_error = flag; }
+    int GetErrorCode() const { return m_errorCode; }
+    void SetErrorCode(int code) { m_errorCode = code; }
+
+    bool IsWatched() const { return m_watched != 0; }
+    void SetWatched();
+    bool IsComplete() const { return m_complete != 0; }
+    bool IsRecording() const { return m_recording; }
+
+    // Records `value` (lower-cased unless watch searches are case-sensitive) under `label`; the
+    // first label of a value stays. Always 0.
+    int SetLabelValue(const std::string& label, const std::string& value);
+    // The label recorded for a value, empty when there is none (the value is taken as stored).
+    std::string GetLabel(const std::string& value) const;
+    size_t GetLabelCount() const;
+    // 1 when a watch text matches a labelled value: `field` gets the value's label, `value` the
+    // watch text and `hasEntry` whether the watch's entry is set.
+    int MatchWatches(const CWatchMap& watches, std::string& field, std::string& value,
+                     bool& hasEntry);
+
+    // Takes over the flow's rows and traffic counters and adds one row of its own describing
+    // the message (`description`, the source and destination address and port); `value` is
+    // the row's adapter number. 1, or 0 for a null flow, null bytes or zero length.
+    int AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t* bytes, int length,
+                   int layerCode, const char* description, const char* sourceAddress,
+                   int sourcePort, const char* destAddress, int destPort,
+                   const CClock_Time& captureTime, int value);
+
+    const std::string& GetSourceAddress() const { return m_sourceAddress; }
+    const std::string& GetDestAddress() const { return m_destAddress; }
+    // Calendar seconds; 0 while unset.
+    int64_t GetStartTime() const { return m_startTime; }
+    int64_t GetEndTime() const { return m_endTime; }
+    void SetStartTimeSeconds(int64_t seconds) { m_startTime = seconds; }
+    void SetEndTimeSeconds(int64_t seconds) { m_endTime = seconds; }
+    const CClock_Time& GetFirstPacketTime() const { return m_firstPacketTime; }
+    const CClock_Time& GetLastPacketTime() const { return m_lastPacketTime; }
+    int GetLastRowValue() const { return m_lastRowValue; }
+
+    CPacketRows& GetPacketRows() { return m_rows; }
+    const FlowTraffic& GetTraffic() const { return m_traffic; }
+    // A copy of the flows the connection uses.
+    std::vector<std::shared_ptr<CAPO>> GetFlows() const;
+    size_t GetFlowCount() const;
+
+    // The signalling flow is not attached as a used flow: the analyzer that owns it keeps it
+    // in the flow list for the other calls that share it.
+    void SetSignallingFlow(std::shared_ptr<CAPO> flow) { m_signallingFlow = std::move(flow); }
+    const std::shared_ptr<CAPO>& GetSignallingFlow() const { return m_signallingFlow; }
+
+    const std::string& GetRecordFileName() const { return m_recordFileName; }
+    const std::string& GetCaptureFileName() const { return m_captureFileName; }
+    void SetCaptureFileName(const std::string& name) { m_captureFileName = name; }
+    bool IsCaptureSaved() const { return m_captureSaved != 0; }
+
+    // Serialises the timer callbacks with the analyzers and the view.
+    std::timed_mutex& GetTimerLock() { return m_timerLock; }
+    TimerQueue::TimerId GetDisplayTimer() const { return m_displayTimer; }
+    void SetDisplayTimer(TimerQueue::TimerId timer) { m_displayTimer = timer; }
+    TimerQueue::TimerId GetTimer(int index) const;
+    void SetTimer(int index, TimerQueue::TimerId timer);
+
+    // The analyzer's timer queue, on which connection timers run; null until it is set.
+    static void SetTimerQueue(TimerQueue* queue);
+    static TimerQueue* GetTimerQueue();
+
+    // Taken out of the flow's user list by the flow.
+    void ForgetFlow(CAPO* flow) override;
+
+    uint64_t idleSnapshot = 0;
+
+protected:
+    // "Now" for the connection's own calendar times: the system clock, read in UTC when "Use
+    // GMT Time" is on and rebuilt as a local time, as the rest of the system shows it.
+    static int64_t NowSeconds();
+    static bool IsReplay();
+    static bool IsQuiet();
+    // Removes from their lists the flows that only this connection uses (the flows stay
+    // attached until the connection is freed).
+    void DetachSoleFlows();
+    // Cancels the eight connection timers without waiting.
+    void CancelTimers();
+    void SetCaptureSaved() { m_captureSaved = 1; }
+
+private:
+    void ReleaseFlows();
+
+    CPacketRows m_rows;
+    std::string m_sourceAddress;
+    std::string m_destAddress;
+    int m_state = STATE_CONNECTING;
+    std::string m_stateText;
+    int m_error = 0;
+    int m_watched = 0;
+    int64_t m_startTime = 0;
+    int64_t m_endTime = 0;
+    CClock_Time m_firstPacketTime;
+    CClock_Time m_lastPacketTime;
+    int m_lastRowValue = 0;
+    FlowTraffic m_traffic;
+    std::vector<std::string> m_errors;
+
+    mutable std::timed_mutex m_labelLock;
+    std::map<std::string, std::string> m_labels; // value -> label; guarded by m_labelLock
+
+    std::timed_mutex m_timerLock;
+    TimerQueue::TimerId m_displayTimer = TimerQueue::kNoTimer;
+    TimerQueue::TimerId m_timers[kTimerCount] = {};
+    int m_errorCode = 0;
+    std::string m_recordFileName;
+    std::string m_captureFileName;
+    int m_captureSaved = 0;
+    bool m_recording = false;
+
+    mutable std::mutex m_flowLock;
+    std::vector<std::shared_ptr<CAPO>> m_flows; // guarded by m_flowLock
+    std::shared_ptr<CAPO> m_signallingFlow;
+    std::atomic<int> m_complete{0};
+};

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// Hash and equality that let a map keyed by std::string be searched with a string_view, so that
+// the per-packet look-ups of media and signalling keys build their key in a stack buffer and
+// never allocate.
+struct TransparentStringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+template <class Value>
+using StringKeyMap = std::unordered_map<std::string, Value, TransparentStringHash, std::equal_to<>>;
+
+// A key formatted into a fixed buffer: "%s:%d", "%s:%d::%s:%d" and the H.323 forms with a call
+// reference. An address longer than the buffer allows is cut, which can only make a key miss.
+class KeyBuffer {
+public:
+    static constexpr size_t kSize = 192;
+
+    std::string_view View() const { return std::string_view(m_text, m_length); }
+    std::string String() const { return std::string(View()); }
+
+    // "%s:%d"
+    static KeyBuffer Address(const std::string& address, int port) {
+        KeyBuffer key;
+        key.Set(std::snprintf(key.m_text, kSize, "%s:%d", address.c_str(), port));
+        return key;
+    }
+    // "%s:%d::%s:%d"
+    static KeyBuffer Pair(const std::string& sourceAddress, int sourcePort,
+                          const std::string& destAddress, int destPort) {
+        KeyBuffer key;
+        key.Set(std::snprintf(key.m_text, kSize, "%s:%d::%s:%d", sourceAddress.c_str(), sourcePort,
+                              destAddress.c_str(), destPort));
+        return key;
+    }
+    // "%s:%d-%d" with the call reference as a signed 16-bit number (65535 is "-1").
+    static KeyBuffer AddressWithCallRef(const std::string& address, int port, int callReference) {
+        KeyBuffer key;
+        key.Set(std::snprintf(key.m_text, kSize, "%s:%d-%d", address.c_str(), port,
+                              static_cast<int>(static_cast<int16_t>(callReference))));
+        return key;
+    }
+    // "%s:%d::%s:%d-%d", the call reference as above.
+    static KeyBuffer PairWithCallRef(const std::string& sourceAddress, int sourcePort,
+                                     const std::string& destAddress, int destPort,
+                                     int callReference) {
+        KeyBuffer key;
+        key.Set(std::snprintf(key.m_text, kSize, "%s:%d::%s:%d-%d", sourceAddress.c_str(),
+                              sourcePort, destAddress.c_str(), destPort,
+                              static_cast<int>(static_cast<int16_t>(callReference))));
+        return key;
+    }
+
+private:
+    void Set(int written) {
+        m_length = written < 0 ? 0 : (static_cast<size_t>(written) < kSize ? written : kSize - 1);
+    }
+
+    char m_text[kSize] = {0};
+    size_t m_length = 0;
+};
+
+// RTP payload type to codec number. An announcement without payload types is described by the
+// single entry -1 -> -1.
+class CPayloadMap {
+public:
+    void SetAt(int32_t payloadType, int32_t codec) { m_entries[payloadType] = codec; }
+    bool Lookup(int32_t payloadType, int32_t& codec) const {
+        const auto found = m_entries.find(payloadType);
+        if (found == m_entries.end())
+            return false;
+        codec = found->second;
+        return true;
+    }
+    size_t GetCount() const { return m_entries.size(); }
+    bool IsEmpty() const { return m_entries.empty(); }
+    const std::map<int32_t, int32_t>& Entries() const { return m_entries; }
+
+private:
+    std::map<int32_t, int32_t> m_entries;
+};
+
+// Media types of a descriptor: 0 audio, 1 video, 2 data application, 3 other data, announced by
+// the called side; 4 to 7 the same announced by the calling side.
+enum MediaType : int {
+    MEDIA_SOURCE_AUDIO = 0,
+    MEDIA_SOURCE_VIDEO = 1,
+    MEDIA_SOURCE_DATA = 2,
+    MEDIA_SOURCE_OTHER = 3,
+    MEDIA_DEST_AUDIO = 4,
+    MEDIA_DEST_VIDEO = 5,
+    MEDIA_DEST_DATA = 6,
+    MEDIA_DEST_OTHER = 7,
+};
+
+inline bool IsAudioMediaType(int type) {
+    return type == MEDIA_SOURCE_AUDIO || type == MEDIA_DEST_AUDIO;
+}
+inline bool IsVideoMediaType(int type) {
+    return type == MEDIA_SOURCE_VIDEO || type == MEDIA_DEST_VIDEO;
+}
+
+// What signalling announced at one media address: the media type and the payload types.
+class CMediaDescriptor {
+public:
+    CMediaDescriptor(int mediaType, const CPayloadMap& payloads)
+        : m_mediaType(mediaType), m_payloads(payloads) {
+        if (m_payloads.IsEmpty())
+            m_payloads.SetAt(-1, -1);
+    }
+    int GetMediaType() const { return m_mediaType; }
+    const CPayloadMap& GetPayloadMap() const { return m_payloads; }
+
+private:
+    int m_mediaType;
+    CPayloadMap m_payloads;
+};
+
+// A call's media keys ("%s:%d") and what was announced under each. The descriptors are shared
+// so that a media analyzer holding one is never left with a freed object when the call ends.
+using CMediaMap = StringKeyMap<std::shared_ptr<const CMediaDescriptor>>;

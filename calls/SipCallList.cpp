@@ -1,0 +1,85 @@
+#include "calls/SipCallList.h"
+
+#include "calls/DataConnection.h"
+#include "calls/VoIPCall.h"
+#include "core/Log.h"
+
+namespace {
+constexpr const char* kSourceName = "VoIPLists";
+}
+
+int CSipCallList::Add(const std::shared_ptr<CVoIPCall>& call) {
+    if (!call) {
+        LogWarning("SipCallList: Error on add - NULL call %05d: %s", __LINE__, kSourceName);
+        return 0;
+    }
+    const std::string callId = call->GetCallIdentifierText();
+    if (callId.empty()) {
+        LogDebug("SipCallList: Call without a Call ID not added");
+        return 0;
+    }
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock()) {
+        LogWarning("SipList: Error acquiring lock for add (Call ID %s) %05d: %s", callId.c_str(),
+                   __LINE__, kSourceName);
+        return 0;
+    }
+    // One hold of the lock for the check and the insertion: two threads adding the same
+    // Call-ID cannot both win.
+    return m_calls.emplace(callId, call).second ? 1 : 0;
+}
+
+int CSipCallList::Remove(const CVoIPCall* call) {
+    if (call == nullptr) {
+        LogWarning("SipCallList: Error on remove - NULL call %05d: %s", __LINE__, kSourceName);
+        return 0;
+    }
+    const std::string callId = call->GetCallIdentifierText();
+    std::shared_ptr<CVoIPCall> removed; // let go of after the lock
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock()) {
+        LogWarning("SipList: Error acquiring lock for remove (Call ID %s) %05d: %s", callId.c_str(),
+                   __LINE__, kSourceName);
+        return 0;
+    }
+    // Only this call's entry: a call refused as a duplicate must not take the listed one out.
+    const auto found = m_calls.find(callId);
+    if (found != m_calls.end() && found->second.get() == call) {
+        removed = std::move(found->second);
+        m_calls.erase(found);
+    }
+    lock.unlock();
+    return 1;
+}
+
+std::shared_ptr<CVoIPCall> CSipCallList::Find(std::string_view callId) {
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock()) {
+        LogWarning("SipList: Error acquiring lock for find: (Call ID %s) %05d: %s",
+                   std::string(callId).c_str(), __LINE__, kSourceName);
+        return nullptr;
+    }
+    const auto found = m_calls.find(callId);
+    return found == m_calls.end() ? nullptr : found->second;
+}
+
+size_t CSipCallList::GetCount() {
+    std::unique_lock lock(m_lock, kLockTimeout);
+    return lock.owns_lock() ? m_calls.size() : 0;
+}
+
+void CSipCallList::Clear() {
+    StringKeyMap<std::shared_ptr<CVoIPCall>> calls;
+    {
+        std::unique_lock lock(m_lock, kLockTimeout);
+        if (!lock.owns_lock())
+            return;
+        calls.swap(m_calls);
+    }
+}
+
+CSipCallList& SipCallList() {
+    KeepFlowListAlive();
+    static CSipCallList list("SIP");
+    return list;
+}

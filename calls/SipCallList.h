@@ -1,0 +1,40 @@
+#pragma once
+
+#include "calls/MediaKeys.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+class CVoIPCall;
+
+// The SIP calls by Call-ID (the call's GetCallIdentifierText). The SIP analyzer finds the call
+// of every message here; a call enters when it starts and leaves when it completes.
+class CSipCallList {
+public:
+    static constexpr std::chrono::milliseconds kLockTimeout{2000};
+
+    explicit CSipCallList(std::string name = "SIP") : m_name(std::move(name)) {}
+    CSipCallList(const CSipCallList&) = delete;
+    CSipCallList& operator=(const CSipCallList&) = delete;
+
+    // Non-zero when entered; 0 for null, a Call-ID already listed (the first call keeps it),
+    // an empty Call-ID or a lock failure.
+    int Add(const std::shared_ptr<CVoIPCall>& call);
+    // Removes the call's Call-ID when it maps to this call. Non-zero unless null or the lock
+    // failed.
+    int Remove(const CVoIPCall* call);
+    std::shared_ptr<CVoIPCall> Find(std::string_view callId);
+    size_t GetCount();
+    const std::string& GetName() const { return m_name; }
+    void Clear();
+
+private:
+    std::timed_mutex m_lock;
+    StringKeyMap<std::shared_ptr<CVoIPCall>> m_calls; // guarded by m_lock
+    std::string m_name;
+};
+
+CSipCallList& SipCallList();

@@ -1,0 +1,161 @@
+#include "calls/VoIPCall.h"
+
+#include "core/InstanceCounters.h"
+#include "core/Log.h"
+#include "core/Statistics.h"
+#include "core/ViewMessages.h"
+#include "platform/MessageBus.h"
+
+void CCallTimeStatistic::AddSample(double seconds) {
+    std::lock_guard lock(m_lock);
+    m_sum += seconds;
+    m_count.fetch_add(1, std::memory_order_relaxed);
+}
+
+double CCallTimeStatistic::GetMean() const {
+    std::lock_guard lock(m_lock);
+    const int64_t count = m_count.load(std::memory_order_relaxed);
+    return count == 0 ? 0.0 : m_sum / static_cast<double>(count);
+}
+
+void CCallTimeStatistic::Reset() {
+    std::lock_guard lock(m_lock);
+    m_sum = 0;
+    m_count.store(0, std::memory_order_relaxed);
+}
+
+CCallTimeStatistic& InitialResponseTimeStatistic() {
+    static CCallTimeStatistic statistic;
+    return statistic;
+}
+
+CCallTimeStatistic& TeardownTimeStatistic() {
+    static CCallTimeStatistic statistic;
+    return statistic;
+}
+
+CVoIPCall::CVoIPCall(const CClock_Time& /*time*/) {
+    Initialize();
+    m_protocol = PROTOCOL_NONE;
+    BumpCounter(InstanceCounter::VoipCallsCreated);
+}
+
+CVoIPCall::~CVoIPCall() {
+    LogTrace("Call %08x Source Signal Address = %s, Dest Signal Address = %s, Source LAN Address "
+             "= %s, Dest LAN Address = %s",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), GetSourceAddress().c_str(),
+             GetDestAddress().c_str(), callerLANAddress.c_str(), calleeLANAddress.c_str());
+    BumpCounter(InstanceCounter::VoipCallsDeleted);
+}
+
+void CVoIPCall::Initialize() {
+    m_registered = 0;
+    m_traceRequested = 0;
+    SetSignallingFlow(nullptr);
+    SetStartTimeSeconds(0);
+    if (!IsReplay())
+        SetStartTimeSeconds(NowSeconds());
+    SetEndTimeSeconds(0);
+    m_duration = 0;
+    m_answerTime = 0;
+    m_disconnectTime = 0;
+    for (auto& stamp : m_stamps)
+        stamp = 0;
+    m_registrar.clear();
+    m_registrationTime = 0;
+    m_registrationTTL = 0;
+    for (auto& counter : m_counters)
+        counter = 0;
+    countedAsAudio = 0;
+    countedAsVideo = 0;
+    for (auto& text : m_texts)
+        text.clear();
+    m_sourceEndpoint.reset();
+    m_destEndpoint.reset();
+    m_terminator = TERMINATOR_UNKNOWN;
+    m_isRegistration = 0;
+    m_traceFileName.clear();
+    m_overallScore = 0;
+    m_signallingScore = 0;
+    m_mediaScore = 0;
+}
+
+std::shared_ptr<CVoIPCall> CVoIPCall::Self() {
+    return std::static_pointer_cast<CVoIPCall>(weak_from_this().lock());
+}
+
+void CVoIPCall::Post(unsigned id, int64_t wParam) {
+    std::shared_ptr<CVoIPCall> self = Self();
+    if (!self) {
+        // A call that nobody shares cannot be handed to the view: it would be freed under it.
+        LogWarning("Call %08x: message %u not posted, the call is not shared.",
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), id);
+        return;
+    }
+    MessageBus::PostViewMessage(id, wParam, std::move(self));
+}
+
+int64_t CVoIPCall::TimeOrNow(const CClock_Time& time) {
+    return IsReplay() ? time.GetSeconds() : NowSeconds();
+}
+
+void CVoIPCall::CallStarted() {
+    Post(UM_ADD_CALL);
+}
+
+void CVoIPCall::CallUpdated() {
+    Post(UM_UPDATE_CALL);
+}
+
+void CVoIPCall::CallSucceeded(CClock_Time /*time*/, int notify) {
+    if (GetState() == STATE_COMPLETED)
+        g_CallsCompleted.fetch_add(1, std::memory_order_relaxed);
+    g_TotalCalls.fetch_add(1, std::memory_order_relaxed);
+    if (notify != 0 && !IsQuiet())
+        Post(UM_CALL_SUCCESS);
+}
+
+void CVoIPCall::CallFailed(int code, const std::string& /*text*/, CClock_Time /*time*/) {
+    if (GetState() == STATE_COMPLETED)
+        g_CallsCompleted.fetch_add(1, std::memory_order_relaxed);
+    g_TotalCalls.fetch_add(1, std::memory_order_relaxed);
+    Post(UM_CALL_ERROR, code);
+}
+
+void CVoIPCall::UpdateQualityMetrics(int /*isRegistration*/) {
+    RemoveRTPMediaKeys();
+    RemoveRTCPMediaKeys();
+    Complete();
+}
+
+std::string CVoIPCall::GetSourceName() const {
+    return "Unknown Call Type";
+}
+
+std::string CVoIPCall::GetDestName() const {
+    return "Unknown Call Type";
+}
+
+std::string CVoIPCall::GetCallTerminatorText() const {
+    switch (m_terminator) {
+    case TERMINATOR_SOURCE:
+        return "Source";
+    case TERMINATOR_DESTINATION:
+        return "Destination";
+    default:
+        return IsComplete() ? "Unknown" : "";
+    }
+}
+
+void CVoIPCall::SetRegistrar(const std::string& registrar) {
+    m_registrar = registrar;
+    SetLabelValue("Registrar", registrar);
+}
+
+void CVoIPCall::SetSourceEndpoint(std::shared_ptr<CEndpoint> endpoint) {
+    m_sourceEndpoint = std::move(endpoint);
+}
+
+void CVoIPCall::SetDestEndpoint(std::shared_ptr<CEndpoint> endpoint) {
+    m_destEndpoint = std::move(endpoint);
+}

@@ -1,0 +1,278 @@
+#pragma once
+
+#include "calls/DataConnection.h"
+#include "calls/MediaKeys.h"
+#include "core/Clock_Time.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CEndpoint;
+
+// Protocol numbers of a call, as the database stores them.
+enum CallProtocol : int {
+    PROTOCOL_NONE = -1,
+    PROTOCOL_H323 = 0,
+    PROTOCOL_SIP = 1,
+    PROTOCOL_SKINNY = 5,
+};
+
+// The side that ended a call.
+enum CallTerminator : int {
+    TERMINATOR_SOURCE = 0,
+    TERMINATOR_DESTINATION = 1,
+    TERMINATOR_UNKNOWN = 2,
+};
+
+// A process-wide series of call phase times in seconds (initial response, teardown) whose
+// mean the main view shows.
+class CCallTimeStatistic {
+public:
+    void AddSample(double seconds);
+    double GetMean() const;
+    int64_t GetCount() const { return m_count.load(std::memory_order_relaxed); }
+    void Reset();
+
+private:
+    mutable std::mutex m_lock;
+    double m_sum = 0;
+    std::atomic<int64_t> m_count{0};
+};
+
+CCallTimeStatistic& InitialResponseTimeStatistic();
+CCallTimeStatistic& TeardownTimeStatistic();
+
+// One call or one registration followed by a signalling analyzer; the SIP, H.323 and Skinny
+// calls derive from it. It keeps the stamps of the call's phases and the intervals between
+// them, the media keys by which the media analyzers find it, and reports every event of the
+// call or registration to the main view, posting itself as a CVoIPCall.
+//
+// Make calls with std::make_shared: the view, the lists and the timers hold them.
+class CVoIPCall : public CDataConnection {
+public:
+    static constexpr std::chrono::milliseconds kMediaMapLockTimeout{10000};
+    static constexpr std::chrono::milliseconds kTimerLockTimeout{2000};
+
+    // The phase stamps, in their order.
+    enum Stamp : int {
+        STAMP_INITIAL_RESPONSE,
+        STAMP_START,
+        STAMP_RINGING,
+        STAMP_ANSWER,
+        STAMP_CONNECTED,
+        STAMP_DISCONNECT,
+        STAMP_END,
+        STAMP_FIRST_SOURCE_AUDIO,
+        STAMP_FIRST_SOURCE_VIDEO,
+        STAMP_FIRST_DEST_AUDIO,
+        STAMP_FIRST_DEST_VIDEO,
+        kStampCount
+    };
+
+    // The traffic counters: packets and bytes per side for the signalling analyzers, the two
+    // snapshots of the "either direction" idle timer, and the media counters of the media
+    // analyzers.
+    enum Counter : int {
+        COUNT_SOURCE_PACKETS,
+        COUNT_DEST_PACKETS,
+        COUNT_SOURCE_SNAPSHOT,
+        COUNT_DEST_SNAPSHOT,
+        COUNT_SOURCE_BYTES,
+        COUNT_DEST_BYTES,
+        kFirstMediaCounter,
+        kCounterCount = kFirstMediaCounter + 9
+    };
+
+    explicit CVoIPCall(const CClock_Time& time = CClock_Time());
+    ~CVoIPCall() override;
+
+    // Sets the call up for a new call (also used to reuse an object for a new call).
+    void Initialize();
+
+    // Registration events (the object stands for the registration).
+    virtual void Register(CClock_Time time);
+    virtual void UpdateRegistration(CClock_Time time);
+    virtual void Unregister(CClock_Time time);
+    virtual void RegistrationError(int code, const std::string& text, CClock_Time time);
+    // Call events.
+    virtual void CallStarted();
+    virtual void CallUpdated();
+    virtual void CallSucceeded(CClock_Time time, int notify);
+    virtual void CallFailed(int code, const std::string& text, CClock_Time time);
+    virtual void CallWarning(int /*code*/, const std::string& /*text*/, int /*value*/) {}
+    virtual void ConnectTimeout() {}
+    virtual void CallBusy() { SetState(STATE_BUSY); }
+    // Ends the call: media keys taken back, then Complete. The quality roll-up extends it.
+    virtual void UpdateQualityMetrics(int isRegistration);
+    virtual void DeleteConnectTimer() {}
+    // The time-to-live of a registration ran out.
+    virtual void RegistrationTimeout();
+
+    // Phase stamps: the first value of each is kept.
+    void SetStartTime(CClock_Time time);
+    void SetInitialResponseTime(CClock_Time time);
+    void SetRingingTime(CClock_Time time);
+    void SetAnswerTime(CClock_Time time);
+    void SetConnectedTime(CClock_Time time);
+    void SetReopenTime(CClock_Time time);
+    void SetDisconnectTime(CClock_Time time, int terminator);
+    void SetEndTime(CClock_Time time);
+    // The first media of each kind, set by the media analyzers.
+    void SetFirstMediaTime(Stamp stamp, CClock_Time time);
+    const CClock_Time& GetStamp(Stamp stamp) const { return m_stamps[stamp]; }
+
+    // Intervals in microseconds, -1 while either stamp is missing.
+    int64_t GetInitialResponseTime() const;
+    int64_t GetRingingDelay() const;
+    int64_t GetRingDuration() const;
+    int64_t GetAnswerDelay() const;
+    int64_t GetTimeToConnect() const;
+    int64_t GetTeardownTime() const;
+    int64_t GetConnectedDuration() const;
+    int64_t GetEndToEndTime() const;
+
+    // Interval texts: empty while a stamp is missing; once made they no longer change.
+    const std::string& GetInitialResponseTimeText();
+    const std::string& GetRingingDelayText();
+    const std::string& GetRingDurationText();
+    const std::string& GetAnswerDelayText();
+    const std::string& GetTimeToConnectText();
+    const std::string& GetTeardownTimeText();
+    const std::string& GetConnectedDurationText();
+    const std::string& GetEndToEndTimeText();
+    const std::string& GetSignallingTimeText();
+    const std::string& GetMediaDelayText1();
+    const std::string& GetMediaDelayText2();
+    const std::string& GetMediaDelayText3();
+    const std::string& GetMediaDelayText4();
+
+    // Seconds between answer and disconnect, or of the whole connection; see the .cpp.
+    int64_t GetDuration();
+
+    // The best party names; "Unknown Call Type" for a call of no protocol.
+    virtual std::string GetSourceName() const;
+    virtual std::string GetDestName() const;
+    // The call identifier a metric or an alert names: the SIP Call-ID, the H.323 conference
+    // identifier; empty for a call of no protocol.
+    virtual std::string GetCallIdentifierText() const { return std::string(); }
+    std::string GetCallTerminatorText() const;
+    int GetCallTerminator() const { return m_terminator; }
+
+    int GetProtocol() const { return m_protocol; }
+    bool IsRegistration() const { return m_isRegistration != 0; }
+    bool IsRegistered() const { return m_registered != 0; }
+    void SetRegistered(int registered) { m_registered = registered; }
+    bool IsTraceRequested() const { return m_traceRequested != 0; }
+    void SetTraceRequested(int requested) { m_traceRequested = requested; }
+    const std::string& GetRegistrar() const { return m_registrar; }
+    void SetRegistrar(const std::string& registrar);
+    const std::string& GetCallIdText() const { return m_registrar; }
+    int GetRegistrationTTL() const { return m_registrationTTL; }
+    void SetRegistrationTTL(int seconds) { m_registrationTTL = seconds; }
+    int64_t GetRegistrationTime() const { return m_registrationTime; }
+    void SetRegistrationTime(CClock_Time time) { m_registrationTime = time.GetSeconds(); }
+    int64_t GetAnswerTimeSeconds() const { return m_answerTime; }
+    int64_t GetDisconnectTimeSeconds() const { return m_disconnectTime; }
+
+    const std::shared_ptr<CEndpoint>& GetSourceEndpoint() const { return m_sourceEndpoint; }
+    const std::shared_ptr<CEndpoint>& GetDestEndpoint() const { return m_destEndpoint; }
+    void SetSourceEndpoint(std::shared_ptr<CEndpoint> endpoint);
+    void SetDestEndpoint(std::shared_ptr<CEndpoint> endpoint);
+
+    double GetOverallScore() const { return m_overallScore; }
+    double GetSignallingScore() const { return m_signallingScore; }
+    double GetMediaScore() const { return m_mediaScore; }
+    void SetScores(double overall, double signalling, double media) {
+        m_overallScore = overall;
+        m_signallingScore = signalling;
+        m_mediaScore = media;
+    }
+
+    uint64_t& Counter(Counter counter) { return m_counters[counter]; }
+    int countedAsAudio = 0;
+    int countedAsVideo = 0;
+
+    std::string sourceMAC;
+    std::string sourceDescription;
+    std::string destMAC;
+    std::string destDescription;
+    std::string callerLANAddress;
+    std::string calleeLANAddress;
+
+    // Media keys "%s:%d". An RTP key moves to the newest call that announces it; an RTCP key
+    // stays with the first. Both leave the address lists only when the call ends.
+    void AddRTPMediaKey(const std::string& address, int port, int mediaType,
+                        const CPayloadMap& payloads, const std::string& text = std::string());
+    void AddRTCPMediaKey(const std::string& address, int port, int mediaType,
+                         const CPayloadMap& payloads, const std::string& text = std::string());
+    std::shared_ptr<const CMediaDescriptor> FindRTPDescriptor(const std::string& address, int port);
+    std::shared_ptr<const CMediaDescriptor> FindRTCPDescriptor(const std::string& address,
+                                                               int port);
+    void RemoveRTPMediaKeys();
+    void RemoveRTCPMediaKeys();
+    size_t GetRTPKeyCount();
+    size_t GetRTCPKeyCount();
+
+protected:
+    // Set by the protocol subclasses.
+    void SetProtocol(int protocol) { m_protocol = protocol; }
+    // The call as the view receives it.
+    std::shared_ptr<CVoIPCall> Self();
+    void Post(unsigned id, int64_t wParam = 0);
+    // "Now", or the packet's whole seconds in replay.
+    static int64_t TimeOrNow(const CClock_Time& time);
+
+private:
+    const std::string& IntervalText(std::string& cache, Stamp from, Stamp to);
+    int64_t Interval(Stamp from, Stamp to) const;
+    void ArmRegistrationTimer();
+
+    uint64_t m_counters[kCounterCount] = {};
+    int m_isRegistration = 0;
+    int m_registered = 0;
+    int m_traceRequested = 0;
+    int64_t m_answerTime = 0;
+    int64_t m_disconnectTime = 0;
+    int64_t m_duration = 0;
+
+    std::timed_mutex m_rtpLock;
+    CMediaMap m_rtpMap; // guarded by m_rtpLock
+    std::timed_mutex m_rtcpLock;
+    CMediaMap m_rtcpMap; // guarded by m_rtcpLock
+
+    std::array<CClock_Time, kStampCount> m_stamps;
+    enum Text : int {
+        TEXT_INITIAL_RESPONSE,
+        TEXT_RINGING_DELAY,
+        TEXT_RING_DURATION,
+        TEXT_ANSWER_DELAY,
+        TEXT_TIME_TO_CONNECT,
+        TEXT_TEARDOWN,
+        TEXT_CONNECTED_DURATION,
+        TEXT_END_TO_END,
+        TEXT_SIGNALLING,
+        TEXT_MEDIA_DELAY_1,
+        TEXT_MEDIA_DELAY_2,
+        TEXT_MEDIA_DELAY_3,
+        TEXT_MEDIA_DELAY_4,
+        kTextCount
+    };
+    std::array<std::string, kTextCount> m_texts;
+
+    std::string m_registrar;
+    int64_t m_registrationTime = 0;
+    int m_registrationTTL = 0;
+    std::shared_ptr<CEndpoint> m_sourceEndpoint;
+    std::shared_ptr<CEndpoint> m_destEndpoint;
+    std::string m_traceFileName;
+    int m_terminator = TERMINATOR_UNKNOWN;
+    double m_overallScore = 0;
+    double m_signallingScore = 0;
+    double m_mediaScore = 0;
+    int m_protocol = PROTOCOL_NONE;
+};

@@ -1,0 +1,196 @@
+// The phase stamps of a call and the intervals between them.
+
+#include "calls/VoIPCall.h"
+
+namespace {
+
+// Microseconds as a span text, never negative.
+std::string SpanText(int64_t a, int64_t b) {
+    CClock_Time span;
+    span.SetDifference(a, b);
+    return span.FormatSpan();
+}
+
+double SecondsBetween(const CClock_Time& a, const CClock_Time& b) {
+    CClock_Time span;
+    span.SetDifference(a.GetTime(), b.GetTime());
+    return static_cast<double>(span.GetTime() / 1000000);
+}
+
+} // namespace
+
+void CVoIPCall::SetStartTime(CClock_Time time) {
+    if (m_stamps[STAMP_START].GetTime() != 0)
+        return;
+    m_stamps[STAMP_START] = time;
+    SetStartTimeSeconds(time.GetSeconds());
+}
+
+void CVoIPCall::SetInitialResponseTime(CClock_Time time) {
+    if (m_stamps[STAMP_INITIAL_RESPONSE].GetTime() != 0)
+        return;
+    m_stamps[STAMP_INITIAL_RESPONSE] = time;
+    if (m_stamps[STAMP_START].GetTime() != 0)
+        InitialResponseTimeStatistic().AddSample(SecondsBetween(time, m_stamps[STAMP_START]));
+}
+
+void CVoIPCall::SetRingingTime(CClock_Time time) {
+    if (m_stamps[STAMP_RINGING].GetTime() == 0)
+        m_stamps[STAMP_RINGING] = time;
+}
+
+void CVoIPCall::SetAnswerTime(CClock_Time time) {
+    if (m_stamps[STAMP_ANSWER].GetTime() != 0)
+        return;
+    m_stamps[STAMP_ANSWER] = time;
+    m_answerTime = TimeOrNow(time);
+}
+
+void CVoIPCall::SetConnectedTime(CClock_Time time) {
+    if (m_stamps[STAMP_CONNECTED].GetTime() == 0)
+        m_stamps[STAMP_CONNECTED] = time;
+    DeleteConnectTimer();
+}
+
+void CVoIPCall::SetReopenTime(CClock_Time time) {
+    m_answerTime = time.GetSeconds();
+}
+
+void CVoIPCall::SetDisconnectTime(CClock_Time time, int terminator) {
+    if (m_stamps[STAMP_DISCONNECT].GetTime() != 0)
+        return;
+    m_stamps[STAMP_DISCONNECT] = time;
+    m_terminator = terminator;
+    m_disconnectTime = TimeOrNow(time);
+}
+
+void CVoIPCall::SetEndTime(CClock_Time time) {
+    if (m_stamps[STAMP_END].GetTime() != 0)
+        return;
+    m_stamps[STAMP_END] = time;
+    if (m_stamps[STAMP_DISCONNECT].GetTime() != 0)
+        TeardownTimeStatistic().AddSample(SecondsBetween(time, m_stamps[STAMP_DISCONNECT]));
+}
+
+void CVoIPCall::SetFirstMediaTime(Stamp stamp, CClock_Time time) {
+    if (stamp < STAMP_FIRST_SOURCE_AUDIO || stamp >= kStampCount)
+        return;
+    if (m_stamps[stamp].GetTime() == 0)
+        m_stamps[stamp] = time;
+}
+
+int64_t CVoIPCall::Interval(Stamp from, Stamp to) const {
+    const int64_t start = m_stamps[from].GetTime();
+    const int64_t end = m_stamps[to].GetTime();
+    if (start == 0 || end == 0)
+        return -1;
+    return end - start;
+}
+
+int64_t CVoIPCall::GetInitialResponseTime() const {
+    return Interval(STAMP_START, STAMP_INITIAL_RESPONSE);
+}
+int64_t CVoIPCall::GetRingingDelay() const {
+    return Interval(STAMP_START, STAMP_RINGING);
+}
+int64_t CVoIPCall::GetRingDuration() const {
+    return Interval(STAMP_RINGING, STAMP_ANSWER);
+}
+int64_t CVoIPCall::GetAnswerDelay() const {
+    return Interval(STAMP_START, STAMP_ANSWER);
+}
+int64_t CVoIPCall::GetTimeToConnect() const {
+    return Interval(STAMP_START, STAMP_CONNECTED);
+}
+int64_t CVoIPCall::GetTeardownTime() const {
+    return Interval(STAMP_DISCONNECT, STAMP_END);
+}
+int64_t CVoIPCall::GetConnectedDuration() const {
+    return Interval(STAMP_CONNECTED, STAMP_END);
+}
+int64_t CVoIPCall::GetEndToEndTime() const {
+    return Interval(STAMP_START, STAMP_END);
+}
+
+const std::string& CVoIPCall::IntervalText(std::string& cache, Stamp from, Stamp to) {
+    if (cache.empty() && m_stamps[from].GetTime() != 0 && m_stamps[to].GetTime() != 0)
+        cache = SpanText(m_stamps[to].GetTime(), m_stamps[from].GetTime());
+    return cache;
+}
+
+const std::string& CVoIPCall::GetInitialResponseTimeText() {
+    return IntervalText(m_texts[TEXT_INITIAL_RESPONSE], STAMP_START, STAMP_INITIAL_RESPONSE);
+}
+const std::string& CVoIPCall::GetRingingDelayText() {
+    return IntervalText(m_texts[TEXT_RINGING_DELAY], STAMP_START, STAMP_RINGING);
+}
+const std::string& CVoIPCall::GetRingDurationText() {
+    return IntervalText(m_texts[TEXT_RING_DURATION], STAMP_RINGING, STAMP_ANSWER);
+}
+const std::string& CVoIPCall::GetAnswerDelayText() {
+    return IntervalText(m_texts[TEXT_ANSWER_DELAY], STAMP_START, STAMP_ANSWER);
+}
+const std::string& CVoIPCall::GetTimeToConnectText() {
+    return IntervalText(m_texts[TEXT_TIME_TO_CONNECT], STAMP_START, STAMP_CONNECTED);
+}
+const std::string& CVoIPCall::GetTeardownTimeText() {
+    return IntervalText(m_texts[TEXT_TEARDOWN], STAMP_DISCONNECT, STAMP_END);
+}
+const std::string& CVoIPCall::GetConnectedDurationText() {
+    return IntervalText(m_texts[TEXT_CONNECTED_DURATION], STAMP_CONNECTED, STAMP_END);
+}
+const std::string& CVoIPCall::GetEndToEndTimeText() {
+    return IntervalText(m_texts[TEXT_END_TO_END], STAMP_START, STAMP_END);
+}
+const std::string& CVoIPCall::GetMediaDelayText1() {
+    return IntervalText(m_texts[TEXT_MEDIA_DELAY_1], STAMP_CONNECTED, STAMP_FIRST_SOURCE_AUDIO);
+}
+const std::string& CVoIPCall::GetMediaDelayText2() {
+    return IntervalText(m_texts[TEXT_MEDIA_DELAY_2], STAMP_CONNECTED, STAMP_FIRST_SOURCE_VIDEO);
+}
+const std::string& CVoIPCall::GetMediaDelayText3() {
+    return IntervalText(m_texts[TEXT_MEDIA_DELAY_3], STAMP_CONNECTED, STAMP_FIRST_DEST_AUDIO);
+}
+const std::string& CVoIPCall::GetMediaDelayText4() {
+    return IntervalText(m_texts[TEXT_MEDIA_DELAY_4], STAMP_CONNECTED, STAMP_FIRST_DEST_VIDEO);
+}
+
+const std::string& CVoIPCall::GetSignallingTimeText() {
+    std::string& cache = m_texts[TEXT_SIGNALLING];
+    if (!cache.empty())
+        return cache;
+    const int64_t start = m_stamps[STAMP_START].GetTime();
+    const int64_t ringing = m_stamps[STAMP_RINGING].GetTime();
+    const int64_t answer = m_stamps[STAMP_ANSWER].GetTime();
+    const int64_t connected = m_stamps[STAMP_CONNECTED].GetTime();
+    const int64_t disconnect = m_stamps[STAMP_DISCONNECT].GetTime();
+    const int64_t end = m_stamps[STAMP_END].GetTime();
+    int64_t value = 0;
+    if (m_protocol == PROTOCOL_SIP || m_protocol == PROTOCOL_SKINNY) {
+        if (start == 0 || ringing == 0 || answer == 0 || connected == 0 || end == 0)
+            return cache;
+        // The time to connect less the ring duration.
+        value = (end - start) - (end - connected) - (answer - ringing);
+    } else if (m_protocol == PROTOCOL_H323) {
+        if (start == 0 || connected == 0 || disconnect == 0 || end == 0)
+            return cache;
+        value = (connected - start) + (end - disconnect);
+    } else {
+        return cache;
+    }
+    cache = SpanText(value, 0);
+    return cache;
+}
+
+int64_t CVoIPCall::GetDuration() {
+    m_duration = 0;
+    if (m_disconnectTime > 0 && m_answerTime > 0) {
+        m_duration = m_disconnectTime - m_answerTime;
+    } else if (!IsReplay()) {
+        if (GetStartTime() > 0 && GetEndTime() > 0)
+            m_duration = GetEndTime() - GetStartTime();
+        else if (GetStartTime() > 0)
+            m_duration = NowSeconds() - GetStartTime();
+    }
+    return m_duration;
+}

@@ -1,0 +1,378 @@
+#include "calls/DataConnection.h"
+#include "calls/DataConnectionList.h"
+#include "capture/APO.h"
+#include "capture/APOList.h"
+#include "core/InstanceCounters.h"
+#include "core/Statistics.h"
+#include "tests/calls/CallsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testkit::CallsTest;
+using testkit::Seconds;
+
+// A connection that counts its capture saves.
+class CountingConnection : public CDataConnection {
+public:
+    int SaveCapture(const char* /*path*/) override {
+        ++captures;
+        return 1;
+    }
+    using CDataConnection::DetachSoleFlows;
+    int captures = 0;
+};
+
+std::shared_ptr<CAPO> MakeFlow(int sourcePort = 5060) {
+    auto flow = std::make_shared<CAPO>("10.0.0.1", sourcePort, "10.0.0.2", 5060, 17, nullptr);
+    flow->SetBusy(false);
+    return flow;
+}
+
+void AddFlowRow(CAPO& flow, uint8_t marker) {
+    const uint8_t bytes[3] = {marker, 2, 3};
+    flow.AddPacket(bytes, 3, 2001, "frame", flow.GetSourceAddress(), flow.GetSourcePort(),
+                   flow.GetDestAddress(), flow.GetDestPort(), Seconds(100), 1);
+}
+
+const uint8_t kMessage[4] = {'S', 'I', 'P', '/'};
+
+using DataConnectionTest = CallsTest;
+
+TEST_F(DataConnectionTest, StateTextsCoverTheNumberedStatesOnly) {
+    const std::vector<std::pair<int, std::string>> cases = {{0, "Registering"},
+                                                            {1, "Registered"},
+                                                            {2, ""},
+                                                            {3, ""},
+                                                            {4, "Connecting"},
+                                                            {5, "Re-Directing"},
+                                                            {6, "Ringing"},
+                                                            {7, "Connected"},
+                                                            {8, "Busy"},
+                                                            {9, "No Answer"},
+                                                            {10, "Completed"},
+                                                            {11, "Warning"},
+                                                            {12, "Error"},
+                                                            {13, "Not Available"},
+                                                            {14, ""},
+                                                            {15, "Unregistered"},
+                                                            {16, ""},
+                                                            {-1, ""}};
+    CDataConnection connection;
+    EXPECT_EQ(connection.GetState(), 4);
+    EXPECT_EQ(connection.GetStateText(), "Connecting");
+    for (const auto& [state, text] : cases) {
+        connection.SetState(state);
+        EXPECT_EQ(connection.GetState(), state);
+        EXPECT_EQ(connection.GetStateText(), text) << state;
+    }
+    connection.SetStateText("Setup");
+    EXPECT_EQ(connection.GetState(), -1);
+    EXPECT_EQ(connection.GetStateText(), "Setup");
+}
+
+TEST_F(DataConnectionTest, AddPacketsRefusesMissingInput) {
+    auto connection = std::make_shared<CDataConnection>();
+    auto flow = MakeFlow();
+    EXPECT_EQ(
+        connection->AddPackets(nullptr, kMessage, 4, 3009, "INVITE", "a", 1, "b", 2, Seconds(1), 0),
+        0);
+    EXPECT_EQ(
+        connection->AddPackets(flow, nullptr, 4, 3009, "INVITE", "a", 1, "b", 2, Seconds(1), 0), 0);
+    EXPECT_EQ(
+        connection->AddPackets(flow, kMessage, 0, 3009, "INVITE", "a", 1, "b", 2, Seconds(1), 0),
+        0);
+    EXPECT_EQ(connection->GetPacketRows().GetCount(), 0u);
+    EXPECT_EQ(connection->GetFlowCount(), 0u);
+}
+
+TEST_F(DataConnectionTest, AddPacketsTakesOverTheFlowsRowsAndCounters) {
+    auto connection = std::make_shared<CDataConnection>();
+    auto flow = MakeFlow();
+    flow->SetMACs("00:11:22:AA:BB:CC", "00:11:22:DD:EE:FF");
+    AddFlowRow(*flow, 1);
+    AddFlowRow(*flow, 2);
+    flow->traffic.ipDatagrams = 2;
+    flow->traffic.udpBytes = 40;
+    flow->traffic.tpktMessages = 1;
+
+    ASSERT_EQ(connection->AddPackets(flow, kMessage, 4, 3009, "INVITE", "10.0.0.1", 5060,
+                                     "10.0.0.2", 5060, Seconds(100.5), 7),
+              1);
+    CPacketRows& rows = connection->GetPacketRows();
+    ASSERT_EQ(rows.GetCount(), 3u);
+    EXPECT_EQ(rows.At(0)->bytes[0], 1);
+    EXPECT_EQ(rows.At(1)->bytes[0], 2);
+    const CPacketRow* own = rows.At(2);
+    EXPECT_EQ(own->sequenceNumber, 3);
+    EXPECT_EQ(own->packetType, 3009);
+    EXPECT_EQ(own->description, "INVITE");
+    EXPECT_EQ(own->sourceAddress, "10.0.0.1");
+    EXPECT_EQ(own->destPort, 5060);
+    EXPECT_EQ(own->adapterNumber, 7);
+    EXPECT_EQ(own->bytes, std::vector<uint8_t>(kMessage, kMessage + 4));
+    EXPECT_EQ(connection->GetLastRowValue(), 7);
+
+    EXPECT_EQ(connection->GetTraffic().ipDatagrams, 2u);
+    EXPECT_EQ(connection->GetTraffic().udpBytes, 40u);
+    EXPECT_EQ(connection->GetTraffic().tpktMessages, 1u);
+    EXPECT_EQ(flow->GetPacketRows().GetCount(), 0u);
+    EXPECT_EQ(flow->traffic.ipDatagrams, 0u);
+
+    // The MACs are watchable values, lower-cased.
+    EXPECT_EQ(connection->GetLabel("00:11:22:aa:bb:cc"), "Source MAC Address");
+    EXPECT_EQ(connection->GetLabel("00:11:22:dd:ee:ff"), "Dest MAC Address");
+    EXPECT_EQ(connection->GetStartTime(), 100);
+    EXPECT_EQ(connection->GetFirstPacketTime().GetTime(), 100500000);
+
+    // A second message over the same flow attaches it once and moves the last packet time.
+    connection->AddPackets(flow, kMessage, 4, 3009, "ACK", "a", 1, "b", 2, Seconds(102), 7);
+    EXPECT_EQ(connection->GetFlowCount(), 1u);
+    EXPECT_EQ(flow->GetUserCount(), 1u);
+    EXPECT_EQ(connection->GetLastPacketTime().GetTime(), 102000000);
+    EXPECT_EQ(connection->GetStartTime(), 100);
+}
+
+TEST_F(DataConnectionTest, TheSignallingFlowIsNotAttached) {
+    auto connection = std::make_shared<CDataConnection>();
+    auto flow = MakeFlow();
+    connection->SetSignallingFlow(flow);
+    connection->AddPackets(flow, kMessage, 4, 3009, "INVITE", "a", 1, "b", 2, Seconds(1), 0);
+    EXPECT_EQ(connection->GetFlowCount(), 0u);
+    EXPECT_EQ(flow->GetUserCount(), 0u);
+}
+
+TEST_F(DataConnectionTest, AValueKeepsItsFirstLabel) {
+    CDataConnection connection;
+    const int64_t before = ReadCounter(InstanceCounter::DataConnectionWatchesCreated);
+    connection.SetSourceIP("10.1.2.3");
+    connection.SetDestIP("10.1.2.3");
+    EXPECT_EQ(connection.GetLabel("10.1.2.3"), "Source IP");
+    EXPECT_EQ(connection.GetLabelCount(), 1u);
+    EXPECT_EQ(ReadCounter(InstanceCounter::DataConnectionWatchesCreated), before + 1);
+    EXPECT_EQ(connection.GetDestAddress(), "10.1.2.3");
+}
+
+struct WatchCase {
+    bool caseSensitive;
+    bool patterns;
+    std::string watch;
+    int matched;
+    std::string field;
+};
+
+TEST_F(DataConnectionTest, WatchesMatchByCaseAndPatternOptions) {
+    const std::vector<WatchCase> cases = {
+        {false, false, "ALICE@Example.com", 1, "Source ID"},
+        {true, false, "ALICE@Example.com", 0, ""},
+        {true, false, "Alice@Example.com", 1, "Source ID"},
+        {false, false, "192.168.7", 0, ""},
+        {false, true, "192.168.7", 1, "Dest. IP"},
+        {true, true, "ALICE", 0, ""},
+        {false, true, "ALICE", 1, "Source ID"},
+        {false, true, "nobody", 0, ""},
+    };
+    for (const auto& test : cases) {
+        Configuration.SetCaseSensitiveWatchSearches(test.caseSensitive);
+        Configuration.SetPatternMatchWatches(test.patterns);
+        CDataConnection connection;
+        connection.SetLabelValue("Source ID", "Alice@Example.com");
+        connection.SetDestIP("192.168.7.20");
+        const CWatchMap watches = {{test.watch, std::make_shared<int>(1)}};
+        std::string field = "unset";
+        std::string value;
+        bool hasEntry = false;
+        EXPECT_EQ(connection.MatchWatches(watches, field, value, hasEntry), test.matched)
+            << test.watch << " case " << test.caseSensitive << " pattern " << test.patterns;
+        if (test.matched) {
+            EXPECT_EQ(field, test.field);
+            EXPECT_EQ(value, test.watch);
+            EXPECT_TRUE(hasEntry);
+        }
+    }
+}
+
+TEST_F(DataConnectionTest, AWatchWithoutEntryReportsNoEntry) {
+    CDataConnection connection;
+    connection.SetSourceIP("10.0.0.9");
+    std::string field, value;
+    bool hasEntry = true;
+    EXPECT_EQ(connection.MatchWatches({{"10.0.0.9", nullptr}}, field, value, hasEntry), 1);
+    EXPECT_FALSE(hasEntry);
+}
+
+TEST_F(DataConnectionTest, CompleteRunsOnceAndSavesOnlyWatchedOrFailedCaptures) {
+    struct Case {
+        bool watched, error, captureWatches, captureErrors;
+        int captures;
+    };
+    const std::vector<Case> cases = {
+        {false, false, true, true, 0}, {true, false, true, false, 1}, {true, false, false, true, 0},
+        {false, true, false, true, 1}, {false, true, true, false, 0}, {true, true, true, true, 1},
+    };
+    for (const auto& test : cases) {
+        Configuration.SetCaptureWatches(test.captureWatches);
+        Configuration.SetCaptureErrors(test.captureErrors);
+        auto connection = std::make_shared<CountingConnection>();
+        if (test.watched)
+            connection->SetWatched();
+        if (test.error)
+            connection->AddError("486 Busy Here");
+        connection->Complete();
+        connection->Complete();
+        EXPECT_TRUE(connection->IsComplete());
+        EXPECT_EQ(connection->captures, test.captures);
+        EXPECT_GT(connection->GetEndTime(), 0);
+    }
+}
+
+TEST_F(DataConnectionTest, AnEndBeforeTheStartIsSwappedAndLogged) {
+    Configuration.SetReplayMode(true);
+    auto connection = std::make_shared<CountingConnection>();
+    auto flow = MakeFlow();
+    connection->AddPackets(flow, kMessage, 4, 3009, "INVITE", "a", 1, "b", 2, Seconds(2000000000),
+                           0);
+    connection->SetEndTimeSeconds(1000000000);
+    connection->Complete();
+    EXPECT_EQ(connection->GetStartTime(), 1000000000);
+    EXPECT_EQ(connection->GetEndTime(), 2000000000);
+    EXPECT_EQ(log.Occurrences("Completed ("), 1);
+    EXPECT_EQ(log.Occurrences(") Before It Started ("), 1);
+}
+
+TEST_F(DataConnectionTest, ReplayTimesComeFromTheRows) {
+    Configuration.SetReplayMode(true);
+    auto connection = std::make_shared<CDataConnection>();
+    auto flow = MakeFlow();
+    connection->AddPackets(flow, kMessage, 4, 3009, "INVITE", "a", 1, "b", 2, Seconds(500), 0);
+    connection->AddPackets(flow, kMessage, 4, 3009, "BYE", "a", 1, "b", 2, Seconds(530), 0);
+    connection->Complete();
+    EXPECT_EQ(connection->GetStartTime(), 500);
+    EXPECT_EQ(connection->GetEndTime(), 530);
+}
+
+TEST_F(DataConnectionTest, ASharedFlowOutlivesOneConnectionsEnd) {
+    CAPOList flows;
+    auto flow = MakeFlow();
+    ASSERT_EQ(flows.Add(flow), 1);
+    auto first = std::make_shared<CDataConnection>();
+    auto second = std::make_shared<CDataConnection>();
+    first->AddPackets(flow, kMessage, 4, 3009, "INVITE", "a", 1, "b", 2, Seconds(1), 0);
+    second->AddPackets(flow, kMessage, 4, 3009, "INVITE", "a", 1, "b", 2, Seconds(1), 0);
+    ASSERT_EQ(flow->GetUserCount(), 2u);
+
+    first->Complete();
+    EXPECT_EQ(flows.GetCount(), 1u);
+    first.reset();
+    EXPECT_EQ(flows.GetCount(), 1u);
+    EXPECT_EQ(flow->GetUserCount(), 1u);
+
+    second->Complete();
+    EXPECT_EQ(flows.GetCount(), 0u);
+    second.reset();
+    EXPECT_EQ(flow->GetUserCount(), 0u);
+}
+
+TEST_F(DataConnectionTest, AQuietModeEndKeepsTheSharedSignallingFlow) {
+    SetQuietReportingOverride(1);
+    CAPOList flows;
+    auto flow = MakeFlow();
+    ASSERT_EQ(flows.Add(flow), 1);
+    std::weak_ptr<CAPO> watched = flow;
+    auto first = std::make_shared<CDataConnection>();
+    auto second = std::make_shared<CDataConnection>();
+    first->SetSignallingFlow(flow);
+    second->SetSignallingFlow(flow);
+    flow.reset();
+    first->Complete();
+    first.reset();
+    EXPECT_FALSE(watched.expired());
+    EXPECT_EQ(flows.GetCount(), 1u);
+    EXPECT_EQ(second->GetSignallingFlow(), watched.lock());
+}
+
+TEST_F(DataConnectionTest, ErrorsAreCountedAndKeptInOrder) {
+    const int64_t created = ReadCounter(InstanceCounter::DataConnectionErrorsCreated);
+    const int64_t deleted = ReadCounter(InstanceCounter::DataConnectionErrorsDeleted);
+    {
+        CDataConnection connection;
+        EXPECT_FALSE(connection.HasError());
+        connection.AddError("first");
+        connection.AddError("second");
+        EXPECT_TRUE(connection.HasError());
+        EXPECT_EQ(connection.GetLastError(), "second");
+        EXPECT_EQ(connection.GetErrors().size(), 2u);
+    }
+    EXPECT_EQ(ReadCounter(InstanceCounter::DataConnectionErrorsCreated), created + 2);
+    EXPECT_EQ(ReadCounter(InstanceCounter::DataConnectionErrorsDeleted), deleted + 2);
+}
+
+using DataConnectionListTest = CallsTest;
+
+TEST_F(DataConnectionListTest, AddAndRemoveReportTheirCodes) {
+    CDataConnectionList list("ActiveList");
+    auto connection = std::make_shared<CDataConnection>();
+    EXPECT_EQ(list.Add(nullptr), 0);
+    EXPECT_EQ(list.Add(connection), 1);
+    EXPECT_EQ(list.Add(connection), 0);
+    EXPECT_EQ(log.Occurrences("ActiveList::Add: Error can't add to list."), 1);
+    EXPECT_TRUE(list.Contains(connection.get()));
+    EXPECT_EQ(list.Remove(connection.get()), 1);
+    EXPECT_EQ(list.Remove(connection.get()), 0);
+    EXPECT_EQ(list.Remove(nullptr), 0);
+    EXPECT_EQ(log.Occurrences("ActiveList::Remove: Error not in list."), 1);
+    EXPECT_EQ(list.GetAdded(), 1u);
+    EXPECT_EQ(list.GetRemoved(), 1u);
+}
+
+TEST_F(DataConnectionListTest, AListKeepsItsConnectionAliveUntilLetGo) {
+    CDataConnectionList list;
+    auto connection = std::make_shared<CDataConnection>();
+    std::weak_ptr<CDataConnection> watched = connection;
+    list.Add(connection);
+    connection.reset();
+    EXPECT_FALSE(watched.expired());
+    list.Add(std::make_shared<CDataConnection>());
+    const auto position = list.Find(watched.lock().get());
+    ASSERT_EQ(position, 0u);
+    EXPECT_EQ(list.RemoveAt(position), 1);
+    EXPECT_TRUE(watched.expired());
+    list.Clear();
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(list.GetAdded(), 0u);
+}
+
+TEST_F(DataConnectionListTest, ReportLinesUseThousandsAndTheDefaultName) {
+    CDataConnectionList list;
+    for (int i = 0; i < 3; ++i)
+        list.Add(std::make_shared<CDataConnection>());
+    const auto lines = list.ReportLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "**    3 Added To CDataConnectionList List");
+    EXPECT_EQ(lines[1], "**    0 Removed From CDataConnectionList List");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DataConnectionListTest, TheDumpListsEveryViewList) {
+    InstallConnectionListStatistics();
+    WatchConnectionList().Add(std::make_shared<CDataConnection>());
+    const auto lines = StatisticsDumpLines(std::time(nullptr), MemoryStatus());
+    const auto has = [&lines](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    EXPECT_TRUE(has("**    1 Added To WatchList List"));
+    EXPECT_TRUE(has("**    0 Removed From RegistrationList List"));
+    WatchConnectionList().Clear();
+}
+
+} // namespace
