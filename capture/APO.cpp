@@ -4,7 +4,6 @@
 #include "core/Clock_Time.h"
 #include "core/Log.h"
 #include "platform/StrFormat.h"
-#include "sip/Aggregate.h"
 
 #include <algorithm>
 #include <ctime>

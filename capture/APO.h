@@ -12,7 +12,6 @@
 #include <vector>
 
 class CAPO;
-class CAggregate;
 class CAPOList;
 class CClock_Time;
 class CPacketParameters;
@@ -78,6 +77,12 @@ struct DetectionRuns {
 // flows from other threads, so the users and the busy flag are guarded by the flow's own lock.
 // Flows are held by std::shared_ptr: by the flow list, by the IP thread for the datagram in
 // hand and by their users; the last holder frees the flow.
+// State that a layer above the TCP layer keeps per flow.
+class CFlowStream {
+public:
+    virtual ~CFlowStream() = default;
+};
+
 class CAPO : private InstanceCounted<InstanceCounter::ApoObjectsCreated,
                                      InstanceCounter::ApoObjectsDeleted> {
 public:
@@ -133,8 +138,9 @@ public:
     DetectionRuns runs;
     std::unique_ptr<CTCP_Datagram_List> tcpSegments;
     std::unique_ptr<CTPKT_Datagram> tpktBuffer;
-    // The SIP text of a TCP flow between messages; made by the TCP layer on demand.
-    std::unique_ptr<CAggregate> aggregate;
+    // What the layer above the TCP layer keeps of the stream between segments (the SIP text
+    // between messages); the flow owns it, so it goes with the flow.
+    std::unique_ptr<CFlowStream> stream;
 
     // Appends a packet row (sequence number = rows before it). Null bytes or length 0: warning,
     // nothing stored, 0. Type 0: warning, stored all the same. 1 when stored.

@@ -14,7 +14,6 @@
 #include "core/Log.h"
 #include "platform/ByteReader.h"
 #include "platform/StrFormat.h"
-#include "sip/Aggregate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,6 +34,12 @@ short IgnoreSkinny(CPacket*, CAPO*) {
     return 0;
 }
 std::atomic<TcpDeliveryEntry> g_skinnyLayer{&IgnoreSkinny};
+
+// SIP over TCP keeps its flow whatever the analyzer answers: the flow holds the unfinished text.
+short IgnoreSipStream(CPacket*, CAPO*) {
+    return 1;
+}
+std::atomic<TcpDeliveryEntry> g_sipStreamLayer{&IgnoreSipStream};
 
 // Sequence numbers live on a circle of 2^32: compare by the signed distance.
 int32_t SequenceDistance(uint32_t a, uint32_t b) {
@@ -115,33 +120,6 @@ bool ClassifiedByPort(CAPO& flow, const Segment& s) {
     return false;
 }
 
-// SIP over TCP: the bytes join the flow's text, and every message now complete goes to the SIP
-// analyzer. The flow holds the unfinished text, so it stays whatever the analyzer answers.
-short DeliverSip(CAPO& flow, const CPacket& segment, const uint8_t* bytes, int length) {
-    if (!flow.aggregate)
-        flow.aggregate = std::make_unique<CAggregate>();
-    const auto faults = [&flow] {
-        const AggregateFaults& f = flow.aggregate->GetFaults();
-        return f.unknownMethod + f.oversized + f.overflow;
-    };
-    const uint64_t faultsBefore = faults();
-    flow.aggregate->Append(
-        std::string_view(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length)));
-    const LayerEntry analyzer = GetUDPAnalyzer(FLOW_SIP);
-    std::string message;
-    while (flow.aggregate->GetNextMessage(message) != 0) {
-        CPacket packet(reinterpret_cast<const uint8_t*>(message.data()), message.size());
-        packet.SetCaptureTime(segment.GetCaptureTime());
-        packet.SetAdapterIndex(segment.GetAdapterIndex());
-        if (analyzer != nullptr)
-            analyzer(&packet, &flow);
-    }
-    // Text the accumulator had to drop is counted as Other, one packet per fault.
-    for (uint64_t fault = faultsBefore; fault < faults(); ++fault)
-        CountNet(NetRow::Other, 0);
-    return 1;
-}
-
 // Hands in-order bytes to the layer of the flow's type; 0 stops the delivery.
 short Deliver(CAPO& flow, const CPacket& segment, const Reporter& reporter, const uint8_t* bytes,
               int length) {
@@ -153,7 +131,7 @@ short Deliver(CAPO& flow, const CPacket& segment, const Reporter& reporter, cons
     };
     switch (flow.GetType()) {
     case FLOW_SIP:
-        return DeliverSip(flow, segment, bytes, length);
+        return handOn(g_sipStreamLayer.load());
     case FLOW_H225:
     case FLOW_H245:
     case FLOW_UNTYPED:
@@ -297,6 +275,10 @@ bool DeliverInOrder(CAPO& flow, CTCP_Datagram_List& store, const CPacket& packet
 
 void SetSkinnyLayer(TcpDeliveryEntry entry) {
     g_skinnyLayer.store(entry != nullptr ? entry : &IgnoreSkinny);
+}
+
+void SetSipStreamLayer(TcpDeliveryEntry entry) {
+    g_sipStreamLayer.store(entry != nullptr ? entry : &IgnoreSipStream);
 }
 
 short TCPLayer(CPacket* packet, CAPO* flow) {

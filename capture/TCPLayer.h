@@ -23,6 +23,11 @@ short TCPLayer(CPacket* packet, CAPO* flow);
 using TcpDeliveryEntry = short (*)(CPacket* packet, CAPO* flow);
 void SetSkinnyLayer(TcpDeliveryEntry entry);
 
+// The SIP stream layer's entry, installed by the SIP analysis at start-up: it takes the in-order
+// bytes of a SIP flow and keeps the unfinished text in the flow's stream slot. Until then the
+// bytes are taken and go no further. Null puts the default back.
+void SetSipStreamLayer(TcpDeliveryEntry entry);
+
 // Appends the text form of a TCP header (after the packet detail block when `detail` is given).
 // `rowType` is the row's code: 3002 for a data segment, anything else for a control segment.
 void FormatTCPDatagram(const uint8_t* bytes, int length, int rowType, std::string& out,

@@ -13,11 +13,12 @@
 #include "core/Statistics.h"
 #include "platform/MessageBus.h"
 #include "platform/Thread.h"
-#include "tests/kit/LogCapture.h"
 #include "tests/capture/FrameBuilder.h"
+#include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include "sip/SipStreamLayer.h"
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -85,6 +86,7 @@ protected:
         g_sip.clear();
         g_rtp = 0;
         SetUDPAnalyzer(FLOW_SIP, &RecordSip);
+        InstallSipStreamLayer();
         SetUDPAnalyzer(FLOW_RTP, &CountRtp);
     }
     void TearDown() override {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sip/SipStreamLayer.h"
 #include <string>
 #include <vector>
 
@@ -62,6 +63,7 @@ protected:
         g_h225.clear();
         g_h245.clear();
         SetUDPAnalyzer(FLOW_SIP, &RecordSip);
+        InstallSipStreamLayer();
         SetTPKTAnalyzer(FLOW_H225, &RecordH225);
         SetTPKTAnalyzer(FLOW_H245, &RecordH245);
     }

@@ -7,11 +7,12 @@
 #include "capture/Packet.h"
 #include "capture/PacketParameters.h"
 #include "capture/UDPLayer.h"
-#include "tests/kit/LogCapture.h"
 #include "tests/capture/FrameBuilder.h"
+#include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include "sip/SipStreamLayer.h"
 #include <string>
 #include <vector>
 
@@ -61,6 +62,7 @@ protected:
         g_answer = 1;
         SetSkinnyLayer(&RecordStream);
         SetUDPAnalyzer(FLOW_SIP, &RecordSip);
+        InstallSipStreamLayer();
         flow.SetType(FLOW_SKINNY);
     }
     void TearDown() override {
@@ -125,14 +127,14 @@ TEST_F(TCPLayerTest, RetransmissionsAndDuplicates) {
     Feed(100, kPSH, ToBytes("HELLO WORLD"));
     Feed(100, kPSH, ToBytes("HELLO WORLD!!"));
     EXPECT_EQ(log.Occurrences("But With A Shorter Length.\nThe New Data Is NOT Identical To The "
-                        "Previous Data."),
+                              "Previous Data."),
               1);
     EXPECT_EQ(log.Occurrences("And With An Equal Length. \nThe New Data Is NOT Identical."), 1);
     EXPECT_EQ(log.Occurrences("But With A Longer Length. \nThe New Data Is NOT Identical To The "
-                        "Previous Data."),
+                              "Previous Data."),
               1);
     EXPECT_EQ(log.Occurrences("Sequence Number : 00000064\nPrevious Datagram Length : 11\nCurrent "
-                        "Datagram Length  : 13"),
+                              "Datagram Length  : 13"),
               1);
     EXPECT_EQ(flow.tcpSegments->duplicateSegments, 6);
     EXPECT_EQ(flow.tcpSegments->segments.back()->payload, ToBytes("hello world"));
@@ -171,7 +173,7 @@ TEST_F(TCPLayerTest, FullStoreIsDiscardedAndTheNextSegmentStartsOver) {
     EXPECT_FALSE(flow.tcpSegments);
     EXPECT_EQ(NetPackets(NetRow::Other), 1);
     EXPECT_EQ(log.Occurrences("The TCP Analyzer Has Stored The Maximum Packets Allowed For This "
-                        "Connection. Deleting Connection. - 10.0.0.1:40000::10.0.0.2:2000"),
+                              "Connection. Deleting Connection. - 10.0.0.1:40000::10.0.0.2:2000"),
               1);
     // The next segment with payload is the start of a new stream.
     EXPECT_EQ(Feed(3000, kACK, ToBytes("fresh")), 1);
@@ -213,12 +215,14 @@ TEST_F(TCPLayerTest, HeaderFaultsAreReportedAndCounted) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Feed(c.segment), 1);
-    EXPECT_EQ(log.Occurrences("A Corrupted Datagram Was Received From The IP Layer, The Header Length "
+    EXPECT_EQ(
+        log.Occurrences("A Corrupted Datagram Was Received From The IP Layer, The Header Length "
                         "Is Invalid."),
-              2);
-    EXPECT_EQ(log.Occurrences("A Corrupted Datagram Was Received From The IP Layer, The Data Length Is "
+        2);
+    EXPECT_EQ(
+        log.Occurrences("A Corrupted Datagram Was Received From The IP Layer, The Data Length Is "
                         "Invalid."),
-              1);
+        1);
     EXPECT_EQ(NetPackets(NetRow::Other), 3);
     EXPECT_FALSE(flow.tcpSegments);
     EXPECT_EQ(flow.GetPacketRows().GetCount(), 0u);
@@ -233,12 +237,12 @@ TEST_F(TCPLayerTest, WarningsForOddHeaders) {
     EXPECT_EQ(log.Occurrences("A TCP Datagram Had A Sequence Number Of Zero."), 1);
     Feed(900, kSYN);
     EXPECT_EQ(log.Occurrences("Original Synchronize Sequence Number = 00000000\nNew Synchronize "
-                        "Sequence Number      = 00000384"),
+                              "Sequence Number      = 00000384"),
               1);
     Feed(950, kFIN | kACK);
     Feed(960, kFIN | kACK);
     EXPECT_EQ(log.Occurrences("Original Finish Sequence Number : 000003B6\nNew Finish Sequence "
-                        "Number      : 000003C0"),
+                              "Number      : 000003C0"),
               1);
 }
 
@@ -305,7 +309,7 @@ TEST_F(TCPLayerTest, TypesWithoutAnAnalyzer) {
     flow.SetType(FLOW_FTP);
     Feed(6, kACK, Text(5, 'a'));
     EXPECT_EQ(log.Occurrences("A TCP Packet Was Received Whose Type Could Not Be Determined.\nThis "
-                        "Packet Will Be Ignored."),
+                              "Packet Will Be Ignored."),
               1);
 }
 

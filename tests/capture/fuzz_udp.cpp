@@ -12,7 +12,7 @@
 #include "capture/TPKTLayer.h"
 #include "capture/UDPLayer.h"
 #include "core/Clock_Time.h"
-#include "sip/Aggregate.h"
+#include "sip/SipStreamLayer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,13 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CAPO sipStream("10.0.0.1", 40000, "10.0.0.2", 5060, 6, &DefaultPacketParameters);
     static CAPO tpktStream("10.0.0.1", 40000, "10.0.0.2", 1720, 6, &DefaultPacketParameters);
     static int runs = 0;
+    static const bool installed = (InstallSipStreamLayer(), true);
+    (void)installed;
     SetQuietReportingOverride(1);
     DefaultPacketParameters.Set(CPacketParameters::kTCPReports, 1);
     if (++runs % 1000 == 0) {
         flows.Clear();
         DataQueue().Flush();
         sipStream.tcpSegments.reset();
-        sipStream.aggregate.reset();
+        sipStream.stream.reset();
         sipStream.ClearPackets();
         tpktStream.tcpSegments.reset();
         tpktStream.tpktBuffer.reset();

@@ -1,0 +1,60 @@
+#include "sip/SipStreamLayer.h"
+
+#include "capture/APO.h"
+#include "capture/NetworkStatistics.h"
+#include "capture/Packet.h"
+#include "capture/TCPLayer.h"
+#include "capture/UDPLayer.h"
+#include "sip/Aggregate.h"
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The SIP text of one TCP flow between messages.
+class CSipStream : public CFlowStream {
+public:
+    CAggregate aggregate;
+};
+
+CAggregate& StreamOf(CAPO& flow) {
+    auto* stream = dynamic_cast<CSipStream*>(flow.stream.get());
+    if (stream == nullptr) {
+        flow.stream = std::make_unique<CSipStream>();
+        stream = static_cast<CSipStream*>(flow.stream.get());
+    }
+    return stream->aggregate;
+}
+
+uint64_t DroppedTexts(const CAggregate& aggregate) {
+    const AggregateFaults& faults = aggregate.GetFaults();
+    return faults.unknownMethod + faults.oversized + faults.overflow;
+}
+
+} // namespace
+
+short SipStreamLayer(CPacket* segment, CAPO* flow) {
+    if (segment == nullptr || flow == nullptr)
+        return 1;
+    CAggregate& aggregate = StreamOf(*flow);
+    const uint64_t droppedBefore = DroppedTexts(aggregate);
+    aggregate.Append(std::string_view(reinterpret_cast<const char*>(segment->GetData()),
+                                      static_cast<size_t>(segment->GetLength())));
+    const LayerEntry analyzer = GetUDPAnalyzer(FLOW_SIP);
+    std::string message;
+    while (aggregate.GetNextMessage(message) != 0) {
+        CPacket packet(reinterpret_cast<const uint8_t*>(message.data()), message.size());
+        packet.SetCaptureTime(segment->GetCaptureTime());
+        packet.SetAdapterIndex(segment->GetAdapterIndex());
+        if (analyzer != nullptr)
+            analyzer(&packet, flow);
+    }
+    for (uint64_t dropped = droppedBefore; dropped < DroppedTexts(aggregate); ++dropped)
+        CountNet(NetRow::Other, 0);
+    return 1;
+}
+
+void InstallSipStreamLayer() {
+    SetSipStreamLayer(&SipStreamLayer);
+}
