@@ -1,0 +1,485 @@
+#include "shell/VantoraDoc.h"
+
+#include "calls/AddressList.h"
+#include "calls/ErrorCategory.h"
+#include "calls/H323CallList.h"
+#include "calls/SipCallList.h"
+#include "capture/APO.h"
+#include "capture/APOList.h"
+#include "capture/IPThread.h"
+#include "capture/Loaders.h"
+#include "capture/NetworkStatistics.h"
+#include "capture/QueueManager.h"
+#include "core/ActionItem.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/Queue.h"
+#include "core/Statistics.h"
+#include "core/TextHelpers.h"
+#include "core/TimePiece.h"
+#include "platform/MessageBus.h"
+#include "platform/StrFormat.h"
+#include "platform/Thread.h"
+#include "platform/UserPrompt.h"
+#include "shell/GlobalObjects.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+std::atomic<bool> g_InputPaused{false};
+std::atomic<bool> g_AppendTrace{false};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kDrainWaits = 100;
+constexpr auto kDrainPause = 100ms;
+constexpr auto kReplayWaitStep = 50ms;
+constexpr auto kImportWaitStep = 5ms;
+constexpr auto kProgressEvery = 1000ms;
+
+const LoadFailureText kNativeFailures[] = {
+    {"'%s'\nDoes Not Contain Any Packets.", "Empty File"},
+    {"'%s'\nIs Not A Valid Vantora Capture File.", "Invalid File Format"},
+    {"Unable To Open Vantora Capture File\n'%s'.", "Open Failed"},
+};
+const LoadFailureText kPcapFailures[] = {
+    {"'%s'\nDoes Not Contain Any Packets.", "Empty File"},
+    {"'%s'\nIs Not A Valid Ethereal Capture File (libpcap format).", "Invalid File Format"},
+    {"Unable To Open Ethereal Capture File\n'%s'.", "Open Failed"},
+    {"Unable To Open File With WinPcap.", "Open Failed"},
+    {"Unable To Set WinPcap Filter.", "Filter Failed"},
+    {"An I/O Error Occurred Reading Ethereal Capture File\n'%s'.", "Read Failed"},
+};
+
+int64_t Now() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+std::string Grouped(int64_t value) {
+    std::string text;
+    FormatThousands64String(value, text);
+    return text;
+}
+
+// Processed share of everything the run has taken in. The queue may still hold every frame while
+// nothing is processed yet, so the sum can be zero only when nothing came in at all.
+int ProgressPercent(int64_t processed, int64_t waiting) {
+    const int64_t total = processed + g_LostPackets.load(std::memory_order_relaxed) +
+                          g_DiscardedPackets.load(std::memory_order_relaxed) + waiting;
+    if (total <= 0)
+        return 0;
+    return static_cast<int>(processed * 100 / total);
+}
+
+void ShowLoadFailure(const LoadFailureText& failure, const std::string& path) {
+    const std::string text = StrFormat(failure.text, path.c_str());
+    LogError("%s", text.c_str());
+    // Quiet mode answers the box with a log line, so a failed load never blocks.
+    UserPrompt::MessageBox(text, failure.caption, PromptButtons::Ok, PromptIcon::Error);
+}
+
+} // namespace
+
+const LoadFailureText* ReplayLoadFailure(bool native, int result) {
+    if (native) {
+        if (result >= 1 && result <= 3)
+            return &kNativeFailures[result - 1];
+        return nullptr;
+    }
+    if (result >= 1 && result <= 6)
+        return &kPcapFailures[result - 1];
+    return nullptr;
+}
+
+std::string FormatActiveTime(int64_t seconds) {
+    if (seconds < 0)
+        seconds = 0;
+    const int64_t days = seconds / 86400;
+    const int hours = static_cast<int>(seconds / 3600 % 24);
+    const int minutes = static_cast<int>(seconds / 60 % 60);
+    const int secs = static_cast<int>(seconds % 60);
+    if (days > 0)
+        return StrFormat("%lldd: %02d:%02d:%02d", static_cast<long long>(days), hours, minutes,
+                         secs);
+    return StrFormat("%02d:%02d:%02d", hours, minutes, secs);
+}
+
+CVantoraDoc::CVantoraDoc() {
+    BuildGlobalObjects();
+}
+
+CVantoraDoc::~CVantoraDoc() {
+    LogInfo("~CVantoraDoc(): Stopping analyzer...");
+    StopAnalyzer(false);
+}
+
+bool CVantoraDoc::IsRunning() const {
+    return g_AnalyzerRunning.load();
+}
+
+void CVantoraDoc::ResetAnalysisLists() {
+    RTPAddressList().ClearUnlocked();
+    RTCPAddressList().ClearUnlocked();
+    SipCallList().Clear();
+    H323CallList().Clear();
+    SkinnyAddressList().ClearUnlocked();
+    g_ConnectionListManager.Reset();
+    // The flows themselves are shared with the connections that use them; emptying the list
+    // drops its references, so a flow goes when its last user lets it go.
+    APOList().Clear();
+    ErrorCategoryList().DeleteAll();
+}
+
+bool CVantoraDoc::StartIPThread() {
+    if (m_ipThread) {
+        LogWarning("IP Thread Already Started ?");
+        return true;
+    }
+    InputQueueManager.SetOutputQueue(&g_IPQueue);
+    auto thread = std::make_unique<Thread>();
+    if (!thread->Start("IPThread", ThreadPriority::AboveNormal,
+                       [](ThreadControl& control) { return IPThread(&control); })) {
+        const char* text = "StartAnalyzer: A timeout occured starting the IP thread. Vantora "
+                           "cannot continue without this thread.";
+        LogError("%s", text);
+        if (!UserPrompt::IsQuiet())
+            UserPrompt::MessageBox(text, "IP Thread Timeout", PromptButtons::Ok, PromptIcon::Error);
+        thread->Stop(0ms);
+        return false;
+    }
+    m_ipThread = std::move(thread);
+    return true;
+}
+
+int CVantoraDoc::StartAnalyzer() {
+    g_StopRequested.store(false);
+    if (g_AnalyzerRunning.load()) {
+        LogDebug("CVantoraDoc::StartAnalyzer: StartAnalyzer() called when already running");
+        return 0;
+    }
+    const bool replay = g_ReplayMode.load();
+    const bool unattended = UserPrompt::IsQuiet();
+    if (!replay) {
+        // Live capture threads are not started by this document yet: only replays run.
+        LogError("There Are No Network Adapters Available For Analysis.");
+        if (!unattended)
+            UserPrompt::MessageBox("There Are No Network Adapters Available For Analysis.",
+                                   "Adapter Conflict", PromptButtons::Ok, PromptIcon::Error);
+        return 0;
+    }
+    Configuration.SetReplayMode(replay);
+    if (Configuration.GetMaxCalls() == 0) {
+        const char* text = "The current maximum number of calls is zero.  Please select Options | "
+                           "Settings | Calls from the menu to set the maximum number of calls.";
+        LogError("%s", text);
+        if (!unattended)
+            UserPrompt::MessageBox(text, "Nothing to display", PromptButtons::Ok,
+                                   PromptIcon::Information);
+        return 0;
+    }
+    if (!Configuration.AnalyzeH323() && !Configuration.AnalyzeSIP() &&
+        !Configuration.AnalyzeMedia() && !Configuration.AnalyzeRogueAudio() &&
+        !Configuration.AnalyzeRogueVideo()) {
+        LogError("There are no protocols seclected to analyze.");
+        if (unattended ||
+            UserPrompt::MessageBox("There are no protocols seclected to analyze.\nDo you want to "
+                                   "continue?",
+                                   "Nothing to analyze", PromptButtons::YesNo,
+                                   PromptIcon::Question) != PromptAnswer::Yes)
+            return 0;
+    }
+    Configuration.LogOptions();
+
+    g_AppendTrace.store(false);
+    if (replay && NetBytes(NetRow::Processed) > 0 &&
+        UserPrompt::MessageBox(PromptRequest{"Do you want to append the new trace to the "
+                                             "existing one?",
+                                             "Append Trace", PromptButtons::YesNo,
+                                             PromptIcon::Question, PromptAnswer::No}) ==
+            PromptAnswer::Yes)
+        g_AppendTrace.store(true);
+    if (!g_AppendTrace.load()) {
+        ResetAnalysisLists();
+        ResetStatistics();
+        ResetLayerStatistics();
+    }
+    m_sessionStart = 0;
+    m_sessionEnd = 0;
+    g_SessionStartTime.store(replay ? 0 : Now());
+    g_SessionEndTime.store(0);
+    m_sessionStart = g_SessionStartTime.load();
+
+    if (!StartIPThread())
+        return 0;
+    InputQueueManager.Start();
+
+    g_AnalyzerRunning.store(true);
+    LogDebug("StartAnalyzer: Complete");
+    return 1;
+}
+
+bool CVantoraDoc::StopAnalyzer(bool force) {
+    LogTrace("@ StopAnalyzer: entering.");
+    g_StopRequested.store(true);
+    bool error = false;
+    if (!force && !g_AnalyzerRunning.load())
+        return false;
+    LogOverride("Stopping Session...");
+    const bool replay = g_ReplayMode.load();
+
+    if (m_ipThread) {
+        LogInfo("StopAnalyzer: Stopping IP Thread...");
+        m_ipThread->Control()->stop.Set();
+        LogInfo("StopAnalyzer: Stopping IP Queue...");
+        InputQueueManager.Stop();
+        if (!m_ipThread->Stop(Thread::kStopTimeout)) {
+            LogError("VantoraDoc: Timeout waiting for IP thread shutdown.");
+            error = true;
+        }
+        m_ipThread.reset();
+    }
+    InputQueueManager.ClearOutputQueue(&g_IPQueue);
+    std::this_thread::yield();
+    g_AnalyzerRunning.store(false);
+
+    if (replay) {
+        m_sessionStart = g_FirstPacketTime.load() / 1000000;
+        m_sessionEnd = g_LastPacketTime.load() / 1000000;
+    } else {
+        m_sessionEnd = Now();
+    }
+    if (m_sessionStart == m_sessionEnd)
+        m_sessionEnd += 1;
+    g_SessionStartTime.store(m_sessionStart);
+    g_SessionEndTime.store(m_sessionEnd);
+    LogInfo("Stopping Analyzer... Active Time: %s",
+            FormatActiveTime(m_sessionEnd - m_sessionStart).c_str());
+    LogDebug("All Timers Stopped");
+    LogDebug("All Reports Closed");
+
+    for (int i = 0; i < kDrainWaits && !g_ActionQueue.IsEmpty(); ++i) {
+        LogInfo("StopAnalyzer: Draining Action Queue (%d Entries Left) Please Wait...",
+                static_cast<int>(g_ActionQueue.GetCount()));
+        std::this_thread::sleep_for(kDrainPause);
+    }
+    LogInfo("StopAnalyzer: Done.  Error = %s", error ? "TRUE" : "FALSE");
+    // The database thread a run started is stopped here, once there is one.
+    g_ReplayMode.store(false);
+    Configuration.SetReplayMode(false);
+    LogTrace("@ StopAnalyzer: exiting (%s).", error ? "failure" : "success");
+    return !error;
+}
+
+bool CVantoraDoc::PrepareReplay() {
+    // A live run would mix its frames with the file's: stop it first.
+    if (g_AnalyzerRunning.load() && !g_ReplayMode.load())
+        StopAnalyzer(false);
+    if (g_AnalyzerRunning.load())
+        return true;
+    g_ReplayMode.store(true);
+    if (StartAnalyzer() == 0) {
+        g_ReplayMode.store(false);
+        return false;
+    }
+    return true;
+}
+
+void CVantoraDoc::WaitForAnalysis(CLoadProgress* progress, bool import) {
+    if (progress)
+        progress->SetDetailText("Analyzing Data...");
+    auto remaining = [import] {
+        return import ? static_cast<int64_t>(InputQueueManager.GetCount()) +
+                            static_cast<int64_t>(g_IPQueue.GetCount())
+                      : static_cast<int64_t>(g_IPQueue.GetCount());
+    };
+    const auto step = import ? kImportWaitStep : kReplayWaitStep;
+    auto sinceProgress = kProgressEvery;
+    while (remaining() > 0 && !g_StopRequested.load()) {
+        if (sinceProgress >= kProgressEvery) {
+            sinceProgress = 0ms;
+            const int64_t waiting = remaining();
+            if (progress) {
+                progress->SetDetailText(
+                    StrFormat("%s Packets Remaining", Grouped(waiting).c_str()));
+                // A cancel in the progress ends the wait as an analyzer stop does.
+                if (progress->SetProgress(ProgressPercent(NetPackets(NetRow::Processed), waiting)))
+                    g_StopRequested.store(true);
+            }
+        }
+        std::this_thread::sleep_for(step);
+        sinceProgress += std::chrono::duration_cast<std::chrono::milliseconds>(step);
+    }
+    // The last frame taken from the queue may still be in the layers.
+    for (int i = 0; i < 100 && g_AnalyzerRunning.load() && !g_StopRequested.load() &&
+                    g_IPQueue.GetCount() == 0 && i < 2;
+         ++i)
+        std::this_thread::sleep_for(kReplayWaitStep);
+}
+
+void CVantoraDoc::EndReplay(CLoadProgress* progress) {
+    MessageBus::PostFrameMessage(UM_REFRESH_VIEW);
+    if (Configuration.GetStopAnalyzerOnImportEOF())
+        MessageBus::PostFrameMessage(UM_IMPORT_EOF);
+    if (progress)
+        progress->HideProgress();
+}
+
+void CVantoraDoc::ReplayCaptureFile(const std::string& path, CLoadProgress* progress) {
+    if (!PrepareReplay())
+        return;
+    const int result = LoadCaptureFileToQueue(path, g_IPQueue, progress);
+    if (const LoadFailureText* failure = ReplayLoadFailure(true, result)) {
+        ShowLoadFailure(*failure, path);
+        if (progress)
+            progress->HideProgress();
+        MessageBus::PostFrameMessage(UM_IMPORT_EOF);
+        return;
+    }
+    WaitForAnalysis(progress, false);
+    EndReplay(progress);
+}
+
+void CVantoraDoc::ImportCaptureFile(const std::string& path, CLoadProgress* progress) {
+    if (!PrepareReplay())
+        return;
+    CTimePiece timer;
+    timer.Start();
+    CIPQueue* input = InputQueueManager.AddInputQueue();
+    InputQueueManager.Start();
+    const int result = input ? LoadEtherealFileToQueue(path, *input, progress) : LOAD_CANNOT_OPEN;
+    if (const LoadFailureText* failure = ReplayLoadFailure(false, result)) {
+        ShowLoadFailure(*failure, path);
+        if (progress)
+            progress->HideProgress();
+        MessageBus::PostFrameMessage(UM_IMPORT_EOF);
+        return;
+    }
+    WaitForAnalysis(progress, true);
+    timer.Stop();
+    const CTimeLap* lap = timer.GetFirstLap();
+    const long long t = lap ? lap->GetElapsedMicroseconds() : 0;
+    const double pps = t > 0 ? 1000000.0 / static_cast<double>(t) *
+                                   static_cast<double>(NetPackets(NetRow::Processed))
+                             : 0.0;
+    LogOverride("t = %lld = %06f pps", t, pps);
+    EndReplay(progress);
+}
+
+std::unique_ptr<Thread> CVantoraDoc::StartReplayThread(const std::string& path,
+                                                       CLoadProgress* progress) {
+    if (progress) {
+        progress->SetDetailText("");
+        progress->SetProgress(0);
+    }
+    auto thread = std::make_unique<Thread>();
+    thread->Start("Replay", ThreadPriority::Normal, [this, path, progress](ThreadControl& control) {
+        control.start.Set();
+        ReplayCaptureFile(path, progress);
+        control.complete.Set();
+        return 0;
+    });
+    return thread;
+}
+
+std::unique_ptr<Thread> CVantoraDoc::StartImportThread(const std::string& path,
+                                                       CLoadProgress* progress) {
+    if (progress) {
+        progress->SetDetailText("");
+        progress->SetProgress(0);
+    }
+    auto thread = std::make_unique<Thread>();
+    thread->Start("Import", ThreadPriority::Normal, [this, path, progress](ThreadControl& control) {
+        control.start.Set();
+        ImportCaptureFile(path, progress);
+        control.complete.Set();
+        return 0;
+    });
+    return thread;
+}
+
+bool CVantoraDoc::PauseInputQueue() {
+    if (g_InputPaused.load())
+        return false;
+    ++m_timesPaused;
+    g_InputPaused.store(true);
+    return true;
+}
+
+bool CVantoraDoc::ResumeInputQueue() {
+    if (!g_InputPaused.load())
+        return false;
+    g_InputPaused.store(false);
+    return true;
+}
+
+bool CVantoraDoc::CheckInputQueue() {
+    const int count = static_cast<int>(g_IPQueue.GetCount());
+    const int low = Configuration.GetMinQueue();
+    if (!g_InputPaused.load()) {
+        if (count <= low) {
+            m_checks = 0;
+            return false;
+        }
+        if (count <= m_lastInputCount)
+            return false;
+        ++m_checks;
+        bool paused = false;
+        if (m_checks > 3 && count >= kHighInputMark) {
+            if (PauseInputQueue()) {
+                paused = true;
+                LogOverride("Input Queue: Pausing input queue. Checked = %d, Current count = %d, "
+                            "Last count = %d, Times paused = %d",
+                            m_checks, count, m_lastInputCount, m_timesPaused);
+                LogOverride("Maximum Packets Per Second = %6.2f, Maximum Bandwidth = %6.2f",
+                            g_MaxPacketRate.load(), g_MaxVoipBandwidth.load());
+                DumpStatistics();
+            } else {
+                LogWarning("Input Queue: Attempt to pause driver failed.");
+            }
+        }
+        m_lastInputCount = count;
+        return paused;
+    }
+    if (count >= low)
+        return false;
+    if (!ResumeInputQueue()) {
+        LogWarning("Input Queue: Attempt to resume driver failed.");
+        return false;
+    }
+    LogOverride("Input Queue: Resuming input queue. %d entries processed.", m_lastInputCount);
+    m_checks = 0;
+    m_lastInputCount = 0;
+    return true;
+}
+
+bool ApplyDiskSpace(int64_t available, int64_t total, int64_t totalFree) {
+    LogDebug("FreeBytesAvailable = %lld, TotalNumberOfBytes = %lld, TotalNumberOfFreeBytes = %lld",
+             static_cast<long long>(available), static_cast<long long>(total),
+             static_cast<long long>(totalFree));
+    if (available < Configuration.GetMinDiskSpace() && !DiskWritesStopped.load()) {
+        LogWarning("***NOTICE***   There Are Only %lld Bytes Of Disk Storage Remaining. Vantora "
+                   "Will Now Stop Writing To The Disk.",
+                   static_cast<long long>(available));
+        DiskWritesStopped.store(true);
+        SetCreatedFileCount(static_cast<uint64_t>(Configuration.GetMaxFileCount()) + 1);
+    }
+    return DiskWritesStopped.load();
+}
+
+bool DiskSpaceTimerEvent() {
+    std::error_code error;
+    const std::filesystem::space_info space =
+        std::filesystem::space(Configuration.GetWorkingDirectory(), error);
+    if (error) {
+        LogError("Vantora Can Not Verify The Amount Of Space Left On The Disk. Error Code = %d",
+                 error.value());
+        return DiskWritesStopped.load();
+    }
+    return ApplyDiskSpace(static_cast<int64_t>(space.available),
+                          static_cast<int64_t>(space.capacity), static_cast<int64_t>(space.free));
+}
