@@ -23,6 +23,7 @@
 #include "platform/UserPrompt.h"
 #include "shell/GlobalObjects.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -131,6 +132,10 @@ void CVantoraDoc::ResetAnalysisLists() {
     g_ConnectionListManager.Reset();
     // The flows themselves are shared with the connections that use them; emptying the list
     // drops its references, so a flow goes when its last user lets it go.
+    for (const std::shared_ptr<CAPO>& flow : APOList().Snapshot())
+        LogDebug("VantoraDoc::APOList: APO for source: %s:%d and destination: %s:%d",
+                 flow->GetSourceAddress().c_str(), flow->GetSourcePort(),
+                 flow->GetDestAddress().c_str(), flow->GetDestPort());
     APOList().Clear();
     ErrorCategoryList().DeleteAll();
 }
@@ -196,7 +201,7 @@ int CVantoraDoc::StartAnalyzer() {
     Configuration.LogOptions();
 
     g_AppendTrace.store(false);
-    if (replay && NetBytes(NetRow::Processed) > 0 &&
+    if (replay && NetBytes(NetRow::IP) > 0 &&
         UserPrompt::MessageBox(PromptRequest{"Do you want to append the new trace to the "
                                              "existing one?",
                                              "Append Trace", PromptButtons::YesNo,
@@ -207,6 +212,9 @@ int CVantoraDoc::StartAnalyzer() {
         ResetAnalysisLists();
         ResetStatistics();
         ResetLayerStatistics();
+        // The capture times of the first and last frame belong to one trace.
+        g_FirstPacketTime.store(0);
+        g_LastPacketTime.store(0);
     }
     m_sessionStart = 0;
     m_sessionEnd = 0;
@@ -249,7 +257,8 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
 
     if (replay) {
         m_sessionStart = g_FirstPacketTime.load() / 1000000;
-        m_sessionEnd = g_LastPacketTime.load() / 1000000;
+        // A trace of one frame has no last-frame time of its own.
+        m_sessionEnd = std::max(g_LastPacketTime.load(), g_FirstPacketTime.load()) / 1000000;
     } else {
         m_sessionEnd = Now();
     }
