@@ -9,7 +9,9 @@
 #include "capture/IPThread.h"
 #include "capture/Loaders.h"
 #include "capture/NetworkStatistics.h"
+#include "capture/PacketAnalyzer.h"
 #include "capture/QueueManager.h"
+#include "capture/RecordingWriter.h"
 #include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
@@ -20,6 +22,7 @@
 #include "platform/MessageBus.h"
 #include "platform/StrFormat.h"
 #include "platform/Thread.h"
+#include "platform/TimerQueue.h"
 #include "platform/UserPrompt.h"
 #include "shell/GlobalObjects.h"
 
@@ -29,6 +32,8 @@
 #include <filesystem>
 #include <system_error>
 #include <thread>
+
+#include <pcap/pcap.h>
 
 std::atomic<bool> g_InputPaused{false};
 std::atomic<bool> g_AppendTrace{false};
@@ -84,7 +89,35 @@ void ShowLoadFailure(const LoadFailureText& failure, const std::string& path) {
     UserPrompt::MessageBox(text, failure.caption, PromptButtons::Ok, PromptIcon::Error);
 }
 
+// The recording writer thread; only the user-interface thread starts and stops it.
+std::unique_ptr<Thread> g_recordingThread;
+
+// The device names libpcap knows; false when it cannot list any.
+bool ListDevices(std::vector<std::string>& names) {
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_if_t* devices = nullptr;
+    if (pcap_findalldevs(&devices, error) != 0)
+        return false;
+    for (pcap_if_t* device = devices; device != nullptr; device = device->next) {
+        if (device->name == nullptr || device->name[0] == '\0')
+            break;
+        names.emplace_back(device->name);
+    }
+    pcap_freealldevs(devices);
+    return !names.empty();
+}
+
+std::string FormatPeriod(int milliseconds) {
+    return StrFormat("%02d:%02d:%02d:%03d", milliseconds / 3600000, milliseconds / 60000 % 60,
+                     milliseconds / 1000 % 60, milliseconds % 1000);
+}
+
 } // namespace
+
+struct CVantoraDoc::CaptureEntry {
+    std::unique_ptr<Thread> thread;
+    std::shared_ptr<CCaptureThreadControl> record;
+};
 
 const LoadFailureText* ReplayLoadFailure(bool native, int result) {
     if (native) {
@@ -169,14 +202,8 @@ int CVantoraDoc::StartAnalyzer() {
     }
     const bool replay = g_ReplayMode.load();
     const bool unattended = UserPrompt::IsQuiet();
-    if (!replay) {
-        // Live capture threads are not started by this document yet: only replays run.
-        LogError("There Are No Network Adapters Available For Analysis.");
-        if (!unattended)
-            UserPrompt::MessageBox("There Are No Network Adapters Available For Analysis.",
-                                   "Adapter Conflict", PromptButtons::Ok, PromptIcon::Error);
+    if (!replay && (CheckAdapters() == 0 || !CheckCaptureFilter()))
         return 0;
-    }
     Configuration.SetReplayMode(replay);
     if (Configuration.GetMaxCalls() == 0) {
         const char* text = "The current maximum number of calls is zero.  Please select Options | "
@@ -222,12 +249,216 @@ int CVantoraDoc::StartAnalyzer() {
     g_SessionEndTime.store(0);
     m_sessionStart = g_SessionStartTime.load();
 
+    if (!replay)
+        StartRunTimers();
     if (!StartIPThread())
         return 0;
+    int result = 1;
+    if (!replay) {
+        const int mode = CaptureMode.load();
+        if (mode == CAPTURE_MODE_ANALYZE_AND_RECORD || mode == CAPTURE_MODE_RECORD)
+            StartRecording();
+        result = StartCaptureThreads();
+        if (result == 0)
+            return 0;
+    }
     InputQueueManager.Start();
 
     g_AnalyzerRunning.store(true);
     LogDebug("StartAnalyzer: Complete");
+    return result;
+}
+
+int CVantoraDoc::CheckAdapters() {
+    const bool unattended = UserPrompt::IsQuiet();
+    ResetAdapterHandles();
+    SelectedAdapters.RemoveAll();
+    std::vector<std::string> devices;
+    if (!ListDevices(devices)) {
+        const char* text = "Cannot Aquire The List Of Network Adapters. Please Make Sure That "
+                           "WinPcap Is Installed And There Are Enabled Adapters On This System.";
+        LogError("%s", text);
+        if (!unattended)
+            UserPrompt::MessageBox(text, "Adapter Error", PromptButtons::Ok, PromptIcon::Error);
+        return 0;
+    }
+    std::vector<std::string> missing;
+    size_t position = 0;
+    for (std::string name = Configuration.GetFirstNetworkAdapter(position); !name.empty();
+         name = Configuration.GetNextNetworkAdapter(position)) {
+        if (std::find(devices.begin(), devices.end(), name) != devices.end())
+            SelectedAdapters.AddTail(name);
+        else
+            missing.push_back(name);
+    }
+    if (!missing.empty()) {
+        for (const std::string& name : missing)
+            Configuration.RemoveNetworkAdapter(name);
+        Configuration.Save();
+    }
+    if (SelectedAdapters.IsEmpty()) {
+        const char* text = "There Are No Network Adapters Available For Analysis.";
+        LogError("%s", text);
+        if (!unattended)
+            UserPrompt::MessageBox(text, "Adapter Conflict", PromptButtons::Ok, PromptIcon::Error);
+        return 0;
+    }
+    return static_cast<int>(SelectedAdapters.GetCount());
+}
+
+bool CVantoraDoc::CheckCaptureFilter() {
+    if (TestPacketFilter(Configuration.GetPacketFilter(), 0) == 1)
+        return true;
+    if (UserPrompt::IsQuiet()) {
+        LogError("The current adapter filter is invalid. This problem must be corrected before "
+                 "running the analyzer.");
+        return false;
+    }
+    // Editing the filter is the adapter dialog's, which the window toolkit brings; without it
+    // the answer only decides between the log line and the question.
+    UserPrompt::MessageBox("The current adapter filter is invalid.\nThis problem must be "
+                           "corrected before running the analyzer.\n\nWould you like to edit "
+                           "the filter now?",
+                           "Please Confirm", PromptButtons::YesNo, PromptIcon::Error);
+    return TestPacketFilter(Configuration.GetPacketFilter(), 0) == 1;
+}
+
+void CVantoraDoc::StartRunTimers() {
+    const int period = Configuration.GetDumpStatistics();
+    if (period < 1) {
+        LogInfo("StatisticTimer: Statistic dumping disabled.");
+        return;
+    }
+    if (!m_statisticsQueue)
+        m_statisticsQueue = std::make_unique<TimerQueue>("Statistics");
+    const auto every = std::chrono::milliseconds(period);
+    if (m_statisticsQueue->CreateTimer(every, every, [] { DumpStatistics(); }) !=
+        TimerQueue::kNoTimer)
+        LogInfo("StatisticTimer: Statistics will be dumped every %s (%d ms).",
+                FormatPeriod(period).c_str(), period);
+    else
+        LogError("StatisticTimer: Error creating statistics timer event(Error code = %d).", 0);
+}
+
+void CVantoraDoc::StopRunTimers() {
+    m_statisticsQueue.reset();
+    m_lostPacketQueue.reset();
+    LogDebug("All Timers Stopped");
+}
+
+int CVantoraDoc::StartCaptureThreads() {
+    if (!m_captureThreads.empty())
+        return static_cast<int>(m_captureThreads.size());
+    for (const std::string& name : SelectedAdapters) {
+        auto entry = std::make_unique<CaptureEntry>();
+        entry->record = std::make_shared<CCaptureThreadControl>();
+        entry->record->adapterName = name;
+        entry->record->adapterLabel = name;
+        entry->record->queueAll = 1;
+        entry->record->quiet = UserPrompt::IsQuiet() ? 1 : 0;
+        entry->record->inputQueue = InputQueueManager.AddInputQueue();
+        entry->thread = std::make_unique<Thread>();
+        auto record = entry->record;
+        if (!entry->thread->Start("Packet_Analyzer", ThreadPriority::AboveNormal,
+                                  [record](ThreadControl& control) {
+                                      record->events = &control;
+                                      return Packet_Analyzer(record);
+                                  })) {
+            const char* text = "A timeout occured starting a capture thread. Please check that the "
+                               "adapter you have selected is operational and the filter syntax is "
+                               "correct.";
+            entry->thread->Stop(Thread::kStopTimeout);
+            LogError("%s", text);
+            if (!UserPrompt::IsQuiet())
+                UserPrompt::MessageBox(text, "Capture Thread Timeout", PromptButtons::Ok,
+                                       PromptIcon::Error);
+            LogInfo("StartAnalyzer: Stopping analyzer...");
+            StopAnalyzer(true);
+            return 0;
+        }
+        m_captureThreads.push_back(std::move(entry));
+        LogDebug("StartAnalyzer: Created network adapter thread %s", name.c_str());
+    }
+    if (!m_captureThreads.empty()) {
+        if (!m_lostPacketQueue)
+            m_lostPacketQueue = std::make_unique<TimerQueue>("Lost Packets");
+        m_lostPacketQueue->CreateTimer(std::chrono::seconds(30), std::chrono::seconds(30), [] {
+            if (!g_StopRequested.load())
+                g_LostPackets.store(GetCaptureStats(5));
+        });
+        LogDebug("StartAnalyzer: Created Lost Packet Timer");
+    }
+    return static_cast<int>(m_captureThreads.size());
+}
+
+bool CVantoraDoc::StopCaptureThreads() {
+    bool error = false;
+    const int count = static_cast<int>(m_captureThreads.size());
+    if (count > 0)
+        LogInfo("StopAnalyzer: Stopping %d Capture Thread(s)...", count);
+    for (int n = 1; n <= count; ++n) {
+        if (!m_captureThreads[n - 1]->thread->Stop(Thread::kStopTimeout)) {
+            LogError("VantoraDoc: Timeout waiting for capture thread shutdown (%d of %d).", n,
+                     count);
+            error = true;
+        } else {
+            LogDebug("VantoraDoc: Shutdown capture thread (%d of %d).", n, count);
+        }
+    }
+    m_captureThreads.clear();
+    const int mode = CaptureMode.load();
+    if (mode == CAPTURE_MODE_ANALYZE_AND_RECORD || mode == CAPTURE_MODE_RECORD)
+        StopRecording();
+    return !error;
+}
+
+bool CVantoraDoc::IsRecording() const {
+    return g_recordingThread != nullptr;
+}
+
+int CVantoraDoc::StartRecording() {
+    // Preparing the writer closes its file: a second start must leave a running one alone.
+    if (g_recordingThread) {
+        LogWarning("Write Thread Already Started ?");
+        return 0;
+    }
+    InitializePacketDriver();
+    if (PacketDumpQueue.IsStopped())
+        PacketDumpQueue.Start();
+    auto thread = std::make_unique<Thread>();
+    if (!thread->Start("Packet_Dump", ThreadPriority::AboveNormal,
+                       [](ThreadControl& control) { return Packet_Dump(&control); })) {
+        LogWarning("Packet_Dump Thread Timeout");
+        thread->Stop(std::chrono::milliseconds(0));
+        // This run's capture threads then record nothing.
+        CaptureMode.store(CAPTURE_MODE_ANALYZE);
+        return 0;
+    }
+    g_recordingThread = std::move(thread);
+    return 1;
+}
+
+int CVantoraDoc::StopRecording() {
+    LogTrace("@ StopRecording: entering.");
+    if (!g_recordingThread) {
+        LogTrace("@ StopRecording: exiting (failure).");
+        return 0;
+    }
+    ShutdownPacketDriver();
+    for (int i = 0; i < kDrainWaits && !PacketDumpQueue.IsEmpty(); ++i) {
+        LogOverride("StopAnalyzer: Draining Write Queue...(%d Entries Left)",
+                    static_cast<int>(PacketDumpQueue.GetCount()));
+        std::this_thread::sleep_for(kDrainPause);
+    }
+    LogInfo("StopAnalyzer: Stopping Write Thread...");
+    g_recordingThread->Control()->stop.Set();
+    LogInfo("StopAnalyzer: Stopping Write Queue...");
+    PacketDumpQueue.Stop();
+    if (!g_recordingThread->WaitForComplete(Thread::kStopTimeout))
+        LogError("VantoraDoc: Timeout waiting for Write thread complete.");
+    g_recordingThread->Stop(std::chrono::milliseconds(0));
+    g_recordingThread.reset();
+    LogTrace("@ StopRecording: exiting (success).");
     return 1;
 }
 
@@ -239,6 +470,8 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
         return false;
     LogOverride("Stopping Session...");
     const bool replay = g_ReplayMode.load();
+    if (!replay && !StopCaptureThreads())
+        error = true;
 
     if (m_ipThread) {
         LogInfo("StopAnalyzer: Stopping IP Thread...");
@@ -268,7 +501,7 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
     g_SessionEndTime.store(m_sessionEnd);
     LogInfo("Stopping Analyzer... Active Time: %s",
             FormatActiveTime(m_sessionEnd - m_sessionStart).c_str());
-    LogDebug("All Timers Stopped");
+    StopRunTimers();
     LogDebug("All Reports Closed");
 
     for (int i = 0; i < kDrainWaits && !g_ActionQueue.IsEmpty(); ++i) {
@@ -277,6 +510,8 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
         std::this_thread::sleep_for(kDrainPause);
     }
     LogInfo("StopAnalyzer: Done.  Error = %s", error ? "TRUE" : "FALSE");
+    ResetAdapterHandles();
+    SelectedAdapters.RemoveAll();
     // The database thread a run started is stopped here, once there is one.
     g_ReplayMode.store(false);
     Configuration.SetReplayMode(false);

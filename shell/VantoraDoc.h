@@ -5,8 +5,11 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
 class CLoadProgress;
 class Thread;
+class TimerQueue;
 
 // Process-wide run state that the run control owns (the running and replay flags are with the
 // statistics, the stop request with the loaders).
@@ -50,6 +53,12 @@ public:
     std::unique_ptr<Thread> StartReplayThread(const std::string& path, CLoadProgress* progress);
     std::unique_ptr<Thread> StartImportThread(const std::string& path, CLoadProgress* progress);
 
+    // The recording writer of a run that records (capture mode 2 or 3): 1 when it runs,
+    // resp. when one was stopped.
+    int StartRecording();
+    int StopRecording();
+    bool IsRecording() const;
+
     bool PauseInputQueue();
     bool ResumeInputQueue();
     // One tick of the input flow control; TRUE when it paused or resumed.
@@ -64,12 +73,23 @@ public:
     int GetTimesPaused() const { return m_timesPaused; }
 
 private:
+    struct CaptureEntry;
+
+    int CheckAdapters();
+    bool CheckCaptureFilter();
+    void StartRunTimers();
+    void StopRunTimers();
+    int StartCaptureThreads();
+    bool StopCaptureThreads();
     bool PrepareReplay();
     void EndReplay(CLoadProgress* progress);
     void WaitForAnalysis(CLoadProgress* progress, bool import);
     bool StartIPThread();
 
     std::unique_ptr<Thread> m_ipThread;
+    std::vector<std::unique_ptr<CaptureEntry>> m_captureThreads;
+    std::unique_ptr<TimerQueue> m_statisticsQueue;
+    std::unique_ptr<TimerQueue> m_lostPacketQueue;
     int64_t m_sessionStart = 0;
     int64_t m_sessionEnd = 0;
     int m_lastInputCount = 0;

@@ -91,6 +91,8 @@ protected:
         Configuration.SetDefaults();
         // The main frame stops the analyzer on the end message; here the test does.
         Configuration.SetStopAnalyzerOnImportEOF(true);
+        // No earlier trace: the replay asks no append question.
+        ResetLayerStatistics();
     }
     void TearDown() override { doc.StopAnalyzer(true); }
 

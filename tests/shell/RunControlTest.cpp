@@ -60,6 +60,8 @@ protected:
     void SetUp() override {
         Configuration.SetDefaults();
         Configuration.SetStopAnalyzerOnImportEOF(true);
+        // No earlier trace: the replay asks no append question.
+        ResetLayerStatistics();
     }
     void TearDown() override { doc.StopAnalyzer(true); }
 };
