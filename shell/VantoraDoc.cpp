@@ -649,7 +649,12 @@ std::unique_ptr<Thread> CVantoraDoc::StartImportThread(const std::string& path,
 bool CVantoraDoc::PauseInputQueue() {
     if (g_InputPaused.load())
         return false;
-    ++m_timesPaused;
+    if (!m_captureThreads.empty()) {
+        // The capture threads then filter before they queue.
+        for (const auto& entry : m_captureThreads)
+            entry->record->queueAll.store(0);
+        ++m_timesPaused;
+    }
     g_InputPaused.store(true);
     return true;
 }
@@ -657,6 +662,8 @@ bool CVantoraDoc::PauseInputQueue() {
 bool CVantoraDoc::ResumeInputQueue() {
     if (!g_InputPaused.load())
         return false;
+    for (const auto& entry : m_captureThreads)
+        entry->record->queueAll.store(1);
     g_InputPaused.store(false);
     return true;
 }

@@ -239,7 +239,7 @@ TEST_F(FlowControlTest, PausesAtTheHighMarkAfterFourRisesAndResumesBelowTheLowMa
         EXPECT_EQ(g_InputPaused.load(), tick.paused);
     }
     EXPECT_EQ(log.Count("Input Queue: Pausing input queue. Checked = 4, Current count = 320000, "
-                        "Last count = 310000, Times paused = 1"),
+                        "Last count = 310000, Times paused = 0"),
               1);
     EXPECT_EQ(log.Count("Input Queue: Resuming input queue. 320000 entries processed."), 1);
 }
