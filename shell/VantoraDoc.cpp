@@ -264,6 +264,9 @@ int CVantoraDoc::StartAnalyzer() {
     }
     InputQueueManager.Start();
 
+    LogInfo(UserPrompt::IsQuiet() ? "StartAnalyzer: Starting VantoraView Timer..."
+                                  : "StartAnalyzer: Starting MainView Timer...");
+    MessageBus::PostViewMessage(UM_ANALYZER_STARTED, replay ? 1 : 0);
     g_AnalyzerRunning.store(true);
     LogDebug("StartAnalyzer: Complete");
     return result;
@@ -512,7 +515,12 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
     LogInfo("StopAnalyzer: Done.  Error = %s", error ? "TRUE" : "FALSE");
     ResetAdapterHandles();
     SelectedAdapters.RemoveAll();
-    // The database thread a run started is stopped here, once there is one.
+    if (!replay)
+        LogInfo(UserPrompt::IsQuiet() ? "StopAnalyzer: Stopping VantoraView Timer..."
+                                      : "StopAnalyzer: Stopping MainView Timer...");
+    MessageBus::PostViewMessage(UM_ANALYZER_STOPPED, replay ? 1 : 0);
+    // The database thread a run started is stopped here, once there is one, so that no stop or
+    // close leaves it running unseen.
     g_ReplayMode.store(false);
     Configuration.SetReplayMode(false);
     LogTrace("@ StopAnalyzer: exiting (%s).", error ? "failure" : "success");

@@ -147,6 +147,8 @@ TEST_F(RunControlTest, NativeReplayRunsEveryFrameAndSetsTheSessionTimes) {
     EXPECT_EQ(doc.GetSessionStartTime(), 1000000);
     EXPECT_EQ(doc.GetSessionEndTime(), 1000004);
     EXPECT_EQ(log.Count("Stopping Analyzer... Active Time: 00:00:04"), 1);
+    EXPECT_EQ(sink->Count(UM_ANALYZER_STARTED), 1u);
+    EXPECT_EQ(sink->Count(UM_ANALYZER_STOPPED), 1u);
 }
 
 TEST_F(RunControlTest, KeepsRunningAfterTheFileWhenAskedTo) {
