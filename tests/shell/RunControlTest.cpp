@@ -1,17 +1,23 @@
 // The document's run control: failed loads, native replay, flow control, active time, disk
 // space, and the reset of the lists between runs.
+#include "calls/AddressList.h"
 #include "calls/DataConnection.h"
 #include "calls/DataConnectionList.h"
+#include "calls/SipCallList.h"
 #include "capture/APOList.h"
 #include "capture/CaptureFile.h"
+#include "capture/LayerReports.h"
 #include "capture/Loaders.h"
 #include "capture/NetworkStatistics.h"
+#include "capture/RecordingWriter.h"
+#include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Queue.h"
 #include "core/Queued_Object.h"
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
+#include "platform/Thread.h"
 #include "shell/GlobalObjects.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
@@ -282,6 +288,38 @@ TEST(ConnectionListManagerTest, ResetKeepsAConnectionSomeoneStillHolds) {
     EXPECT_EQ(WatchConnectionList().GetCount(), 0u);
     EXPECT_TRUE(dropped.expired());
     EXPECT_EQ(held.use_count(), 1); // only the test's reference is left, and it still works
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RunControlTest, ImportThreadCancelledFromTheProgressEndsWithItsMessages) {
+    class CancellingProgress : public CLoadProgress {
+    public:
+        void SetDetailText(const std::string&) override {}
+        bool SetProgress(int) override { return true; } // the user pressed Cancel
+        void HideProgress() override { hidden = true; }
+        std::atomic<bool> hidden{false};
+    } progress;
+    auto thread = doc.StartImportThread(
+        testkit::SharedTestData("wiki__SIP_CALL_RTP_G711.pcap").string(), &progress);
+    ASSERT_TRUE(thread->WaitForComplete(std::chrono::seconds(30)));
+    thread->Stop();
+    EXPECT_TRUE(progress.hidden.load());
+    EXPECT_EQ(sink->Count(UM_IMPORT_EOF), 1u);
+    EXPECT_TRUE(doc.StopAnalyzer(false));
+}
+
+TEST(GlobalObjectsTest, NamedObjectsExistWithTheirStartValues) {
+    BuildGlobalObjects();
+    EXPECT_EQ(g_IPQueue.GetName(), "IP Queue");
+    EXPECT_EQ(DataQueue().GetName(), "Data Queue");
+    EXPECT_EQ(g_ActionQueue.GetName(), "Action Queue");
+    EXPECT_EQ(PacketDumpQueue.GetName(), "Packet Dump Queue");
+    EXPECT_EQ(SipCallList().GetName(), "SIP");
+    EXPECT_EQ(RTPAddressList().GetName(), "RTP");
+    EXPECT_EQ(SkinnyAddressList().GetName(), "Skinny");
 }
 
 } // namespace
