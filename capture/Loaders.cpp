@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 std::atomic<bool> g_StopRequested{false};
 std::atomic<int64_t> g_OverlongNativeRecords{0};
@@ -24,6 +25,10 @@ std::atomic<int64_t> g_TruncatedNativeRecords{0};
 namespace {
 
 std::atomic<LoaderStatisticsReset> g_statisticsReset{nullptr};
+
+constexpr size_t kCookedHeaderLength = 16;
+constexpr size_t kCookedTypeOffset = 14;
+constexpr size_t kEthernetAddressBytes = 12;
 
 constexpr const char* kImportFilter = "(ip) or (vlan and ip)";
 
@@ -208,6 +213,11 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
         return LOAD_PCAP_REFUSED;
     }
 
+    // The layers read Ethernet II; a Linux cooked-mode header carries its protocol type in its
+    // last two bytes, so it becomes an Ethernet header with zero addresses.
+    const bool cooked = pcap_datalink(handle.get()) == DLT_LINUX_SLL;
+    std::vector<uint8_t> converted;
+
     PrepareQueue(queue);
     LogDebug("LoadEtherealFileToQueue: Processing Ethereal Capture File Using Filter %s", filter);
     int64_t captured = 0;
@@ -221,8 +231,14 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
             bytes += header->caplen;
             ++g_CapturedFrames;
             g_CapturedBytes += header->caplen;
+            std::span<const uint8_t> frame(data, header->caplen);
+            if (cooked && frame.size() >= kCookedHeaderLength) {
+                converted.assign(kEthernetAddressBytes, 0);
+                converted.insert(converted.end(), frame.begin() + kCookedTypeOffset, frame.end());
+                frame = converted;
+            }
             size_t count =
-                PutFrame(queue, {data, header->caplen}, static_cast<int32_t>(header->ts.tv_sec),
+                PutFrame(queue, frame, static_cast<int32_t>(header->ts.tv_sec),
                          static_cast<int32_t>(header->ts.tv_usec), CQueued_Object::kImported);
             if (ProgressDue(step))
                 ShowProgress(progress, bytes, size);

@@ -1,11 +1,14 @@
 #include "core/Log.h"
 #include "core/SystemHelpers.h"
+#include "shell/GlobalObjects.h"
 
 #include <cstdio>
 
 // For now the program only proves its log: it opens "Vantora.log" in the working folder, writes
 // its banner and a closing line, and ends.
 int main() {
+    // The process-wide objects exist before anything else runs and go in reverse order.
+    BuildGlobalObjects();
     if (!OpenLogFile("Vantora.log", true, LOG_INFO)) {
         std::fprintf(stderr, "Vantora: cannot open the log file Vantora.log\n");
         return 0;

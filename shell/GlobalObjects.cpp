@@ -1,0 +1,72 @@
+#include "shell/GlobalObjects.h"
+
+#include "calls/AddressList.h"
+#include "calls/DataConnectionList.h"
+#include "calls/ErrorCategory.h"
+#include "calls/H323CallList.h"
+#include "calls/SipCallList.h"
+#include "capture/APOList.h"
+#include "capture/LayerReports.h"
+#include "capture/PacketParameters.h"
+#include "capture/QueueManager.h"
+#include "core/ActionItem.h"
+#include "core/Configuration.h"
+#include "core/Queue.h"
+
+CConnectionListManager g_ConnectionListManager;
+
+void CConnectionListManager::AddList(CDataConnectionList* list) {
+    std::lock_guard lock(m_lock);
+    m_lists.push_back(list);
+}
+
+void CConnectionListManager::Reset() {
+    std::lock_guard lock(m_lock);
+    for (CDataConnectionList* list : m_lists)
+        list->Clear();
+}
+
+void CConnectionListManager::Clear() {
+    Reset();
+    std::lock_guard lock(m_lock);
+    m_lists.clear();
+}
+
+size_t CConnectionListManager::GetListCount() const {
+    std::lock_guard lock(m_lock);
+    return m_lists.size();
+}
+
+void BuildGlobalObjects() {
+    // Objects reached through accessors are built on first use; touching them here in the
+    // fixed order makes their construction, and so their reverse destruction, deterministic.
+    // The flow list comes after the connection lists and before the call maps, as its
+    // connections release their flows while they go away.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        (void)DataQueue();
+        (void)ActiveConnectionList();
+        (void)InactiveConnectionList();
+        (void)ErrorConnectionList();
+        (void)WatchConnectionList();
+        (void)RegistrationConnectionList();
+        (void)APOList();
+        (void)SipCallList();
+        (void)H323CallList();
+        (void)RTPAddressList();
+        (void)RTCPAddressList();
+        (void)RTSPAddressList();
+        (void)SkinnyAddressList();
+        (void)ErrorCategoryList();
+    });
+}
+
+void RegisterViewConnectionLists() {
+    if (g_ConnectionListManager.GetListCount() != 0)
+        return;
+    g_ConnectionListManager.AddList(&ActiveConnectionList());
+    g_ConnectionListManager.AddList(&InactiveConnectionList());
+    g_ConnectionListManager.AddList(&WatchConnectionList());
+    g_ConnectionListManager.AddList(&ErrorConnectionList());
+    g_ConnectionListManager.AddList(&RegistrationConnectionList());
+}

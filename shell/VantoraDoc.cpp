@@ -1,0 +1,744 @@
+#include "shell/VantoraDoc.h"
+
+#include "calls/AddressList.h"
+#include "calls/ErrorCategory.h"
+#include "calls/H323CallList.h"
+#include "calls/SipCallList.h"
+#include "capture/APO.h"
+#include "capture/APOList.h"
+#include "capture/IPThread.h"
+#include "capture/Loaders.h"
+#include "capture/NetworkStatistics.h"
+#include "capture/PacketAnalyzer.h"
+#include "capture/QueueManager.h"
+#include "capture/RecordingWriter.h"
+#include "core/ActionItem.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/Queue.h"
+#include "core/Statistics.h"
+#include "core/TextHelpers.h"
+#include "core/TimePiece.h"
+#include "platform/MessageBus.h"
+#include "platform/StrFormat.h"
+#include "platform/Thread.h"
+#include "platform/TimerQueue.h"
+#include "platform/UserPrompt.h"
+#include "shell/GlobalObjects.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include <pcap/pcap.h>
+
+std::atomic<bool> g_InputPaused{false};
+std::atomic<bool> g_AppendTrace{false};
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kDrainWaits = 100;
+constexpr auto kDrainPause = 100ms;
+constexpr auto kReplayWaitStep = 50ms;
+constexpr auto kImportWaitStep = 5ms;
+constexpr auto kProgressEvery = 1000ms;
+
+const LoadFailureText kNativeFailures[] = {
+    {"'%s'\nDoes Not Contain Any Packets.", "Empty File"},
+    {"'%s'\nIs Not A Valid Vantora Capture File.", "Invalid File Format"},
+    {"Unable To Open Vantora Capture File\n'%s'.", "Open Failed"},
+};
+const LoadFailureText kPcapFailures[] = {
+    {"'%s'\nDoes Not Contain Any Packets.", "Empty File"},
+    {"'%s'\nIs Not A Valid Ethereal Capture File (libpcap format).", "Invalid File Format"},
+    {"Unable To Open Ethereal Capture File\n'%s'.", "Open Failed"},
+    {"Unable To Open File With WinPcap.", "Open Failed"},
+    {"Unable To Set WinPcap Filter.", "Filter Failed"},
+    {"An I/O Error Occurred Reading Ethereal Capture File\n'%s'.", "Read Failed"},
+};
+
+int64_t Now() {
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+std::string Grouped(int64_t value) {
+    std::string text;
+    FormatThousands64String(value, text);
+    return text;
+}
+
+// Processed share of everything the run has taken in. The queue may still hold every frame while
+// nothing is processed yet, so the sum can be zero only when nothing came in at all.
+int ProgressPercent(int64_t processed, int64_t waiting) {
+    const int64_t total = processed + g_LostPackets.load(std::memory_order_relaxed) +
+                          g_DiscardedPackets.load(std::memory_order_relaxed) + waiting;
+    if (total <= 0)
+        return 0;
+    return static_cast<int>(processed * 100 / total);
+}
+
+void ShowLoadFailure(const LoadFailureText& failure, const std::string& path) {
+    const std::string text = StrFormat(failure.text, path.c_str());
+    LogError("%s", text.c_str());
+    // Quiet mode answers the box with a log line, so a failed load never blocks.
+    UserPrompt::MessageBox(text, failure.caption, PromptButtons::Ok, PromptIcon::Error);
+}
+
+// The recording writer thread; only the user-interface thread starts and stops it.
+std::unique_ptr<Thread> g_recordingThread;
+
+// The device names libpcap knows; false when it cannot list any.
+bool ListDevices(std::vector<std::string>& names) {
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_if_t* devices = nullptr;
+    if (pcap_findalldevs(&devices, error) != 0)
+        return false;
+    for (pcap_if_t* device = devices; device != nullptr; device = device->next) {
+        if (device->name == nullptr || device->name[0] == '\0')
+            break;
+        names.emplace_back(device->name);
+    }
+    pcap_freealldevs(devices);
+    return !names.empty();
+}
+
+std::string FormatPeriod(int milliseconds) {
+    return StrFormat("%02d:%02d:%02d:%03d", milliseconds / 3600000, milliseconds / 60000 % 60,
+                     milliseconds / 1000 % 60, milliseconds % 1000);
+}
+
+} // namespace
+
+struct CVantoraDoc::CaptureEntry {
+    std::unique_ptr<Thread> thread;
+    std::shared_ptr<CCaptureThreadControl> record;
+};
+
+const LoadFailureText* ReplayLoadFailure(bool native, int result) {
+    if (native) {
+        if (result >= 1 && result <= 3)
+            return &kNativeFailures[result - 1];
+        return nullptr;
+    }
+    if (result >= 1 && result <= 6)
+        return &kPcapFailures[result - 1];
+    return nullptr;
+}
+
+std::string FormatActiveTime(int64_t seconds) {
+    if (seconds < 0)
+        seconds = 0;
+    const int64_t days = seconds / 86400;
+    const int hours = static_cast<int>(seconds / 3600 % 24);
+    const int minutes = static_cast<int>(seconds / 60 % 60);
+    const int secs = static_cast<int>(seconds % 60);
+    if (days > 0)
+        return StrFormat("%lldd: %02d:%02d:%02d", static_cast<long long>(days), hours, minutes,
+                         secs);
+    return StrFormat("%02d:%02d:%02d", hours, minutes, secs);
+}
+
+CVantoraDoc::CVantoraDoc() {
+    BuildGlobalObjects();
+}
+
+CVantoraDoc::~CVantoraDoc() {
+    LogInfo("~CVantoraDoc(): Stopping analyzer...");
+    StopAnalyzer(false);
+}
+
+bool CVantoraDoc::IsRunning() const {
+    return g_AnalyzerRunning.load();
+}
+
+void CVantoraDoc::ResetAnalysisLists() {
+    RTPAddressList().ClearUnlocked();
+    RTCPAddressList().ClearUnlocked();
+    SipCallList().Clear();
+    H323CallList().Clear();
+    SkinnyAddressList().ClearUnlocked();
+    g_ConnectionListManager.Reset();
+    // The flows themselves are shared with the connections that use them; emptying the list
+    // drops its references, so a flow goes when its last user lets it go.
+    for (const std::shared_ptr<CAPO>& flow : APOList().Snapshot())
+        LogDebug("VantoraDoc::APOList: APO for source: %s:%d and destination: %s:%d",
+                 flow->GetSourceAddress().c_str(), flow->GetSourcePort(),
+                 flow->GetDestAddress().c_str(), flow->GetDestPort());
+    APOList().Clear();
+    ErrorCategoryList().DeleteAll();
+}
+
+bool CVantoraDoc::StartIPThread() {
+    if (m_ipThread) {
+        LogWarning("IP Thread Already Started ?");
+        return true;
+    }
+    InputQueueManager.SetOutputQueue(&g_IPQueue);
+    auto thread = std::make_unique<Thread>();
+    if (!thread->Start("IPThread", ThreadPriority::AboveNormal,
+                       [](ThreadControl& control) { return IPThread(&control); })) {
+        const char* text = "StartAnalyzer: A timeout occured starting the IP thread. Vantora "
+                           "cannot continue without this thread.";
+        LogError("%s", text);
+        if (!UserPrompt::IsQuiet())
+            UserPrompt::MessageBox(text, "IP Thread Timeout", PromptButtons::Ok, PromptIcon::Error);
+        thread->Stop(0ms);
+        return false;
+    }
+    m_ipThread = std::move(thread);
+    return true;
+}
+
+int CVantoraDoc::StartAnalyzer() {
+    g_StopRequested.store(false);
+    if (g_AnalyzerRunning.load()) {
+        LogDebug("CVantoraDoc::StartAnalyzer: StartAnalyzer() called when already running");
+        return 0;
+    }
+    const bool replay = g_ReplayMode.load();
+    const bool unattended = UserPrompt::IsQuiet();
+    if (!replay && (CheckAdapters() == 0 || !CheckCaptureFilter()))
+        return 0;
+    Configuration.SetReplayMode(replay);
+    if (Configuration.GetMaxCalls() == 0) {
+        const char* text = "The current maximum number of calls is zero.  Please select Options | "
+                           "Settings | Calls from the menu to set the maximum number of calls.";
+        LogError("%s", text);
+        if (!unattended)
+            UserPrompt::MessageBox(text, "Nothing to display", PromptButtons::Ok,
+                                   PromptIcon::Information);
+        return 0;
+    }
+    if (!Configuration.AnalyzeH323() && !Configuration.AnalyzeSIP() &&
+        !Configuration.AnalyzeMedia() && !Configuration.AnalyzeRogueAudio() &&
+        !Configuration.AnalyzeRogueVideo()) {
+        LogError("There are no protocols seclected to analyze.");
+        if (unattended ||
+            UserPrompt::MessageBox("There are no protocols seclected to analyze.\nDo you want to "
+                                   "continue?",
+                                   "Nothing to analyze", PromptButtons::YesNo,
+                                   PromptIcon::Question) != PromptAnswer::Yes)
+            return 0;
+    }
+    Configuration.LogOptions();
+
+    g_AppendTrace.store(false);
+    if (replay && NetBytes(NetRow::IP) > 0 &&
+        UserPrompt::MessageBox(PromptRequest{"Do you want to append the new trace to the "
+                                             "existing one?",
+                                             "Append Trace", PromptButtons::YesNo,
+                                             PromptIcon::Question, PromptAnswer::No}) ==
+            PromptAnswer::Yes)
+        g_AppendTrace.store(true);
+    if (!g_AppendTrace.load()) {
+        ResetAnalysisLists();
+        ResetStatistics();
+        ResetLayerStatistics();
+        // The capture times of the first and last frame belong to one trace.
+        g_FirstPacketTime.store(0);
+        g_LastPacketTime.store(0);
+    }
+    m_sessionStart = 0;
+    m_sessionEnd = 0;
+    g_SessionStartTime.store(replay ? 0 : Now());
+    g_SessionEndTime.store(0);
+    m_sessionStart = g_SessionStartTime.load();
+
+    if (!replay)
+        StartRunTimers();
+    if (!StartIPThread())
+        return 0;
+    int result = 1;
+    if (!replay) {
+        const int mode = CaptureMode.load();
+        if (mode == CAPTURE_MODE_ANALYZE_AND_RECORD || mode == CAPTURE_MODE_RECORD)
+            StartRecording();
+        result = StartCaptureThreads();
+        if (result == 0)
+            return 0;
+    }
+    InputQueueManager.Start();
+
+    LogInfo(UserPrompt::IsQuiet() ? "StartAnalyzer: Starting VantoraView Timer..."
+                                  : "StartAnalyzer: Starting MainView Timer...");
+    MessageBus::PostViewMessage(UM_ANALYZER_STARTED, replay ? 1 : 0);
+    g_AnalyzerRunning.store(true);
+    LogDebug("StartAnalyzer: Complete");
+    return result;
+}
+
+int CVantoraDoc::CheckAdapters() {
+    const bool unattended = UserPrompt::IsQuiet();
+    ResetAdapterHandles();
+    SelectedAdapters.RemoveAll();
+    std::vector<std::string> devices;
+    if (!ListDevices(devices)) {
+        const char* text = "Cannot Aquire The List Of Network Adapters. Please Make Sure That "
+                           "WinPcap Is Installed And There Are Enabled Adapters On This System.";
+        LogError("%s", text);
+        if (!unattended)
+            UserPrompt::MessageBox(text, "Adapter Error", PromptButtons::Ok, PromptIcon::Error);
+        return 0;
+    }
+    std::vector<std::string> missing;
+    size_t position = 0;
+    for (std::string name = Configuration.GetFirstNetworkAdapter(position); !name.empty();
+         name = Configuration.GetNextNetworkAdapter(position)) {
+        if (std::find(devices.begin(), devices.end(), name) != devices.end())
+            SelectedAdapters.AddTail(name);
+        else
+            missing.push_back(name);
+    }
+    if (!missing.empty()) {
+        for (const std::string& name : missing)
+            Configuration.RemoveNetworkAdapter(name);
+        Configuration.Save();
+    }
+    if (SelectedAdapters.IsEmpty()) {
+        const char* text = "There Are No Network Adapters Available For Analysis.";
+        LogError("%s", text);
+        if (!unattended)
+            UserPrompt::MessageBox(text, "Adapter Conflict", PromptButtons::Ok, PromptIcon::Error);
+        return 0;
+    }
+    return static_cast<int>(SelectedAdapters.GetCount());
+}
+
+bool CVantoraDoc::CheckCaptureFilter() {
+    if (TestPacketFilter(Configuration.GetPacketFilter(), 0) == 1)
+        return true;
+    if (UserPrompt::IsQuiet()) {
+        LogError("The current adapter filter is invalid. This problem must be corrected before "
+                 "running the analyzer.");
+        return false;
+    }
+    // Editing the filter is the adapter dialog's, which the window toolkit brings; without it
+    // the answer only decides between the log line and the question.
+    UserPrompt::MessageBox("The current adapter filter is invalid.\nThis problem must be "
+                           "corrected before running the analyzer.\n\nWould you like to edit "
+                           "the filter now?",
+                           "Please Confirm", PromptButtons::YesNo, PromptIcon::Error);
+    return TestPacketFilter(Configuration.GetPacketFilter(), 0) == 1;
+}
+
+void CVantoraDoc::StartRunTimers() {
+    const int period = Configuration.GetDumpStatistics();
+    if (period < 1) {
+        LogInfo("StatisticTimer: Statistic dumping disabled.");
+        return;
+    }
+    if (!m_statisticsQueue)
+        m_statisticsQueue = std::make_unique<TimerQueue>("Statistics");
+    const auto every = std::chrono::milliseconds(period);
+    if (m_statisticsQueue->CreateTimer(every, every, [] { DumpStatistics(); }) !=
+        TimerQueue::kNoTimer)
+        LogInfo("StatisticTimer: Statistics will be dumped every %s (%d ms).",
+                FormatPeriod(period).c_str(), period);
+    else
+        LogError("StatisticTimer: Error creating statistics timer event(Error code = %d).", 0);
+}
+
+void CVantoraDoc::StopRunTimers() {
+    m_statisticsQueue.reset();
+    m_lostPacketQueue.reset();
+    LogDebug("All Timers Stopped");
+}
+
+int CVantoraDoc::StartCaptureThreads() {
+    if (!m_captureThreads.empty())
+        return static_cast<int>(m_captureThreads.size());
+    for (const std::string& name : SelectedAdapters) {
+        auto entry = std::make_unique<CaptureEntry>();
+        entry->record = std::make_shared<CCaptureThreadControl>();
+        entry->record->adapterName = name;
+        entry->record->adapterLabel = name;
+        entry->record->queueAll = 1;
+        entry->record->quiet = UserPrompt::IsQuiet() ? 1 : 0;
+        entry->record->inputQueue = InputQueueManager.AddInputQueue();
+        entry->thread = std::make_unique<Thread>();
+        auto record = entry->record;
+        if (!entry->thread->Start("Packet_Analyzer", ThreadPriority::AboveNormal,
+                                  [record](ThreadControl& control) {
+                                      record->events = &control;
+                                      return Packet_Analyzer(record);
+                                  })) {
+            const char* text = "A timeout occured starting a capture thread. Please check that the "
+                               "adapter you have selected is operational and the filter syntax is "
+                               "correct.";
+            entry->thread->Stop(Thread::kStopTimeout);
+            LogError("%s", text);
+            if (!UserPrompt::IsQuiet())
+                UserPrompt::MessageBox(text, "Capture Thread Timeout", PromptButtons::Ok,
+                                       PromptIcon::Error);
+            LogInfo("StartAnalyzer: Stopping analyzer...");
+            StopAnalyzer(true);
+            return 0;
+        }
+        m_captureThreads.push_back(std::move(entry));
+        LogDebug("StartAnalyzer: Created network adapter thread %s", name.c_str());
+    }
+    if (!m_captureThreads.empty()) {
+        if (!m_lostPacketQueue)
+            m_lostPacketQueue = std::make_unique<TimerQueue>("Lost Packets");
+        m_lostPacketQueue->CreateTimer(std::chrono::seconds(30), std::chrono::seconds(30), [] {
+            if (!g_StopRequested.load())
+                g_LostPackets.store(GetCaptureStats(5));
+        });
+        LogDebug("StartAnalyzer: Created Lost Packet Timer");
+    }
+    return static_cast<int>(m_captureThreads.size());
+}
+
+bool CVantoraDoc::StopCaptureThreads() {
+    bool error = false;
+    const int count = static_cast<int>(m_captureThreads.size());
+    if (count > 0)
+        LogInfo("StopAnalyzer: Stopping %d Capture Thread(s)...", count);
+    for (int n = 1; n <= count; ++n) {
+        if (!m_captureThreads[n - 1]->thread->Stop(Thread::kStopTimeout)) {
+            LogError("VantoraDoc: Timeout waiting for capture thread shutdown (%d of %d).", n,
+                     count);
+            error = true;
+        } else {
+            LogDebug("VantoraDoc: Shutdown capture thread (%d of %d).", n, count);
+        }
+    }
+    m_captureThreads.clear();
+    const int mode = CaptureMode.load();
+    if (mode == CAPTURE_MODE_ANALYZE_AND_RECORD || mode == CAPTURE_MODE_RECORD)
+        StopRecording();
+    return !error;
+}
+
+bool CVantoraDoc::IsRecording() const {
+    return g_recordingThread != nullptr;
+}
+
+int CVantoraDoc::StartRecording() {
+    // Preparing the writer closes its file: a second start must leave a running one alone.
+    if (g_recordingThread) {
+        LogWarning("Write Thread Already Started ?");
+        return 0;
+    }
+    InitializePacketDriver();
+    if (PacketDumpQueue.IsStopped())
+        PacketDumpQueue.Start();
+    auto thread = std::make_unique<Thread>();
+    if (!thread->Start("Packet_Dump", ThreadPriority::AboveNormal,
+                       [](ThreadControl& control) { return Packet_Dump(&control); })) {
+        LogWarning("Packet_Dump Thread Timeout");
+        thread->Stop(std::chrono::milliseconds(0));
+        // This run's capture threads then record nothing.
+        CaptureMode.store(CAPTURE_MODE_ANALYZE);
+        return 0;
+    }
+    g_recordingThread = std::move(thread);
+    return 1;
+}
+
+int CVantoraDoc::StopRecording() {
+    LogTrace("@ StopRecording: entering.");
+    if (!g_recordingThread) {
+        LogTrace("@ StopRecording: exiting (failure).");
+        return 0;
+    }
+    ShutdownPacketDriver();
+    for (int i = 0; i < kDrainWaits && !PacketDumpQueue.IsEmpty(); ++i) {
+        LogOverride("StopAnalyzer: Draining Write Queue...(%d Entries Left)",
+                    static_cast<int>(PacketDumpQueue.GetCount()));
+        std::this_thread::sleep_for(kDrainPause);
+    }
+    LogInfo("StopAnalyzer: Stopping Write Thread...");
+    g_recordingThread->Control()->stop.Set();
+    LogInfo("StopAnalyzer: Stopping Write Queue...");
+    PacketDumpQueue.Stop();
+    if (!g_recordingThread->WaitForComplete(Thread::kStopTimeout))
+        LogError("VantoraDoc: Timeout waiting for Write thread complete.");
+    g_recordingThread->Stop(std::chrono::milliseconds(0));
+    g_recordingThread.reset();
+    LogTrace("@ StopRecording: exiting (success).");
+    return 1;
+}
+
+bool CVantoraDoc::StopAnalyzer(bool force) {
+    LogTrace("@ StopAnalyzer: entering.");
+    g_StopRequested.store(true);
+    bool error = false;
+    if (!force && !g_AnalyzerRunning.load())
+        return false;
+    LogOverride("Stopping Session...");
+    const bool replay = g_ReplayMode.load();
+    if (!replay && !StopCaptureThreads())
+        error = true;
+
+    if (m_ipThread) {
+        LogInfo("StopAnalyzer: Stopping IP Thread...");
+        m_ipThread->Control()->stop.Set();
+        LogInfo("StopAnalyzer: Stopping IP Queue...");
+        InputQueueManager.Stop();
+        if (!m_ipThread->Stop(Thread::kStopTimeout)) {
+            LogError("VantoraDoc: Timeout waiting for IP thread shutdown.");
+            error = true;
+        }
+        m_ipThread.reset();
+    }
+    InputQueueManager.ClearOutputQueue(&g_IPQueue);
+    std::this_thread::yield();
+    g_AnalyzerRunning.store(false);
+
+    if (replay) {
+        m_sessionStart = g_FirstPacketTime.load() / 1000000;
+        // A trace of one frame has no last-frame time of its own.
+        m_sessionEnd = std::max(g_LastPacketTime.load(), g_FirstPacketTime.load()) / 1000000;
+    } else {
+        m_sessionEnd = Now();
+    }
+    if (m_sessionStart == m_sessionEnd)
+        m_sessionEnd += 1;
+    g_SessionStartTime.store(m_sessionStart);
+    g_SessionEndTime.store(m_sessionEnd);
+    LogInfo("Stopping Analyzer... Active Time: %s",
+            FormatActiveTime(m_sessionEnd - m_sessionStart).c_str());
+    StopRunTimers();
+    LogDebug("All Reports Closed");
+
+    for (int i = 0; i < kDrainWaits && !g_ActionQueue.IsEmpty(); ++i) {
+        LogInfo("StopAnalyzer: Draining Action Queue (%d Entries Left) Please Wait...",
+                static_cast<int>(g_ActionQueue.GetCount()));
+        std::this_thread::sleep_for(kDrainPause);
+    }
+    LogInfo("StopAnalyzer: Done.  Error = %s", error ? "TRUE" : "FALSE");
+    ResetAdapterHandles();
+    SelectedAdapters.RemoveAll();
+    if (!replay)
+        LogInfo(UserPrompt::IsQuiet() ? "StopAnalyzer: Stopping VantoraView Timer..."
+                                      : "StopAnalyzer: Stopping MainView Timer...");
+    MessageBus::PostViewMessage(UM_ANALYZER_STOPPED, replay ? 1 : 0);
+    // The database thread a run started is stopped here, once there is one, so that no stop or
+    // close leaves it running unseen.
+    g_ReplayMode.store(false);
+    Configuration.SetReplayMode(false);
+    LogTrace("@ StopAnalyzer: exiting (%s).", error ? "failure" : "success");
+    return !error;
+}
+
+bool CVantoraDoc::PrepareReplay() {
+    // A live run would mix its frames with the file's: stop it first.
+    if (g_AnalyzerRunning.load() && !g_ReplayMode.load())
+        StopAnalyzer(false);
+    if (g_AnalyzerRunning.load())
+        return true;
+    g_ReplayMode.store(true);
+    if (StartAnalyzer() == 0) {
+        g_ReplayMode.store(false);
+        return false;
+    }
+    return true;
+}
+
+void CVantoraDoc::WaitForAnalysis(CLoadProgress* progress, bool import) {
+    if (progress)
+        progress->SetDetailText("Analyzing Data...");
+    auto remaining = [import] {
+        return import ? static_cast<int64_t>(InputQueueManager.GetCount()) +
+                            static_cast<int64_t>(g_IPQueue.GetCount())
+                      : static_cast<int64_t>(g_IPQueue.GetCount());
+    };
+    const auto step = import ? kImportWaitStep : kReplayWaitStep;
+    auto sinceProgress = kProgressEvery;
+    while (remaining() > 0 && !g_StopRequested.load()) {
+        if (sinceProgress >= kProgressEvery) {
+            sinceProgress = 0ms;
+            const int64_t waiting = remaining();
+            if (progress) {
+                progress->SetDetailText(
+                    StrFormat("%s Packets Remaining", Grouped(waiting).c_str()));
+                // A cancel in the progress ends the wait as an analyzer stop does.
+                if (progress->SetProgress(ProgressPercent(NetPackets(NetRow::Processed), waiting)))
+                    g_StopRequested.store(true);
+            }
+        }
+        std::this_thread::sleep_for(step);
+        sinceProgress += std::chrono::duration_cast<std::chrono::milliseconds>(step);
+    }
+    // The last frame taken from the queue may still be in the layers.
+    for (int i = 0; i < 100 && g_AnalyzerRunning.load() && !g_StopRequested.load() &&
+                    g_IPQueue.GetCount() == 0 && i < 2;
+         ++i)
+        std::this_thread::sleep_for(kReplayWaitStep);
+}
+
+void CVantoraDoc::EndReplay(CLoadProgress* progress) {
+    MessageBus::PostFrameMessage(UM_REFRESH_VIEW);
+    if (Configuration.GetStopAnalyzerOnImportEOF())
+        MessageBus::PostFrameMessage(UM_IMPORT_EOF);
+    if (progress)
+        progress->HideProgress();
+}
+
+void CVantoraDoc::ReplayCaptureFile(const std::string& path, CLoadProgress* progress) {
+    if (!PrepareReplay())
+        return;
+    const int result = LoadCaptureFileToQueue(path, g_IPQueue, progress);
+    if (const LoadFailureText* failure = ReplayLoadFailure(true, result)) {
+        ShowLoadFailure(*failure, path);
+        if (progress)
+            progress->HideProgress();
+        MessageBus::PostFrameMessage(UM_IMPORT_EOF);
+        return;
+    }
+    WaitForAnalysis(progress, false);
+    EndReplay(progress);
+}
+
+void CVantoraDoc::ImportCaptureFile(const std::string& path, CLoadProgress* progress) {
+    if (!PrepareReplay())
+        return;
+    CTimePiece timer;
+    timer.Start();
+    CIPQueue* input = InputQueueManager.AddInputQueue();
+    InputQueueManager.Start();
+    const int result = input ? LoadEtherealFileToQueue(path, *input, progress) : LOAD_CANNOT_OPEN;
+    if (const LoadFailureText* failure = ReplayLoadFailure(false, result)) {
+        ShowLoadFailure(*failure, path);
+        if (progress)
+            progress->HideProgress();
+        MessageBus::PostFrameMessage(UM_IMPORT_EOF);
+        return;
+    }
+    WaitForAnalysis(progress, true);
+    timer.Stop();
+    const CTimeLap* lap = timer.GetFirstLap();
+    const long long t = lap ? lap->GetElapsedMicroseconds() : 0;
+    const double pps = t > 0 ? 1000000.0 / static_cast<double>(t) *
+                                   static_cast<double>(NetPackets(NetRow::Processed))
+                             : 0.0;
+    LogOverride("t = %lld = %06f pps", t, pps);
+    EndReplay(progress);
+}
+
+std::unique_ptr<Thread> CVantoraDoc::StartReplayThread(const std::string& path,
+                                                       CLoadProgress* progress) {
+    if (progress) {
+        progress->SetDetailText("");
+        progress->SetProgress(0);
+    }
+    auto thread = std::make_unique<Thread>();
+    thread->Start("Replay", ThreadPriority::Normal, [this, path, progress](ThreadControl& control) {
+        control.start.Set();
+        ReplayCaptureFile(path, progress);
+        control.complete.Set();
+        return 0;
+    });
+    return thread;
+}
+
+std::unique_ptr<Thread> CVantoraDoc::StartImportThread(const std::string& path,
+                                                       CLoadProgress* progress) {
+    if (progress) {
+        progress->SetDetailText("");
+        progress->SetProgress(0);
+    }
+    auto thread = std::make_unique<Thread>();
+    thread->Start("Import", ThreadPriority::Normal, [this, path, progress](ThreadControl& control) {
+        control.start.Set();
+        ImportCaptureFile(path, progress);
+        control.complete.Set();
+        return 0;
+    });
+    return thread;
+}
+
+bool CVantoraDoc::PauseInputQueue() {
+    if (g_InputPaused.load())
+        return false;
+    if (!m_captureThreads.empty()) {
+        // The capture threads then filter before they queue.
+        for (const auto& entry : m_captureThreads)
+            entry->record->queueAll.store(0);
+        ++m_timesPaused;
+    }
+    g_InputPaused.store(true);
+    return true;
+}
+
+bool CVantoraDoc::ResumeInputQueue() {
+    if (!g_InputPaused.load())
+        return false;
+    for (const auto& entry : m_captureThreads)
+        entry->record->queueAll.store(1);
+    g_InputPaused.store(false);
+    return true;
+}
+
+bool CVantoraDoc::CheckInputQueue() {
+    const int count = static_cast<int>(g_IPQueue.GetCount());
+    const int low = Configuration.GetMinQueue();
+    if (!g_InputPaused.load()) {
+        if (count <= low) {
+            m_checks = 0;
+            return false;
+        }
+        if (count <= m_lastInputCount)
+            return false;
+        ++m_checks;
+        bool paused = false;
+        if (m_checks > 3 && count >= kHighInputMark) {
+            if (PauseInputQueue()) {
+                paused = true;
+                LogOverride("Input Queue: Pausing input queue. Checked = %d, Current count = %d, "
+                            "Last count = %d, Times paused = %d",
+                            m_checks, count, m_lastInputCount, m_timesPaused);
+                LogOverride("Maximum Packets Per Second = %6.2f, Maximum Bandwidth = %6.2f",
+                            g_MaxPacketRate.load(), g_MaxVoipBandwidth.load());
+                DumpStatistics();
+            } else {
+                LogWarning("Input Queue: Attempt to pause driver failed.");
+            }
+        }
+        m_lastInputCount = count;
+        return paused;
+    }
+    if (count >= low)
+        return false;
+    if (!ResumeInputQueue()) {
+        LogWarning("Input Queue: Attempt to resume driver failed.");
+        return false;
+    }
+    LogOverride("Input Queue: Resuming input queue. %d entries processed.", m_lastInputCount);
+    m_checks = 0;
+    m_lastInputCount = 0;
+    return true;
+}
+
+bool ApplyDiskSpace(int64_t available, int64_t total, int64_t totalFree) {
+    LogDebug("FreeBytesAvailable = %lld, TotalNumberOfBytes = %lld, TotalNumberOfFreeBytes = %lld",
+             static_cast<long long>(available), static_cast<long long>(total),
+             static_cast<long long>(totalFree));
+    if (available < Configuration.GetMinDiskSpace() && !DiskWritesStopped.load()) {
+        LogWarning("***NOTICE***   There Are Only %lld Bytes Of Disk Storage Remaining. Vantora "
+                   "Will Now Stop Writing To The Disk.",
+                   static_cast<long long>(available));
+        DiskWritesStopped.store(true);
+        SetCreatedFileCount(static_cast<uint64_t>(Configuration.GetMaxFileCount()) + 1);
+    }
+    return DiskWritesStopped.load();
+}
+
+bool DiskSpaceTimerEvent() {
+    std::error_code error;
+    const std::filesystem::space_info space =
+        std::filesystem::space(Configuration.GetWorkingDirectory(), error);
+    if (error) {
+        LogError("Vantora Can Not Verify The Amount Of Space Left On The Disk. Error Code = %d",
+                 error.value());
+        return DiskWritesStopped.load();
+    }
+    return ApplyDiskSpace(static_cast<int64_t>(space.available),
+                          static_cast<int64_t>(space.capacity), static_cast<int64_t>(space.free));
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <vector>
+
+class CLoadProgress;
+class Thread;
+class TimerQueue;
+
+// Process-wide run state that the run control owns (the running and replay flags are with the
+// statistics, the stop request with the loaders).
+extern std::atomic<bool> g_InputPaused;
+extern std::atomic<bool> g_AppendTrace;
+
+// Window messages the replay and import post to the main frame.
+constexpr unsigned UM_IMPORT_EOF = 5025;
+// To the active view: a run started / stopped (wParam 1 for a replay). The main view starts or
+// stops its one-second timer (and with it the input flow-control ticks), the station view its
+// session timer; after a replay the main view resets its display counters.
+constexpr unsigned UM_ANALYZER_STARTED = 5101;
+constexpr unsigned UM_ANALYZER_STOPPED = 5102;
+
+// Results of a file load that end a replay or import with a message.
+struct LoadFailureText {
+    const char* text; // one %s: the path (some texts have none)
+    const char* caption;
+};
+// The message for a loader result, or null when the result goes on to the analysis.
+const LoadFailureText* ReplayLoadFailure(bool native, int result);
+
+// The one document: owns an analyzer run (IP thread, merge, timers) and the replay and import
+// of capture files. Questions go through UserPrompt, view hooks through MessageBus.
+class CVantoraDoc {
+public:
+    static constexpr int kHighInputMark = 256000;
+
+    CVantoraDoc();
+    ~CVantoraDoc();
+    CVantoraDoc(const CVantoraDoc&) = delete;
+    CVantoraDoc& operator=(const CVantoraDoc&) = delete;
+
+    // 0 when the run did not start; 1 for a replay.
+    int StartAnalyzer();
+    // TRUE when every thread ended in time. Without force, nothing happens unless a run is active.
+    bool StopAnalyzer(bool force = false);
+
+    // Replay of a native recording (into the IP queue) and import of a libpcap/pcapng file (into
+    // an input queue of the merge), on the calling thread: the load, the wait for the analysis
+    // with progress, and the end messages. A live run is stopped first so that live and replayed
+    // frames never mix; the analyzer is started for the replay when it does not run.
+    void ReplayCaptureFile(const std::string& path, CLoadProgress* progress);
+    void ImportCaptureFile(const std::string& path, CLoadProgress* progress);
+    // The same on a worker thread; the caller keeps the thread until it ends.
+    std::unique_ptr<Thread> StartReplayThread(const std::string& path, CLoadProgress* progress);
+    std::unique_ptr<Thread> StartImportThread(const std::string& path, CLoadProgress* progress);
+
+    // The recording writer of a run that records (capture mode 2 or 3): 1 when it runs,
+    // resp. when one was stopped.
+    int StartRecording();
+    int StopRecording();
+    bool IsRecording() const;
+
+    bool PauseInputQueue();
+    bool ResumeInputQueue();
+    // One tick of the input flow control; TRUE when it paused or resumed.
+    bool CheckInputQueue();
+
+    // Empties every analysis list between runs.
+    static void ResetAnalysisLists();
+
+    bool IsRunning() const;
+    int64_t GetSessionStartTime() const { return m_sessionStart; }
+    int64_t GetSessionEndTime() const { return m_sessionEnd; }
+    int GetTimesPaused() const { return m_timesPaused; }
+
+private:
+    struct CaptureEntry;
+
+    int CheckAdapters();
+    bool CheckCaptureFilter();
+    void StartRunTimers();
+    void StopRunTimers();
+    int StartCaptureThreads();
+    bool StopCaptureThreads();
+    bool PrepareReplay();
+    void EndReplay(CLoadProgress* progress);
+    void WaitForAnalysis(CLoadProgress* progress, bool import);
+    bool StartIPThread();
+
+    std::unique_ptr<Thread> m_ipThread;
+    std::vector<std::unique_ptr<CaptureEntry>> m_captureThreads;
+    std::unique_ptr<TimerQueue> m_statisticsQueue;
+    std::unique_ptr<TimerQueue> m_lostPacketQueue;
+    int64_t m_sessionStart = 0;
+    int64_t m_sessionEnd = 0;
+    int m_lastInputCount = 0;
+    int m_checks = 0;
+    int m_timesPaused = 0;
+};
+
+// The active time of a run as logged at stop: "%H:%M:%S", with "%Dd: " before it from one day.
+std::string FormatActiveTime(int64_t seconds);
+
+// Checks the free space of the working directory's volume; below "Min Disk Space" it stops
+// every further disk write for the rest of the process. Returns true when writes are stopped.
+bool DiskSpaceTimerEvent();
+// The same decision on given figures (the part the timer feeds from the volume query).
+bool ApplyDiskSpace(int64_t available, int64_t total, int64_t totalFree);
