@@ -6,6 +6,13 @@
 // To the main frame: the recording has stopped itself (size limit in quiet mode, a file that
 // could not be written, disk writes stopped); the frame runs the recording stop.
 constexpr unsigned UM_STOP_RECORDING = 5023;
+// To the main frame: a replay or import reached the end of its file.
+constexpr unsigned UM_IMPORT_EOF = 5025;
+// To the active view: a run started / stopped (wParam 1 for a replay). The main view starts or
+// stops its one-second timer (and with it the input flow-control ticks), the station view its
+// session timer; after a replay the main view resets its display counters.
+constexpr unsigned UM_ANALYZER_STARTED = 5101;
+constexpr unsigned UM_ANALYZER_STOPPED = 5102;
 // To the main frame from the IP thread: during replay, at most once a capture-second.
 constexpr unsigned UM_REFRESH_VIEW = 6025;
 // To the main frame: a failed start-up; the object is the text.

@@ -5,6 +5,7 @@
 #include "calls/ErrorCategory.h"
 #include "calls/H323CallList.h"
 #include "calls/SipCallList.h"
+#include "sip/SipStreamLayer.h"
 #include "capture/APOList.h"
 #include "capture/LayerReports.h"
 #include "capture/PacketParameters.h"
@@ -58,6 +59,8 @@ void BuildGlobalObjects() {
         (void)RTSPAddressList();
         (void)SkinnyAddressList();
         (void)ErrorCategoryList();
+        // The analyzers the TCP layer hands SIP streams to.
+        InstallSipStreamLayer();
     });
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/ViewMessages.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-
 #include <vector>
 
 class CLoadProgress;
@@ -15,14 +16,6 @@ class TimerQueue;
 // statistics, the stop request with the loaders).
 extern std::atomic<bool> g_InputPaused;
 extern std::atomic<bool> g_AppendTrace;
-
-// Window messages the replay and import post to the main frame.
-constexpr unsigned UM_IMPORT_EOF = 5025;
-// To the active view: a run started / stopped (wParam 1 for a replay). The main view starts or
-// stops its one-second timer (and with it the input flow-control ticks), the station view its
-// session timer; after a replay the main view resets its display counters.
-constexpr unsigned UM_ANALYZER_STARTED = 5101;
-constexpr unsigned UM_ANALYZER_STOPPED = 5102;
 
 // Results of a file load that end a replay or import with a message.
 struct LoadFailureText {
