@@ -48,7 +48,7 @@ CDataConnection::CDataConnection() {
 
 CDataConnection::~CDataConnection() {
     m_recording = false;
-    CancelTimers();
+    DeleteTimers();
     ReleaseFlows();
     BumpCounter(InstanceCounter::DataConnectionErrorsDeleted,
                 static_cast<int64_t>(m_errors.size()));
@@ -336,15 +336,6 @@ TimerQueue::TimerId CDataConnection::GetTimer(int index) const {
 void CDataConnection::SetTimer(int index, TimerQueue::TimerId timer) {
     if (index >= 0 && index < kTimerCount)
         m_timers[index] = timer;
-}
-
-void CDataConnection::CancelTimers() {
-    TimerQueue* queue = GetTimerQueue();
-    for (auto& timer : m_timers) {
-        if (timer != TimerQueue::kNoTimer && queue != nullptr)
-            queue->CancelNoWait(timer);
-        timer = TimerQueue::kNoTimer;
-    }
 }
 
 void CDataConnection::SetTimerQueue(TimerQueue* queue) {

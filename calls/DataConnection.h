@@ -17,6 +17,7 @@
 
 class CAPO;
 class CAPOList;
+class CVoIPCall;
 
 // Builds the process-wide flow list if it is not built yet. Every global list that holds
 // connections calls it before it is built itself, so that the flow list is destroyed after it
@@ -137,6 +138,35 @@ public:
     void SetCaptureFileName(const std::string& name) { m_captureFileName = name; }
     bool IsCaptureSaved() const { return m_captureSaved != 0; }
 
+    // The connection timers, in the order of their handles.
+    enum TimerSlot : int {
+        TIMER_STARTUP,
+        TIMER_IDLE_BOTH,
+        TIMER_IDLE_EITHER,
+        TIMER_SHUTDOWN,
+        TIMER_AUDIO_ALERT,
+        TIMER_AUDIO_ALARM,
+        TIMER_VIDEO_ALERT,
+        TIMER_VIDEO_ALARM,
+    };
+
+    // Timers that end `call` when its set-up, its traffic or its teardown stalls. Each returns 1;
+    // a timer that could not be created is logged and leaves its handle empty. The callbacks
+    // hold the call only weakly and do nothing once it is freed, completed or (outside quiet
+    // mode) no longer in the active list.
+    int CreateStartupTimer(const std::shared_ptr<CVoIPCall>& call);
+    int CreateIdleTimerBoth(const std::shared_ptr<CVoIPCall>& call);
+    int CreateIdleTimerEither(const std::shared_ptr<CVoIPCall>& call);
+    int CreateShutdownTimer(const std::shared_ptr<CVoIPCall>& call);
+    // Removes the eight connection timers without waiting for a running callback.
+    void DeleteTimers();
+
+    // The timer callbacks, also run by hand in tests.
+    static void StartupTimeoutEvent(const std::shared_ptr<CVoIPCall>& call);
+    static void IdleTimeoutEventBoth(const std::shared_ptr<CVoIPCall>& call);
+    static void IdleTimeoutEventEither(const std::shared_ptr<CVoIPCall>& call);
+    static void ShutdownTimeoutEvent(const std::shared_ptr<CVoIPCall>& call);
+
     // Serialises the timer callbacks with the analyzers and the view.
     std::timed_mutex& GetTimerLock() { return m_timerLock; }
     TimerQueue::TimerId GetDisplayTimer() const { return m_displayTimer; }
@@ -162,12 +192,13 @@ protected:
     // Removes from their lists the flows that only this connection uses (the flows stay
     // attached until the connection is freed).
     void DetachSoleFlows();
-    // Cancels the eight connection timers without waiting.
-    void CancelTimers();
     void SetCaptureSaved() { m_captureSaved = 1; }
 
 private:
     void ReleaseFlows();
+    int ArmTimer(TimerSlot slot, std::chrono::milliseconds due, std::chrono::milliseconds period,
+                 const std::shared_ptr<CVoIPCall>& call,
+                 void (*event)(const std::shared_ptr<CVoIPCall>&), const char* failureText);
 
     CPacketRows m_rows;
     std::string m_sourceAddress;

@@ -231,6 +231,9 @@ private:
     const std::string& IntervalText(std::string& cache, Stamp from, Stamp to);
     int64_t Interval(Stamp from, Stamp to) const;
     void ArmRegistrationTimer();
+    // The time-to-live timer of a registration that ended; the view's display timer takes the
+    // handle over only after the end is posted.
+    void DeleteRegistrationTimer();
 
     uint64_t m_counters[kCounterCount] = {};
     int m_isRegistration = 0;
