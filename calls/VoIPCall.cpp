@@ -99,6 +99,18 @@ int64_t CVoIPCall::TimeOrNow(const CClock_Time& time) {
     return IsReplay() ? time.GetSeconds() : NowSeconds();
 }
 
+void CVoIPCall::SetEndTimeFrom(const CClock_Time& time) {
+    if (!IsComplete())
+        SetEndTimeSeconds(TimeOrNow(time));
+}
+
+void CVoIPCall::RecordFailure(int code, const std::string& text) {
+    SetErrorFlag(1);
+    SetState(STATE_ERROR);
+    AddError(text);
+    SetErrorCode(code);
+}
+
 void CVoIPCall::CallStarted() {
     Post(UM_ADD_CALL);
 }

@@ -160,6 +160,9 @@ public:
     // The call identifier a metric or an alert names: the SIP Call-ID, the H.323 conference
     // identifier; empty for a call of no protocol.
     virtual std::string GetCallIdentifierText() const { return std::string(); }
+    // The identity a registration listing shows: its party's ID and its name or alias.
+    virtual std::string GetRegistrationId() const { return std::string(); }
+    virtual std::string GetRegistrationAlias() const { return std::string(); }
     std::string GetCallTerminatorText() const;
     int GetCallTerminator() const { return m_terminator; }
 
@@ -226,6 +229,13 @@ protected:
     void Post(unsigned id, int64_t wParam = 0);
     // "Now", or the packet's whole seconds in replay.
     static int64_t TimeOrNow(const CClock_Time& time);
+    // True for the first caller only: the protocol classes' Complete runs its list removals and
+    // counters once, whichever thread (analyzer or timer) ends the call first.
+    bool BeginEnding() { return !IsComplete() && m_ending.exchange(1) == 0; }
+    // The end steps the protocol classes share: the end time of a call not yet complete, and
+    // for a failure the error record.
+    void SetEndTimeFrom(const CClock_Time& time);
+    void RecordFailure(int code, const std::string& text);
 
 private:
     const std::string& IntervalText(std::string& cache, Stamp from, Stamp to);
@@ -278,4 +288,5 @@ private:
     double m_signallingScore = 0;
     double m_mediaScore = 0;
     int m_protocol = PROTOCOL_NONE;
+    std::atomic<int> m_ending{0};
 };
