@@ -1,5 +1,6 @@
 #include "calls/SipCall.h"
 
+#include "calls/Endpoint.h"
 #include "calls/RegistrationTable.h"
 #include "calls/SipCallList.h"
 #include "core/InstanceCounters.h"
@@ -69,6 +70,7 @@ void CSipCall::CallStarted() {
 void CSipCall::CallSucceeded(CClock_Time time, int notify) {
     g_SipCallsSucceeded.fetch_add(1, std::memory_order_relaxed);
     SetEndTimeFrom(time);
+    FinishEndpoints(true, true);
     CVoIPCall::CallSucceeded(time, notify);
     Complete();
 }
@@ -83,6 +85,7 @@ void CSipCall::CallFailed(int code, const std::string& text, CClock_Time time) {
     if (!HasError() && (code < 17 || code > 19))
         g_SipCallsFailed.fetch_add(1, std::memory_order_relaxed);
     RecordFailure(code, text);
+    FinishEndpoints(false, true);
     CVoIPCall::CallFailed(code, text, time);
     Complete();
 }
@@ -130,14 +133,43 @@ void CSipCall::SetDestID(const std::string& id) {
     SetLabelValue("Dest. ID", id);
 }
 
-void CSipCall::SetSourceURI(const std::string& uri, int /*isRegister*/) {
+void CSipCall::SetSourceURI(const std::string& uri, int isRegister) {
     m_sourceUri = uri;
     SetLabelValue("Src. URI", uri);
+    SetSourceEndpoint(FindEndpoint(uri, isRegister, GetSourceAddress(), m_sourceId));
+    if (const auto& endpoint = GetSourceEndpoint()) {
+        endpoint->CountPlacedCall();
+        endpoint->SetRegisteredWith(GetRegistrar());
+    }
 }
 
-void CSipCall::SetDestURI(const std::string& uri, int /*isRegister*/) {
+void CSipCall::SetDestURI(const std::string& uri, int isRegister) {
     m_destUri = uri;
     SetLabelValue("Dest. URI", uri);
+    SetDestEndpoint(FindEndpoint(uri, isRegister, GetDestAddress(), m_destId));
+    if (const auto& endpoint = GetDestEndpoint()) {
+        endpoint->CountReceivedCall();
+        endpoint->SetRegisteredWith(GetRegistrar());
+    }
+}
+
+std::shared_ptr<CEndpoint> CSipCall::FindEndpoint(const std::string& uri, int isRegister,
+                                                  const std::string& address,
+                                                  const std::string& id) {
+    const std::string key = EndpointKey(uri);
+    if (auto endpoint = EndpointList().Find(key)) {
+        // A party already in another call gives this one no endpoint.
+        if (endpoint->IsActive() || endpoint->Attach(this) == 0)
+            return nullptr;
+        return endpoint;
+    }
+    if (isRegister != 0 || key.empty())
+        return nullptr;
+    auto endpoint = std::make_shared<CEndpoint>(GetStartTime());
+    endpoint->SetAddress(address);
+    endpoint->SetID(id);
+    endpoint->SetProtocol("SIP");
+    return EndpointList().Add(key, endpoint, this) != 0 ? endpoint : nullptr;
 }
 
 void CSipCall::SetSourceName(const std::string& name) {

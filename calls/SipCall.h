@@ -97,6 +97,8 @@ public:
 
 private:
     void RemoveRegistrationKey();
+    std::shared_ptr<CEndpoint> FindEndpoint(const std::string& uri, int isRegister,
+                                            const std::string& address, const std::string& id);
 
     TimerQueue::TimerId m_connectTimer = TimerQueue::kNoTimer;
     int m_registrationPending = 0;

@@ -46,6 +46,7 @@ void CSkinnyCall::CallStarted() {
 
 void CSkinnyCall::CallSucceeded(CClock_Time time, int notify) {
     SetEndTimeFrom(time);
+    FinishEndpoints(true, true);
     CVoIPCall::CallSucceeded(time, notify);
     Complete();
 }
@@ -54,6 +55,7 @@ void CSkinnyCall::CallFailed(int code, const std::string& text, CClock_Time time
     DeleteConnectTimer();
     SetEndTimeFrom(time);
     RecordFailure(code, text);
+    FinishEndpoints(false, true);
     RemoveFlowKey();
     CVoIPCall::CallFailed(code, text, time);
     Complete();

@@ -236,6 +236,9 @@ protected:
     // for a failure the error record.
     void SetEndTimeFrom(const CClock_Time& time);
     void RecordFailure(int code, const std::string& text);
+    // Hands the finished call to its endpoints and forgets them; `fillAddress` first gives an
+    // endpoint without an address the call's address of its side.
+    void FinishEndpoints(bool succeeded, bool fillAddress);
 
 private:
     const std::string& IntervalText(std::string& cache, Stamp from, Stamp to);

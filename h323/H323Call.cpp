@@ -74,6 +74,7 @@ void CH323Call::CallStarted() {
 void CH323Call::CallSucceeded(CClock_Time time, int notify) {
     g_H323CallsSucceeded.fetch_add(1, std::memory_order_relaxed);
     SetEndTimeFrom(time);
+    FinishEndpoints(true, false);
     CVoIPCall::CallSucceeded(time, notify);
     Complete();
 }
@@ -83,6 +84,7 @@ void CH323Call::CallFailed(int code, const std::string& text, CClock_Time time) 
     if (!HasError() && (code < 17 || code > 19))
         g_H323CallsFailed.fetch_add(1, std::memory_order_relaxed);
     RecordFailure(code, text);
+    FinishEndpoints(false, false);
     CVoIPCall::CallFailed(code, text, time);
     Complete();
 }

@@ -1,5 +1,6 @@
 #include "calls/AddressList.h"
 #include "calls/DataConnectionList.h"
+#include "calls/Endpoint.h"
 #include "calls/RegistrationTable.h"
 #include "calls/SipCall.h"
 #include "calls/SipCallList.h"
@@ -132,6 +133,36 @@ TEST_F(CallClassesTest, SipEndpointKeysDropOnlyAThreeLetterSchemeAndThePort) {
     };
     for (const auto& [uri, key] : cases)
         EXPECT_EQ(CSipCall::EndpointKey(uri), key) << uri;
+}
+
+TEST_F(CallClassesTest, ASipPartyGetsOneEndpointAtATime) {
+    auto first = SipDialog("ep-1");
+    first->SetSourceIP("192.0.2.1");
+    first->SetSourceID("alice");
+    first->SetSourceURI("sip:alice@ep.example:5060");
+    const auto endpoint = EndpointList().Find("alice@ep.example");
+    ASSERT_NE(endpoint, nullptr);
+    EXPECT_EQ(first->GetSourceEndpoint(), endpoint);
+    EXPECT_EQ(endpoint->GetAddress(), "192.0.2.1");
+    EXPECT_EQ(endpoint->GetProtocol(), "SIP");
+    EXPECT_EQ(endpoint->GetPlaced(), 1);
+
+    // Busy in the first call: the second call of the same party goes without.
+    auto second = SipDialog("ep-2");
+    second->SetDestURI("sip:alice@ep.example");
+    EXPECT_EQ(second->GetDestEndpoint(), nullptr);
+
+    first->invites.requests = 1;
+    first->CallFailed(486, "Busy Here", CClock_Time());
+    EXPECT_FALSE(endpoint->IsActive());
+    EXPECT_EQ(endpoint->GetFailed(), 1);
+    EXPECT_EQ(first->GetSourceEndpoint(), nullptr);
+
+    // A REGISTER creates no endpoint for an unknown party.
+    auto registration = std::make_shared<CSipCall>();
+    registration->SetSourceURI("sip:nobody@ep.example", 1);
+    EXPECT_EQ(EndpointList().Find("nobody@ep.example"), nullptr);
+    EndpointList().Remove("alice@ep.example");
 }
 
 TEST_F(CallClassesTest, SipPartyNamesPreferTheIdThenTheNameThenTheCallId) {
