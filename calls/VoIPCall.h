@@ -156,6 +156,11 @@ public:
 
     // The best party names; "Unknown Call Type" for a call of no protocol.
     virtual std::string GetSourceName() const;
+    // SIP and H.323 calls name their files after the source party; others get none.
+    std::string FilePartyName() const override {
+        return m_protocol == PROTOCOL_SIP || m_protocol == PROTOCOL_H323 ? GetSourceName()
+                                                                         : std::string();
+    }
     virtual std::string GetDestName() const;
     // The call identifier a metric or an alert names: the SIP Call-ID, the H.323 conference
     // identifier; empty for a call of no protocol.
