@@ -134,12 +134,6 @@ void CVoIPCall::CallFailed(int code, const std::string& /*text*/, CClock_Time /*
     Post(UM_CALL_ERROR, code);
 }
 
-void CVoIPCall::UpdateQualityMetrics(int /*isRegistration*/) {
-    RemoveRTPMediaKeys();
-    RemoveRTCPMediaKeys();
-    Complete();
-}
-
 std::string CVoIPCall::GetSourceName() const {
     return "Unknown Call Type";
 }

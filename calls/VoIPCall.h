@@ -107,7 +107,8 @@ public:
     virtual void CallWarning(int /*code*/, const std::string& /*text*/, int /*value*/) {}
     virtual void ConnectTimeout() {}
     virtual void CallBusy() { SetState(STATE_BUSY); }
-    // Ends the call: media keys taken back, then Complete. The quality roll-up extends it.
+    // Finishes the call once: scores, media keys and streams released, database and report
+    // rows, traces, Complete (see calls/QualityRollup.h).
     virtual void UpdateQualityMetrics(int isRegistration);
     virtual void DeleteConnectTimer() {}
     // The time-to-live of a registration ran out.
@@ -297,4 +298,5 @@ private:
     double m_mediaScore = 0;
     int m_protocol = PROTOCOL_NONE;
     std::atomic<int> m_ending{0};
+    std::atomic<int> m_rolledUp{0};
 };
