@@ -47,8 +47,8 @@ CDataConnection::CDataConnection() {
 }
 
 CDataConnection::~CDataConnection() {
-    m_recording = false;
-    CancelTimers();
+    CloseRecordFile();
+    DeleteTimers();
     ReleaseFlows();
     BumpCounter(InstanceCounter::DataConnectionErrorsDeleted,
                 static_cast<int64_t>(m_errors.size()));
@@ -119,8 +119,8 @@ void CDataConnection::SetWatched() {
     if (m_watched != 0)
         return;
     m_watched = 1;
-    // Recording a watched connection is the record file's business; it opens through
-    // SaveCapture's sibling once that file type is attached.
+    if (Configuration.GetRecordWatches() && !IsRecording())
+        OpenRecordFile();
 }
 
 int CDataConnection::SetLabelValue(const std::string& label, const std::string& value) {
@@ -204,7 +204,7 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     }
     CPacketRows& flowRows = flow->GetPacketRows();
     while (auto row = flowRows.RemoveHead())
-        m_rows.Add(std::move(row));
+        AppendRow(std::move(row));
 
     const FlowTraffic& traffic = flow->traffic;
     m_traffic.ipDatagrams += traffic.ipDatagrams;
@@ -235,7 +235,7 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
         row->sourceAddress = sourceAddress;
     if (destAddress != nullptr)
         row->destAddress = destAddress;
-    m_rows.Add(std::move(row));
+    AppendRow(std::move(row));
     m_lastRowValue = value;
 
     if (m_startTime == 0)
@@ -322,11 +322,7 @@ void CDataConnection::Complete() {
     if ((IsWatched() && Configuration.GetCaptureWatches()) ||
         (HasError() && Configuration.GetCaptureErrors()))
         SaveCapture(nullptr);
-    m_recording = false;
-}
-
-int CDataConnection::SaveCapture(const char* /*path*/) {
-    return 0;
+    CloseRecordFile();
 }
 
 TimerQueue::TimerId CDataConnection::GetTimer(int index) const {
@@ -336,15 +332,6 @@ TimerQueue::TimerId CDataConnection::GetTimer(int index) const {
 void CDataConnection::SetTimer(int index, TimerQueue::TimerId timer) {
     if (index >= 0 && index < kTimerCount)
         m_timers[index] = timer;
-}
-
-void CDataConnection::CancelTimers() {
-    TimerQueue* queue = GetTimerQueue();
-    for (auto& timer : m_timers) {
-        if (timer != TimerQueue::kNoTimer && queue != nullptr)
-            queue->CancelNoWait(timer);
-        timer = TimerQueue::kNoTimer;
-    }
 }
 
 void CDataConnection::SetTimerQueue(TimerQueue* queue) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 
 class CAPO;
 class CAPOList;
+class CVoIPCall;
 
 // Builds the process-wide flow list if it is not built yet. Every global list that holds
 // connections calls it before it is built itself, so that the flow list is destroyed after it
@@ -67,8 +69,24 @@ public:
     // file closed, and flows used by nobody else released from their lists.
     virtual void Complete();
     // Writes the capture file of the connection's rows; `path` null chooses the name. 1 when
-    // written.
+    // written; a second capture of the same connection, no rows, the file limit, a failed
+    // create or a failed write give 0.
     virtual int SaveCapture(const char* path);
+    // The record file: every frame the connection holds, then every later one until it
+    // completes. 1 when opened.
+    int OpenRecordFile();
+    // 1 when the frame went to the record file's buffer.
+    int RecordPacket(const uint8_t* bytes, int length, const CClock_Time& time);
+    int CloseRecordFile();
+    // The party name in file names; empty for connections that get no files of their own.
+    virtual std::string FilePartyName() const { return std::string(); }
+    // A party name made safe as part of a file name: no separators, no control characters, no
+    // dot runs, at most kMaxPartyNameLength characters.
+    static std::string SafePartyName(const std::string& name);
+    static constexpr size_t kMaxPartyNameLength = 64;
+    static constexpr int kFrameRowType = 2001;
+    static constexpr size_t kRecordBufferSize = 65536;
+    static constexpr size_t kRecordFlushLevel = 0xE000;
 
     // The state text of a state number: empty for numbers without one.
     static const char* StateText(int state);
@@ -89,7 +107,7 @@ public:
     bool IsWatched() const { return m_watched != 0; }
     void SetWatched();
     bool IsComplete() const { return m_complete != 0; }
-    bool IsRecording() const { return m_recording; }
+    bool IsRecording() const;
 
     // Records `value` (lower-cased unless watch searches are case-sensitive) under `label`; the
     // first label of a value stays. Always 0.
@@ -137,6 +155,35 @@ public:
     void SetCaptureFileName(const std::string& name) { m_captureFileName = name; }
     bool IsCaptureSaved() const { return m_captureSaved != 0; }
 
+    // The connection timers, in the order of their handles.
+    enum TimerSlot : int {
+        TIMER_STARTUP,
+        TIMER_IDLE_BOTH,
+        TIMER_IDLE_EITHER,
+        TIMER_SHUTDOWN,
+        TIMER_AUDIO_ALERT,
+        TIMER_AUDIO_ALARM,
+        TIMER_VIDEO_ALERT,
+        TIMER_VIDEO_ALARM,
+    };
+
+    // Timers that end `call` when its set-up, its traffic or its teardown stalls. Each returns 1;
+    // a timer that could not be created is logged and leaves its handle empty. The callbacks
+    // hold the call only weakly and do nothing once it is freed, completed or (outside quiet
+    // mode) no longer in the active list.
+    int CreateStartupTimer(const std::shared_ptr<CVoIPCall>& call);
+    int CreateIdleTimerBoth(const std::shared_ptr<CVoIPCall>& call);
+    int CreateIdleTimerEither(const std::shared_ptr<CVoIPCall>& call);
+    int CreateShutdownTimer(const std::shared_ptr<CVoIPCall>& call);
+    // Removes the eight connection timers without waiting for a running callback.
+    void DeleteTimers();
+
+    // The timer callbacks, also run by hand in tests.
+    static void StartupTimeoutEvent(const std::shared_ptr<CVoIPCall>& call);
+    static void IdleTimeoutEventBoth(const std::shared_ptr<CVoIPCall>& call);
+    static void IdleTimeoutEventEither(const std::shared_ptr<CVoIPCall>& call);
+    static void ShutdownTimeoutEvent(const std::shared_ptr<CVoIPCall>& call);
+
     // Serialises the timer callbacks with the analyzers and the view.
     std::timed_mutex& GetTimerLock() { return m_timerLock; }
     TimerQueue::TimerId GetDisplayTimer() const { return m_displayTimer; }
@@ -162,12 +209,13 @@ protected:
     // Removes from their lists the flows that only this connection uses (the flows stay
     // attached until the connection is freed).
     void DetachSoleFlows();
-    // Cancels the eight connection timers without waiting.
-    void CancelTimers();
     void SetCaptureSaved() { m_captureSaved = 1; }
 
 private:
     void ReleaseFlows();
+    int ArmTimer(TimerSlot slot, std::chrono::milliseconds due, std::chrono::milliseconds period,
+                 const std::shared_ptr<CVoIPCall>& call,
+                 void (*event)(const std::shared_ptr<CVoIPCall>&), const char* failureText);
 
     CPacketRows m_rows;
     std::string m_sourceAddress;
@@ -191,10 +239,22 @@ private:
     TimerQueue::TimerId m_displayTimer = TimerQueue::kNoTimer;
     TimerQueue::TimerId m_timers[kTimerCount] = {};
     int m_errorCode = 0;
+    // Creates a new file in `folder` named after the party and `time`; never overwrites.
+    FILE* CreateCallFile(const std::string& folder, const CClock_Time* time, std::string& name);
+    bool FlushRecordBuffer();
+    // Adds a row, and its frame to the open record file, as one step against OpenRecordFile on
+    // the view thread: no frame is written twice or missed.
+    void AppendRow(std::unique_ptr<CPacketRow> row);
+    int RecordLocked(const uint8_t* bytes, int length, const CClock_Time& time);
+
     std::string m_recordFileName;
     std::string m_captureFileName;
     int m_captureSaved = 0;
-    bool m_recording = false;
+    mutable std::mutex m_recordLock; // the record file and buffer: IP thread and view commands
+    FILE* m_recordFile = nullptr;
+    std::vector<uint8_t> m_recordBuffer;
+    size_t m_recordFill = 0;
+    int m_recordClosed = 0;
 
     mutable std::mutex m_flowLock;
     std::vector<std::shared_ptr<CAPO>> m_flows; // guarded by m_flowLock

@@ -99,6 +99,18 @@ int64_t CVoIPCall::TimeOrNow(const CClock_Time& time) {
     return IsReplay() ? time.GetSeconds() : NowSeconds();
 }
 
+void CVoIPCall::SetEndTimeFrom(const CClock_Time& time) {
+    if (!IsComplete())
+        SetEndTimeSeconds(TimeOrNow(time));
+}
+
+void CVoIPCall::RecordFailure(int code, const std::string& text) {
+    SetErrorFlag(1);
+    SetState(STATE_ERROR);
+    AddError(text);
+    SetErrorCode(code);
+}
+
 void CVoIPCall::CallStarted() {
     Post(UM_ADD_CALL);
 }
@@ -120,12 +132,6 @@ void CVoIPCall::CallFailed(int code, const std::string& /*text*/, CClock_Time /*
         g_CallsCompleted.fetch_add(1, std::memory_order_relaxed);
     g_TotalCalls.fetch_add(1, std::memory_order_relaxed);
     Post(UM_CALL_ERROR, code);
-}
-
-void CVoIPCall::UpdateQualityMetrics(int /*isRegistration*/) {
-    RemoveRTPMediaKeys();
-    RemoveRTCPMediaKeys();
-    Complete();
 }
 
 std::string CVoIPCall::GetSourceName() const {

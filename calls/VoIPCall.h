@@ -107,7 +107,8 @@ public:
     virtual void CallWarning(int /*code*/, const std::string& /*text*/, int /*value*/) {}
     virtual void ConnectTimeout() {}
     virtual void CallBusy() { SetState(STATE_BUSY); }
-    // Ends the call: media keys taken back, then Complete. The quality roll-up extends it.
+    // Finishes the call once: scores, media keys and streams released, database and report
+    // rows, traces, Complete (see calls/QualityRollup.h).
     virtual void UpdateQualityMetrics(int isRegistration);
     virtual void DeleteConnectTimer() {}
     // The time-to-live of a registration ran out.
@@ -156,10 +157,18 @@ public:
 
     // The best party names; "Unknown Call Type" for a call of no protocol.
     virtual std::string GetSourceName() const;
+    // SIP and H.323 calls name their files after the source party; others get none.
+    std::string FilePartyName() const override {
+        return m_protocol == PROTOCOL_SIP || m_protocol == PROTOCOL_H323 ? GetSourceName()
+                                                                         : std::string();
+    }
     virtual std::string GetDestName() const;
     // The call identifier a metric or an alert names: the SIP Call-ID, the H.323 conference
     // identifier; empty for a call of no protocol.
     virtual std::string GetCallIdentifierText() const { return std::string(); }
+    // The identity a registration listing shows: its party's ID and its name or alias.
+    virtual std::string GetRegistrationId() const { return std::string(); }
+    virtual std::string GetRegistrationAlias() const { return std::string(); }
     std::string GetCallTerminatorText() const;
     int GetCallTerminator() const { return m_terminator; }
 
@@ -226,11 +235,24 @@ protected:
     void Post(unsigned id, int64_t wParam = 0);
     // "Now", or the packet's whole seconds in replay.
     static int64_t TimeOrNow(const CClock_Time& time);
+    // True for the first caller only: the protocol classes' Complete runs its list removals and
+    // counters once, whichever thread (analyzer or timer) ends the call first.
+    bool BeginEnding() { return !IsComplete() && m_ending.exchange(1) == 0; }
+    // The end steps the protocol classes share: the end time of a call not yet complete, and
+    // for a failure the error record.
+    void SetEndTimeFrom(const CClock_Time& time);
+    void RecordFailure(int code, const std::string& text);
+    // Hands the finished call to its endpoints and forgets them; `fillAddress` first gives an
+    // endpoint without an address the call's address of its side.
+    void FinishEndpoints(bool succeeded, bool fillAddress);
 
 private:
     const std::string& IntervalText(std::string& cache, Stamp from, Stamp to);
     int64_t Interval(Stamp from, Stamp to) const;
     void ArmRegistrationTimer();
+    // The time-to-live timer of a registration that ended; the view's display timer takes the
+    // handle over only after the end is posted.
+    void DeleteRegistrationTimer();
 
     uint64_t m_counters[kCounterCount] = {};
     int m_isRegistration = 0;
@@ -275,4 +297,6 @@ private:
     double m_signallingScore = 0;
     double m_mediaScore = 0;
     int m_protocol = PROTOCOL_NONE;
+    std::atomic<int> m_ending{0};
+    std::atomic<int> m_rolledUp{0};
 };

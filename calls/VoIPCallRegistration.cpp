@@ -63,13 +63,25 @@ void CVoIPCall::RegistrationTimeout() {
         LogWarning("RegistrationTimeoutEvent: Couldn't aquire lock for connection timer.");
         return;
     }
+    // An expiry that raced with the registration's own end has nothing left to expire.
+    if (!m_registered || IsComplete())
+        return;
     SetState(STATE_ERROR);
     RegistrationError(9, "Registration Expired", CClock_Time());
+}
+
+void CVoIPCall::DeleteRegistrationTimer() {
+    TimerQueue* queue = GetTimerQueue();
+    if (GetDisplayTimer() != TimerQueue::kNoTimer && queue != nullptr)
+        queue->CancelNoWait(GetDisplayTimer());
+    SetDisplayTimer(TimerQueue::kNoTimer);
 }
 
 void CVoIPCall::Unregister(CClock_Time time) {
     SetEndTimeSeconds(TimeOrNow(time));
     SetState(STATE_UNREGISTERED);
+    if (m_registrationTTL != 0)
+        DeleteRegistrationTimer();
     m_registered = 0;
     m_registrationTTL = 0;
     UpdateQualityMetrics(1);
@@ -82,6 +94,8 @@ void CVoIPCall::RegistrationError(int code, const std::string& text, CClock_Time
     SetState(STATE_ERROR);
     AddError(text);
     SetErrorCode(code);
+    if (m_registrationTTL != 0)
+        DeleteRegistrationTimer();
     m_registered = 0;
     m_registrationTTL = 0;
     UpdateQualityMetrics(1);

@@ -32,3 +32,6 @@ constexpr unsigned UM_CLEAR_REGISTRATION = 1142;
 constexpr unsigned UM_DELETE_REGISTRATION = 1143;
 constexpr unsigned UM_DELETE_WATCH = 1145;
 constexpr unsigned UM_DELETE_ERROR = 1146;
+// To the main view: an endpoint entered or left the endpoint list (the object is the endpoint).
+constexpr unsigned UM_ADD_ENDPOINT = 1525;
+constexpr unsigned UM_DELETE_ENDPOINT = 1526;

@@ -31,7 +31,8 @@ TEST_F(AddressListTest, AddKeepsTheFirstConnection) {
     EXPECT_EQ(ReadCounter(InstanceCounter::AddressListConnectionsAdded), added + 1);
 
     EXPECT_EQ(list.Add("10.0.0.1:4002", nullptr), 0);
-    EXPECT_EQ(log.Occurrences("CAddressList : Could Not Add 10.0.0.1:4002 To RTP - Call Is NULL"), 1);
+    EXPECT_EQ(log.Occurrences("CAddressList : Could Not Add 10.0.0.1:4002 To RTP - Call Is NULL"),
+              1);
 }
 
 TEST_F(AddressListTest, RemoveOfAnAbsentKeyIsLogged) {

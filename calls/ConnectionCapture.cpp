@@ -1,0 +1,253 @@
+// A connection's frames written to native capture files: the capture file in one go, the
+// record file while the call runs.
+
+#include "calls/DataConnection.h"
+#include "capture/CaptureFile.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+std::span<const uint8_t> Bytes(const CPacketRow& row) {
+    return {row.bytes.data(), row.bytes.size()};
+}
+
+std::vector<uint8_t> Record(std::span<const uint8_t> frame, const CClock_Time& time) {
+    std::vector<uint8_t> out;
+    const int64_t micros = time.GetTime();
+    NativeCaptureFile::AppendRecord(out, frame, static_cast<int32_t>(micros / 1000000),
+                                    static_cast<int32_t>(micros % 1000000));
+    return out;
+}
+
+bool WriteAll(FILE* file, const void* data, size_t size) {
+    return size == 0 || std::fwrite(data, 1, size, file) == size;
+}
+
+int Suffix() {
+    static thread_local std::minstd_rand generator{std::random_device{}()};
+    return static_cast<int>(generator() % 100);
+}
+
+} // namespace
+
+std::string CDataConnection::SafePartyName(const std::string& name) {
+    std::string safe;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool bad = u < 0x20 || u == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr;
+        safe.push_back(bad ? '_' : c);
+        if (safe.size() == kMaxPartyNameLength)
+            break;
+    }
+    // Leading dots would make "." or ".." or a hidden file of the name.
+    for (char& c : safe) {
+        if (c != '.')
+            break;
+        c = '_';
+    }
+    return safe;
+}
+
+FILE* CDataConnection::CreateCallFile(const std::string& folder, const CClock_Time* time,
+                                      std::string& name) {
+    const std::string party = FilePartyName();
+    if (party.empty())
+        return nullptr;
+    std::string stamp;
+    if (time != nullptr) {
+        stamp = time->FormatCompact();
+    } else {
+        // No frame yet: the present moment, in UTC.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        struct tm parts {};
+        gmtime_r(&now.tv_sec, &parts);
+        char text[64];
+        std::snprintf(text, sizeof text, "%02d%02d%04d%02d%02d%02d%03d", parts.tm_mon + 1,
+                      parts.tm_mday, parts.tm_year + 1900, parts.tm_hour, parts.tm_min,
+                      parts.tm_sec, static_cast<int>(now.tv_nsec / 1000000));
+        stamp = text;
+    }
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/')
+        base.push_back('/');
+    base += SafePartyName(party) + " " + stamp + " ";
+    const int instance = Configuration.GetInstanceNumber();
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        char suffix[8];
+        std::snprintf(suffix, sizeof suffix, "%1d%02d", instance > 1 ? (instance - 1) % 10 : 0,
+                      Suffix());
+        const std::string candidate = base + suffix + ".Vora";
+        // Exclusive create: a name already taken is never overwritten, another suffix is tried.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            name = candidate;
+            return nullptr;
+        }
+        FILE* file = ::fdopen(fd, "wb");
+        if (file == nullptr)
+            ::close(fd);
+        name = candidate;
+        return file;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+int CDataConnection::SaveCapture(const char* path) {
+    if (!MayCreateFile())
+        return 0;
+    if (IsCaptureSaved() || m_rows.IsEmpty())
+        return 0;
+    std::string name;
+    FILE* file = nullptr;
+    if (path != nullptr) {
+        name = path;
+        file = std::fopen(path, "wb+");
+    } else {
+        if (FilePartyName().empty())
+            return 0;
+        file =
+            CreateCallFile(Configuration.GetCaptureFilesFolder(), &m_rows.At(0)->captureTime, name);
+    }
+    if (file == nullptr) {
+        LogError("CDataConnection::SaveCapture - Could Not Create Capture File '%s', Code = %d",
+                 name.c_str(), errno);
+        return 0;
+    }
+    bool written = WriteAll(file, NativeCaptureFile::kMagic.data(), NativeCaptureFile::kMagicSize);
+    {
+        std::lock_guard lock(m_recordLock); // rows may still arrive on the IP thread
+        for (size_t i = 0; written && i < m_rows.GetCount(); ++i) {
+            const CPacketRow* row = m_rows.At(i);
+            if (row->packetType != kFrameRowType)
+                continue;
+            const auto record = Record(Bytes(*row), row->captureTime);
+            written = WriteAll(file, record.data(), record.size());
+        }
+    }
+    written = std::fclose(file) == 0 && written;
+    if (!written) {
+        LogError("CDataConnection::SaveCapture - Could Not Write Capture File '%s', Code = %d",
+                 name.c_str(), errno);
+        return 0;
+    }
+    m_captureFileName = name;
+    SetCaptureSaved();
+    return 1;
+}
+
+bool CDataConnection::IsRecording() const {
+    std::lock_guard lock(m_recordLock);
+    return m_recordFile != nullptr;
+}
+
+int CDataConnection::OpenRecordFile() {
+    if (!MayCreateFile())
+        return 0;
+    std::lock_guard lock(m_recordLock);
+    if (m_recordFile != nullptr)
+        return 0;
+    std::string name;
+    const CClock_Time* first = m_rows.IsEmpty() ? nullptr : &m_rows.At(0)->captureTime;
+    FILE* file = CreateCallFile(Configuration.GetRecordFilesFolder(), first, name);
+    if (file == nullptr)
+        return 0;
+    bool written = WriteAll(file, NativeCaptureFile::kMagic.data(), NativeCaptureFile::kMagicSize);
+    for (size_t i = 0; written && i < m_rows.GetCount(); ++i) {
+        const CPacketRow* row = m_rows.At(i);
+        if (row->packetType != kFrameRowType)
+            continue;
+        const auto record = Record(Bytes(*row), row->captureTime);
+        written = WriteAll(file, record.data(), record.size());
+    }
+    if (!written) {
+        LogError("CDataConnection::OpenRecordFile - Could Not Write Record File '%s', Code = %d",
+                 name.c_str(), errno);
+        std::fclose(file);
+        return 0;
+    }
+    m_recordFileName = name;
+    m_recordFile = file;
+    m_recordBuffer.assign(kRecordBufferSize, 0);
+    m_recordFill = 0;
+    return 1;
+}
+
+bool CDataConnection::FlushRecordBuffer() {
+    const bool written = WriteAll(m_recordFile, m_recordBuffer.data(), m_recordFill) &&
+                         std::fflush(m_recordFile) == 0;
+    if (!written)
+        LogError("CDataConnection: Could Not Write Record File '%s', Code = %d",
+                 m_recordFileName.c_str(), errno);
+    std::fill(m_recordBuffer.begin(), m_recordBuffer.begin() + m_recordFill, 0);
+    m_recordFill = 0;
+    return written;
+}
+
+void CDataConnection::AppendRow(std::unique_ptr<CPacketRow> row) {
+    std::lock_guard lock(m_recordLock);
+    if (row->packetType == kFrameRowType)
+        RecordLocked(row->bytes.data(), row->GetLength(), row->captureTime);
+    m_rows.Add(std::move(row));
+}
+
+int CDataConnection::RecordPacket(const uint8_t* bytes, int length, const CClock_Time& time) {
+    std::lock_guard lock(m_recordLock);
+    return RecordLocked(bytes, length, time);
+}
+
+int CDataConnection::RecordLocked(const uint8_t* bytes, int length, const CClock_Time& time) {
+    if (bytes == nullptr || length <= 0)
+        return 0;
+    if (m_recordFile == nullptr || m_recordBuffer.empty())
+        return 0;
+    const auto record = Record({bytes, static_cast<size_t>(length)}, time);
+    // A record that does not fit behind the buffered ones goes after them, directly when it is
+    // larger than the whole buffer.
+    if (m_recordFill + record.size() > m_recordBuffer.size())
+        FlushRecordBuffer();
+    if (record.size() > m_recordBuffer.size()) {
+        if (!WriteAll(m_recordFile, record.data(), record.size()))
+            LogError("CDataConnection: Could Not Write Record File '%s', Code = %d",
+                     m_recordFileName.c_str(), errno);
+        return 1;
+    }
+    std::memcpy(m_recordBuffer.data() + m_recordFill, record.data(), record.size());
+    m_recordFill += record.size();
+    if (m_recordFill > kRecordFlushLevel)
+        FlushRecordBuffer();
+    return 1;
+}
+
+int CDataConnection::CloseRecordFile() {
+    std::lock_guard lock(m_recordLock);
+    if (m_recordFile == nullptr)
+        return 1;
+    if (!m_recordBuffer.empty()) {
+        LogDebug("Flushing record buffer, %d bytes", static_cast<int>(m_recordFill));
+        FlushRecordBuffer();
+        m_recordBuffer.clear();
+        m_recordBuffer.shrink_to_fit();
+    }
+    if (std::fclose(m_recordFile) != 0)
+        LogError("CDataConnection: Could Not Close Record File '%s', Code = %d",
+                 m_recordFileName.c_str(), errno);
+    m_recordFile = nullptr;
+    m_recordFill = 0;
+    m_recordClosed = 1;
+    return 1;
+}

@@ -1,0 +1,248 @@
+#include "calls/Endpoint.h"
+
+#include "calls/VoIPCall.h"
+#include "capture/LayerReports.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/ViewMessages.h"
+#include "platform/MessageBus.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+unsigned Tag(const void* pointer) {
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
+}
+
+} // namespace
+
+int CEndpoint::Attach(const CVoIPCall* call) {
+    if (call == nullptr) {
+        m_active = 0;
+        m_call = nullptr;
+        return 0;
+    }
+    if (m_list != nullptr && m_list->Touch(this)) {
+        m_active = 1;
+        m_call = call;
+    }
+    return m_active;
+}
+
+void CEndpoint::CountPlacedCall() {
+    ++m_calls;
+    ++m_placed;
+    m_direction = 0;
+}
+
+void CEndpoint::CountReceivedCall() {
+    ++m_calls;
+    ++m_received;
+    m_direction = 1;
+}
+
+int64_t CEndpoint::GetLastActivity() const {
+    if (Configuration.IsReplayMode() || m_discovered == 0)
+        return 0;
+    return static_cast<int64_t>(std::time(nullptr)) - m_discovered;
+}
+
+void CEndpoint::AddMediaBytes(uint64_t audio, uint64_t video) {
+    m_audioBytes += audio;
+    m_videoBytes += video;
+}
+
+void CEndpoint::Finish(CVoIPCall* call, int result) {
+    const char* name = result != 0 ? "CEndpoint::CallSucceeded()" : "CEndpoint::CallFailed()";
+    if (call == nullptr) {
+        LogDebug("%s: Call was NULL.", name);
+    } else if (call != m_call) {
+        LogDebug("%s: Call '%08x' was specified when call '%08x' was expected.", name, Tag(call),
+                 Tag(m_call));
+        return;
+    } else {
+        m_lastResult = result;
+        m_lastStart = call->GetStartTime();
+        m_lastEnd = call->GetEndTime();
+        ++(result != 0 ? m_successful : m_failed);
+        const int64_t duration = call->GetDuration();
+        (m_direction == 0 ? m_placedTime : m_receivedTime) += duration;
+        if (!IsQuietReporting())
+            AddHistory(*call);
+    }
+    m_call = nullptr;
+    m_active = 0;
+    m_direction = 0;
+}
+
+void CEndpoint::AddHistory(CVoIPCall& call) {
+    CCallHistory entry;
+    entry.direction = m_direction;
+    entry.result = m_lastResult;
+    entry.protocol = m_protocol;
+    entry.start = call.GetStartTime();
+    entry.end = call.GetEndTime();
+    entry.duration = call.GetDuration();
+    if (call.GetSourceAddress() == m_address) {
+        entry.peerAddress = call.GetDestAddress();
+        entry.peerName = call.GetDestName();
+    } else {
+        entry.peerAddress = call.GetSourceAddress();
+        entry.peerName = call.GetSourceName();
+    }
+    m_history.push_front(std::move(entry));
+    const size_t limit = static_cast<size_t>(std::max(0, Configuration.GetEPHistorySize()));
+    if (m_history.size() > limit)
+        m_history.pop_back();
+}
+
+CEndpointList::~CEndpointList() {
+    for (auto& [key, endpoint] : m_map)
+        endpoint->m_list = nullptr;
+}
+
+std::shared_ptr<CEndpoint> CEndpointList::Find(std::string_view key) {
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock())
+        return nullptr;
+    auto found = m_map.find(key);
+    return found == m_map.end() ? nullptr : found->second;
+}
+
+int CEndpointList::Add(const std::string& key, const std::shared_ptr<CEndpoint>& endpoint,
+                       const CVoIPCall* call) {
+    if (!endpoint || Find(key))
+        return 0;
+    const size_t limit = static_cast<size_t>(std::max(0, Configuration.GetMaxEndpoints()));
+    std::shared_ptr<CEndpoint> oldest;
+    size_t count = 0;
+    {
+        std::unique_lock lock(m_lock, kLockTimeout);
+        if (!lock.owns_lock())
+            return 0;
+        count = m_order.size();
+        if (!m_order.empty())
+            oldest = m_order.front();
+    }
+    if (count >= limit) {
+        if (!oldest) {
+            LogWarning("Endpoints: Head Endpoint Is NULL");
+            return 0;
+        }
+        // An endpoint serving a live call is never pushed out: the newcomer goes without.
+        if (oldest->IsActive())
+            return 0;
+        if (Remove(oldest->m_key) == 0) {
+            LogWarning("Endpoints: Error removing endpoint '%s'", oldest->m_key.c_str());
+            return 0;
+        }
+    }
+    {
+        std::unique_lock lock(m_lock, kLockTimeout);
+        if (!lock.owns_lock())
+            return 0;
+        if (!m_map.emplace(key, endpoint).second)
+            return 0;
+        m_order.push_back(endpoint);
+        endpoint->m_key = key;
+        endpoint->m_list = this;
+    }
+    endpoint->Attach(call);
+    MessageBus::PostViewMessage(UM_ADD_ENDPOINT, endpoint);
+    return 1;
+}
+
+int CEndpointList::Remove(const std::string& key) {
+    std::shared_ptr<CEndpoint> endpoint;
+    {
+        std::unique_lock lock(m_lock, kLockTimeout);
+        if (!lock.owns_lock())
+            return 0;
+        auto found = m_map.find(key);
+        if (found == m_map.end()) {
+            LogDebug("%s::Delete: The key '%s' does not exist.", m_name.c_str(), key.c_str());
+            return 0;
+        }
+        endpoint = found->second;
+        m_map.erase(found);
+        m_order.remove(endpoint);
+        m_top.erase(std::remove(m_top.begin(), m_top.end(), endpoint), m_top.end());
+        endpoint->m_list = nullptr;
+    }
+    MessageBus::PostViewMessage(UM_DELETE_ENDPOINT, endpoint);
+    return 1;
+}
+
+bool CEndpointList::Touch(CEndpoint* endpoint) {
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock())
+        return false;
+    auto found = std::find_if(m_order.begin(), m_order.end(),
+                              [endpoint](const auto& entry) { return entry.get() == endpoint; });
+    if (found == m_order.end())
+        return false;
+    m_order.splice(m_order.end(), m_order, found);
+    return true;
+}
+
+void CEndpointList::DetachAll() {
+    for (const auto& endpoint : GetOrder())
+        endpoint->Attach(nullptr);
+}
+
+void CEndpointList::BuildTopList(int mode) {
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock())
+        return;
+    m_top.clear();
+    std::vector<int64_t> values;
+    for (const auto& endpoint : m_order) {
+        int64_t value = 0;
+        switch (mode) {
+        case TOP_CALL_TIME:
+            value = endpoint->GetTotalCallTime();
+            break;
+        case TOP_CALLS:
+            value = endpoint->GetCalls();
+            break;
+        case TOP_KBYTES:
+            value = static_cast<int64_t>(endpoint->GetKBytes());
+            break;
+        default:
+            m_top.push_back(endpoint);
+            continue;
+        }
+        if (value == 0)
+            continue;
+        // Before the first strictly lower value: descending, ties in activity order.
+        auto at =
+            std::find_if(values.begin(), values.end(), [value](int64_t v) { return v < value; });
+        const auto index = at - values.begin();
+        values.insert(at, value);
+        m_top.insert(m_top.begin() + index, endpoint);
+    }
+}
+
+std::vector<std::shared_ptr<CEndpoint>> CEndpointList::GetTopList() {
+    std::unique_lock lock(m_lock, kLockTimeout);
+    return lock.owns_lock() ? m_top : std::vector<std::shared_ptr<CEndpoint>>();
+}
+
+std::vector<std::shared_ptr<CEndpoint>> CEndpointList::GetOrder() {
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock())
+        return {};
+    return {m_order.begin(), m_order.end()};
+}
+
+size_t CEndpointList::GetCount() {
+    std::unique_lock lock(m_lock, kLockTimeout);
+    return lock.owns_lock() ? m_map.size() : 0;
+}
+
+CEndpointList& EndpointList() {
+    static CEndpointList list;
+    return list;
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "core/InstanceCounters.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CVoIPCall;
+class CEndpointList;
+
+// One finished call as one of its endpoints saw it.
+struct CCallHistory : InstanceCounted<InstanceCounter::CallHistoriesCreated,
+                                      InstanceCounter::CallHistoriesDeleted> {
+    int direction = 0; // 0 placed, 1 received
+    int result = 0;    // 1 succeeded
+    std::string peerAddress;
+    std::string peerName;
+    std::string protocol = "Unknown";
+    int64_t start = 0;
+    int64_t end = 0;
+    int64_t duration = 0;
+};
+
+// One signalling party: a SIP user (keyed by its URI without scheme and port) or an H.323
+// terminal (keyed by its party name), with its call counts, call time and recent calls.
+//
+// Attached to one call at a time; the call's end hands the call back through CallSucceeded or
+// CallFailed. The endpoint keeps the attached call only as an identity, never dereferences it.
+class CEndpoint
+    : public std::enable_shared_from_this<CEndpoint>,
+      InstanceCounted<InstanceCounter::EndpointsCreated, InstanceCounter::EndpointsDeleted> {
+public:
+    explicit CEndpoint(int64_t discovered = 0) : m_discovered(discovered) {}
+
+    // Marks the endpoint active for `call` and moves it to the newest end of its list; null
+    // detaches it. The active flag.
+    int Attach(const CVoIPCall* call);
+    void CallSucceeded(CVoIPCall* call) { Finish(call, 1); }
+    void CallFailed(CVoIPCall* call) { Finish(call, 0); }
+    void CountPlacedCall();
+    void CountReceivedCall();
+    // Seconds since discovery; 0 in replay or without a discovery time.
+    int64_t GetLastActivity() const;
+
+    bool IsActive() const { return m_active != 0; }
+    int GetKind() const { return m_direction; }
+    const CVoIPCall* GetCurrentCall() const { return m_call; }
+    const std::string& GetKey() const { return m_key; }
+    const std::string& GetAddress() const { return m_address; }
+    void SetAddress(const std::string& text) { m_address = text; }
+    const std::string& GetID() const { return m_id; }
+    void SetID(const std::string& text) { m_id = text; }
+    void SetMACAddress(const std::string& text) { m_mac = text; }
+    const std::string& GetMACAddress() const { return m_mac; }
+    void SetDescription(const std::string& text) { m_description = text; }
+    const std::string& GetDescription() const { return m_description; }
+    void SetRegisteredWith(const std::string& text) { m_registeredWith = text; }
+    const std::string& GetRegisteredWith() const { return m_registeredWith; }
+    void SetProtocol(const std::string& text) { m_protocol = text; }
+    const std::string& GetProtocol() const { return m_protocol; }
+    int GetCalls() const { return m_calls; }
+    int GetPlaced() const { return m_placed; }
+    int GetReceived() const { return m_received; }
+    int GetSuccessful() const { return m_successful; }
+    int GetFailed() const { return m_failed; }
+    int GetLastResult() const { return m_lastResult; }
+    int64_t GetDiscovered() const { return m_discovered; }
+    int64_t GetTotalCallTime() const { return m_placedTime + m_receivedTime; }
+    int64_t GetPlacedCallTime() const { return m_placedTime; }
+    int64_t GetReceivedCallTime() const { return m_receivedTime; }
+    // The media bytes of the finished calls, added by the media roll-up.
+    void AddMediaBytes(uint64_t audio, uint64_t video);
+    uint64_t GetKBytes() const { return (m_audioBytes + m_videoBytes) / 1024; }
+    // The last calls, newest first, at most "EP History Size".
+    const std::deque<CCallHistory>& GetHistory() const { return m_history; }
+
+private:
+    friend class CEndpointList;
+    void Finish(CVoIPCall* call, int result);
+    void AddHistory(CVoIPCall& call);
+
+    CEndpointList* m_list = nullptr; // the list holding it, set while it stands there
+    const CVoIPCall* m_call = nullptr;
+    std::string m_key;
+    std::string m_address;
+    std::string m_mac;
+    std::string m_id;
+    std::string m_description;
+    std::string m_registeredWith;
+    std::string m_protocol = "Unknown";
+    int m_calls = 0;
+    int m_placed = 0;
+    int m_received = 0;
+    int m_successful = 0;
+    int m_failed = 0;
+    uint64_t m_audioBytes = 0;
+    uint64_t m_videoBytes = 0;
+    int m_active = 0;
+    int m_direction = 0;
+    int m_lastResult = 0;
+    int64_t m_discovered = 0;
+    int64_t m_lastStart = 0;
+    int64_t m_lastEnd = 0;
+    int64_t m_placedTime = 0;
+    int64_t m_receivedTime = 0;
+    std::deque<CCallHistory> m_history;
+};
+
+// The endpoints by key and by activity, least recently attached first, bounded by "Max
+// Endpoints": room is made by dropping the oldest idle endpoint, never an active one.
+class CEndpointList : InstanceCounted<InstanceCounter::EndpointListsCreated,
+                                      InstanceCounter::EndpointListsDeleted> {
+public:
+    static constexpr std::chrono::milliseconds kLockTimeout{2000};
+    enum TopMode : int { TOP_CALL_TIME = 0, TOP_CALLS = 1, TOP_KBYTES = 2 };
+
+    explicit CEndpointList(std::string name = "Endpoints") : m_name(std::move(name)) {}
+    ~CEndpointList();
+    CEndpointList(const CEndpointList&) = delete;
+    CEndpointList& operator=(const CEndpointList&) = delete;
+
+    std::shared_ptr<CEndpoint> Find(std::string_view key);
+    // 1 when the endpoint entered under `key` and was attached to `call`.
+    int Add(const std::string& key, const std::shared_ptr<CEndpoint>& endpoint,
+            const CVoIPCall* call);
+    int Remove(const std::string& key);
+    void DetachAll();
+    void BuildTopList(int mode);
+    std::vector<std::shared_ptr<CEndpoint>> GetTopList();
+    // Oldest first.
+    std::vector<std::shared_ptr<CEndpoint>> GetOrder();
+    size_t GetCount();
+    const std::string& GetName() const { return m_name; }
+
+private:
+    friend class CEndpoint;
+    // Moves the endpoint to the newest end; false when the lock was not granted.
+    bool Touch(CEndpoint* endpoint);
+
+    std::timed_mutex m_lock;
+    std::map<std::string, std::shared_ptr<CEndpoint>, std::less<>> m_map; // by m_lock
+    std::list<std::shared_ptr<CEndpoint>> m_order;                        // by m_lock
+    std::vector<std::shared_ptr<CEndpoint>> m_top;                        // by m_lock
+    std::string m_name;
+};
+
+CEndpointList& EndpointList();

@@ -1,0 +1,194 @@
+// How a finished call is rated and released, once.
+
+#include "calls/QualityRollup.h"
+
+#include "calls/VoIPCall.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+std::atomic<bool> g_voiceQualityAvailable{true};
+std::mutex g_sinkLock;
+std::shared_ptr<CCallRollupSink> g_sink; // guarded by g_sinkLock
+
+double Cap(double value) {
+    return std::min(value, 100.0);
+}
+
+// A weighted mean of the components that were computed.
+struct Weighted {
+    double sum = 0;
+    double weights = 0;
+    void Add(double value, double weight) {
+        sum += Cap(value) * weight;
+        weights += weight;
+    }
+    double Mean() const { return weights > 0 ? sum / weights : 0; }
+};
+
+void IntervalAndJitter(const StreamQualityInputs& in, Weighted& score, double weight) {
+    if (in.meanInterval > 0)
+        score.Add(in.perfectInterval / in.meanInterval * 100, weight);
+    if (in.lastJitter > 0 && in.perfectInterval > 0)
+        score.Add((in.perfectInterval - in.meanJitter) / in.perfectInterval * 100, weight);
+}
+
+} // namespace
+
+double QualityScores::AudioStream(const StreamQualityInputs& in, const char* side) {
+    if (in.packets == 0)
+        return 0;
+    Weighted score;
+    IntervalAndJitter(in, score, 0.1);
+    if (in.hasVoiceQuality && g_voiceQualityAvailable.load(std::memory_order_relaxed)) {
+        if (in.listeningR != 0 && in.perfectListeningR != 0) {
+            score.Add(in.listeningR / in.perfectListeningR * 100, 0.3);
+        } else {
+            LogDebug("%s Audio: The Telchemy structure contain invalid listening listening R "
+                     "Factor  data.",
+                     side);
+            LogContinuation("t.streamRlistening = '%d', RTP_%s_Audio_Channel.Perfect_Listening_R_"
+                            "Factor = '%0.3f'",
+                            in.listeningR, side, in.perfectListeningR);
+        }
+        if (in.listeningMos != 0 && in.perfectListeningMos != 0)
+            score.Add(in.listeningMos / 256.0 / in.perfectListeningMos * 100, 0.3);
+        else
+            LogDebug("%s Audio: The Telchemy structure contain invalid listening MOS score data.",
+                     side);
+        if (in.conversationalR != 0 && in.perfectConversationalR != 0) {
+            score.Add(in.conversationalR / in.perfectConversationalR * 100, 0.1);
+        } else {
+            LogDebug("%s Audio: The Telchemy structure contain invalid conversational R Factor "
+                     "data.",
+                     side);
+            LogContinuation("t.streamRconversational = '%d', RTP_%s_Audio_Channel.Perfect_"
+                            "Conversational_R_Factor = '%0.3f'",
+                            in.conversationalR, side, in.perfectConversationalR);
+        }
+        if (in.conversationalMos != 0 && in.perfectConversationalMos != 0)
+            score.Add(in.conversationalMos / 256.0 / in.perfectConversationalMos * 100, 0.1);
+        else
+            LogDebug("%s Audio: The Telchemy structure contain invalid conversational MOS score "
+                     "data.",
+                     side);
+    }
+    return score.Mean();
+}
+
+double QualityScores::VideoStream(const StreamQualityInputs& in) {
+    if (in.packets == 0)
+        return 0;
+    Weighted score;
+    IntervalAndJitter(in, score, 0.5);
+    return score.Mean();
+}
+
+double QualityScores::Media(double sourceAudio, double destAudio, double sourceVideo,
+                            double destVideo) {
+    double sum = 0;
+    double weights = 0;
+    const std::pair<double, double> streams[] = {
+        {sourceAudio, 0.3}, {destAudio, 0.3}, {sourceVideo, 0.2}, {destVideo, 0.2}};
+    for (const auto& [score, weight] : streams) {
+        if (score == 0)
+            continue;
+        sum += score * weight;
+        weights += weight;
+    }
+    return weights > 0 ? Cap(sum / weights) : 0;
+}
+
+double QualityScores::Signalling(int64_t initialResponse, int64_t ringingDelay, int64_t teardown) {
+    double sum = 0;
+    int count = 0;
+    const std::pair<int64_t, double> delays[] = {
+        {initialResponse, 30000}, {ringingDelay, 30000}, {teardown, 15000}};
+    for (const auto& [micros, limit] : delays) {
+        const double ms = static_cast<double>(micros / 1000);
+        if (ms <= 0)
+            continue;
+        sum += std::min(1.0, std::max(0.0, limit - ms) / limit) * 100;
+        ++count;
+    }
+    return count > 0 ? Cap(sum / count) : 0;
+}
+
+double QualityScores::Overall(double media, double signalling, double previous) {
+    if (media != 0 && signalling != 0)
+        return Cap((signalling * 0.2 + media * 0.8) / (0.8 + 0.2));
+    if (media != 0)
+        return Cap(media);
+    if (signalling != 0)
+        return Cap(signalling);
+    return previous;
+}
+
+void SetVoiceQualityAvailable(bool available) {
+    g_voiceQualityAvailable.store(available, std::memory_order_relaxed);
+}
+
+void SetCallRollupSink(std::shared_ptr<CCallRollupSink> sink) {
+    std::lock_guard lock(g_sinkLock);
+    g_sink = std::move(sink);
+}
+
+std::shared_ptr<CCallRollupSink> GetCallRollupSink() {
+    std::lock_guard lock(g_sinkLock);
+    return g_sink;
+}
+
+void CVoIPCall::UpdateQualityMetrics(int isRegistration) {
+    // Once per call, whichever thread (analyzer or timer) ends it first.
+    if (IsComplete() || m_rolledUp.exchange(1) != 0)
+        return;
+    auto sink = GetCallRollupSink();
+    CCallRollupSink none;
+    CCallRollupSink& out = sink ? *sink : none;
+
+    double streams[CCallRollupSink::kStreamCount] = {};
+    const char* sides[] = {"Source", "Destination"};
+    for (int i = 0; i < CCallRollupSink::kStreamCount; ++i) {
+        StreamQualityInputs in;
+        const auto stream = static_cast<CCallRollupSink::Stream>(i);
+        if (!out.GetStreamInputs(*this, stream, in))
+            continue;
+        streams[i] = i < CCallRollupSink::SOURCE_VIDEO ? QualityScores::AudioStream(in, sides[i])
+                                                       : QualityScores::VideoStream(in);
+        out.SetStreamScore(*this, stream, streams[i]);
+    }
+    const double media = QualityScores::Media(streams[0], streams[1], streams[2], streams[3]);
+    const double signalling =
+        QualityScores::Signalling(GetInitialResponseTime(), GetRingingDelay(), GetTeardownTime());
+    SetScores(QualityScores::Overall(media, signalling, GetOverallScore()), signalling, media);
+
+    RemoveRTPMediaKeys();
+    RemoveRTCPMediaKeys();
+    out.ReleaseMedia(*this);
+    if (Configuration.GetDatabaseEnabled())
+        out.WriteToDatabase(*this);
+    if (isRegistration == 0) {
+        out.WriteReportRows(*this);
+        using S = CCallRollupSink;
+        const std::pair<S::Side, S::Medium> xr[] = {{S::SIDE_SOURCE, S::MEDIUM_AUDIO},
+                                                    {S::SIDE_SOURCE, S::MEDIUM_VIDEO},
+                                                    {S::SIDE_DEST, S::MEDIUM_AUDIO},
+                                                    {S::SIDE_DEST, S::MEDIUM_VIDEO}};
+        for (const auto& [side, medium] : xr) {
+            if (out.HasRtcpXr(*this, side, medium))
+                out.WriteRtcpXrRow(*this, side, medium);
+        }
+    }
+    if (out.TraceEnabled(CCallRollupSink::TRACE_CALL) || IsTraceRequested())
+        out.WriteTrace(*this, CCallRollupSink::TRACE_CALL);
+    if (IsWatched() && out.TraceEnabled(CCallRollupSink::TRACE_WATCH))
+        out.WriteTrace(*this, CCallRollupSink::TRACE_WATCH);
+    CDataConnection::Complete();
+    if (HasError() && out.TraceEnabled(CCallRollupSink::TRACE_ERROR))
+        out.WriteTrace(*this, CCallRollupSink::TRACE_ERROR);
+}
