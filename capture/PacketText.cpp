@@ -1,6 +1,7 @@
 #include "capture/PacketText.h"
 
 #include "core/Clock_Time.h"
+#include "platform/HexDigit.h"
 #include "platform/StrFormat.h"
 
 #include <array>
@@ -10,16 +11,6 @@ namespace {
 
 bool IsPrintable(uint8_t byte) {
     return byte >= 0x20 && byte < 0x7F;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 struct DscpRow {
@@ -184,8 +175,8 @@ std::string OctetStringAsText(const std::string& valueNotation) {
     size_t position = valueNotation.find('\'');
     position = position == std::string::npos ? valueNotation.size() : position + 1;
     while (position + 1 < valueNotation.size()) {
-        const int high = HexDigit(valueNotation[position]);
-        const int low = HexDigit(valueNotation[position + 1]);
+        const int high = HexDigitValue(valueNotation[position]);
+        const int low = HexDigitValue(valueNotation[position + 1]);
         if (high < 0 || low < 0)
             break;
         const auto byte = static_cast<uint8_t>(high * 16 + low);

@@ -1,5 +1,9 @@
 #include "trapgen/Ber.h"
 
+#include "platform/HexDigit.h"
+
+#include <algorithm>
+
 namespace {
 
 bool Refuse(std::string* error, std::string why) {
@@ -22,16 +26,6 @@ bool ReadDecimal(std::string_view part, uint64_t limit, uint64_t& value) {
             return false;
     }
     return true;
-}
-
-int HexNibble(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
 }
 
 std::string Quoted(std::string_view text) {
@@ -144,6 +138,14 @@ bool ParseIpAddressText(std::string_view text, uint8_t (&address)[4], std::strin
     return true;
 }
 
+namespace {
+// A digit that is not hexadecimal counts as 0.
+uint8_t HexByte(char high, char low) {
+    return static_cast<uint8_t>(std::max(0, HexDigitValue(high)) * 16 +
+                                std::max(0, HexDigitValue(low)));
+}
+} // namespace
+
 bool ParseHexText(std::string_view text, std::vector<uint8_t>& bytes, std::string* error) {
     bytes.clear();
     size_t x = text.find('x');
@@ -156,6 +158,6 @@ bool ParseHexText(std::string_view text, std::vector<uint8_t>& bytes, std::strin
         return Refuse(error, "The hexadecimal octet string is longer than 65535 bytes");
     bytes.reserve(digits.size() / 2);
     for (size_t i = 0; i < digits.size(); i += 2)
-        bytes.push_back(static_cast<uint8_t>(HexNibble(digits[i]) * 16 + HexNibble(digits[i + 1])));
+        bytes.push_back(HexByte(digits[i], digits[i + 1]));
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/HexDigit.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,18 +49,6 @@ struct Guid {
     friend constexpr bool operator==(const Guid&, const Guid&) = default;
 };
 
-namespace com_detail {
-constexpr int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-} // namespace com_detail
-
 constexpr std::optional<Guid> Guid::FromText(std::string_view text) {
     if (text.size() == 38 && text.front() == '{' && text.back() == '}')
         text = text.substr(1, 36);
@@ -72,8 +62,8 @@ constexpr std::optional<Guid> Guid::FromText(std::string_view text) {
                 return std::nullopt;
             continue;
         }
-        int hi = com_detail::HexDigit(text[i]);
-        int lo = i + 1 < text.size() ? com_detail::HexDigit(text[i + 1]) : -1;
+        int hi = HexDigitValue(text[i]);
+        int lo = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
         if (hi < 0 || lo < 0)
             return std::nullopt;
         bytes[count++] = static_cast<uint8_t>(hi * 16 + lo);
