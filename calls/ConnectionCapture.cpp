@@ -34,6 +34,19 @@ bool WriteAll(FILE* file, const void* data, size_t size) {
     return size == 0 || std::fwrite(data, 1, size, file) == size;
 }
 
+// The magic and every frame row, as a native capture file holds them.
+bool WriteCaptureFile(FILE* file, const CPacketRows& rows) {
+    bool written = WriteAll(file, NativeCaptureFile::kMagic.data(), NativeCaptureFile::kMagicSize);
+    for (size_t i = 0; written && i < rows.GetCount(); ++i) {
+        const CPacketRow* row = rows.At(i);
+        if (row->packetType != CDataConnection::kFrameRowType)
+            continue;
+        const auto record = Record(Bytes(*row), row->captureTime);
+        written = WriteAll(file, record.data(), record.size());
+    }
+    return written;
+}
+
 int Suffix() {
     static thread_local std::minstd_rand generator{std::random_device{}()};
     return static_cast<int>(generator() % 100);
@@ -128,16 +141,10 @@ int CDataConnection::SaveCapture(const char* path) {
                  name.c_str(), errno);
         return 0;
     }
-    bool written = WriteAll(file, NativeCaptureFile::kMagic.data(), NativeCaptureFile::kMagicSize);
+    bool written;
     {
         std::lock_guard lock(m_recordLock); // rows may still arrive on the IP thread
-        for (size_t i = 0; written && i < m_rows.GetCount(); ++i) {
-            const CPacketRow* row = m_rows.At(i);
-            if (row->packetType != kFrameRowType)
-                continue;
-            const auto record = Record(Bytes(*row), row->captureTime);
-            written = WriteAll(file, record.data(), record.size());
-        }
+        written = WriteCaptureFile(file, m_rows);
     }
     written = std::fclose(file) == 0 && written;
     if (!written) {
@@ -166,14 +173,7 @@ int CDataConnection::OpenRecordFile() {
     FILE* file = CreateCallFile(Configuration.GetRecordFilesFolder(), first, name);
     if (file == nullptr)
         return 0;
-    bool written = WriteAll(file, NativeCaptureFile::kMagic.data(), NativeCaptureFile::kMagicSize);
-    for (size_t i = 0; written && i < m_rows.GetCount(); ++i) {
-        const CPacketRow* row = m_rows.At(i);
-        if (row->packetType != kFrameRowType)
-            continue;
-        const auto record = Record(Bytes(*row), row->captureTime);
-        written = WriteAll(file, record.data(), record.size());
-    }
+    bool written = WriteCaptureFile(file, m_rows);
     if (!written) {
         LogError("CDataConnection::OpenRecordFile - Could Not Write Record File '%s', Code = %d",
                  name.c_str(), errno);
