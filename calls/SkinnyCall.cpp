@@ -72,3 +72,23 @@ void CSkinnyCall::DeleteConnectTimer() {
         queue->Cancel(m_connectTimer);
     m_connectTimer = TimerQueue::kNoTimer;
 }
+
+void CSkinnyCall::SetSourceID(const std::string& text) {
+    sourceId = text;
+    SetLabelValue("Src ID", text);
+}
+
+void CSkinnyCall::SetDestID(const std::string& text) {
+    destId = text;
+    SetLabelValue("Dest ID", text);
+}
+
+void CSkinnyCall::SetSourceName(const std::string& text) {
+    sourceName = text;
+    SetLabelValue("Src Name", text);
+}
+
+void CSkinnyCall::SetDestName(const std::string& text) {
+    destName = text;
+    SetLabelValue("Dest Name", text);
+}

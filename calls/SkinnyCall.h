@@ -26,6 +26,19 @@ public:
                                const std::string& destAddress, int destPort);
     const std::string& GetFlowKey() const { return m_flowKey; }
 
+    // The station texts, each also recorded as the labelled value watches match against.
+    void SetSourceID(const std::string& text);
+    void SetDestID(const std::string& text);
+    void SetSourceName(const std::string& text);
+    void SetDestName(const std::string& text);
+    void SetCallReference(int reference) { callReference = reference; }
+    int GetCallReference() const { return callReference; }
+    void SetSourcePort(int port) { sourceSignalingPort = port; }
+    int GetSourcePort() const { return sourceSignalingPort; }
+    void SetDestPort(int port) { destSignalingPort = port; }
+    int GetDestPort() const { return destSignalingPort; }
+
+    // Only the two audio descriptions are filled: Skinny signals no video here.
     CAnnouncedMedia media[CSipCall::kMediaCount];
     std::string sourceId;
     std::string destId;

@@ -3,19 +3,17 @@
 #include "calls/AddressList.h"
 #include "calls/SkinnyCall.h"
 #include "capture/APO.h"
+#include "platform/ByteReader.h"
+#include "platform/StrFormat.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 
 namespace Skinny {
 
 namespace {
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 const std::map<uint32_t, const char*>& Names() {
     static const std::map<uint32_t, const char*> names = {
@@ -104,32 +102,39 @@ std::string Unknown(uint32_t id) {
 } // namespace
 
 uint32_t Message::Int(size_t offset) const {
-    return offset + 4 <= dataSize ? Le32(data + offset) : 0;
+    ByteReader field = ByteReader(data, dataSize).Window(offset, 4);
+    return field.U32LE();
 }
 
 std::string Message::Text(size_t offset, size_t size) const {
+    const ByteReader reader(data, dataSize);
     std::string text;
-    for (size_t i = offset; i < offset + size && i < dataSize && data[i] != 0; ++i)
-        text.push_back(static_cast<char>(data[i]));
+    for (size_t i = offset; i - offset < size && i < dataSize; ++i) {
+        const uint8_t byte = reader.PeekU8(i);
+        if (byte == 0)
+            break;
+        text.push_back(static_cast<char>(byte));
+    }
     return text;
 }
 
 std::vector<Message> Split(const uint8_t* payload, size_t length) {
     std::vector<Message> messages;
-    size_t at = 0;
-    while (payload != nullptr && length - at >= kHeaderSize) {
+    ByteReader reader(payload, length);
+    while (reader.Remaining() >= kHeaderSize) {
+        const size_t start = reader.Offset();
         Message message;
-        message.length = Le32(payload + at);
-        message.reserved = Le32(payload + at + 4);
-        message.id = Le32(payload + at + 8);
+        message.length = reader.U32LE();
+        message.reserved = reader.U32LE();
+        message.id = reader.U32LE();
         // The length counts the identifier: less than 4 is no message, more than is left is a
         // message cut off.
-        if (message.length < 4 || message.length - 4 > length - at - kHeaderSize)
+        if (message.length < 4 || message.length - 4 > reader.Remaining())
             break;
         message.dataSize = message.length - 4;
-        message.data = payload + at + kHeaderSize;
+        message.data = reader.Take(message.dataSize).Bytes().data();
+        message.bytes = payload + start;
         messages.push_back(message);
-        at += kHeaderSize + message.dataSize;
     }
     return messages;
 }
@@ -165,6 +170,62 @@ std::string MessageName(const Message& message, bool unknownCallState) {
     }
     auto found = Names().find(message.id);
     return found == Names().end() ? Unknown(message.id) : found->second;
+}
+
+MediaAddress ReadMediaAddress(const Message& message) {
+    size_t offset = 0;
+    if (message.id == kOpenReceiveChannelAck)
+        offset = 4;
+    else if (message.id == kStartMediaTransmission)
+        offset = 8;
+    else
+        return MediaAddress();
+    ByteReader reader(message.data, message.dataSize);
+    reader.Skip(offset);
+    bool ipv4 = true;
+    if (message.reserved >= kFamilyAddressVersion)
+        ipv4 = reader.U32LE() == 0;
+    const size_t addressSize = message.reserved >= kFamilyAddressVersion ? 16 : 4;
+    const ByteReader address = reader.Take(addressSize);
+    const uint32_t port = reader.U32LE();
+    if (reader.Failed() || !ipv4)
+        return MediaAddress();
+    MediaAddress media;
+    media.address = StrFormat("%d.%d.%d.%d", address.PeekU8(0), address.PeekU8(1),
+                              address.PeekU8(2), address.PeekU8(3));
+    media.port = port;
+    media.valid = true;
+    return media;
+}
+
+CallParties ReadCallInfoV2(const Message& message) {
+    constexpr size_t kTextsStart = 32;
+    constexpr size_t kTextsEnd = 288;
+    constexpr size_t kLongestText = 31;
+    std::vector<std::string> texts;
+    const ByteReader reader(message.data, std::min(message.dataSize, kTextsEnd));
+    std::string text;
+    for (size_t at = kTextsStart; at < reader.Size(); ++at) {
+        const uint8_t byte = reader.PeekU8(at);
+        if (byte == 0) {
+            texts.push_back(std::move(text));
+            text.clear();
+            continue;
+        }
+        if (text.size() < kLongestText)
+            text.push_back(static_cast<char>(byte));
+    }
+    if (!text.empty())
+        texts.push_back(std::move(text));
+    const auto at = [&](size_t index) {
+        return index < texts.size() ? texts[index] : std::string();
+    };
+    CallParties parties;
+    parties.callingNumber = at(0);
+    parties.calledNumber = at(2);
+    parties.callingName = at(9);
+    parties.calledName = at(10);
+    return parties;
 }
 
 std::string FlowKey(const std::string& sourceAddress, int sourcePort,

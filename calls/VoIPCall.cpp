@@ -61,6 +61,7 @@ void CVoIPCall::Initialize() {
     m_disconnectTime = 0;
     for (auto& stamp : m_stamps)
         stamp = 0;
+    m_dialTime = 0;
     m_registrar.clear();
     m_registrationTime = 0;
     m_registrationTTL = 0;

@@ -123,6 +123,9 @@ public:
     void SetReopenTime(CClock_Time time);
     void SetDisconnectTime(CClock_Time time, int terminator);
     void SetEndTime(CClock_Time time);
+    // The moment the caller's digits went out; a later dial replaces it.
+    void SetDialTime(CClock_Time time) { m_dialTime = time; }
+    const CClock_Time& GetDialTime() const { return m_dialTime; }
     // The first media of each kind, set by the media analyzers.
     void SetFirstMediaTime(Stamp stamp, CClock_Time time);
     const CClock_Time& GetStamp(Stamp stamp) const { return m_stamps[stamp]; }
@@ -268,6 +271,7 @@ private:
     CMediaMap m_rtcpMap; // guarded by m_rtcpLock
 
     std::array<CClock_Time, kStampCount> m_stamps;
+    CClock_Time m_dialTime;
     enum Text : int {
         TEXT_INITIAL_RESPONSE,
         TEXT_RINGING_DELAY,

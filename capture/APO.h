@@ -83,7 +83,10 @@ public:
     virtual ~CFlowStream() = default;
 };
 
-class CAPO : private InstanceCounted<InstanceCounter::ApoObjectsCreated,
+// A layer handed the raw flow reaches the flow's owners through weak_from_this(): a flow that is
+// not held by a std::shared_ptr (a test's local one) gives an empty pointer.
+class CAPO : public std::enable_shared_from_this<CAPO>,
+             private InstanceCounted<InstanceCounter::ApoObjectsCreated,
                                      InstanceCounter::ApoObjectsDeleted> {
 public:
     CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, int destPort,

@@ -221,9 +221,14 @@ int DetectSkinny(CAPO* flow, const unsigned char* payload, int length) {
         return 0;
     if (flow->GetSourcePort() != 2000 && flow->GetDestPort() != 2000)
         return 0;
+    // Phones bundle several messages into one segment: the segment must be a run of whole
+    // messages, each a little-endian length (identifier plus data), a reserved word and the rest.
     ByteReader reader(payload, static_cast<size_t>(length));
-    if (int64_t{reader.U32LE()} != int64_t{length} - 8)
-        return 0;
+    while (reader.Remaining() > 0) {
+        const uint32_t messageLength = reader.U32LE();
+        if (reader.Failed() || messageLength < 4 || !reader.Skip(4) || !reader.Skip(messageLength))
+            return 0;
+    }
     flow->SetType(FLOW_SKINNY);
     return 1;
 }

@@ -1,10 +1,12 @@
 #include "h323/H323Call.h"
 
+#include "calls/Endpoint.h"
 #include "calls/H323CallList.h"
 #include "calls/RegistrationTable.h"
 #include "core/InstanceCounters.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "platform/StrFormat.h"
 
 #include <cstdio>
 
@@ -150,4 +152,51 @@ void CH323Call::SetCalledPartyNumber(const std::string& text) {
 void CH323Call::SetDisplay(const std::string& text) {
     display = text;
     SetLabelValue("Display", text);
+}
+
+std::shared_ptr<CEndpoint> CH323Call::SideEndpoint(const std::string& key,
+                                                   const std::string& address,
+                                                   const std::string& description,
+                                                   const std::string& mac) {
+    if (key.empty())
+        return nullptr;
+    if (auto endpoint = EndpointList().Find(key)) {
+        // A terminal already in another call gives this one no endpoint.
+        if (endpoint->IsActive() || endpoint->Attach(this) == 0)
+            return nullptr;
+        return endpoint;
+    }
+    auto endpoint = std::make_shared<CEndpoint>(GetStartTime());
+    endpoint->SetAddress(address);
+    endpoint->SetID(key);
+    endpoint->SetDescription(description);
+    endpoint->SetMACAddress(mac);
+    endpoint->SetProtocol("H.323");
+    return EndpointList().Add(key, endpoint, this) != 0 ? endpoint : nullptr;
+}
+
+void CH323Call::UpdateSourceEndpoint(const CAPO& flow) {
+    sourceMAC = flow.GetSourceMAC();
+    sourceDescription = StrFormat("%s %s", sourceProductId.c_str(), sourceVersionId.c_str());
+    if (IsSourceEndpointDone())
+        return;
+    auto endpoint = SideEndpoint(GetSourceName(), GetSourceAddress(), sourceDescription, sourceMAC);
+    if (!endpoint)
+        return;
+    endpoint->CountPlacedCall();
+    SetSourceEndpoint(std::move(endpoint));
+    SetSourceEndpointDone();
+}
+
+void CH323Call::UpdateDestEndpoint(const CAPO& flow) {
+    destMAC = flow.GetSourceMAC();
+    destDescription = StrFormat("%s %s", destProductId.c_str(), destVersionId.c_str());
+    if (IsDestEndpointDone())
+        return;
+    auto endpoint = SideEndpoint(GetDestName(), GetDestAddress(), destDescription, destMAC);
+    if (!endpoint)
+        return;
+    endpoint->CountReceivedCall();
+    SetDestEndpoint(std::move(endpoint));
+    SetDestEndpointDone();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "calls/VoIPCall.h"
+#include "h323/DirectionRecord.h"
+#include "h323/H225_Information.h"
+#include "h323/H245_Information.h"
+#include "h323/RAS_Information.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,6 +14,12 @@
 extern std::atomic<uint64_t> g_H323CallsStarted;
 extern std::atomic<uint64_t> g_H323CallsSucceeded;
 extern std::atomic<uint64_t> g_H323CallsFailed;
+
+// A release reason or cause of one side, with whether the side sent one.
+struct CH323ReleaseValue {
+    int present = 0;
+    int value = 0;
+};
 
 // An H.323 call or an H.323 registration. A call stands in the H.323 call list under every
 // key its analyzers gave it; a registration stands in the registration table under
@@ -55,6 +65,42 @@ public:
     const std::string& GetCallingPartyNumber() const { return callingPartyNumber; }
     const std::string& GetDisplay() const { return display; }
 
+    // The calling [answering] side as the flow of its message shows it: MAC address and vendor
+    // description always; its endpoint once per call (found by the side's party name, attached
+    // when idle, created when new), counted as a placed [received] call.
+    void UpdateSourceEndpoint(const CAPO& flow);
+    void UpdateDestEndpoint(const CAPO& flow);
+
+    // The per-direction records of the call's RAS, H.225.0 and H.245 connections: the record of
+    // the flow's direction (added when new) and the record of the answering direction.
+    CRAS_Information& RasRecord(const CAPO& flow) { return DirectionRecordOf(rasRecords, flow); }
+    CH225_Information& H225Record(const CAPO& flow) { return DirectionRecordOf(h225Records, flow); }
+    CH245_Information& H245Record(const CAPO& flow) { return DirectionRecordOf(h245Records, flow); }
+    CRAS_Information* OppositeRasRecord(const CAPO& flow) const {
+        return OppositeRecordOf(rasRecords, flow);
+    }
+    CH225_Information* OppositeH225Record(const CAPO& flow) const {
+        return OppositeRecordOf(h225Records, flow);
+    }
+    CH245_Information* OppositeH245Record(const CAPO& flow) const {
+        return OppositeRecordOf(h245Records, flow);
+    }
+
+    const std::string& GetSourceE164() const { return sourceE164; }
+    const std::string& GetDestE164() const { return destE164; }
+    const std::string& GetSourceH323ID() const { return sourceH323Id; }
+    const std::string& GetDestH323ID() const { return destH323Id; }
+    const std::string& GetCallIdentifier() const { return m_callId; }
+    const std::string& GetSourceProductID() const { return sourceProductId; }
+    const std::string& GetDestProductID() const { return destProductId; }
+    const std::string& GetSourceVersionID() const { return sourceVersionId; }
+    const std::string& GetDestVersionID() const { return destVersionId; }
+    int GetSourceSignalingPort() const { return sourceSignalingPort; }
+    int GetDestSignalingPort() const { return destSignalingPort; }
+    int GetRegistrarPort() const { return registrarPort; }
+    void SetRasSequenceNumber(int number) { rasSequenceNumber = number & 0xFFFF; }
+    int GetRasSequenceNumber() const { return rasSequenceNumber; }
+
     void SetSourceEndpointDone() { m_sourceEndpointDone = 1; }
     bool IsSourceEndpointDone() const { return m_sourceEndpointDone != 0; }
     void SetDestEndpointDone() { m_destEndpointDone = 1; }
@@ -81,11 +127,22 @@ public:
     int sourceSignalingPort = 0;
     int destSignalingPort = 0;
     int registrarPort = 0;
+    // Release reasons and Q.931 causes of the calling and the answering side.
+    CH323ReleaseValue callingReleaseReason, answeringReleaseReason;
+    CH323ReleaseValue callingCause, answeringCause;
     int startupTimerStarted = 0;
     int rasSequenceNumber = 0;
     int shutdownTimerStarted = 0;
 
+    DirectionRecordList<CRAS_Information> rasRecords;
+    DirectionRecordList<CH225_Information> h225Records;
+    DirectionRecordList<CH245_Information> h245Records;
+
 private:
+    // The endpoint of one side, as UpdateSourceEndpoint and UpdateDestEndpoint find it.
+    std::shared_ptr<CEndpoint> SideEndpoint(const std::string& key, const std::string& address,
+                                            const std::string& description, const std::string& mac);
+
     std::string m_conferenceId;
     std::string m_callId;
     int m_sourceEndpointDone = 0;

@@ -5,6 +5,7 @@
 #include "calls/ErrorCategory.h"
 #include "calls/H323CallList.h"
 #include "calls/SipCallList.h"
+#include "calls/SkinnyLayer.h"
 #include "sip/SipStreamLayer.h"
 #include "capture/APOList.h"
 #include "capture/LayerReports.h"
@@ -61,6 +62,7 @@ void BuildGlobalObjects() {
         (void)ErrorCategoryList();
         // The analyzers the TCP layer hands SIP streams to.
         InstallSipStreamLayer();
+        InstallSkinnyLayer();
     });
 }
 

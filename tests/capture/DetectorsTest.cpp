@@ -181,6 +181,19 @@ TEST(DetectorsTest, SkinnyNeedsPort2000AndItsLength) {
     EXPECT_EQ(Detect(&DetectSkinny, otherPort, message), 0);
 }
 
+TEST(DetectorsTest, SkinnyTakesASegmentOfSeveralWholeMessages) {
+    // Two messages of 12 and 16 bytes; then the same with the second one cut short.
+    Bytes bundle(28, 0);
+    bundle[0] = 4;
+    bundle[12] = 8;
+    CAPO flow = Flow(50000, 2000);
+    EXPECT_EQ(Detect(&DetectSkinny, flow, bundle), 1);
+    bundle.pop_back();
+    CAPO cut = Flow(50000, 2000);
+    EXPECT_EQ(Detect(&DetectSkinny, cut, bundle), 0);
+    EXPECT_TRUE(cut.IsUntyped());
+}
+
 TEST(DetectorsTest, H225WalksTheElementsToTheUserUserElement) {
     static bool decoded = false;
     static size_t decodedLength = 0;

@@ -1,0 +1,395 @@
+#include "calls/SkinnyLayer.h"
+#include "calls/AddressList.h"
+#include "calls/SkinnyCall.h"
+#include "calls/SkinnyMessages.h"
+#include "capture/APO.h"
+#include "capture/LayerCodes.h"
+#include "capture/Packet.h"
+#include "capture/PacketParameters.h"
+#include "core/ViewMessages.h"
+#include "tests/calls/CallsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testkit::Seconds;
+
+constexpr const char* kManager = "10.1.1.1";
+constexpr const char* kPhone = "10.1.1.50";
+constexpr int kPhonePort = 51532;
+constexpr int kReference = 19805771;
+
+void PutLe32(Bytes& out, size_t at, uint32_t value) {
+    if (out.size() < at + 4)
+        out.resize(at + 4, 0);
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void PutText(Bytes& out, size_t at, const std::string& text) {
+    if (out.size() < at + text.size() + 1)
+        out.resize(at + text.size() + 1, 0);
+    std::memcpy(out.data() + at, text.data(), text.size());
+}
+
+// One message: header (length, version, identifier) and data.
+Bytes Message(uint32_t id, const Bytes& data, uint32_t version = 0) {
+    Bytes out;
+    PutLe32(out, 0, static_cast<uint32_t>(data.size() + 4));
+    PutLe32(out, 4, version);
+    PutLe32(out, 8, id);
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+Bytes Ints(std::initializer_list<uint32_t> values) {
+    Bytes out;
+    size_t at = 0;
+    for (uint32_t value : values) {
+        PutLe32(out, at, value);
+        at += 4;
+    }
+    return out;
+}
+
+Bytes CallState(uint32_t state, uint32_t reference = kReference) {
+    return Message(Skinny::kCallState, Ints({state, 1, reference}));
+}
+
+Bytes Dialed(const std::string& number) {
+    Bytes data(24, 0);
+    PutText(data, 0, number);
+    PutLe32(data, 24, 1);
+    PutLe32(data, 28, kReference);
+    return Message(Skinny::kDialedNumber, data);
+}
+
+// OpenReceiveChannelAck or StartMediaTransmission with an IPv4 address, in the old form or in
+// the family form of protocol version 17 and later.
+Bytes Media(uint32_t id, const uint8_t (&address)[4], uint32_t port, uint32_t version = 0,
+            uint32_t family = 0) {
+    Bytes data;
+    const size_t at = id == Skinny::kOpenReceiveChannelAck ? 4 : 8;
+    data.resize(at, 0);
+    if (version >= Skinny::kFamilyAddressVersion) {
+        PutLe32(data, at, family);
+        data.insert(data.end(), address, address + 4);
+        data.resize(at + 20, 0);
+    } else {
+        data.insert(data.end(), address, address + 4);
+    }
+    PutLe32(data, data.size(), port);
+    PutLe32(data, data.size(), 99);
+    return Message(id, data, version);
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const Bytes& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+class SkinnyLayerTest : public testkit::CallsTest {
+protected:
+    void SetUp() override {
+        CallsTest::SetUp();
+        SkinnyAddressList().ClearUnlocked();
+    }
+    void TearDown() override {
+        SkinnyAddressList().ClearUnlocked();
+        CallsTest::TearDown();
+    }
+
+    static std::shared_ptr<CAPO> Flow(const std::string& source, int sourcePort,
+                                      const std::string& dest, int destPort) {
+        auto flow =
+            std::make_shared<CAPO>(source, sourcePort, dest, destPort, 6, &DefaultPacketParameters);
+        flow->SetType(FLOW_SKINNY);
+        return flow;
+    }
+
+    short Feed(const std::shared_ptr<CAPO>& flow, const Bytes& payload, double time) {
+        CPacket packet(payload.data(), payload.size());
+        packet.SetCaptureTime(Seconds(time));
+        packet.SetAdapterIndex(3);
+        return SkinnyLayer(&packet, flow.get());
+    }
+
+    // The call manager's flow to the phone and the phone's flow back.
+    std::shared_ptr<CAPO> toPhone = Flow(kManager, 2000, kPhone, kPhonePort);
+    std::shared_ptr<CAPO> fromPhone = Flow(kPhone, kPhonePort, kManager, 2000);
+
+    std::shared_ptr<CSkinnyCall> Call() const {
+        return std::dynamic_pointer_cast<CSkinnyCall>(SkinnyAddressList().Find(
+            std::string(kManager) + "::2000:" + kPhone + ":" + std::to_string(kPhonePort)));
+    }
+    std::vector<std::string> RowNames(CSkinnyCall& call) const {
+        std::vector<std::string> names;
+        for (size_t i = 0; i < call.GetPacketRows().GetCount(); ++i) {
+            const CPacketRow* row = call.GetPacketRows().At(i);
+            if (row->packetType == LAYER_SKINNY)
+                names.push_back(row->description);
+        }
+        return names;
+    }
+};
+
+TEST_F(SkinnyLayerTest, GuardsReportProgramErrors) {
+    const Bytes payload = CallState(1);
+    CPacket packet(payload.data(), payload.size());
+    EXPECT_EQ(SkinnyLayer(nullptr, toPhone.get()), 0);
+    EXPECT_EQ(SkinnyLayer(&packet, nullptr), 0);
+    EXPECT_EQ(log.Occurrences("Program Error 16 - A Packet Entered This Layer With A Null Object."),
+              2);
+    CAPO noParameters(kManager, 2000, kPhone, kPhonePort, 6, nullptr);
+    noParameters.SetType(FLOW_SKINNY);
+    EXPECT_EQ(SkinnyLayer(&packet, &noParameters), 0);
+    EXPECT_EQ(log.Occurrences("Program Error 24 - A Packet Entered This Layer With A Packet "
+                              "Parameter List Of NULL."),
+              1);
+    auto untyped = Flow(kManager, 2000, kPhone, kPhonePort);
+    untyped->SetType(FLOW_UNTYPED);
+    EXPECT_EQ(SkinnyLayer(&packet, untyped.get()), 0);
+    EXPECT_EQ(log.Occurrences("Program Error 21 - A Packet Entered This Layer With An Incorrect "
+                              "Type."),
+              1);
+    EXPECT_EQ(SkinnyAddressList().GetCount(), 0u);
+}
+
+TEST_F(SkinnyLayerTest, MessagesBeforeTheOffHookFindNoCallAndLeaveNoRows) {
+    toPhone->AddPacket(CallState(4).data(), 24, LAYER_TCP_DATA, "TCP Data", kManager, 2000, kPhone,
+                       kPhonePort, Seconds(1), 0);
+    // The flow stays: it is the phone's connection, typed and in step.
+    EXPECT_EQ(Feed(toPhone, Join({Message(0, {}), CallState(4)}), 1), 1);
+    EXPECT_EQ(toPhone->GetPacketRows().GetCount(), 0u);
+    EXPECT_EQ(SkinnyAddressList().GetCount(), 0u);
+    EXPECT_EQ(sink->Count(UM_ADD_CALL), 0u);
+    // Bytes that are no Skinny message at all let the flow go.
+    EXPECT_EQ(Feed(toPhone, Bytes(20, 0xFF), 2), 0);
+}
+
+TEST_F(SkinnyLayerTest, OffHookStartsACallOnThePhoneSide) {
+    EXPECT_EQ(Feed(toPhone, CallState(1), 10), 1);
+    auto call = Call();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->GetCallReference(), kReference);
+    EXPECT_EQ(call->GetSourceAddress(), kPhone);
+    EXPECT_EQ(call->GetSourcePort(), kPhonePort);
+    EXPECT_EQ(call->GetDestAddress(), kManager);
+    EXPECT_EQ(call->GetDestPort(), 2000);
+    EXPECT_EQ(call->GetState(), 2);
+    EXPECT_EQ(call->GetStateText(), "Off hook");
+    EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_ANSWER).GetTime(), Seconds(10).GetTime());
+    EXPECT_EQ(sink->Count(UM_ADD_CALL), 1u);
+    EXPECT_EQ(toPhone->GetFirstUser(), call.get());
+    EXPECT_EQ(RowNames(*call), std::vector<std::string>{"CallState (offhook)"});
+    const CPacketRow* row = call->GetPacketRows().At(call->GetPacketRows().GetCount() - 1);
+    EXPECT_EQ(row->sourceAddress, kManager);
+    EXPECT_EQ(row->destPort, kPhonePort);
+    EXPECT_EQ(row->adapterNumber, 3);
+    EXPECT_EQ(row->bytes.size(), 24u);
+
+    // The phone's own flow finds the call through the Skinny list and joins it.
+    EXPECT_EQ(Feed(fromPhone, Message(Skinny::kOnHook, {}), 11), 1);
+    EXPECT_EQ(fromPhone->GetFirstUser(), call.get());
+    EXPECT_EQ(call->GetCallTerminator(), 0); // the phone that placed the call hung up
+}
+
+struct EndCase {
+    const char* name;
+    std::vector<uint32_t> states; // after the off hook
+    int finalState;
+    const char* finalText;
+};
+
+TEST_F(SkinnyLayerTest, OnHookEndsTheCallByWhatItReached) {
+    const EndCase cases[] = {
+        {"connected", {12, 3, 5}, STATE_COMPLETED, "Completed"},
+        {"ringing", {12, 3}, STATE_NO_ANSWER, "No answer"},
+        {"proceeding", {12}, 14, "Cancelled"},
+        {"off hook only", {}, 14, "Cancelled"},
+    };
+    double time = 100;
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkinnyAddressList().ClearUnlocked();
+        auto flow = Flow(kManager, 2000, kPhone, kPhonePort);
+        Feed(flow, CallState(1), time);
+        auto call = Call();
+        ASSERT_TRUE(call);
+        for (uint32_t state : c.states)
+            Feed(flow, CallState(state), time += 1);
+        Feed(flow, CallState(2), time += 1);
+        EXPECT_EQ(call->GetState(), c.finalState);
+        EXPECT_EQ(call->GetStateText(), c.finalText);
+        EXPECT_TRUE(call->IsComplete());
+        EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_END).GetTime(), Seconds(time).GetTime());
+        EXPECT_EQ(SkinnyAddressList().GetCount(), 0u);
+        EXPECT_EQ(RowNames(*call).back(), "CallState (onhook)");
+        time += 10;
+    }
+    EXPECT_EQ(sink->Count(UM_CALL_SUCCESS), 4u);
+}
+
+TEST_F(SkinnyLayerTest, ASegmentOfSeveralMessagesDecodesEachOne) {
+    // What a call manager sends when the phone dials: off hook, the dialled number, proceed.
+    EXPECT_EQ(Feed(toPhone, Join({CallState(1), Dialed("307"), CallState(12)}), 20), 1);
+    auto call = Call();
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->GetState(), STATE_CONNECTING);
+    EXPECT_EQ(call->GetStateText(), "Proceeding");
+    EXPECT_EQ(call->destId, "307");
+    EXPECT_EQ(call->GetLabel("307"), "Dest ID");
+    EXPECT_EQ(call->GetDialTime().GetTime(), Seconds(20).GetTime());
+    EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_START).GetTime(), Seconds(20).GetTime());
+    EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_INITIAL_RESPONSE).GetTime(), Seconds(20).GetTime());
+    // The dialled number starts the call afresh: the off hook's answer time is gone.
+    EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_ANSWER).GetTime(), 0);
+    EXPECT_EQ(RowNames(*call), (std::vector<std::string>{"CallState (offhook)", "DialedNumber",
+                                                         "CallState (proceed)"}));
+
+    Feed(toPhone, Join({CallState(3), CallState(5)}), 21);
+    EXPECT_EQ(call->GetState(), STATE_CONNECTED);
+    EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_RINGING).GetTime(), Seconds(21).GetTime());
+    EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_CONNECTED).GetTime(), Seconds(21).GetTime());
+}
+
+TEST_F(SkinnyLayerTest, AMessageCutBySegmentsWaitsForItsRest) {
+    const Bytes whole = Join({CallState(1), Dialed("4711")});
+    for (size_t cut = 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        SkinnyAddressList().ClearUnlocked();
+        auto flow = Flow(kManager, 2000, kPhone, kPhonePort);
+        EXPECT_EQ(Feed(flow, Bytes(whole.begin(), whole.begin() + cut), 30), 1);
+        EXPECT_EQ(Feed(flow, Bytes(whole.begin() + cut, whole.end()), 31), 1);
+        auto call = Call();
+        ASSERT_TRUE(call);
+        EXPECT_EQ(call->destId, "4711");
+        EXPECT_EQ(RowNames(*call),
+                  (std::vector<std::string>{"CallState (offhook)", "DialedNumber"}));
+    }
+}
+
+TEST_F(SkinnyLayerTest, BytesOutOfStepAreStoredWholeAndTheStreamStartsOver) {
+    Feed(toPhone, CallState(1), 40);
+    auto call = Call();
+    ASSERT_TRUE(call);
+    // A length no message has, then the next segment in step again.
+    Bytes garbage = Message(0x1234, Bytes(8, 0));
+    PutLe32(garbage, 0, 0x7FFFFFFF);
+    EXPECT_EQ(Feed(toPhone, Join({CallState(3), garbage}), 41), 1);
+    EXPECT_EQ(Feed(toPhone, CallState(5), 42), 1);
+    EXPECT_EQ(RowNames(*call),
+              (std::vector<std::string>{"CallState (offhook)", "CallState (ringing)",
+                                        "Unknown (0x1234)", "CallState (connected)"}));
+    EXPECT_EQ(call->GetState(), STATE_CONNECTED);
+}
+
+TEST_F(SkinnyLayerTest, CallStatesOfAnotherCallAreStoredButChangeNothing) {
+    Feed(toPhone, CallState(1), 50);
+    auto call = Call();
+    ASSERT_TRUE(call);
+    Feed(toPhone, CallState(5, kReference + 1), 51);
+    Feed(toPhone, CallState(2, kReference + 1), 52);
+    EXPECT_EQ(call->GetState(), 2);
+    EXPECT_FALSE(call->IsComplete());
+    EXPECT_EQ(RowNames(*call).size(), 3u);
+    // A second off hook reuses the call and keeps its reference.
+    Feed(toPhone, CallState(1, kReference + 2), 53);
+    EXPECT_EQ(call->GetCallReference(), kReference);
+    EXPECT_EQ(sink->Count(UM_ADD_CALL), 2u);
+}
+
+TEST_F(SkinnyLayerTest, MediaAddressesBecomeKeysOfTheirSide) {
+    const uint8_t phone[4] = {10, 1, 1, 50};
+    const uint8_t bridge[4] = {10, 1, 1, 24};
+    Feed(toPhone, CallState(1), 60);
+    auto call = Call();
+    ASSERT_TRUE(call);
+    // The phone tells where it listens: the calling side's keys, RTCP one port up.
+    Feed(fromPhone, Media(Skinny::kOpenReceiveChannelAck, phone, 17718), 61);
+    EXPECT_EQ(RTPAddressList().Find("10.1.1.50:17718"), call);
+    EXPECT_EQ(RTCPAddressList().Find("10.1.1.50:17719"), call);
+    EXPECT_EQ(call->media[CSipCall::CALLER_AUDIO].address, "10.1.1.50");
+    EXPECT_EQ(call->media[CSipCall::CALLER_AUDIO].port, 17718);
+    auto descriptor = call->FindRTPDescriptor("10.1.1.50", 17718);
+    ASSERT_TRUE(descriptor);
+    EXPECT_EQ(descriptor->GetMediaType(), MEDIA_DEST_AUDIO);
+    EXPECT_EQ(log.Occurrences("OpenReceiveChannelAckMessage: Received media connection "
+                              "information for: 10.1.1.50:17718"),
+              1);
+    EXPECT_EQ(log.Occurrences("OpenReceiveChannelAckMessage: Connecting media channel "
+                              "10.1.1.50:17718 to source side of call-id '19805771' on "
+                              "10.1.1.50:51532"),
+              1);
+    // The manager tells the phone where to send, in the family form of newer phones.
+    Feed(toPhone, Media(Skinny::kStartMediaTransmission, bridge, 9400, 0x14), 62);
+    EXPECT_EQ(RTPAddressList().Find("10.1.1.24:9400"), call);
+    EXPECT_EQ(RTCPAddressList().Find("10.1.1.24:9401"), call);
+    EXPECT_EQ(call->media[CSipCall::CALLEE_AUDIO].address, "10.1.1.24");
+    descriptor = call->FindRTPDescriptor("10.1.1.24", 9400);
+    ASSERT_TRUE(descriptor);
+    EXPECT_EQ(descriptor->GetMediaType(), MEDIA_SOURCE_AUDIO);
+    // An IPv6 family and a port beyond 16 bits give no key.
+    Feed(toPhone, Media(Skinny::kStartMediaTransmission, bridge, 9500, 0x14, 1), 63);
+    Feed(toPhone, Media(Skinny::kStartMediaTransmission, bridge, 0x10000 + 9600), 64);
+    EXPECT_EQ(call->GetRTPKeyCount(), 2u);
+    EXPECT_EQ(call->GetRTCPKeyCount(), 2u);
+}
+
+TEST_F(SkinnyLayerTest, PartyTextsFromCallInfoAndCallInfoV2) {
+    Feed(toPhone, CallState(1), 70);
+    auto call = Call();
+    ASSERT_TRUE(call);
+    // CallInfoV2: eight integers, then the texts; only empty parties are filled.
+    Bytes v2 = Ints({1, kReference, 2, 0, 0, 1, 0, 0});
+    for (const char* text :
+         {"321", "", "307", "307", "307", "", "", "", "", "RIX Meeting Room", "Ervins Gailiss"}) {
+        const size_t at = v2.size();
+        PutText(v2, at, text);
+    }
+    call->SetDestID("308");
+    Feed(toPhone, Message(Skinny::kCallInfoV2, v2, 0x14), 71);
+    EXPECT_EQ(call->sourceId, "321");
+    EXPECT_EQ(call->destId, "308");
+    EXPECT_EQ(call->sourceName, "RIX Meeting Room");
+    EXPECT_EQ(call->destName, "Ervins Gailiss");
+    EXPECT_EQ(call->GetLabel("rix meeting room"), "Src Name");
+    EXPECT_EQ(RowNames(*call).back(), "Unknown (0x14a)");
+
+    // CallInfo overwrites and records the answer; a message cut short reads what it holds.
+    Bytes info(60, 0);
+    PutText(info, 0, "Alice");
+    PutText(info, 40, "1000");
+    Feed(toPhone, Message(Skinny::kCallInfo, info), 72);
+    EXPECT_EQ(call->sourceName, "Alice");
+    EXPECT_EQ(call->sourceId, "1000");
+    EXPECT_EQ(call->destId, "");
+    EXPECT_EQ(call->destName, "");
+    EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_ANSWER).GetTime(), Seconds(70).GetTime());
+}
+
+TEST_F(SkinnyLayerTest, CallInfoV2TextsStayInsideTheirWindow) {
+    // Texts past the first 288 bytes of the data are not read; a long one is cut to 31.
+    Bytes data = Ints({0, 0, 0, 0, 0, 0, 0, 0});
+    PutText(data, 32, std::string(40, 'a'));
+    data.resize(300, 'b');
+    Skinny::Message message;
+    message.id = Skinny::kCallInfoV2;
+    message.data = data.data();
+    message.dataSize = data.size();
+    const Skinny::CallParties parties = Skinny::ReadCallInfoV2(message);
+    EXPECT_EQ(parties.callingNumber, std::string(31, 'a'));
+    EXPECT_EQ(parties.calledNumber, "");
+    EXPECT_EQ(parties.callingName, "");
+}
+
+} // namespace

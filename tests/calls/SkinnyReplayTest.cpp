@@ -1,0 +1,143 @@
+// Real Skinny captures through the IPv4, TCP and Skinny layers, checked against tshark's view of
+// the same files (testdata INDEX.md and `tshark -o rtp.heuristic_rtp:TRUE -z rtp,streams`).
+#include "calls/AddressList.h"
+#include "calls/SkinnyCall.h"
+#include "calls/SkinnyLayer.h"
+#include "capture/APOList.h"
+#include "capture/IPLayer.h"
+#include "capture/LayerCodes.h"
+#include "capture/TCPLayer.h"
+#include "core/ViewMessages.h"
+#include "tests/calls/CallsFixture.h"
+#include "tests/capture/PcapFrames.h"
+#include "tests/kit/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SkinnyReplayTest : public testkit::CallsTest {
+protected:
+    void SetUp() override {
+        CallsTest::SetUp();
+        Configuration.SetReplayMode(true);
+        SkinnyAddressList().ClearUnlocked();
+        InstallSkinnyLayer();
+    }
+    void TearDown() override {
+        SetSkinnyLayer(nullptr);
+        SkinnyAddressList().ClearUnlocked();
+        CallsTest::TearDown();
+    }
+
+    void Replay(const char* name) {
+        const auto frames = testkit::ReadPcapFrames(testkit::SharedTestData(name));
+        ASSERT_FALSE(frames.empty()) << name;
+        for (const auto& frame : frames) {
+            CClock_Time captured;
+            captured.SetTime(frame.microseconds);
+            AnalyzeIPFrame(frame.bytes.data(), static_cast<int>(frame.bytes.size()), captured, -2,
+                           flows, static_cast<int>(frame.wireLength));
+        }
+    }
+
+    // The Skinny calls announced to the view, by call reference.
+    std::map<int, std::shared_ptr<CSkinnyCall>> AnnouncedCalls() const {
+        std::map<int, std::shared_ptr<CSkinnyCall>> calls;
+        for (const ViewMessage& message : sink->Messages()) {
+            if (message.id != UM_ADD_CALL)
+                continue;
+            auto call = std::dynamic_pointer_cast<CSkinnyCall>(message.Object<CVoIPCall>());
+            if (call)
+                calls[call->GetCallReference()] = call;
+        }
+        return calls;
+    }
+
+    CAPOList flows;
+};
+
+TEST_F(SkinnyReplayTest, ThePhoneCallFollowsEachPhone) {
+    Replay("ndpi__skinny.pcap");
+    // tshark: the caller 192.168.195.58 goes off hook (19805770), dials 307, hears it ring and
+    // connects; the called phone 192.168.195.50 rings, goes off hook (19805771) and connects.
+    // The capture ends with both connected.
+    const auto calls = AnnouncedCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    ASSERT_TRUE(calls.count(19805770));
+    ASSERT_TRUE(calls.count(19805771));
+    const CSkinnyCall& caller = *calls.at(19805770);
+    const CSkinnyCall& called = *calls.at(19805771);
+    EXPECT_EQ(caller.GetSourceAddress(), "192.168.195.58");
+    EXPECT_EQ(caller.GetSourcePort(), 49399);
+    EXPECT_EQ(caller.GetDestAddress(), "192.168.193.12");
+    EXPECT_EQ(caller.GetDestPort(), 2000);
+    EXPECT_EQ(called.GetSourceAddress(), "192.168.195.50");
+    EXPECT_EQ(called.GetSourcePort(), 51532);
+    for (const CSkinnyCall* call : {&caller, &called}) {
+        EXPECT_EQ(call->GetState(), STATE_CONNECTED);
+        EXPECT_EQ(call->GetStateText(), "Connected");
+        EXPECT_FALSE(call->IsComplete());
+        EXPECT_NE(call->GetStamp(CVoIPCall::STAMP_CONNECTED).GetTime(), 0);
+    }
+    EXPECT_EQ(SkinnyAddressList().GetCount(), 2u);
+    EXPECT_EQ(SkinnyAddressList().Find("192.168.193.12::2000:192.168.195.58:49399").get(), &caller);
+    EXPECT_EQ(SkinnyAddressList().Find("192.168.193.12::2000:192.168.195.50:51532").get(), &called);
+
+    // Parties as tshark decodes them: the dialled number and the CallInfoV2 texts.
+    EXPECT_EQ(caller.destId, "307");
+    EXPECT_EQ(caller.sourceId, "321");
+    EXPECT_EQ(caller.sourceName, "RIX Meeting Room");
+    EXPECT_EQ(caller.destName, "Ervins Gailiss");
+    EXPECT_NE(caller.GetDialTime().GetTime(), 0);
+    EXPECT_NE(caller.GetStamp(CVoIPCall::STAMP_RINGING).GetTime(), 0);
+    EXPECT_NE(caller.GetStamp(CVoIPCall::STAMP_INITIAL_RESPONSE).GetTime(), 0);
+
+    // Every RTP stream tshark finds goes to a media key of one of the two calls, and its RTCP
+    // port (one up) is a key as well.
+    const std::pair<const char*, int> streamDestinations[] = {
+        {"192.168.193.24", 9400}, {"192.168.193.24", 9396},  {"192.168.195.58", 32144},
+        {"192.168.193.24", 9399}, {"192.168.195.50", 17718}, {"192.168.193.24", 9395},
+    };
+    for (const auto& [address, port] : streamDestinations) {
+        SCOPED_TRACE(std::string(address) + ":" + std::to_string(port));
+        const auto rtp = RTPAddressList().FindByAddress(address, port);
+        EXPECT_TRUE(rtp.get() == &caller || rtp.get() == &called);
+        const auto rtcp = RTCPAddressList().FindByAddress(address, port + 1);
+        EXPECT_TRUE(rtcp.get() == &caller || rtcp.get() == &called);
+    }
+    // The media addresses each phone itself announced are those of its own side.
+    EXPECT_EQ(calls.at(19805770)->media[CSipCall::CALLER_AUDIO].address, "192.168.195.58");
+    EXPECT_EQ(calls.at(19805770)->media[CSipCall::CALLER_AUDIO].port, 32144);
+    EXPECT_EQ(calls.at(19805771)->media[CSipCall::CALLER_AUDIO].address, "192.168.195.50");
+    EXPECT_EQ(calls.at(19805771)->media[CSipCall::CALLER_AUDIO].port, 17718);
+
+    // Every Skinny message of a call's phone from its off hook on is a row of the call; the
+    // caller's first is the off hook that started it, bundled with six more in one segment.
+    std::vector<std::string> rows;
+    auto& callerRows = calls.at(19805770)->GetPacketRows();
+    for (size_t i = 0; i < callerRows.GetCount(); ++i) {
+        if (callerRows.At(i)->packetType == LAYER_SKINNY)
+            rows.push_back(callerRows.At(i)->description);
+    }
+    ASSERT_GE(rows.size(), 7u);
+    const std::vector<std::string> first(rows.begin(), rows.begin() + 7);
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"CallState (offhook)", "SelectSoftkeys",
+                                        "DisplayDynamicPromptStatusMessage", "ActivateCallPlane",
+                                        "DialedNumber", "CallState (proceed)", "Unknown (0x14a)"}));
+}
+
+TEST_F(SkinnyReplayTest, TheConferenceBridgeRegistrationMakesNoCall) {
+    Replay("ndpi__sccp_hw_conf_register.pcapng");
+    EXPECT_EQ(sink->Count(UM_ADD_CALL), 0u);
+    EXPECT_EQ(SkinnyAddressList().GetCount(), 0u);
+    EXPECT_EQ(RTPAddressList().GetCount(), 0u);
+}
+
+} // namespace
