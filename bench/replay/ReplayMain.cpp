@@ -2,14 +2,17 @@
 // analyzer, headless and as fast as the analyzer goes, then prints the run's figures and one
 // line per call, registration and media stream the analyzer found.
 //
-// Usage: replay [--log FILE] [--figures] CAPTURE
+// Usage: replay [--log FILE] [--figures] [--paced] CAPTURE
 //   --log FILE  writes the analyzer's debug log (level Info) to FILE
 //   --figures   prints the run's figures only, not the lists
+//   --paced     loads the file as the program's import does (a pause after every frame, sleeps
+//               by the queue's fill) instead of as fast as the analysis takes the frames
 // Exits 0 after a whole run, 1 when the file cannot be replayed whole (missing, not a capture
 // file, truncated, no frames), 2 on a usage error.
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
 #include "bench/replay/ReplayReport.h"
+#include "capture/Loaders.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketAnalyzer.h"
 #include "core/Configuration.h"
@@ -36,10 +39,11 @@ struct Options {
     std::string capture;
     std::string logFile;
     bool figuresOnly = false;
+    bool paced = false;
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] CAPTURE\n");
+    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] CAPTURE\n");
     return 2;
 }
 
@@ -50,6 +54,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.logFile = argv[++i];
         } else if (argument == "--figures") {
             options.figuresOnly = true;
+        } else if (argument == "--paced") {
+            options.paced = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return false;
         } else if (options.capture.empty()) {
@@ -117,12 +123,14 @@ int main(int argc, char** argv) {
     ReplayFigures figures;
     figures.path = options.capture;
     figures.framesInFile = facts.frames;
+    figures.paced = options.paced;
     {
         CVantoraDoc doc;
         Configuration.SetDefaults();
         RegisterViewConnectionLists();
         ResetCaptureCounters();
 
+        SetLoaderPacing(options.paced ? LoaderPacing::Paced : LoaderPacing::Unpaced);
         // No progress object: the replay shows no progress and nothing can cancel it.
         const auto begin = std::chrono::steady_clock::now();
         if (facts.format == CaptureFormat::Native)

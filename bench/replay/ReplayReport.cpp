@@ -76,6 +76,7 @@ void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const Replay
     std::fprintf(out, "File: %s\n", ReplayField(figures.path).c_str());
     std::fprintf(out, "Format: %s, %lld bytes\n", CaptureFormatName(facts.format),
                  static_cast<long long>(facts.fileBytes));
+    std::fprintf(out, "Loading: %s\n", figures.paced ? "paced" : "unpaced");
     std::fprintf(out, "Frames: %lld\n", static_cast<long long>(figures.framesInFile));
     std::fprintf(out, "Frames imported: %lld\n", static_cast<long long>(figures.framesImported));
     std::fprintf(out, "Frames analyzed: %lld\n", static_cast<long long>(figures.framesAnalyzed));

@@ -17,6 +17,7 @@ struct ReplayFigures {
     double seconds = 0;         // steady clock over the import, analysis included
     int64_t peakMemoryKiB = 0;  // the process's peak resident size
     int64_t queuePeak = 0;      // the most frames the loader's queue held at once
+    bool paced = false;         // loaded as the program's import paces itself
 };
 
 // The replay's report, written to `out`: first the run's figures, one "Name: value" line each,

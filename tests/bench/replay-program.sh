@@ -35,6 +35,7 @@ whole() {
         fail "$name: exit $? ($(cat "$work/err"))"
         return
     fi
+    grep -qx "Loading: unpaced" "$work/out" || fail "$name: loading not named"
     grep -qx "Frames: $frames" "$work/out" || fail "$name: no line 'Frames: $frames'"
     grep -qx "Frames imported: $ip" "$work/out" || fail "$name: no line 'Frames imported: $ip'"
     grep -qx "Frames analyzed: $ip" "$work/out" || fail "$name: no line 'Frames analyzed: $ip'"
@@ -58,6 +59,14 @@ refused() {
 whole wiki__sip-rtp-g711.pcap
 whole wiki__aaa.pcap
 whole ndpi__sccp_hw_conf_register.pcapng
+
+# The program's own pacing gives the same counts.
+if "$replay" --figures --paced "$testdata/wiki__sip-rtp-g711.pcap" > "$work/out" 2> "$work/err"; then
+    grep -qx "Loading: paced" "$work/out" || fail "paced: loading not named"
+    grep -qx "Frames analyzed: 852" "$work/out" || fail "paced: no line 'Frames analyzed: 852'"
+else
+    fail "paced: exit $? ($(cat "$work/err"))"
+fi
 
 # A native recording of two frames.
 if "$replay" --figures "$source_dir/tests/data/fuzz/vora_loader/two_records.Vora" > "$work/out" 2> "$work/err"; then
