@@ -30,7 +30,9 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +75,28 @@ int64_t PeakMemoryKiB() {
         return 0;
     return static_cast<int64_t>(usage.ru_maxrss); // KiB on Linux
 }
+
+// Notes when the IP thread took its latest frame. The import's own waits around the end of the
+// file (a few tenths of a second) would otherwise make a small capture look slow.
+class LastFrameWatch {
+public:
+    explicit LastFrameWatch(std::chrono::steady_clock::time_point& lastFrame)
+        : m_thread([&lastFrame](std::stop_token stop) {
+              int64_t seen = NetPackets(NetRow::Processed);
+              while (!stop.stop_requested()) {
+                  std::this_thread::sleep_for(kPoll);
+                  const int64_t now = NetPackets(NetRow::Processed);
+                  if (now != seen) {
+                      seen = now;
+                      lastFrame = std::chrono::steady_clock::now();
+                  }
+              }
+          }) {}
+
+private:
+    static constexpr auto kPoll = std::chrono::microseconds(100);
+    std::jthread m_thread;
+};
 
 // The message boxes the analyzer raised: quiet mode answers them unseen, and the replay shows
 // their texts on stderr so that nothing goes unnoticed.
@@ -133,14 +157,19 @@ int main(int argc, char** argv) {
         SetLoaderPacing(options.paced ? LoaderPacing::Paced : LoaderPacing::Unpaced);
         // No progress object: the replay shows no progress and nothing can cancel it.
         const auto begin = std::chrono::steady_clock::now();
-        if (facts.format == CaptureFormat::Native)
-            doc.ReplayCaptureFile(options.capture, nullptr);
-        else
-            doc.ImportCaptureFile(options.capture, nullptr);
+        std::chrono::steady_clock::time_point lastFrame = begin;
+        {
+            LastFrameWatch watch(lastFrame);
+            if (facts.format == CaptureFormat::Native)
+                doc.ReplayCaptureFile(options.capture, nullptr);
+            else
+                doc.ImportCaptureFile(options.capture, nullptr);
+        }
         const auto end = std::chrono::steady_clock::now();
         doc.StopAnalyzer(false);
 
         figures.seconds = std::chrono::duration<double>(end - begin).count();
+        figures.secondsToLastFrame = std::chrono::duration<double>(lastFrame - begin).count();
         figures.framesImported = g_CapturedFrames.load();
         figures.framesAnalyzed = NetPackets(NetRow::Processed);
         figures.peakMemoryKiB = PeakMemoryKiB();

@@ -80,8 +80,14 @@ void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const Replay
     std::fprintf(out, "Frames: %lld\n", static_cast<long long>(figures.framesInFile));
     std::fprintf(out, "Frames imported: %lld\n", static_cast<long long>(figures.framesImported));
     std::fprintf(out, "Frames analyzed: %lld\n", static_cast<long long>(figures.framesAnalyzed));
+    const double toLastFrame =
+        figures.secondsToLastFrame > 0
+            ? static_cast<double>(figures.framesAnalyzed) / figures.secondsToLastFrame
+            : 0;
     std::fprintf(out, "Seconds: %.6f\n", figures.seconds);
     std::fprintf(out, "Frames per second: %.0f\n", perSecond);
+    std::fprintf(out, "Seconds to the last frame: %.6f\n", figures.secondsToLastFrame);
+    std::fprintf(out, "Frames per second to the last frame: %.0f\n", toLastFrame);
     std::fprintf(out, "Peak memory: %lld KiB\n", static_cast<long long>(figures.peakMemoryKiB));
     std::fprintf(out, "Queue peak: %lld frames\n", static_cast<long long>(figures.queuePeak));
 }

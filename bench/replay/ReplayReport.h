@@ -12,12 +12,13 @@ struct ReplayCallEntry;
 struct ReplayFigures {
     std::string path;
     int64_t framesInFile = 0;
-    int64_t framesImported = 0; // the frames the loader queued (IPv4, bare or VLAN-tagged)
-    int64_t framesAnalyzed = 0; // the frames the IP thread took
-    double seconds = 0;         // steady clock over the import, analysis included
-    int64_t peakMemoryKiB = 0;  // the process's peak resident size
-    int64_t queuePeak = 0;      // the most frames the loader's queue held at once
-    bool paced = false;         // loaded as the program's import paces itself
+    int64_t framesImported = 0;    // the frames the loader queued (IPv4, bare or VLAN-tagged)
+    int64_t framesAnalyzed = 0;    // the frames the IP thread took
+    double seconds = 0;            // steady clock over the import, analysis included
+    double secondsToLastFrame = 0; // from the start to the IP thread's taking the last frame
+    int64_t peakMemoryKiB = 0;     // the process's peak resident size
+    int64_t queuePeak = 0;         // the most frames the loader's queue held at once
+    bool paced = false;            // loaded as the program's import paces itself
 };
 
 // The replay's report, written to `out`: first the run's figures, one "Name: value" line each,

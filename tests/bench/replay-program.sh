@@ -40,6 +40,8 @@ whole() {
     grep -qx "Frames imported: $ip" "$work/out" || fail "$name: no line 'Frames imported: $ip'"
     grep -qx "Frames analyzed: $ip" "$work/out" || fail "$name: no line 'Frames analyzed: $ip'"
     grep -q "^Frames per second: [0-9]*$" "$work/out" || fail "$name: no frames per second"
+    grep -q "^Frames per second to the last frame: [0-9]*$" "$work/out" ||
+        fail "$name: no frames per second to the last frame"
     grep -q "^Peak memory: [1-9][0-9]* KiB$" "$work/out" || fail "$name: no peak memory"
     for section in calls registrations "media keys"; do
         grep -q "^# $section: [0-9]*$" "$work/out" || fail "$name: no '# $section' line"
