@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CEndpoint;
 
@@ -229,6 +230,9 @@ public:
     void RemoveRTCPMediaKeys();
     size_t GetRTPKeyCount();
     size_t GetRTCPKeyCount();
+    // The media keys held now, in key order: for listings, not for the packet path.
+    std::vector<std::string> GetRTPMediaKeys();
+    std::vector<std::string> GetRTCPMediaKeys();
 
 protected:
     // Set by the protocol subclasses.

@@ -5,6 +5,8 @@
 #include "core/Log.h"
 #include "core/Statistics.h"
 
+#include <algorithm>
+
 namespace {
 
 void LowerCount(std::atomic<int64_t>& counter) {
@@ -144,4 +146,29 @@ size_t CVoIPCall::GetRTPKeyCount() {
 size_t CVoIPCall::GetRTCPKeyCount() {
     std::unique_lock lock(m_rtcpLock, kMediaMapLockTimeout);
     return lock.owns_lock() ? m_rtcpMap.size() : 0;
+}
+
+namespace {
+
+std::vector<std::string> SortedKeys(std::timed_mutex& mutex, const CMediaMap& map) {
+    std::vector<std::string> keys;
+    std::unique_lock lock(mutex, CVoIPCall::kMediaMapLockTimeout);
+    if (!lock.owns_lock())
+        return keys;
+    keys.reserve(map.size());
+    for (const auto& entry : map)
+        keys.push_back(entry.first);
+    lock.unlock();
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+} // namespace
+
+std::vector<std::string> CVoIPCall::GetRTPMediaKeys() {
+    return SortedKeys(m_rtpLock, m_rtpMap);
+}
+
+std::vector<std::string> CVoIPCall::GetRTCPMediaKeys() {
+    return SortedKeys(m_rtcpLock, m_rtcpMap);
 }

@@ -62,7 +62,27 @@ size_t PutFrame(CIPQueue& queue, std::span<const uint8_t> bytes, int32_t seconds
     return count;
 }
 
-void Throttle(size_t count) {
+std::atomic<LoaderPacing> g_pacing{LoaderPacing::Paced};
+std::atomic<size_t> g_unpacedQueueMark{kUnpacedQueueMark};
+constexpr auto kUnpacedWait = std::chrono::microseconds(200);
+
+// Every frame that waits for the analysis: the loader's queue and, when that is an input queue
+// of the merge, the IP queue behind it.
+size_t WaitingForAnalysis(const CIPQueue& queue) {
+    size_t count = queue.GetCount();
+    if (&queue != &g_IPQueue)
+        count += g_IPQueue.GetCount();
+    return count;
+}
+
+void Throttle(const CIPQueue& queue, size_t count) {
+    if (g_pacing.load(std::memory_order_relaxed) == LoaderPacing::Unpaced) {
+        const size_t mark = g_unpacedQueueMark.load(std::memory_order_relaxed);
+        // A stop ends the wait, and a stopped queue takes no more frames to wait for.
+        while (WaitingForAnalysis(queue) > mark && !g_StopRequested && !queue.IsStopped())
+            std::this_thread::sleep_for(kUnpacedWait);
+        return;
+    }
     int milliseconds = LoaderThrottleMilliseconds(count);
     if (milliseconds > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -100,6 +120,11 @@ bool ProgressDue(int step) {
 }
 
 } // namespace
+
+void SetLoaderPacing(LoaderPacing pacing, size_t queueMark) {
+    g_unpacedQueueMark.store(queueMark, std::memory_order_relaxed);
+    g_pacing.store(pacing, std::memory_order_relaxed);
+}
 
 void SetLoaderStatisticsReset(LoaderStatisticsReset reset) {
     g_statisticsReset = reset;
@@ -168,7 +193,7 @@ int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgre
             count = PutFrame(queue, reader.Frame(), reader.Seconds(), reader.Microseconds(),
                              CQueued_Object::kReplayed);
         }
-        Throttle(count);
+        Throttle(queue, count);
     }
     ShowCompleted(progress);
     return LOAD_OK;
@@ -242,7 +267,7 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
                          static_cast<int32_t>(header->ts.tv_usec), CQueued_Object::kImported);
             if (ProgressDue(step))
                 ShowProgress(progress, bytes, size);
-            Throttle(count);
+            Throttle(queue, count);
         } else if (status == 0) {
             continue;
         } else if (status == PCAP_ERROR_BREAK) {

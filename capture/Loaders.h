@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,6 +34,15 @@ int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgre
 // Imports the IPv4 frames (bare or behind an 802.1Q tag) of a libpcap or pcapng file into
 // `queue` (frames tagged CQueued_Object::kImported).
 int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress);
+
+// How a loader keeps pace with the analysis. Paced, the program's way, yields after every frame
+// and sleeps by the fill of the queue it fills (LoaderThrottleMilliseconds). Unpaced, for replay
+// benchmarks, never yields and only waits while more than `queueMark` frames wait for the
+// analysis (its own queue and the IP queue together): the file goes through as fast as the
+// analysis takes it, in bounded memory.
+enum class LoaderPacing { Paced, Unpaced };
+inline constexpr size_t kUnpacedQueueMark = 20000;
+void SetLoaderPacing(LoaderPacing pacing, size_t queueMark = kUnpacedQueueMark);
 
 // The frames between two progress updates for a file of this size (-1: size unknown).
 int LoaderProgressStep(int64_t fileSize);

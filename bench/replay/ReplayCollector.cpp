@@ -1,0 +1,111 @@
+#include "bench/replay/ReplayCollector.h"
+
+#include "calls/VoIPCall.h"
+#include "core/ViewMessages.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace {
+
+bool IsRegistrationMessage(unsigned id) {
+    switch (id) {
+    case UM_ADD_REGISTRATION:
+    case UM_UPDATE_REGISTRATION:
+    case UM_REGISTRATION_COMPLETE:
+    case UM_REGISTRATION_ERROR:
+    case UM_CLEAR_REGISTRATION:
+    case UM_DELETE_REGISTRATION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsCallMessage(unsigned id) {
+    switch (id) {
+    case UM_ADD_CALL:
+    case UM_UPDATE_CALL:
+    case UM_CALL_SUCCESS:
+    case UM_CALL_ERROR:
+    case UM_DELETE_CALL:
+    case UM_DELETE_WATCH:
+    case UM_DELETE_ERROR:
+        return true;
+    default:
+        return IsRegistrationMessage(id);
+    }
+}
+
+int64_t StartKey(const CVoIPCall& call) {
+    const int64_t stamp = call.GetStamp(CVoIPCall::STAMP_START).GetTime();
+    return stamp != 0 ? stamp : call.GetStartTime() * 1000000;
+}
+
+} // namespace
+
+void CReplayCollector::Deliver(ViewMessage message) {
+    std::shared_ptr<CVoIPCall> call =
+        IsCallMessage(message.id) ? message.Object<CVoIPCall>() : nullptr;
+    // The keys are read before the lock: the call takes its own lock for them.
+    std::vector<std::string> rtp;
+    std::vector<std::string> rtcp;
+    if (call) {
+        rtp = call->GetRTPMediaKeys();
+        rtcp = call->GetRTCPMediaKeys();
+    }
+    std::lock_guard lock(m_lock);
+    ++m_counts[message.id];
+    if (!call)
+        return;
+    auto [found, added] = m_index.try_emplace(call.get(), m_entries.size());
+    if (added) {
+        ReplayCallEntry entry;
+        entry.call = call;
+        entry.arrival = m_entries.size();
+        m_entries.push_back(std::move(entry));
+    }
+    ReplayCallEntry& entry = m_entries[found->second];
+    entry.registration = entry.registration || IsRegistrationMessage(message.id);
+    entry.rtpKeys.insert(rtp.begin(), rtp.end());
+    entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
+}
+
+std::vector<ReplayCallEntry> CReplayCollector::Sorted(bool registrations) const {
+    std::vector<ReplayCallEntry> entries;
+    {
+        std::lock_guard lock(m_lock);
+        for (const ReplayCallEntry& entry : m_entries) {
+            const bool registration = entry.registration || entry.call->IsRegistration();
+            if (registration == registrations)
+                entries.push_back(entry);
+        }
+    }
+    // Keys are built once per entry: the identifier is text the call makes on request.
+    std::vector<std::tuple<int64_t, std::string, uint64_t, size_t>> keys;
+    keys.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const CVoIPCall& call = *entries[i].call;
+        keys.emplace_back(StartKey(call), call.GetCallIdentifierText(), entries[i].arrival, i);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<ReplayCallEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(entries[std::get<3>(key)]));
+    return sorted;
+}
+
+std::vector<ReplayCallEntry> CReplayCollector::Calls() const {
+    return Sorted(false);
+}
+
+std::vector<ReplayCallEntry> CReplayCollector::Registrations() const {
+    return Sorted(true);
+}
+
+uint64_t CReplayCollector::Count(unsigned id) const {
+    std::lock_guard lock(m_lock);
+    const auto found = m_counts.find(id);
+    return found == m_counts.end() ? 0 : found->second;
+}

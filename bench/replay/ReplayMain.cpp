@@ -1,0 +1,195 @@
+// The replay program: runs one capture file (libpcap, pcapng or native) through the whole
+// analyzer, headless and as fast as the analyzer goes, then prints the run's figures and one
+// line per call, registration and media stream the analyzer found.
+//
+// Usage: replay [--log FILE] [--figures] [--paced] CAPTURE
+//   --log FILE  writes the analyzer's debug log (level Info) to FILE
+//   --figures   prints the run's figures only, not the lists
+//   --paced     loads the file as the program's import does (a pause after every frame, sleeps
+//               by the queue's fill) instead of as fast as the analysis takes the frames
+// Exits 0 after a whole run, 1 when the file cannot be replayed whole (missing, not a capture
+// file, truncated, no frames), 2 on a usage error.
+#include "bench/replay/CaptureFileCheck.h"
+#include "bench/replay/ReplayCollector.h"
+#include "bench/replay/ReplayReport.h"
+#include "capture/Loaders.h"
+#include "capture/NetworkStatistics.h"
+#include "capture/PacketAnalyzer.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/Statistics.h"
+#include "platform/MessageBus.h"
+#include "platform/UserPrompt.h"
+#include "shell/GlobalObjects.h"
+#include "shell/VantoraDoc.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Options {
+    std::string capture;
+    std::string logFile;
+    bool figuresOnly = false;
+    bool paced = false;
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] CAPTURE\n");
+    return 2;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--log" && i + 1 < argc) {
+            options.logFile = argv[++i];
+        } else if (argument == "--figures") {
+            options.figuresOnly = true;
+        } else if (argument == "--paced") {
+            options.paced = true;
+        } else if (argument.size() > 1 && argument[0] == '-') {
+            return false;
+        } else if (options.capture.empty()) {
+            options.capture = argument;
+        } else {
+            return false;
+        }
+    }
+    return !options.capture.empty();
+}
+
+int64_t PeakMemoryKiB() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    return static_cast<int64_t>(usage.ru_maxrss); // KiB on Linux
+}
+
+// Notes when the IP thread took its latest frame. The import's own waits around the end of the
+// file (a few tenths of a second) would otherwise make a small capture look slow.
+class LastFrameWatch {
+public:
+    explicit LastFrameWatch(std::chrono::steady_clock::time_point& lastFrame)
+        : m_thread([&lastFrame](std::stop_token stop) {
+              int64_t seen = NetPackets(NetRow::Processed);
+              while (!stop.stop_requested()) {
+                  std::this_thread::sleep_for(kPoll);
+                  const int64_t now = NetPackets(NetRow::Processed);
+                  if (now != seen) {
+                      seen = now;
+                      lastFrame = std::chrono::steady_clock::now();
+                  }
+              }
+          }) {}
+
+private:
+    static constexpr auto kPoll = std::chrono::microseconds(100);
+    std::jthread m_thread;
+};
+
+// The message boxes the analyzer raised: quiet mode answers them unseen, and the replay shows
+// their texts on stderr so that nothing goes unnoticed.
+class BoxLines {
+public:
+    void Add(const std::string& line) {
+        std::lock_guard lock(m_lock);
+        m_lines.push_back(line);
+    }
+    std::vector<std::string> Lines() const {
+        std::lock_guard lock(m_lock);
+        return m_lines;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_lines; // guarded by m_lock
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+        return Usage();
+
+    CaptureFileFacts facts;
+    std::string error;
+    if (!CheckCaptureFile(options.capture, facts, error)) {
+        std::fprintf(stderr, "replay: %s: %s\n", options.capture.c_str(), error.c_str());
+        return 1;
+    }
+
+    // No prompt may wait for an answer: there is nobody to give one.
+    UserPrompt::SetQuiet(true);
+    auto boxes = std::make_shared<BoxLines>();
+    UserPrompt::SetLogHook([boxes](const std::string& line) {
+        boxes->Add(line);
+        LogInfo("%s", line.c_str());
+    });
+    if (!options.logFile.empty() && !OpenLogFile(options.logFile, true, LOG_INFO)) {
+        std::fprintf(stderr, "replay: cannot open the log file %s\n", options.logFile.c_str());
+        return 1;
+    }
+
+    auto collector = std::make_shared<CReplayCollector>();
+    ScopedViewMessageSink sink(collector);
+    ReplayFigures figures;
+    figures.path = options.capture;
+    figures.framesInFile = facts.frames;
+    figures.paced = options.paced;
+    {
+        CVantoraDoc doc;
+        Configuration.SetDefaults();
+        RegisterViewConnectionLists();
+        ResetCaptureCounters();
+
+        SetLoaderPacing(options.paced ? LoaderPacing::Paced : LoaderPacing::Unpaced);
+        // No progress object: the replay shows no progress and nothing can cancel it.
+        const auto begin = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::time_point lastFrame = begin;
+        {
+            LastFrameWatch watch(lastFrame);
+            if (facts.format == CaptureFormat::Native)
+                doc.ReplayCaptureFile(options.capture, nullptr);
+            else
+                doc.ImportCaptureFile(options.capture, nullptr);
+        }
+        const auto end = std::chrono::steady_clock::now();
+        doc.StopAnalyzer(false);
+
+        figures.seconds = std::chrono::duration<double>(end - begin).count();
+        figures.secondsToLastFrame = std::chrono::duration<double>(lastFrame - begin).count();
+        figures.framesImported = g_CapturedFrames.load();
+        figures.framesAnalyzed = NetPackets(NetRow::Processed);
+        figures.peakMemoryKiB = PeakMemoryKiB();
+        figures.queuePeak = g_IPQueueMaximumSize.load();
+    }
+
+    for (const std::string& line : boxes->Lines())
+        std::fprintf(stderr, "replay: %s\n", line.c_str());
+    if (figures.framesImported == 0) {
+        std::fprintf(stderr, "replay: %s: the analyzer took no frame from the file\n",
+                     options.capture.c_str());
+        return 1;
+    }
+
+    PrintRunFigures(stdout, facts, figures);
+    if (!options.figuresOnly) {
+        const std::vector<ReplayCallEntry> calls = collector->Calls();
+        PrintCalls(stdout, calls);
+        PrintRegistrations(stdout, collector->Registrations());
+        PrintMediaStreams(stdout, calls);
+    }
+    CloseLogFile();
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}

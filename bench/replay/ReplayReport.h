@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct CaptureFileFacts;
+struct ReplayCallEntry;
+
+// The figures of one replay run.
+struct ReplayFigures {
+    std::string path;
+    int64_t framesInFile = 0;
+    int64_t framesImported = 0;    // the frames the loader queued (IPv4, bare or VLAN-tagged)
+    int64_t framesAnalyzed = 0;    // the frames the IP thread took
+    double seconds = 0;            // steady clock over the import, analysis included
+    double secondsToLastFrame = 0; // from the start to the IP thread's taking the last frame
+    int64_t peakMemoryKiB = 0;     // the process's peak resident size
+    int64_t queuePeak = 0;         // the most frames the loader's queue held at once
+    bool paced = false;            // loaded as the program's import paces itself
+};
+
+// The replay's report, written to `out`: first the run's figures, one "Name: value" line each,
+// then one tab-separated line per call, registration and media stream, each section led by a
+// "#" line with its count and column names. Lines are ordered by stable keys so that two runs of
+// the same file print the same lists.
+void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const ReplayFigures& figures);
+void PrintCalls(std::FILE* out, const std::vector<ReplayCallEntry>& calls);
+void PrintRegistrations(std::FILE* out, const std::vector<ReplayCallEntry>& registrations);
+// The one place that lists media streams.
+void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls);
+
+// A capture time (microseconds since 1970) as UTC "YYYY-MM-DD hh:mm:ss.uuuuuu"; "-" for 0.
+std::string FormatReplayTime(int64_t microseconds);
+// Text from the wire made fit for one tab-separated field: control characters become '?', and
+// an empty text becomes "-".
+std::string ReplayField(const std::string& text);

@@ -1,0 +1,170 @@
+// The replay program's listing: what it keeps of the analyzer's messages and how it prints it.
+#include "bench/replay/ReplayReport.h"
+#include "bench/replay/CaptureFileCheck.h"
+#include "bench/replay/ReplayCollector.h"
+#include "calls/AddressList.h"
+#include "calls/SipCall.h"
+#include "core/ViewMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace {
+
+// 2016-11-26 14:52:59.666393 UTC
+constexpr int64_t kStart = 1480171979666393;
+
+CClock_Time Time(int64_t microseconds) {
+    CClock_Time time;
+    time.SetTime(microseconds);
+    return time;
+}
+
+std::shared_ptr<CSipCall> MakeCall(const std::string& callId, int64_t start) {
+    auto call = std::make_shared<CSipCall>();
+    call->SetCallID(callId);
+    if (start != 0)
+        call->SetStartTime(Time(start));
+    call->SetSourceIP("10.0.2.15");
+    call->SetDestIP("10.0.2.20");
+    return call;
+}
+
+void Post(unsigned id, const std::shared_ptr<CSipCall>& call) {
+    MessageBus::PostViewMessage(id, std::shared_ptr<CVoIPCall>(call));
+}
+
+// What a printer writes, as text.
+template <class Print>
+std::string Printed(Print print) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    print(out);
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+class ReplayReportTest : public ::testing::Test {
+protected:
+    std::shared_ptr<CReplayCollector> collector = std::make_shared<CReplayCollector>();
+    ScopedViewMessageSink sink{collector};
+
+    void TearDown() override {
+        RTPAddressList().ClearUnlocked();
+        RTCPAddressList().ClearUnlocked();
+    }
+};
+
+TEST_F(ReplayReportTest, KeepsEachCallOnceWithEveryMediaKeyItHeld) {
+    auto call = MakeCall("1-1966@10.0.2.20", kStart);
+    call->AddRTPMediaKey("10.0.2.15", 27942, MEDIA_SOURCE_AUDIO, CPayloadMap());
+    Post(UM_ADD_CALL, call);
+    call->AddRTPMediaKey("10.0.2.20", 6000, MEDIA_DEST_AUDIO, CPayloadMap());
+    call->AddRTCPMediaKey("10.0.2.20", 6001, MEDIA_DEST_AUDIO, CPayloadMap());
+    Post(UM_UPDATE_CALL, call);
+    // A finished call gives its keys back; the listing still knows them.
+    call->RemoveRTPMediaKeys();
+    call->RemoveRTCPMediaKeys();
+    Post(UM_CALL_SUCCESS, call);
+
+    const auto calls = collector->Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].call.get(), call.get());
+    EXPECT_EQ(calls[0].rtpKeys, (std::set<std::string>{"10.0.2.15:27942", "10.0.2.20:6000"}));
+    EXPECT_EQ(calls[0].rtcpKeys, (std::set<std::string>{"10.0.2.20:6001"}));
+    EXPECT_TRUE(collector->Registrations().empty());
+    EXPECT_EQ(collector->Count(UM_UPDATE_CALL), 1u);
+}
+
+TEST_F(ReplayReportTest, SeparatesRegistrationsAndIgnoresOtherObjects) {
+    auto registration = MakeCall("reg-1@host", kStart);
+    registration->SetSourceID("sip:alice@example.com");
+    Post(UM_ADD_REGISTRATION, registration);
+    MessageBus::PostViewMessage(UM_ADD_CALL, std::make_shared<std::string>("not a call"));
+    MessageBus::PostViewMessage(UM_ANALYZER_STOPPED, 1);
+
+    EXPECT_TRUE(collector->Calls().empty());
+    const auto registrations = collector->Registrations();
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].call.get(), registration.get());
+    EXPECT_EQ(collector->Count(UM_ADD_CALL), 1u);
+    EXPECT_EQ(collector->Count(UM_ANALYZER_STOPPED), 1u);
+}
+
+TEST_F(ReplayReportTest, OrdersByStartThenCallIdThenArrival) {
+    auto late = MakeCall("a", kStart + 1);
+    auto earlyB = MakeCall("b", kStart);
+    auto earlyA = MakeCall("a", kStart);
+    auto earlyAAgain = MakeCall("a", kStart);
+    for (const auto& call : {late, earlyB, earlyA, earlyAAgain})
+        Post(UM_ADD_CALL, call);
+    const auto calls = collector->Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].call.get(), earlyA.get());
+    EXPECT_EQ(calls[1].call.get(), earlyAAgain.get());
+    EXPECT_EQ(calls[2].call.get(), earlyB.get());
+    EXPECT_EQ(calls[3].call.get(), late.get());
+}
+
+TEST_F(ReplayReportTest, PrintsOneTabSeparatedLinePerCallAndMediaKey) {
+    auto call = MakeCall("1-1966@10.0.2.20", kStart);
+    call->SetState(STATE_COMPLETED);
+    call->SetEndTime(Time(kStart + 8836274));
+    call->AddRTPMediaKey("10.0.2.15", 27942, MEDIA_SOURCE_AUDIO, CPayloadMap());
+    Post(UM_ADD_CALL, call);
+    const auto calls = collector->Calls();
+
+    EXPECT_EQ(Printed([&](std::FILE* out) { PrintCalls(out, calls); }),
+              "# calls: 1\n"
+              "# call\tprotocol\tcall-id\tstate\tstart\tend\tsource\tdestination\n"
+              "call\tSIP\t1-1966@10.0.2.20\tCompleted\t2016-11-26 14:52:59.666393\t"
+              "2016-11-26 14:53:08.502667\t10.0.2.15\t10.0.2.20\n");
+    EXPECT_EQ(Printed([&](std::FILE* out) { PrintMediaStreams(out, calls); }),
+              "# media keys: 1\n"
+              "# media\tkey\tkind\tcall-id\n"
+              "media\t10.0.2.15:27942\tRTP\t1-1966@10.0.2.20\n");
+}
+
+TEST_F(ReplayReportTest, PrintsRegistrationsByTheirKey) {
+    auto registration = MakeCall("reg-1@host", kStart);
+    registration->SetSourceID("sip:alice@example.com");
+    registration->SetSourceName("Alice");
+    registration->SetState(STATE_REGISTERED);
+    Post(UM_ADD_REGISTRATION, registration);
+    const std::string text =
+        Printed([&](std::FILE* out) { PrintRegistrations(out, collector->Registrations()); });
+    EXPECT_NE(text.find("registration\tSIP\tsip:alice@example.com\tRegistered\t"
+                        "2016-11-26 14:52:59.666393\t-\tAlice\t-\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(ReplayFieldTest, WireTextCannotBreakTheLineFormat) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"", "-"},
+        {"plain@host", "plain@host"},
+        {"tab\there", "tab?here"},
+        {"line\r\nbreak", "line??break"},
+        {"del\x7f", "del?"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"}, // UTF-8 stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplayField(c.in), c.out) << c.in;
+}
+
+TEST(ReplayTimeTest, FormatsUtcWithMicroseconds) {
+    EXPECT_EQ(FormatReplayTime(0), "-");
+    EXPECT_EQ(FormatReplayTime(kStart), "2016-11-26 14:52:59.666393");
+    EXPECT_EQ(FormatReplayTime(1000000), "1970-01-01 00:00:01.000000");
+}
+
+} // namespace

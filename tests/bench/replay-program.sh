@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Runs the replay program (build/bench/replay) on small captures: whole files must give exit 0 and
+# the frame count tshark gives; missing, foreign, empty and truncated files a non-zero exit with
+# a reason on stderr. No figure of speed is checked.
+# Usage: tests/bench/replay-program.sh REPLAY_PROGRAM SOURCE_DIR
+set -uo pipefail
+replay=$1
+source_dir=$2
+shared=${VANTORA_SHARED_DIR:-}
+if [ -z "$shared" ]; then
+    shared=$source_dir/../shared
+    [ -d "$shared" ] || shared=$source_dir/../../shared
+fi
+testdata=$shared/testdata
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# tshark's frame count of a shared capture, and its IPv4 frames (the "ip" row under the link layer).
+oracle_frames() { sed -n 's/^Number of packets: *//p' "$testdata/oracles/$1.txt"; }
+oracle_ip() { sed -n 's/^  ip  *frames:\([0-9]*\).*/\1/p' "$testdata/oracles/$1.txt" | head -1; }
+
+# A whole capture: exit 0, the frame lines, and the three list sections.
+whole() {
+    local name=$1 frames ip
+    frames=$(oracle_frames "$name")
+    ip=$(oracle_ip "$name")
+    [ -n "$frames" ] && [ -n "$ip" ] || { fail "$name: no tshark figures"; return; }
+    if ! "$replay" "$testdata/$name" > "$work/out" 2> "$work/err"; then
+        fail "$name: exit $? ($(cat "$work/err"))"
+        return
+    fi
+    grep -qx "Loading: unpaced" "$work/out" || fail "$name: loading not named"
+    grep -qx "Frames: $frames" "$work/out" || fail "$name: no line 'Frames: $frames'"
+    grep -qx "Frames imported: $ip" "$work/out" || fail "$name: no line 'Frames imported: $ip'"
+    grep -qx "Frames analyzed: $ip" "$work/out" || fail "$name: no line 'Frames analyzed: $ip'"
+    grep -q "^Frames per second: [0-9]*$" "$work/out" || fail "$name: no frames per second"
+    grep -q "^Frames per second to the last frame: [0-9]*$" "$work/out" ||
+        fail "$name: no frames per second to the last frame"
+    grep -q "^Peak memory: [1-9][0-9]* KiB$" "$work/out" || fail "$name: no peak memory"
+    for section in calls registrations "media keys"; do
+        grep -q "^# $section: [0-9]*$" "$work/out" || fail "$name: no '# $section' line"
+    done
+}
+
+# A file the replay must refuse: exit 1 and the reason on stderr, no figures on stdout.
+refused() {
+    local label=$1 file=$2 reason=$3 status
+    "$replay" "$file" > "$work/out" 2> "$work/err"
+    status=$?
+    [ "$status" -eq 1 ] || fail "$label: exit $status, not 1"
+    grep -q "$reason" "$work/err" || fail "$label: stderr lacks '$reason': $(cat "$work/err")"
+    [ ! -s "$work/out" ] || fail "$label: printed figures for a refused file"
+}
+
+whole wiki__sip-rtp-g711.pcap
+whole wiki__aaa.pcap
+whole ndpi__sccp_hw_conf_register.pcapng
+
+# The program's own pacing gives the same counts.
+if "$replay" --figures --paced "$testdata/wiki__sip-rtp-g711.pcap" > "$work/out" 2> "$work/err"; then
+    grep -qx "Loading: paced" "$work/out" || fail "paced: loading not named"
+    grep -qx "Frames analyzed: 852" "$work/out" || fail "paced: no line 'Frames analyzed: 852'"
+else
+    fail "paced: exit $? ($(cat "$work/err"))"
+fi
+
+# A native recording of two frames.
+if "$replay" --figures "$source_dir/tests/data/fuzz/vora_loader/two_records.Vora" > "$work/out" 2> "$work/err"; then
+    grep -qx "Frames: 2" "$work/out" || fail "native: no line 'Frames: 2'"
+    grep -q "^Format: native" "$work/out" || fail "native: format not named"
+    ! grep -q "^# calls" "$work/out" || fail "native: --figures printed the lists"
+else
+    fail "native: exit $? ($(cat "$work/err"))"
+fi
+
+printf 'this is not a capture\n' > "$work/text.pcap"
+: > "$work/empty.pcap"
+head -c 1000 "$testdata/wiki__sip-rtp-g711.pcap" > "$work/cut.pcap"
+head -c 24 "$testdata/wiki__sip-rtp-g711.pcap" > "$work/header-only.pcap"
+refused missing "$work/missing.pcap" "No such file"
+refused folder "$work" "not a regular file"
+refused text "$work/text.pcap" "not a libpcap, pcapng or native capture file"
+refused empty "$work/empty.pcap" "empty"
+refused cut "$work/cut.pcap" "truncated"
+refused header-only "$work/header-only.pcap" "no frames"
+refused native-cut "$source_dir/tests/data/fuzz/vora_loader/truncated.Vora" "truncated"
+
+"$replay" > /dev/null 2>&1
+[ $? -eq 2 ] || fail "no argument: exit not 2"
+"$replay" --bogus "$testdata/wiki__sip-rtp-g711.pcap" > /dev/null 2>&1
+[ $? -eq 2 ] || fail "unknown option: exit not 2"
+
+[ "$failures" -eq 0 ] && echo "replay program: all checks passed"
+exit $((failures > 0))
