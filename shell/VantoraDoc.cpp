@@ -125,17 +125,25 @@ constexpr ReportKind kRunOpenOrder[] = {
     ReportKind::RtcpXrSummary,
 };
 constexpr ReportKind kRunCloseOrder[] = {
-    ReportKind::CallSummary,       ReportKind::ErrorSummary,      ReportKind::WatchSummary,
-    ReportKind::SessionSummary,    ReportKind::AlertSummary,      ReportKind::AlarmSummary,
-    ReportKind::RogueAudioSummary, ReportKind::RogueVideoSummary, ReportKind::RtcpXrSummary,
-    ReportKind::Cdr,
+    ReportKind::CallSummary,       ReportKind::ErrorSummary,
+    ReportKind::WatchSummary,      ReportKind::SessionSummary,
+    ReportKind::AlertSummary,      ReportKind::AlarmSummary,
+    ReportKind::RogueAudioSummary, ReportKind::RogueVideoSummary,
+    ReportKind::RtcpXrSummary,     ReportKind::Cdr,
 };
 // The reports whose existing files the start asks about.
 constexpr ReportKind kOverwriteOrder[] = {
-    ReportKind::CallSummary,     ReportKind::ErrorSummary,      ReportKind::WatchSummary,
-    ReportKind::SessionSummary,  ReportKind::AlertSummary,      ReportKind::AlarmSummary,
-    ReportKind::EndpointSummary, ReportKind::RogueAudioSummary, ReportKind::RogueVideoSummary,
-    ReportKind::RtcpXrSummary,   ReportKind::Cdr,
+    ReportKind::CallSummary,
+    ReportKind::ErrorSummary,
+    ReportKind::WatchSummary,
+    ReportKind::SessionSummary,
+    ReportKind::AlertSummary,
+    ReportKind::AlarmSummary,
+    ReportKind::EndpointSummary,
+    ReportKind::RogueAudioSummary,
+    ReportKind::RogueVideoSummary,
+    ReportKind::RtcpXrSummary,
+    ReportKind::Cdr,
 };
 
 std::string FormatPeriod(int milliseconds) {
@@ -394,9 +402,9 @@ void CVantoraDoc::StartSessionReportTimer() {
     const int interval = g_LocalReports.GetInterval();
     const auto every = std::chrono::milliseconds(static_cast<int64_t>(interval) * 1000);
     // A period of 0 would make a one-shot timer: the rows would stop after the first.
-    if (interval > 0 &&
-        m_sessionReportQueue->CreateTimer(every, every, [] { SessionReportTimerEvent(); }) !=
-            TimerQueue::kNoTimer)
+    if (interval > 0 && m_sessionReportQueue->CreateTimer(every, every, [] {
+            SessionReportTimerEvent();
+        }) != TimerQueue::kNoTimer)
         LogInfo("SessionReportTimer: Session summary statistics will be dumped every %d seconds.",
                 interval);
     else
