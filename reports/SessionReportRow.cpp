@@ -166,15 +166,11 @@ std::string CSessionReportRow::Header(int format, const ReportHeaderInfo& info) 
         StrAppendFormat(text, "Vantora Version %s Session Summary Report%s", info.version.c_str(),
                         kReportCrLf);
         StrAppendFormat(text, "Started: %s%s%s", info.stamp.c_str(), kReportCrLf, kReportCrLf);
-        for (const Column& column : kColumns)
-            StrAppendFormat(text, "%-15.15s", column.line1);
-        text += kReportCrLf;
-        for (const Column& column : kColumns)
-            StrAppendFormat(text, "%-15.15s", column.line2);
-        text += kReportCrLf;
-        for (const Column& column : kColumns)
-            StrAppendFormat(text, "%-15.15s", column.line3);
-        text += kReportCrLf;
+        for (const char* Column::*heading : {&Column::line1, &Column::line2, &Column::line3}) {
+            for (const Column& column : kColumns)
+                StrAppendFormat(text, "%-15.15s", column.*heading);
+            text += kReportCrLf;
+        }
         for (size_t i = 0; i < std::size(kColumns); ++i)
             StrAppendFormat(text, "%-15.15s", "--------------");
         text += kReportCrLf;

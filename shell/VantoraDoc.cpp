@@ -131,20 +131,6 @@ constexpr ReportKind kRunCloseOrder[] = {
     ReportKind::RogueAudioSummary, ReportKind::RogueVideoSummary,
     ReportKind::RtcpXrSummary,     ReportKind::Cdr,
 };
-// The reports whose existing files the start asks about.
-constexpr ReportKind kOverwriteOrder[] = {
-    ReportKind::CallSummary,
-    ReportKind::ErrorSummary,
-    ReportKind::WatchSummary,
-    ReportKind::SessionSummary,
-    ReportKind::AlertSummary,
-    ReportKind::AlarmSummary,
-    ReportKind::EndpointSummary,
-    ReportKind::RogueAudioSummary,
-    ReportKind::RogueVideoSummary,
-    ReportKind::RtcpXrSummary,
-    ReportKind::Cdr,
-};
 
 std::string FormatPeriod(int milliseconds) {
     return StrFormat("%02d:%02d:%02d:%03d", milliseconds / 3600000, milliseconds / 60000 % 60,
@@ -450,8 +436,9 @@ bool CVantoraDoc::ConfirmReportOverwrite(bool unattended) const {
     }
     std::string names;
     int count = 0;
-    for (ReportKind kind : kOverwriteOrder) {
-        if (!g_LocalReports.IsReportEnabled(kind))
+    // Every report but the QoS Compare Summary, which no run opens.
+    for (ReportKind kind : kAllReportKinds) {
+        if (kind == ReportKind::QosCompareSummary || !g_LocalReports.IsReportEnabled(kind))
             continue;
         const std::string name = g_LocalReports.GetReportFileName(kind);
         std::error_code error;
