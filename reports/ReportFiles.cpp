@@ -172,11 +172,19 @@ void CReportManager::WriteReportLine(ReportKind kind, const std::string& line) {
     Open(kind);
 }
 
+TimerQueue& CReportManager::Timers() {
+    std::call_once(m_timerQueueOnce, [this] {
+        m_timerQueue = std::make_unique<TimerQueue>("ReportTimers", m_clock);
+    });
+    return *m_timerQueue;
+}
+
 void CReportManager::StopTimer(ReportKind kind) {
     KindState& state = State(kind);
+    // The run control cancels from its own thread while the Queue Writer thread may close.
     const TimerQueue::TimerId timer = state.timer.exchange(TimerQueue::kNoTimer);
-    if (timer != TimerQueue::kNoTimer && m_timerQueue)
-        m_timerQueue->Cancel(timer);
+    if (timer != TimerQueue::kNoTimer)
+        Timers().Cancel(timer);
 }
 
 void CReportManager::StartTimer(ReportKind kind, int nowOfDay) {
@@ -196,11 +204,9 @@ void CReportManager::StartTimer(ReportKind kind, int nowOfDay) {
     default:
         return;
     }
-    if (!m_timerQueue)
-        m_timerQueue = std::make_unique<TimerQueue>("ReportTimers", m_clock);
     const TimerQueue::TimerId timer =
-        m_timerQueue->CreateTimer(std::chrono::milliseconds(due), std::chrono::milliseconds(period),
-                                  [this, kind] { OnReportTimer(kind); });
+        Timers().CreateTimer(std::chrono::milliseconds(due), std::chrono::milliseconds(period),
+                             [this, kind] { OnReportTimer(kind); });
     if (timer == TimerQueue::kNoTimer) {
         LogError(ReportKindOf(kind).timerError, EINVAL);
         return;

@@ -153,6 +153,9 @@ public:
     // ---- Roll-over timers.
     // What a kind's timer does when it fires: post its close and its reopen.
     void OnReportTimer(ReportKind kind);
+    // Removes the kind's roll-over timer, waiting for a callback that is posting. Called before
+    // a close is queued, so that no roll-over posted behind that close reopens the file.
+    void CancelReportTimer(ReportKind kind) { StopTimer(kind); }
     // Milliseconds until the next `timeOfDay` (0 meaning midnight) seen from `now`.
     static int64_t TimeOfDayDue(int timeOfDay, int now);
 
@@ -175,6 +178,8 @@ private:
     std::unique_ptr<ReportFile> CreateFile(ReportKind kind, std::string& name);
     void StartTimer(ReportKind kind, int nowOfDay);
     void StopTimer(ReportKind kind);
+    // The manager's timer queue, made on first use.
+    TimerQueue& Timers();
     bool WriteToFile(ReportKind kind, const std::string& text);
     void CloseAll();
     // Reads a file name from the settings file, refusing one that leaves the report folder.
@@ -182,7 +187,8 @@ private:
 
     const int m_mode;
     TimerClock& m_clock;
-    std::unique_ptr<TimerQueue> m_timerQueue;
+    std::once_flag m_timerQueueOnce;
+    std::unique_ptr<TimerQueue> m_timerQueue; // set once through m_timerQueueOnce
     LocalTimeSource m_localTime = nullptr;
 
     mutable std::mutex m_namesMutex; // guards the folder, every kind's names and the texts

@@ -482,6 +482,8 @@ void CVantoraDoc::QueueReportCloses() {
         m_reportsQueued[index] = false;
         if (kind == ReportKind::SessionSummary)
             g_LocalReports.WriteSessionReportRow();
+        // A roll-over due now would post its reopen behind this close.
+        g_LocalReports.CancelReportTimer(kind);
         g_LocalReports.QueueCloseReport(kind);
         if (reset)
             g_LocalReports.QueueResetReportFileName(kind);

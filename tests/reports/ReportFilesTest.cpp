@@ -188,6 +188,17 @@ TEST_F(ReportFilesTest, RollsOverByPeriodNoSoonerThanFiveMinutes) {
     EXPECT_FALSE(manager.HasReportTimer(ReportKind::CallSummary));
 }
 
+TEST_F(ReportFilesTest, CancelledTimerPostsNoReopenBehindTheClose) {
+    manager.SetReportConstraint(ReportKind::CallSummary, kReportByPeriod);
+    ASSERT_TRUE(OpenAndWait(ReportKind::CallSummary));
+    manager.CancelReportTimer(ReportKind::CallSummary);
+    manager.QueueCloseReport(ReportKind::CallSummary);
+    clock.Advance(3600000ms);
+    ASSERT_TRUE(Drain());
+    EXPECT_FALSE(manager.IsReportOpen(ReportKind::CallSummary));
+    EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CallSummary.txt"}));
+}
+
 TEST_F(ReportFilesTest, TimeOfDayDueTimes) {
     struct Case {
         int timeOfDay;
