@@ -263,6 +263,52 @@ int CReportManager::QueueReportLine(ReportKind kind, std::string line) {
     return 1;
 }
 
+// ---- Settings changes.
+
+ReportSettingsSnapshot CReportManager::TakeSettingsSnapshot() {
+    ReportSettingsSnapshot snapshot;
+    for (ReportKind kind : kAllReportKinds) {
+        ReportKindSettings& settings = snapshot[static_cast<size_t>(ReportIndex(kind))];
+        settings.open = IsReportOpen(kind);
+        settings.fileName = GetReportFileName(kind);
+        settings.format = GetReportFormat(kind);
+        settings.constraint = GetReportConstraint(kind);
+        settings.sizeLimit = GetReportSizeConstraint(kind);
+        settings.period = GetReportPeriodConstraint(kind);
+        settings.timeOfDay = GetReportTimeConstraint(kind);
+    }
+    return snapshot;
+}
+
+void CReportManager::ApplySettingsChanges(const ReportSettingsSnapshot& before,
+                                          bool analyzerRunning) {
+    for (ReportKind kind : kAllReportKinds) {
+        if (!analyzerRunning && kind != ReportKind::EndpointSummary)
+            continue;
+        const ReportKindSettings& was = before[static_cast<size_t>(ReportIndex(kind))];
+        std::lock_guard guard(State(kind).lock);
+        if (!IsReportEnabled(kind)) {
+            if (was.open) {
+                QueueCloseReport(kind);
+                QueueResetReportFileName(kind);
+            }
+            continue;
+        }
+        if (!was.open) {
+            QueueOpenReport(kind, 1);
+        } else if (GetReportFileName(kind) != was.fileName || GetReportFormat(kind) != was.format) {
+            // A new name or form starts a series of its own.
+            QueueCloseReport(kind);
+            QueueResetReportFileName(kind);
+            QueueOpenReport(kind, 1);
+        } else if (GetReportConstraint(kind) != was.constraint ||
+                   GetReportPeriodConstraint(kind) != was.period ||
+                   GetReportTimeConstraint(kind) != was.timeOfDay) {
+            QueueRestartReportTimer(kind);
+        }
+    }
+}
+
 // ---- Names.
 
 std::string CReportManager::MakeReportFileName(ReportKind kind) {

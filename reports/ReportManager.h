@@ -23,6 +23,18 @@ struct ReportHeaderInfo {
 // Builds the header of one kind in one output form; "" writes no header.
 using ReportHeaderWriter = std::string (*)(int format, const ReportHeaderInfo& info);
 
+// What the settings sheet may change of one kind, noted before it opens.
+struct ReportKindSettings {
+    bool open = false;
+    std::string fileName;
+    int format = 0;
+    int constraint = 0;
+    int sizeLimit = 0;
+    int period = 0;
+    int timeOfDay = 0;
+};
+using ReportSettingsSnapshot = std::array<ReportKindSettings, kReportKindCount>;
+
 // The summary reports of the probe (mode 1, g_LocalReports) or of its peers (mode 2,
 // g_PeerReports): which kinds are selected, their output forms and roll-over rules, their file
 // names, and the file each kind has open now.
@@ -124,6 +136,14 @@ public:
     int Save(const std::string& path);
     // The section name of this manager: "Peer " before it in mode 2.
     std::string GetSectionName(const std::string& plain) const;
+
+    // ---- Settings changes on a running probe.
+    ReportSettingsSnapshot TakeSettingsSnapshot();
+    // After the settings were saved: posts, kind by kind, what makes the files follow them
+    // (an open, a close and name reset, a reopen under a new name or form, a timer restart).
+    // The Endpoint Summary follows whether or not the analyzer runs, the others only while it
+    // runs. A changed size limit alone takes effect at the next open.
+    void ApplySettingsChanges(const ReportSettingsSnapshot& before, bool analyzerRunning);
 
     // ---- Posters: one action item at the tail of the "Action Queue". Return 1.
     int QueueOpenReport(ReportKind kind, int value = 1);

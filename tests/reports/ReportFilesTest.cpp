@@ -340,6 +340,48 @@ TEST_F(ReportFilesTest, DestroyedManagerConcludesItsOpenFiles) {
     EXPECT_TRUE(testkit::FileEndsWith(dir / "other" / "Reports" / "CallSummary.txt", kTextTrailer));
 }
 
+TEST(ReportSettingsApplyTest, ChangesPostWhatMakesTheFilesFollow) {
+    testkit::TempDir dir;
+    testkit::ScopedLogCapture log{LOG_TRACE};
+    CReportManager manager(CReportManager::kLocalMode, TimerClock::Steady(), dir.Path().string());
+    testkit::ResetReportManager(manager, dir.Path());
+    g_ActionQueue.Start();
+    g_ActionQueue.Flush();
+    // Open before: Call, Error, Watch, Session, Endpoint. Closed: Alert, CDR.
+    for (ReportKind kind :
+         {ReportKind::CallSummary, ReportKind::ErrorSummary, ReportKind::WatchSummary,
+          ReportKind::SessionSummary, ReportKind::EndpointSummary, ReportKind::AlertSummary,
+          ReportKind::Cdr}) {
+        manager.SetReportEnabled(kind, true);
+        if (kind != ReportKind::AlertSummary && kind != ReportKind::Cdr) {
+            ASSERT_EQ(manager.Open(kind), 1);
+        }
+    }
+    const ReportSettingsSnapshot before = manager.TakeSettingsSnapshot();
+    manager.SetReportFileName(ReportKind::CallSummary, "Calls.txt");       // close, reset, open
+    manager.SetReportFormat(ReportKind::ErrorSummary, kReportFormatHtml);  // the same
+    manager.SetReportSizeConstraint(ReportKind::WatchSummary, 20);         // nothing
+    manager.SetReportPeriodConstraint(ReportKind::SessionSummary, 600000); // restart
+    manager.SetReportEnabled(ReportKind::EndpointSummary, false);          // close, reset
+    // Alert stays enabled and closed: opened; CDR is disabled and closed: nothing.
+    manager.SetReportEnabled(ReportKind::Cdr, false);
+
+    auto types = [] {
+        std::vector<int> codes;
+        for (const auto& item : g_ActionQueue.TakeAll())
+            codes.push_back(item->GetType());
+        return codes;
+    };
+    manager.ApplySettingsChanges(before, false);
+    EXPECT_EQ(types(), (std::vector<int>{20, 46}));
+    manager.ApplySettingsChanges(before, true);
+    EXPECT_EQ(types(), (std::vector<int>{14, 40, 0, 15, 41, 1, 30, 4, 20, 46}));
+    for (ReportKind kind : kAllReportKinds) {
+        if (manager.IsReportOpen(kind))
+            manager.CloseReport(kind);
+    }
+}
+
 TEST(ReportTimerCallbackTest, TimerIdsNameTheirManagerAndKind) {
     testkit::ScopedLogCapture log{LOG_TRACE};
     g_ActionQueue.Start();
