@@ -320,6 +320,8 @@ std::string CReportManager::MakeReportFileName(ReportKind kind) {
     KindState& state = State(kind);
     const int counter = state.nameCounter.fetch_add(1);
     std::lock_guard guard(m_namesMutex);
+    // A bare name belongs in the report folder, wherever the program was started.
+    state.configuredName = CompleteName(state.configuredName);
     std::string name;
     if (counter == 0) {
         name = InsertIntoFileName(state.configuredName, instanceText);

@@ -388,15 +388,17 @@ void CVantoraDoc::StartSessionReportTimer() {
     const int interval = g_LocalReports.GetInterval();
     const auto every = std::chrono::milliseconds(static_cast<int64_t>(interval) * 1000);
     // A period of 0 would make a one-shot timer: the rows would stop after the first.
-    if (interval > 0 && m_sessionReportQueue->CreateTimer(every, every, [] {
-            SessionReportTimerEvent();
-        }) != TimerQueue::kNoTimer)
-        LogInfo("SessionReportTimer: Session summary statistics will be dumped every %d seconds.",
-                interval);
-    else
+    TimerQueue::TimerId timer = TimerQueue::kNoTimer;
+    if (interval > 0)
+        timer = m_sessionReportQueue->CreateTimer(every, every, [] { SessionReportTimerEvent(); });
+    if (timer == TimerQueue::kNoTimer) {
         LogError("SessionReportTimer: Error creating session summary report timer event(Error "
                  "code = %d).",
                  EINVAL);
+        return;
+    }
+    LogInfo("SessionReportTimer: Session summary statistics will be dumped every %d seconds.",
+            interval);
 }
 
 void SessionReportTimerEvent() {

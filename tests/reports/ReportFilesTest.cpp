@@ -242,6 +242,14 @@ TEST_F(ReportFilesTest, NoFileWhenTheAllowanceIsUsedUpOrDiskWritesStopped) {
     EXPECT_TRUE(ReportFiles().empty());
 }
 
+TEST_F(ReportFilesTest, BareNamesAreWrittenInTheReportFolder) {
+    manager.SetReportFileName(ReportKind::AlarmSummary, "Alarms.txt");
+    ASSERT_TRUE(OpenAndWait(ReportKind::AlarmSummary));
+    EXPECT_EQ(manager.GetReportCurrentFileName(ReportKind::AlarmSummary),
+              (folder / "Alarms.txt").string());
+    EXPECT_TRUE(fs::exists(folder / "Alarms.txt"));
+}
+
 TEST_F(ReportFilesTest, MissingFolderOfAConfiguredNameIsABadPath) {
     manager.SetReportFileName(ReportKind::WatchSummary, (dir / "absent" / "Watch.txt").string());
     ASSERT_TRUE(OpenAndWait(ReportKind::WatchSummary));
