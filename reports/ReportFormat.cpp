@@ -1,28 +1,27 @@
 #include "reports/ReportFormat.h"
 
+#include "core/Clock_Time.h"
 #include "platform/StrFormat.h"
 
 #include <chrono>
-#include <ctime>
 
 ReportTime ReportTimeNow() {
     using namespace std::chrono;
-    const auto now = system_clock::now();
-    const auto sinceEpoch = duration_cast<milliseconds>(now.time_since_epoch()).count();
-    const time_t seconds = static_cast<time_t>(sinceEpoch / 1000);
-    struct tm local {};
+    CClock_Time clock;
+    clock.SetTime(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+    ClockSystemTime local;
     ReportTime time;
-    if (localtime_r(&seconds, &local) == nullptr) {
+    if (!clock.GetSystemTime(local)) {
         time.valid = false;
         return time;
     }
-    time.year = local.tm_year + 1900;
-    time.month = local.tm_mon + 1;
-    time.day = local.tm_mday;
-    time.hour = local.tm_hour;
-    time.minute = local.tm_min;
-    time.second = local.tm_sec;
-    time.millisecond = static_cast<int>(sinceEpoch % 1000);
+    time.year = local.year;
+    time.month = local.month;
+    time.day = local.day;
+    time.hour = local.hour;
+    time.minute = local.minute;
+    time.second = local.second;
+    time.millisecond = local.milliseconds;
     return time;
 }
 
