@@ -309,6 +309,19 @@ void CReportManager::ApplySettingsChanges(const ReportSettingsSnapshot& before,
     }
 }
 
+// ---- Rows.
+
+int CReportManager::QueueReportRow(ReportKind kind,
+                                   const std::function<std::string(int format)>& build) {
+    if (DiskWritesStopped.load())
+        return 0;
+    std::lock_guard guard(State(kind).lock);
+    std::string line = build(GetActiveReportFormat(kind));
+    if (!line.empty())
+        QueueReportLine(kind, std::move(line));
+    return 1;
+}
+
 // ---- Names.
 
 std::string CReportManager::MakeReportFileName(ReportKind kind) {

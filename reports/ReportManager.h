@@ -167,6 +167,10 @@ public:
     std::string MakeReportFileName(ReportKind kind);
 
     // ---- Rows.
+    // What every row writer does once its values are gathered: nothing once disk writes have
+    // stopped (returns 0); otherwise, under the kind's lock, `build` makes the line in the
+    // active form of the kind's file and the line is queued ("" queues nothing). Returns 1.
+    int QueueReportRow(ReportKind kind, const std::function<std::string(int format)>& build);
     // Queues one Session Summary row of the session statistics now; 0 once disk writes stopped.
     int WriteSessionReportRow();
 

@@ -7,13 +7,11 @@
 #include "core/TextHelpers.h"
 #include "platform/StrFormat.h"
 #include "reports/ReportFormat.h"
-#include "reports/ReportKindState.h"
 #include "reports/ReportManager.h"
 
 #include <atomic>
 #include <ctime>
 #include <iterator>
-#include <mutex>
 
 namespace {
 
@@ -193,9 +191,6 @@ int CReportManager::WriteSessionReportRow() {
     const int64_t now = end > 0 ? end : static_cast<int64_t>(std::time(nullptr));
     CSessionReportRow row;
     row.Fill(ReadSessionCounters(g_SessionStartTime.load(), now));
-    std::lock_guard guard(State(ReportKind::SessionSummary).lock);
-    const std::string line = row.Line(GetActiveReportFormat(ReportKind::SessionSummary));
-    if (!line.empty())
-        QueueReportLine(ReportKind::SessionSummary, line);
-    return 1;
+    return QueueReportRow(ReportKind::SessionSummary,
+                          [&row](int format) { return row.Line(format); });
 }

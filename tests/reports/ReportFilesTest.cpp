@@ -390,6 +390,34 @@ TEST(ReportSettingsApplyTest, ChangesPostWhatMakesTheFilesFollow) {
     }
 }
 
+TEST(ReportRowsTest, RowsFollowTheActiveFormAndStopWithDiskWrites) {
+    testkit::TempDir dir;
+    CReportManager manager(CReportManager::kLocalMode, TimerClock::Steady(), dir.Path().string());
+    testkit::ResetReportManager(manager, dir.Path());
+    g_ActionQueue.Start();
+    g_ActionQueue.Flush();
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatHtml);
+    ASSERT_EQ(manager.Open(ReportKind::Cdr), 1);
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatText); // not in force before a reopen
+    std::vector<int> forms;
+    auto build = [&forms](int format) {
+        forms.push_back(format);
+        return format == kReportFormatHtml ? std::string("<tr>\r\n") : std::string();
+    };
+    EXPECT_EQ(manager.QueueReportRow(ReportKind::Cdr, build), 1);
+    EXPECT_EQ(manager.QueueReportRow(ReportKind::CallSummary, build), 1); // tab: builds ""
+    DiskWritesStopped.store(true);
+    EXPECT_EQ(manager.QueueReportRow(ReportKind::Cdr, build), 0);
+    DiskWritesStopped.store(false);
+    EXPECT_EQ(forms, (std::vector<int>{kReportFormatHtml, kReportFormatTab}));
+    auto items = g_ActionQueue.TakeAll();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->GetType(), CActionItem::kWriteReportLine);
+    EXPECT_EQ(items[0]->GetSubCode(), 10);
+    EXPECT_EQ(items[0]->GetText(), "<tr>\r\n");
+    manager.CloseReport(ReportKind::Cdr);
+}
+
 TEST(ReportTimerCallbackTest, TimerIdsNameTheirManagerAndKind) {
     testkit::ScopedLogCapture log{LOG_TRACE};
     g_ActionQueue.Start();
