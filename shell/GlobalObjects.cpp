@@ -14,6 +14,7 @@
 #include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/Queue.h"
+#include "reports/ReportManager.h"
 
 CConnectionListManager g_ConnectionListManager;
 
@@ -46,6 +47,9 @@ void BuildGlobalObjects() {
     // connections release their flows while they go away.
     static std::once_flag once;
     std::call_once(once, [] {
+        // The report managers go last, so the lists' last rows still find them.
+        (void)LocalReports();
+        (void)PeerReports();
         (void)DataQueue();
         (void)ActiveConnectionList();
         (void)InactiveConnectionList();

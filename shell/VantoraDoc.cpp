@@ -24,9 +24,12 @@
 #include "platform/Thread.h"
 #include "platform/TimerQueue.h"
 #include "platform/UserPrompt.h"
+#include "reports/ReportKinds.h"
+#include "reports/ReportManager.h"
 #include "shell/GlobalObjects.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -106,6 +109,28 @@ bool ListDevices(std::vector<std::string>& names) {
     pcap_freealldevs(devices);
     return !names.empty();
 }
+
+// Questions of the run's report steps are not asked when nobody is there to answer: quiet and
+// station mode, or options chosen on the command line.
+bool IsUnattended() {
+    return UserPrompt::IsQuiet() || Configuration.IsCommandLineConfiguration();
+}
+
+// The reports a run opens, in the order of their opening, and the order of their closing; the
+// Endpoint Summary belongs to the frame's close and the QoS Compare Summary to nobody.
+constexpr ReportKind kRunOpenOrder[] = {
+    ReportKind::CallSummary,       ReportKind::ErrorSummary,      ReportKind::WatchSummary,
+    ReportKind::SessionSummary,    ReportKind::AlertSummary,      ReportKind::AlarmSummary,
+    ReportKind::RogueAudioSummary, ReportKind::RogueVideoSummary, ReportKind::Cdr,
+    ReportKind::RtcpXrSummary,
+};
+constexpr ReportKind kRunCloseOrder[] = {
+    ReportKind::CallSummary,       ReportKind::ErrorSummary,
+    ReportKind::WatchSummary,      ReportKind::SessionSummary,
+    ReportKind::AlertSummary,      ReportKind::AlarmSummary,
+    ReportKind::RogueAudioSummary, ReportKind::RogueVideoSummary,
+    ReportKind::RtcpXrSummary,     ReportKind::Cdr,
+};
 
 std::string FormatPeriod(int milliseconds) {
     return StrFormat("%02d:%02d:%02d:%03d", milliseconds / 3600000, milliseconds / 60000 % 60,
@@ -204,6 +229,8 @@ int CVantoraDoc::StartAnalyzer() {
     const bool unattended = UserPrompt::IsQuiet();
     if (!replay && (CheckAdapters() == 0 || !CheckCaptureFilter()))
         return 0;
+    if (!ConfirmCallTrace(IsUnattended()))
+        return 0;
     Configuration.SetReplayMode(replay);
     if (Configuration.GetMaxCalls() == 0) {
         const char* text = "The current maximum number of calls is zero.  Please select Options | "
@@ -245,14 +272,23 @@ int CVantoraDoc::StartAnalyzer() {
     }
     m_sessionStart = 0;
     m_sessionEnd = 0;
+    if (!ConfirmReportOverwrite(IsUnattended()))
+        return 0;
+    QueueReportOpens();
     g_SessionStartTime.store(replay ? 0 : Now());
     g_SessionEndTime.store(0);
     m_sessionStart = g_SessionStartTime.load();
 
-    if (!replay)
+    if (!replay) {
         StartRunTimers();
-    if (!StartIPThread())
+        StartSessionReportTimer();
+    }
+    if (!StartIPThread()) {
+        // The run never was: what it queued and armed for its reports goes again.
+        StopRunTimers();
+        QueueReportCloses();
         return 0;
+    }
     int result = 1;
     if (!replay) {
         const int mode = CaptureMode.load();
@@ -343,10 +379,118 @@ void CVantoraDoc::StartRunTimers() {
         LogError("StatisticTimer: Error creating statistics timer event(Error code = %d).", 0);
 }
 
+void CVantoraDoc::StartSessionReportTimer() {
+    if (!g_LocalReports.IsReportEnabled(ReportKind::SessionSummary))
+        return;
+    if (!m_sessionReportQueue)
+        m_sessionReportQueue = std::make_unique<TimerQueue>(
+            "SessionReport", m_sessionReportClock ? *m_sessionReportClock : TimerClock::Steady());
+    const int interval = g_LocalReports.GetInterval();
+    const auto every = std::chrono::milliseconds(static_cast<int64_t>(interval) * 1000);
+    // A period of 0 would make a one-shot timer: the rows would stop after the first.
+    TimerQueue::TimerId timer = TimerQueue::kNoTimer;
+    if (interval > 0)
+        timer = m_sessionReportQueue->CreateTimer(every, every, [] { SessionReportTimerEvent(); });
+    if (timer == TimerQueue::kNoTimer) {
+        LogError("SessionReportTimer: Error creating session summary report timer event(Error "
+                 "code = %d).",
+                 EINVAL);
+        return;
+    }
+    LogInfo("SessionReportTimer: Session summary statistics will be dumped every %d seconds.",
+            interval);
+}
+
+void SessionReportTimerEvent() {
+    g_LocalReports.WriteSessionReportRow();
+}
+
 void CVantoraDoc::StopRunTimers() {
     m_statisticsQueue.reset();
+    m_sessionReportQueue.reset();
     m_lostPacketQueue.reset();
     LogDebug("All Timers Stopped");
+}
+
+bool CVantoraDoc::ConfirmCallTrace(bool unattended) const {
+    if (!g_LocalReports.GetCallTrace())
+        return true;
+    LogWarning("You currently have the call trace report selected. When running on a busy network "
+               "segment, this report will produce a large volume of detailed information on each "
+               "call.  This can cause significant disk space usage and performance degradation. "
+               "Are you sure you want to run with this feature enabled?");
+    if (unattended)
+        return true;
+    return UserPrompt::MessageBox(
+               "You currently have the call trace report selected.  When running on a busy "
+               "network segment, this report will produce a large volume of detailed "
+               "information on each call.  This can cause significant disk space usage and "
+               "performance degradation.\n\nAre you sure you want to run with this feature "
+               "enabled?",
+               "Please Confirm", PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes;
+}
+
+bool CVantoraDoc::ConfirmReportOverwrite(bool unattended) const {
+    if (!g_LocalReports.GetOverwritePrompt() || unattended ||
+        g_LocalReports.GetEnsureUniqueFileNames()) {
+        LogInfo("Overwriting Summary Reports");
+        return true;
+    }
+    std::string names;
+    int count = 0;
+    // Every report but the QoS Compare Summary, which no run opens.
+    for (ReportKind kind : kAllReportKinds) {
+        if (kind == ReportKind::QosCompareSummary || !g_LocalReports.IsReportEnabled(kind))
+            continue;
+        const std::string name = g_LocalReports.GetReportFileName(kind);
+        std::error_code error;
+        if (!std::filesystem::exists(name, error))
+            continue;
+        if (count++ > 0)
+            names += "\n";
+        names += name;
+    }
+    if (count == 0)
+        return true;
+    const std::string text =
+        count == 1 ? StrFormat("The following selected report already exists:\n%s\nDo you want "
+                               "to overwrite this report?",
+                               names.c_str())
+                   : StrFormat("The following selected reports already exist:\n%s\nDo you want "
+                               "to overwrite the existing reports?",
+                               names.c_str());
+    return UserPrompt::MessageBox(text, "Please Confirm", PromptButtons::YesNo,
+                                  PromptIcon::Question) == PromptAnswer::Yes;
+}
+
+void CVantoraDoc::QueueReportOpens() {
+    static_assert(std::tuple_size_v<decltype(m_reportsQueued)> == kReportKindCount);
+    m_reportsQueued.fill(false);
+    for (ReportKind kind : kRunOpenOrder) {
+        if (!g_LocalReports.IsReportEnabled(kind))
+            continue;
+        g_LocalReports.QueueOpenReport(kind, 1);
+        m_reportsQueued[static_cast<size_t>(ReportIndex(kind))] = true;
+    }
+}
+
+void CVantoraDoc::QueueReportCloses() {
+    const bool reset = g_LocalReports.GetResetFileNames();
+    for (ReportKind kind : kRunCloseOrder) {
+        const size_t index = static_cast<size_t>(ReportIndex(kind));
+        // An open this run queued may still wait in the queue: its close goes after it.
+        if (!g_LocalReports.IsReportOpen(kind) && !m_reportsQueued[index])
+            continue;
+        m_reportsQueued[index] = false;
+        if (kind == ReportKind::SessionSummary)
+            g_LocalReports.WriteSessionReportRow();
+        // A roll-over due now would post its reopen behind this close.
+        g_LocalReports.CancelReportTimer(kind);
+        g_LocalReports.QueueCloseReport(kind);
+        if (reset)
+            g_LocalReports.QueueResetReportFileName(kind);
+    }
+    LogDebug("All Reports Closed");
 }
 
 int CVantoraDoc::StartCaptureThreads() {
@@ -505,7 +649,7 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
     LogInfo("Stopping Analyzer... Active Time: %s",
             FormatActiveTime(m_sessionEnd - m_sessionStart).c_str());
     StopRunTimers();
-    LogDebug("All Reports Closed");
+    QueueReportCloses();
 
     for (int i = 0; i < kDrainWaits && !g_ActionQueue.IsEmpty(); ++i) {
         LogInfo("StopAnalyzer: Draining Action Queue (%d Entries Left) Please Wait...",

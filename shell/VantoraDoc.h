@@ -2,6 +2,7 @@
 
 #include "core/ViewMessages.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 
 class CLoadProgress;
 class Thread;
+class TimerClock;
 class TimerQueue;
 
 // Process-wide run state that the run control owns (the running and replay flags are with the
@@ -66,6 +68,9 @@ public:
     static void ResetAnalysisLists();
 
     bool IsRunning() const;
+    // The clock of the session-report timer (the steady clock unless a test moves it by hand).
+    // Set before a run starts; the clock must outlive the runs that use it.
+    void SetSessionReportClock(TimerClock& clock) { m_sessionReportClock = &clock; }
     int64_t GetSessionStartTime() const { return m_sessionStart; }
     int64_t GetSessionEndTime() const { return m_sessionEnd; }
     int GetTimesPaused() const { return m_timesPaused; }
@@ -76,7 +81,12 @@ private:
     int CheckAdapters();
     bool CheckCaptureFilter();
     void StartRunTimers();
+    void StartSessionReportTimer();
     void StopRunTimers();
+    bool ConfirmCallTrace(bool unattended) const;
+    bool ConfirmReportOverwrite(bool unattended) const;
+    void QueueReportOpens();
+    void QueueReportCloses();
     int StartCaptureThreads();
     bool StopCaptureThreads();
     bool PrepareReplay();
@@ -88,6 +98,11 @@ private:
     std::vector<std::unique_ptr<CaptureEntry>> m_captureThreads;
     std::unique_ptr<TimerQueue> m_statisticsQueue;
     std::unique_ptr<TimerQueue> m_lostPacketQueue;
+    std::unique_ptr<TimerQueue> m_sessionReportQueue;
+    TimerClock* m_sessionReportClock = nullptr;
+    // The reports whose opening this run queued: closed at stop even when the Queue Writer
+    // thread has not opened them yet.
+    std::array<bool, 12> m_reportsQueued{};
     int64_t m_sessionStart = 0;
     int64_t m_sessionEnd = 0;
     int m_lastInputCount = 0;
@@ -97,6 +112,9 @@ private:
 
 // The active time of a run as logged at stop: "%H:%M:%S", with "%Dd: " before it from one day.
 std::string FormatActiveTime(int64_t seconds);
+
+// Queues one Session Summary row (the session-report timer's callback).
+void SessionReportTimerEvent();
 
 // Checks the free space of the working directory's volume; below "Min Disk Space" it stops
 // every further disk write for the rest of the process. Returns true when writes are stopped.

@@ -1,0 +1,45 @@
+#include "reports/ReportFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+ReportFile::ReportFile(const std::string& path, bool exclusive) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    do {
+        m_fd = ::open(path.c_str(), flags, 0644);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0)
+        m_error = errno;
+}
+
+ReportFile::~ReportFile() {
+    Close();
+}
+
+int ReportFile::Write(const std::string& text) {
+    if (m_fd < 0)
+        return EBADF;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int ReportFile::Close() {
+    if (m_fd < 0)
+        return 0;
+    const int fd = m_fd;
+    m_fd = -1;
+    // Linux closes the descriptor even when close reports an error; never retry it.
+    return ::close(fd) == 0 ? 0 : errno;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+// Output forms of a report file.
+inline constexpr int kReportFormatHtml = 0;
+inline constexpr int kReportFormatText = 1;
+inline constexpr int kReportFormatTab = 2;
+
+// Roll-over rules of a report file.
+inline constexpr int kReportBySize = 1;
+inline constexpr int kReportByPeriod = 2;
+inline constexpr int kReportByTimeOfDay = 3;
+
+// HTML and fixed-width lines end in CR LF, tab-separated ones in a bare line feed.
+inline constexpr const char* kReportCrLf = "\r\n";
+
+inline constexpr const char* kReportHeadingColour = "#808080";
+inline constexpr const char* kReportBannerColour = "#000080";
+
+// A local date and time to the millisecond, as the report files print it.
+struct ReportTime {
+    int year = 1970;
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+    bool valid = true; // false when the clock could not be read as local time
+};
+
+// The system clock as local time.
+ReportTime ReportTimeNow();
+
+// "%H:%M:%S %m.%d.%Y" of the time; empty when it is not valid.
+std::string ReportTimeStamp(const ReportTime& time);
+// Milliseconds since local midnight.
+int ReportTimeOfDay(const ReportTime& time);
+
+// The text banner of the fixed-width headers: the banner line and an empty line.
+std::string ReportTextBanner(const std::string& version, const std::string& title,
+                             const std::string& stamp);
+// The opening lines of every HTML header, up to and including "<table>".
+std::string ReportHtmlPreamble(const std::string& version, const std::string& title,
+                               const std::string& heading, const std::string& stamp);
+// One table cell: `styleWidth` points wide with the width attribute `width`.
+std::string ReportHtmlCell(const char* colour, const std::string& value, int styleWidth, int width);
+// A heading cell: grey, the heading underlined.
+std::string ReportHtmlHeadingCell(const std::string& heading, int styleWidth, int width);
+// What a close writes after the last row, by output form (nothing for tab-separated files).
+std::string ReportTrailer(int format, const std::string& stamp);

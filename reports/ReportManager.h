@@ -1,0 +1,245 @@
+#pragma once
+
+#include "core/ActionItem.h"
+#include "platform/TimerQueue.h"
+#include "reports/ReportFormat.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class ReportFile;
+
+// What a kind's header needs to know besides its output form.
+struct ReportHeaderInfo {
+    std::string version;
+    std::string title;
+    std::string stamp;
+};
+// Builds the header of one kind in one output form; "" writes no header.
+using ReportHeaderWriter = std::string (*)(int format, const ReportHeaderInfo& info);
+
+// What the settings sheet may change of one kind, noted before it opens.
+struct ReportKindSettings {
+    bool open = false;
+    std::string fileName;
+    int format = 0;
+    int constraint = 0;
+    int sizeLimit = 0;
+    int period = 0;
+    int timeOfDay = 0;
+};
+using ReportSettingsSnapshot = std::array<ReportKindSettings, kReportKindCount>;
+
+// The summary reports of the probe (mode 1, g_LocalReports) or of its peers (mode 2,
+// g_PeerReports): which kinds are selected, their output forms and roll-over rules, their file
+// names, and the file each kind has open now.
+//
+// Threads: the settings (selection, forms, rules, names, options) are set on the
+// user-interface thread and read anywhere. Files are opened, written, closed and rolled over
+// only on the Queue Writer thread, through the actions of the "Action Queue" (the Queue*
+// posters below may be called from any thread). Roll-over timers run on the manager's own
+// timer queue and only post a close and an open. A kind's lock guards its active form from the
+// moment a row writer reads it until its line is queued.
+class CReportManager final : public ReportManagerActions {
+public:
+    static constexpr int kLocalMode = 1;
+    static constexpr int kPeerMode = 2;
+    // Bound on the numbered names an open tries when files cannot be created.
+    static constexpr int kMaxNameAttempts = 1000;
+    // The shortest roll-over period.
+    static constexpr int kMinimumPeriod = 300000;
+    static constexpr int kDayMilliseconds = 86400000;
+    static constexpr const char* kVersionText = "3.12.1";
+
+    // The report folder is "Reports" (mode 1) or "PeerReports" (mode 2) in `baseFolder`, the
+    // process's current folder when it is empty. Roll-over timers run on `clock`.
+    explicit CReportManager(int mode, TimerClock& clock = TimerClock::Steady(),
+                            const std::string& baseFolder = {});
+    // Closes every open file directly (trailers included), CDR and Session Summary first.
+    ~CReportManager() override;
+    CReportManager(const CReportManager&) = delete;
+    CReportManager& operator=(const CReportManager&) = delete;
+
+    int GetMode() const { return m_mode; }
+    // Ends in "/".
+    std::string GetReportDirectory() const;
+    // Moves the report folder into `baseFolder` and gives every kind its default file name
+    // there. For start-up, before anything is opened.
+    void SetReportBaseFolder(const std::string& baseFolder);
+
+    // ---- Selection and configured values, one each per kind.
+    bool IsReportEnabled(ReportKind kind) const;
+    void SetReportEnabled(ReportKind kind, bool enabled);
+    int GetReportFormat(ReportKind kind) const;
+    void SetReportFormat(ReportKind kind, int format);
+    int GetReportConstraint(ReportKind kind) const;
+    void SetReportConstraint(ReportKind kind, int constraint);
+    int GetReportSizeConstraint(ReportKind kind) const; // megabytes of 1000000 bytes
+    void SetReportSizeConstraint(ReportKind kind, int megabytes);
+    int GetReportPeriodConstraint(ReportKind kind) const; // milliseconds
+    void SetReportPeriodConstraint(ReportKind kind, int milliseconds);
+    int GetReportTimeConstraint(ReportKind kind) const; // milliseconds after local midnight
+    void SetReportTimeConstraint(ReportKind kind, int milliseconds);
+    // The configured name; a bare name is completed with the report folder, which is then
+    // held from here on.
+    std::string GetReportFileName(ReportKind kind);
+    void SetReportFileName(ReportKind kind, const std::string& name);
+    // The name of the file open now (or last opened), completed like the configured one.
+    std::string GetReportCurrentFileName(ReportKind kind) const;
+
+    // ---- State.
+    bool IsReportOpen(ReportKind kind) const;
+    bool IsEndpointReportOpen() const { return IsReportOpen(ReportKind::EndpointSummary); }
+    // The form of the file open now; row writers read it under the kind's lock.
+    int GetActiveReportFormat(ReportKind kind) const;
+    int GetActiveReportConstraint(ReportKind kind) const;
+    int GetNameCounter(ReportKind kind) const;
+    bool HasReportTimer(ReportKind kind) const;
+    void LockReport(ReportKind kind);
+    void UnlockReport(ReportKind kind);
+
+    // ---- Options.
+    bool GetCallTrace() const { return m_callTrace.load(); }
+    void SetCallTrace(bool on) { m_callTrace.store(on); }
+    bool GetErrorTrace() const { return m_errorTrace.load(); }
+    void SetErrorTrace(bool on) { m_errorTrace.store(on); }
+    bool GetWatchTrace() const { return m_watchTrace.load(); }
+    void SetWatchTrace(bool on) { m_watchTrace.store(on); }
+    bool GetCallTraceHexDump() const { return m_callTraceHexDump.load(); }
+    void SetCallTraceHexDump(bool on) { m_callTraceHexDump.store(on); }
+    bool GetErrorTraceHexDump() const { return m_errorTraceHexDump.load(); }
+    void SetErrorTraceHexDump(bool on) { m_errorTraceHexDump.store(on); }
+    bool GetWatchTraceHexDump() const { return m_watchTraceHexDump.load(); }
+    void SetWatchTraceHexDump(bool on) { m_watchTraceHexDump.store(on); }
+    bool GetOverwritePrompt() const { return m_overwritePrompt.load(); }
+    void SetOverwritePrompt(bool on) { m_overwritePrompt.store(on); }
+    bool GetEnsureUniqueFileNames() const { return m_ensureUnique.load(); }
+    // A change of value starts every kind's name series afresh.
+    void SetEnsureUniqueFileNames(bool on);
+    bool GetResetFileNames() const { return m_resetFileNames.load(); }
+    void SetResetFileNames(bool on) { m_resetFileNames.store(on); }
+    int GetInterval() const { return m_interval.load(); } // seconds
+    void SetInterval(int seconds) { m_interval.store(seconds); }
+    std::string GetInternetBrowser() const;
+    void SetInternetBrowser(const std::string& path);
+    std::string GetVersion() const;
+
+    // ---- Settings file (the options' "ReportsFile"). Load returns 1; Save 1 when written.
+    int Load();
+    int Load(const std::string& path);
+    int Save();
+    int Save(const std::string& path);
+    // The section name of this manager: "Peer " before it in mode 2.
+    std::string GetSectionName(const std::string& plain) const;
+
+    // ---- Settings changes on a running probe.
+    ReportSettingsSnapshot TakeSettingsSnapshot();
+    // After the settings were saved: posts, kind by kind, what makes the files follow them
+    // (an open, a close and name reset, a reopen under a new name or form, a timer restart).
+    // The Endpoint Summary follows whether or not the analyzer runs, the others only while it
+    // runs. A changed size limit alone takes effect at the next open.
+    void ApplySettingsChanges(const ReportSettingsSnapshot& before, bool analyzerRunning);
+
+    // ---- Posters: one action item at the tail of the "Action Queue". Return 1.
+    int QueueOpenReport(ReportKind kind, int value = 1);
+    int QueueCloseReport(ReportKind kind);
+    int QueueRestartReportTimer(ReportKind kind);
+    int QueueResetReportFileName(ReportKind kind);
+    int QueueCloseEndpointReport() { return QueueCloseReport(ReportKind::EndpointSummary); }
+    // One line for the kind's file, under the kind's local timer id.
+    int QueueReportLine(ReportKind kind, std::string line);
+
+    // ---- File work, on the Queue Writer thread.
+    void OpenReport(ReportKind kind, int value) override;
+    void WriteReportLine(ReportKind kind, const std::string& line) override;
+    void CloseReport(ReportKind kind) override;
+    void RestartReportTimer(ReportKind kind) override;
+    void ResetReportFileName(ReportKind kind) override;
+    // 1 when the file was created and its header written.
+    int Open(ReportKind kind);
+
+    // The next file name of the kind's series; advances its counter.
+    std::string MakeReportFileName(ReportKind kind);
+
+    // ---- Rows.
+    // What every row writer does once its values are gathered: nothing once disk writes have
+    // stopped (returns 0); otherwise, under the kind's lock, `build` makes the line in the
+    // active form of the kind's file and the line is queued ("" queues nothing). Returns 1.
+    int QueueReportRow(ReportKind kind, const std::function<std::string(int format)>& build);
+    // Queues one Session Summary row of the session statistics now; 0 once disk writes stopped.
+    int WriteSessionReportRow();
+
+    // ---- Roll-over timers.
+    // What a kind's timer does when it fires: post its close and its reopen.
+    void OnReportTimer(ReportKind kind);
+    // Removes the kind's roll-over timer, waiting for a callback that is posting. Called before
+    // a close is queued, so that no roll-over posted behind that close reopens the file.
+    void CancelReportTimer(ReportKind kind) { StopTimer(kind); }
+    // Milliseconds until the next `timeOfDay` (0 meaning midnight) seen from `now`.
+    static int64_t TimeOfDayDue(int timeOfDay, int now);
+
+    // Where headers, trailers and names take the local time (tests fix it). Set before use.
+    using LocalTimeSource = ReportTime (*)();
+    void SetLocalTimeSource(LocalTimeSource source) { m_localTime = source; }
+    // Installs the header of a kind (null: the shared banner or preamble with the kind's title).
+    static void SetHeaderWriter(ReportKind kind, ReportHeaderWriter writer);
+
+private:
+    struct KindState;
+
+    KindState& State(ReportKind kind);
+    const KindState& State(ReportKind kind) const;
+    ReportTime Now() const;
+    int TimerId(ReportKind kind) const;
+    std::string CompleteName(const std::string& name) const;
+    std::string BuildHeader(ReportKind kind, int format, const std::string& stamp) const;
+    bool EnsureReportFolder(const std::string& fileName) const;
+    std::unique_ptr<ReportFile> CreateFile(ReportKind kind, std::string& name);
+    void StartTimer(ReportKind kind, int nowOfDay);
+    void StopTimer(ReportKind kind);
+    // The manager's timer queue, made on first use.
+    TimerQueue& Timers();
+    bool WriteToFile(ReportKind kind, const std::string& text);
+    void CloseAll();
+    // Reads a file name from the settings file, refusing one that leaves the report folder.
+    bool AcceptSettingsFileName(ReportKind kind, const std::string& name) const;
+
+    const int m_mode;
+    TimerClock& m_clock;
+    std::once_flag m_timerQueueOnce;
+    std::unique_ptr<TimerQueue> m_timerQueue; // set once through m_timerQueueOnce
+    LocalTimeSource m_localTime = nullptr;
+
+    mutable std::mutex m_namesMutex; // guards the folder, every kind's names and the texts
+    std::string m_reportDirectory;
+    std::string m_internetBrowser;
+    std::string m_version;
+
+    std::array<std::unique_ptr<KindState>, kReportKindCount> m_kinds;
+
+    std::atomic<bool> m_callTrace{false};
+    std::atomic<bool> m_errorTrace{false};
+    std::atomic<bool> m_watchTrace{false};
+    std::atomic<bool> m_callTraceHexDump{true};
+    std::atomic<bool> m_errorTraceHexDump{true};
+    std::atomic<bool> m_watchTraceHexDump{true};
+    std::atomic<bool> m_overwritePrompt{true};
+    std::atomic<bool> m_ensureUnique{false};
+    std::atomic<bool> m_resetFileNames{true};
+    std::atomic<int> m_interval{60};
+};
+
+// The two managers, built on first use (start-up builds them in the global object order).
+CReportManager& LocalReports();
+CReportManager& PeerReports();
+extern CReportManager& g_LocalReports;
+extern CReportManager& g_PeerReports;
+
+// The callback behind a timer id of either manager: posts the close and reopen of the kind it
+// names; an unknown id is logged and nothing else.
+void ReportTimerCallback(int timerId);

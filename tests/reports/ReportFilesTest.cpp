@@ -1,0 +1,449 @@
+// Report files through the real "Action Queue" and Queue Writer thread: names, headers, rows,
+// trailers, roll-over by size, period and time of day, the file allowance, and files that
+// cannot be made or written.
+#include "core/ActionItem.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/Statistics.h"
+#include "reports/ReportFormat.h"
+#include "reports/ReportKinds.h"
+#include "reports/ReportManager.h"
+#include "reports/SessionReportRow.h"
+#include "tests/kit/LogCapture.h"
+#include "tests/kit/TestPaths.h"
+#include "tests/reports/ReportTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kTextTrailer = std::string("\r\nConcluded: ") + testkit::kFixedStamp + "\r\n";
+
+class ReportFilesTest : public ::testing::Test {
+protected:
+    testkit::TempDir dir;
+    testkit::ScopedLogCapture log{LOG_TRACE};
+    ManualClock clock;
+    CReportManager manager{CReportManager::kLocalMode, clock, dir.Path().string()};
+    testkit::ScopedQueueWriter writer;
+    fs::path folder;
+
+    void SetUp() override {
+        ASSERT_TRUE(writer.Started());
+        Configuration.Load(std::string(), 1, dir.Path().string());
+        testkit::ResetReportManager(manager, dir.Path());
+        manager.Load((dir / "Reports.cfg").string()); // no file: the defaults and the version
+        folder = dir.Path() / "Reports";
+        SetMaxFileCount(10000);
+        SetCreatedFileCount(0);
+    }
+    void TearDown() override {
+        DiskWritesStopped.store(false);
+        SetCreatedFileCount(0);
+    }
+
+    // Queues the open and waits for the Queue Writer thread to have carried it out.
+    bool OpenAndWait(ReportKind kind) {
+        manager.QueueOpenReport(kind);
+        return Drain();
+    }
+    bool Drain() { return testkit::DrainActionQueue(); }
+    std::vector<std::string> ReportFiles() const {
+        std::vector<std::string> names;
+        if (fs::is_directory(folder))
+            for (const auto& entry : fs::directory_iterator(folder))
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ReportFilesTest, OpenWriteCloseInEachForm) {
+    struct Case {
+        int format;
+        std::string headerStart;
+        std::string trailer;
+    };
+    const Case cases[] = {
+        {kReportFormatText,
+         std::string("Vantora 3.12.1 Call Summary Report  -  Started: ") + testkit::kFixedStamp +
+             "\r\n\r\n",
+         kTextTrailer},
+        {kReportFormatTab, "", ""},
+        {kReportFormatHtml, "<html>\r\n<head>\r\n",
+         std::string("</table>\r\n<p>\r\n<font face=\"Palatino Linotype\" size=\"3\" "
+                     "color=\"#000080\">Concluded: ") +
+             testkit::kFixedStamp + "<p></font>\r\n</body>\r\n</html>\r\n"},
+    };
+    for (const Case& c : cases) {
+        manager.ResetReportFileName(ReportKind::CallSummary);
+        manager.SetReportFormat(ReportKind::CallSummary, c.format);
+        manager.QueueOpenReport(ReportKind::CallSummary);
+        manager.QueueReportLine(ReportKind::CallSummary, "row one\r\n");
+        manager.QueueCloseReport(ReportKind::CallSummary);
+        const fs::path file = folder / "CallSummary.txt";
+        ASSERT_TRUE(testkit::WaitUntil([&] {
+            return !manager.IsReportOpen(ReportKind::CallSummary) && g_ActionQueue.IsEmpty() &&
+                   testkit::FileEndsWith(file, "row one\r\n" + c.trailer);
+        })) << c.format;
+        const std::string content = testkit::ReadFile(file);
+        EXPECT_EQ(content.rfind(c.headerStart, 0), 0u) << c.format;
+        EXPECT_EQ(manager.GetReportCurrentFileName(ReportKind::CallSummary), file.string());
+        EXPECT_EQ(manager.GetActiveReportFormat(ReportKind::CallSummary), c.format);
+    }
+    // A second close finds nothing to close.
+    manager.QueueCloseReport(ReportKind::CallSummary);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return log.Count("Call Summary File Already Closed"); }));
+}
+
+TEST_F(ReportFilesTest, SessionHeaderAndRowsInTextForm) {
+    manager.SetReportFormat(ReportKind::SessionSummary, kReportFormatText);
+    ASSERT_TRUE(OpenAndWait(ReportKind::SessionSummary));
+    g_SessionStartTime.store(0);
+    g_SessionEndTime.store(0);
+    EXPECT_EQ(manager.WriteSessionReportRow(), 1);
+    manager.QueueCloseReport(ReportKind::SessionSummary);
+    const fs::path file = folder / "SessionSummary.txt";
+    ASSERT_TRUE(testkit::WaitUntil([&] { return testkit::FileEndsWith(file, kTextTrailer); }));
+    const std::string content = testkit::ReadFile(file);
+    const std::string banner = std::string("Vantora Version 3.12.1 Session Summary Report\r\n") +
+                               "Started: " + testkit::kFixedStamp + "\r\n\r\n";
+    EXPECT_EQ(content.rfind(banner, 0), 0u);
+    EXPECT_NE(content.find("Total          Total          Total"), std::string::npos);
+    EXPECT_NE(content.find("Seconds        Packets        Packets"), std::string::npos);
+    EXPECT_NE(content.find(std::string(14, '-') + " " + std::string(14, '-')), std::string::npos);
+    // A row without a session start has 27 empty cells.
+    EXPECT_NE(content.find(std::string(27 * 15, ' ') + "\r\n"), std::string::npos);
+}
+
+TEST_F(ReportFilesTest, SessionRowFiguresAndForms) {
+    SessionCounters counters;
+    counters.seconds = 3600;
+    counters.packets = 1234567;
+    CSessionReportRow row;
+    row.Fill(counters);
+    EXPECT_EQ(row.Field(0), "3,600");
+    EXPECT_EQ(row.Field(1), "1,234,567");
+    EXPECT_EQ(row.Field(7), "342.94");
+    const std::string tab = row.Line(kReportFormatTab);
+    EXPECT_EQ(tab.rfind("3,600\t1,234,567\t342.94\t0\t0.00\t", 0), 0u);
+    EXPECT_EQ(tab.back(), '\n');
+    EXPECT_EQ(std::count(tab.begin(), tab.end(), '\t'), 27);
+    const std::string text = row.Line(kReportFormatText);
+    EXPECT_EQ(text.size(), 27u * 15 + 2);
+    const std::string html = row.Line(kReportFormatHtml);
+    EXPECT_EQ(html.rfind("<tr>\r\n", 0), 0u);
+    EXPECT_TRUE(html.ends_with("</tr>\r\n"));
+    EXPECT_EQ(row.Line(7), "");
+    CSessionReportRow empty;
+    empty.Fill(SessionCounters{});
+    EXPECT_EQ(empty.Line(kReportFormatTab), std::string(27, '\t') + "\n");
+}
+
+TEST_F(ReportFilesTest, RollsOverBySizeIntoTheNextNumberedFile) {
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatText);
+    manager.SetReportSizeConstraint(ReportKind::Cdr, 1);
+    ASSERT_TRUE(OpenAndWait(ReportKind::Cdr));
+    const std::string line(600000, 'x');
+    manager.QueueReportLine(ReportKind::Cdr, line);
+    manager.QueueReportLine(ReportKind::Cdr, line); // past 1000000 bytes
+    manager.QueueReportLine(ReportKind::Cdr, "after\r\n");
+    manager.QueueCloseReport(ReportKind::Cdr);
+    ASSERT_TRUE(testkit::WaitUntil(
+        [&] { return testkit::FileEndsWith(folder / "CDR.001.txt", "after\r\n" + kTextTrailer); }));
+    EXPECT_TRUE(testkit::FileEndsWith(folder / "CDR.txt", line + line + kTextTrailer));
+    EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CDR.001.txt", "CDR.txt"}));
+}
+
+TEST_F(ReportFilesTest, RollsOverByPeriodNoSoonerThanFiveMinutes) {
+    manager.SetReportFormat(ReportKind::CallSummary, kReportFormatText);
+    manager.SetReportConstraint(ReportKind::CallSummary, kReportByPeriod);
+    manager.SetReportPeriodConstraint(ReportKind::CallSummary, 60000);
+    ASSERT_TRUE(OpenAndWait(ReportKind::CallSummary));
+    ASSERT_TRUE(manager.HasReportTimer(ReportKind::CallSummary));
+    clock.Advance(299999ms);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CallSummary.txt"}));
+    clock.Advance(1ms);
+    ASSERT_TRUE(testkit::WaitUntil([&] {
+        return testkit::FileEndsWith(folder / "CallSummary.txt", kTextTrailer) &&
+               manager.IsReportOpen(ReportKind::CallSummary) &&
+               manager.HasReportTimer(ReportKind::CallSummary);
+    }));
+    EXPECT_EQ(manager.GetReportCurrentFileName(ReportKind::CallSummary),
+              (folder / "CallSummary.001.txt").string());
+    // The reopened file has its own one-shot timer.
+    clock.Advance(300000ms);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return fs::exists(folder / "CallSummary.002.txt"); }));
+    manager.QueueCloseReport(ReportKind::CallSummary);
+    ASSERT_TRUE(Drain());
+    EXPECT_FALSE(manager.HasReportTimer(ReportKind::CallSummary));
+}
+
+TEST_F(ReportFilesTest, CancelledTimerPostsNoReopenBehindTheClose) {
+    manager.SetReportConstraint(ReportKind::CallSummary, kReportByPeriod);
+    ASSERT_TRUE(OpenAndWait(ReportKind::CallSummary));
+    manager.CancelReportTimer(ReportKind::CallSummary);
+    manager.QueueCloseReport(ReportKind::CallSummary);
+    clock.Advance(3600000ms);
+    ASSERT_TRUE(Drain());
+    EXPECT_FALSE(manager.IsReportOpen(ReportKind::CallSummary));
+    EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CallSummary.txt"}));
+}
+
+TEST_F(ReportFilesTest, TimeOfDayDueTimes) {
+    struct Case {
+        int timeOfDay;
+        int now;
+        int64_t due;
+    };
+    const Case cases[] = {
+        {300000, 240000, 60000},                          // 00:05 seen at 00:04
+        {300000, 21600000, 86400000 - 21600000 + 300000}, // at 06:00: 18 h 5 min
+        {0, 3600000, 86400000 - 3600000},                 // midnight
+        {300000, 300000, 86400000},                       // exactly then: one day later
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CReportManager::TimeOfDayDue(c.timeOfDay, c.now), c.due)
+            << c.timeOfDay << " at " << c.now;
+}
+
+TEST_F(ReportFilesTest, TimeOfDayTimerFiresAtTheTimeAndThenDaily) {
+    // The fixed local time is 23:01:02; roll over at 23:02:02.
+    manager.SetReportConstraint(ReportKind::ErrorSummary, kReportByTimeOfDay);
+    manager.SetReportTimeConstraint(ReportKind::ErrorSummary, 23 * 3600000 + 2 * 60000 + 2000);
+    ASSERT_TRUE(OpenAndWait(ReportKind::ErrorSummary));
+    clock.Advance(59999ms);
+    ASSERT_TRUE(Drain());
+    EXPECT_FALSE(fs::exists(folder / "ErrorSummary.001.txt"));
+    clock.Advance(1ms);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return fs::exists(folder / "ErrorSummary.001.txt"); }));
+}
+
+TEST_F(ReportFilesTest, NoFileWhenTheAllowanceIsUsedUpOrDiskWritesStopped) {
+    SetMaxFileCount(1);
+    SetCreatedFileCount(1);
+    ASSERT_TRUE(OpenAndWait(ReportKind::CallSummary));
+    EXPECT_FALSE(manager.IsReportOpen(ReportKind::CallSummary));
+    SetMaxFileCount(10000);
+    SetCreatedFileCount(0);
+    DiskWritesStopped.store(true);
+    ASSERT_TRUE(OpenAndWait(ReportKind::CallSummary));
+    EXPECT_FALSE(manager.IsReportOpen(ReportKind::CallSummary));
+    EXPECT_EQ(manager.WriteSessionReportRow(), 0);
+    EXPECT_TRUE(ReportFiles().empty());
+}
+
+TEST_F(ReportFilesTest, BareNamesAreWrittenInTheReportFolder) {
+    manager.SetReportFileName(ReportKind::AlarmSummary, "Alarms.txt");
+    ASSERT_TRUE(OpenAndWait(ReportKind::AlarmSummary));
+    EXPECT_EQ(manager.GetReportCurrentFileName(ReportKind::AlarmSummary),
+              (folder / "Alarms.txt").string());
+    EXPECT_TRUE(fs::exists(folder / "Alarms.txt"));
+}
+
+TEST_F(ReportFilesTest, MissingFolderOfAConfiguredNameIsABadPath) {
+    manager.SetReportFileName(ReportKind::WatchSummary, (dir / "absent" / "Watch.txt").string());
+    ASSERT_TRUE(OpenAndWait(ReportKind::WatchSummary));
+    EXPECT_FALSE(manager.IsReportOpen(ReportKind::WatchSummary));
+    EXPECT_EQ(log.Count("Reports : Bad Path In Watch Summary Report FileName"), 1);
+    // Rows of a kind without a file are dropped quietly.
+    manager.QueueReportLine(ReportKind::WatchSummary, "dropped\n");
+    ASSERT_TRUE(Drain());
+}
+
+TEST_F(ReportFilesTest, ReportFolderThatCannotBeMadeIsLogged) {
+    { std::ofstream blocker(dir / "blocker"); }
+    manager.SetReportBaseFolder((dir / "blocker").string());
+    ASSERT_TRUE(OpenAndWait(ReportKind::AlertSummary));
+    EXPECT_FALSE(manager.IsReportOpen(ReportKind::AlertSummary));
+    EXPECT_EQ(log.Count("cannot be created"), 1);
+    EXPECT_EQ(log.Count("Reports : Bad Path In Alert Summary Report FileName"), 1);
+}
+
+TEST_F(ReportFilesTest, NameThatCannotBeCreatedMovesToTheNextNumber) {
+    fs::create_directories(folder / "CallSummary.txt");
+    manager.SetReportFormat(ReportKind::CallSummary, kReportFormatText);
+    ASSERT_TRUE(OpenAndWait(ReportKind::CallSummary));
+    EXPECT_TRUE(manager.IsReportOpen(ReportKind::CallSummary));
+    EXPECT_EQ(manager.GetReportCurrentFileName(ReportKind::CallSummary),
+              (folder / "CallSummary.001").string());
+}
+
+TEST_F(ReportFilesTest, UniqueNamesNeverReplaceAnExistingFile) {
+    manager.SetEnsureUniqueFileNames(true);
+    fs::create_directories(folder);
+    const fs::path taken =
+        folder / (std::string("CallSummary") + testkit::kFixedNameStamp + ".txt");
+    {
+        std::ofstream earlier(taken);
+        earlier << "earlier series";
+    }
+    ASSERT_TRUE(OpenAndWait(ReportKind::CallSummary));
+    EXPECT_EQ(testkit::ReadFile(taken), "earlier series");
+    EXPECT_EQ(manager.GetReportCurrentFileName(ReportKind::CallSummary),
+              (folder / (std::string("CallSummary") + testkit::kFixedNameStamp + ".001")).string());
+}
+
+TEST_F(ReportFilesTest, WriteErrorsAreLoggedOncePerFile) {
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    manager.SetReportFileName(ReportKind::Cdr, "/dev/full");
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatText);
+    ASSERT_TRUE(OpenAndWait(ReportKind::Cdr));
+    ASSERT_TRUE(manager.IsReportOpen(ReportKind::Cdr));
+    manager.QueueReportLine(ReportKind::Cdr, "lost\r\n");
+    manager.QueueReportLine(ReportKind::Cdr, "lost\r\n");
+    manager.QueueCloseReport(ReportKind::Cdr);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(log.Count("Reports: Error Writing The CDR File /dev/full"), 1);
+    EXPECT_FALSE(manager.IsReportOpen(ReportKind::Cdr));
+}
+
+TEST_F(ReportFilesTest, LineItemsOfEitherSubIndexReachTheKind) {
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatTab);
+    ASSERT_TRUE(OpenAndWait(ReportKind::Cdr));
+    g_ActionQueue.Put(
+        std::make_unique<CActionItem>(CActionItem::kWriteReportLine, &manager, 36, "peer id\n"));
+    g_ActionQueue.Put(
+        std::make_unique<CActionItem>(CActionItem::kWriteReportLine, &manager, 10, "local id\n"));
+    manager.QueueCloseReport(ReportKind::Cdr);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(testkit::ReadFile(folder / "CDR.txt"), "peer id\nlocal id\n");
+}
+
+TEST_F(ReportFilesTest, RestartTakesTheNewRuleWithoutReopening) {
+    manager.SetReportFormat(ReportKind::CallSummary, kReportFormatText);
+    ASSERT_TRUE(OpenAndWait(ReportKind::CallSummary));
+    EXPECT_FALSE(manager.HasReportTimer(ReportKind::CallSummary));
+    manager.SetReportConstraint(ReportKind::CallSummary, kReportByPeriod);
+    manager.SetReportFormat(ReportKind::CallSummary, kReportFormatHtml);
+    manager.QueueRestartReportTimer(ReportKind::CallSummary);
+    ASSERT_TRUE(Drain());
+    EXPECT_TRUE(manager.HasReportTimer(ReportKind::CallSummary));
+    EXPECT_EQ(manager.GetActiveReportConstraint(ReportKind::CallSummary), kReportByPeriod);
+    EXPECT_EQ(manager.GetActiveReportFormat(ReportKind::CallSummary), kReportFormatText);
+    EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CallSummary.txt"}));
+}
+
+TEST_F(ReportFilesTest, DestroyedManagerConcludesItsOpenFiles) {
+    auto local = std::make_unique<CReportManager>(CReportManager::kLocalMode, clock,
+                                                  (dir / "other").string());
+    local->SetLocalTimeSource(&testkit::FixedReportTime);
+    local->SetReportFormat(ReportKind::Cdr, kReportFormatText);
+    local->SetReportFormat(ReportKind::CallSummary, kReportFormatText);
+    local->SetReportConstraint(ReportKind::CallSummary, kReportByPeriod);
+    ASSERT_EQ(local->Open(ReportKind::Cdr), 1);
+    ASSERT_EQ(local->Open(ReportKind::CallSummary), 1);
+    local.reset();
+    EXPECT_TRUE(testkit::FileEndsWith(dir / "other" / "Reports" / "CDR.txt", kTextTrailer));
+    EXPECT_TRUE(testkit::FileEndsWith(dir / "other" / "Reports" / "CallSummary.txt", kTextTrailer));
+}
+
+TEST(ReportSettingsApplyTest, ChangesPostWhatMakesTheFilesFollow) {
+    testkit::TempDir dir;
+    testkit::ScopedLogCapture log{LOG_TRACE};
+    CReportManager manager(CReportManager::kLocalMode, TimerClock::Steady(), dir.Path().string());
+    testkit::ResetReportManager(manager, dir.Path());
+    g_ActionQueue.Start();
+    g_ActionQueue.Flush();
+    // Open before: Call, Error, Watch, Session, Endpoint. Closed: Alert, CDR.
+    for (ReportKind kind :
+         {ReportKind::CallSummary, ReportKind::ErrorSummary, ReportKind::WatchSummary,
+          ReportKind::SessionSummary, ReportKind::EndpointSummary, ReportKind::AlertSummary,
+          ReportKind::Cdr}) {
+        manager.SetReportEnabled(kind, true);
+        if (kind != ReportKind::AlertSummary && kind != ReportKind::Cdr) {
+            ASSERT_EQ(manager.Open(kind), 1);
+        }
+    }
+    const ReportSettingsSnapshot before = manager.TakeSettingsSnapshot();
+    manager.SetReportFileName(ReportKind::CallSummary, "Calls.txt");       // close, reset, open
+    manager.SetReportFormat(ReportKind::ErrorSummary, kReportFormatHtml);  // the same
+    manager.SetReportSizeConstraint(ReportKind::WatchSummary, 20);         // nothing
+    manager.SetReportPeriodConstraint(ReportKind::SessionSummary, 600000); // restart
+    manager.SetReportEnabled(ReportKind::EndpointSummary, false);          // close, reset
+    // Alert stays enabled and closed: opened; CDR is disabled and closed: nothing.
+    manager.SetReportEnabled(ReportKind::Cdr, false);
+
+    auto types = [] {
+        std::vector<int> codes;
+        for (const auto& item : g_ActionQueue.TakeAll())
+            codes.push_back(item->GetType());
+        return codes;
+    };
+    manager.ApplySettingsChanges(before, false);
+    EXPECT_EQ(types(), (std::vector<int>{20, 46}));
+    manager.ApplySettingsChanges(before, true);
+    EXPECT_EQ(types(), (std::vector<int>{14, 40, 0, 15, 41, 1, 30, 4, 20, 46}));
+    for (ReportKind kind : kAllReportKinds) {
+        if (manager.IsReportOpen(kind))
+            manager.CloseReport(kind);
+    }
+}
+
+TEST(ReportRowsTest, RowsFollowTheActiveFormAndStopWithDiskWrites) {
+    testkit::TempDir dir;
+    CReportManager manager(CReportManager::kLocalMode, TimerClock::Steady(), dir.Path().string());
+    testkit::ResetReportManager(manager, dir.Path());
+    g_ActionQueue.Start();
+    g_ActionQueue.Flush();
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatHtml);
+    ASSERT_EQ(manager.Open(ReportKind::Cdr), 1);
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatText); // not in force before a reopen
+    std::vector<int> forms;
+    auto build = [&forms](int format) {
+        forms.push_back(format);
+        return format == kReportFormatHtml ? std::string("<tr>\r\n") : std::string();
+    };
+    EXPECT_EQ(manager.QueueReportRow(ReportKind::Cdr, build), 1);
+    EXPECT_EQ(manager.QueueReportRow(ReportKind::CallSummary, build), 1); // tab: builds ""
+    DiskWritesStopped.store(true);
+    EXPECT_EQ(manager.QueueReportRow(ReportKind::Cdr, build), 0);
+    DiskWritesStopped.store(false);
+    EXPECT_EQ(forms, (std::vector<int>{kReportFormatHtml, kReportFormatTab}));
+    auto items = g_ActionQueue.TakeAll();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->GetType(), CActionItem::kWriteReportLine);
+    EXPECT_EQ(items[0]->GetSubCode(), 10);
+    EXPECT_EQ(items[0]->GetText(), "<tr>\r\n");
+    manager.CloseReport(ReportKind::Cdr);
+}
+
+TEST(ReportTimerCallbackTest, TimerIdsNameTheirManagerAndKind) {
+    testkit::ScopedLogCapture log{LOG_TRACE};
+    g_ActionQueue.Start();
+    g_ActionQueue.Flush();
+    ReportTimerCallback(0);
+    ReportTimerCallback(31);
+    ReportTimerCallback(30);
+    for (int unknown : {11, 12, 13, 20, 29})
+        ReportTimerCallback(unknown);
+    auto items = g_ActionQueue.TakeAll();
+    ASSERT_EQ(items.size(), 6u);
+    struct Expected {
+        int type;
+        CReportManager* manager;
+        int value;
+    };
+    const Expected expected[] = {
+        {14, &g_LocalReports, 0}, {0, &g_LocalReports, 1},  {17, &g_PeerReports, 0},
+        {3, &g_PeerReports, 1},   {25, &g_LocalReports, 0}, {11, &g_LocalReports, 1},
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(items[i]->GetType(), expected[i].type) << i;
+        EXPECT_EQ(items[i]->GetReportManager(), expected[i].manager) << i;
+        EXPECT_EQ(items[i]->GetValue(), expected[i].value) << i;
+    }
+    EXPECT_EQ(log.Count("Reports Debug - Entered Open Unknown Summary Report"), 5);
+}
+
+} // namespace

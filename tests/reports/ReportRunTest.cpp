@@ -1,0 +1,275 @@
+// The report steps of an analyzer run: the call-trace and overwrite questions, the opens queued
+// at start and the closes, last session row and name resets queued at stop, carried out by the
+// real Queue Writer thread on real files.
+#include "capture/NetworkStatistics.h"
+#include "capture/PacketAnalyzer.h"
+#include "core/ActionItem.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/Statistics.h"
+#include "platform/TimerQueue.h"
+#include "platform/UserPrompt.h"
+#include "reports/ReportKinds.h"
+#include "reports/ReportManager.h"
+#include "shell/VantoraDoc.h"
+#include "tests/kit/LogCapture.h"
+#include "tests/kit/RecordingPrompter.h"
+#include "tests/kit/TestPaths.h"
+#include "tests/reports/ReportTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <pcap/pcap.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kTextTrailer = std::string("\r\nConcluded: ") + testkit::kFixedStamp + "\r\n";
+
+const char* kCallTraceQuestion =
+    "You currently have the call trace report selected.  When running on a busy network "
+    "segment, this report will produce a large volume of detailed information on each call.  "
+    "This can cause significant disk space usage and performance degradation.\n\nAre you sure "
+    "you want to run with this feature enabled?";
+
+class ReportRunTest : public ::testing::Test {
+protected:
+    std::shared_ptr<testkit::RecordingPrompter> prompter =
+        std::make_shared<testkit::RecordingPrompter>();
+    testkit::ScopedPrompter scopedPrompter{prompter};
+    testkit::ScopedLogCapture log{LOG_TRACE};
+    testkit::TempDir dir;
+    testkit::ScopedQueueWriter writer;
+    CVantoraDoc doc;
+    fs::path folder;
+
+    void SetUp() override {
+        ASSERT_TRUE(writer.Started());
+        Configuration.SetDefaults();
+        ResetLayerStatistics();
+        SetMaxFileCount(10000);
+        SetCreatedFileCount(0);
+        testkit::ResetReportManager(g_LocalReports, dir.Path());
+        folder = dir.Path() / "Reports";
+        g_ReplayMode.store(true);
+    }
+    void TearDown() override {
+        doc.StopAnalyzer(true);
+        testkit::DrainActionQueue();
+        g_ReplayMode.store(false);
+    }
+
+    void Enable(std::initializer_list<ReportKind> kinds, int format = kReportFormatText) {
+        for (ReportKind kind : kinds) {
+            g_LocalReports.SetReportEnabled(kind, true);
+            g_LocalReports.SetReportFormat(kind, format);
+        }
+    }
+    void RunOnce() {
+        g_ReplayMode.store(true);
+        ASSERT_EQ(doc.StartAnalyzer(), 1);
+        doc.StopAnalyzer();
+        ASSERT_TRUE(testkit::DrainActionQueue());
+    }
+    // The action codes the Queue Writer thread carried out, in order, without the drain marks.
+    std::vector<int> HandledActions() const {
+        std::vector<int> codes;
+        for (const std::string& line : log.Texts()) {
+            const std::string prefix = "@ HandleActionItem: Entering with action type ";
+            const size_t at = line.find(prefix);
+            if (at != std::string::npos)
+                codes.push_back(std::atoi(line.c_str() + at + prefix.size()));
+        }
+        // The drain mark of each RunOnce is a reset (40) that no report asked for.
+        return codes;
+    }
+    static void Touch(const fs::path& path, const std::string& content = "earlier") {
+        fs::create_directories(path.parent_path());
+        std::ofstream out(path);
+        out << content;
+    }
+};
+
+TEST_F(ReportRunTest, StartQueuesOpensAndStopQueuesClosesInTheirOrder) {
+    g_LocalReports.SetOverwritePrompt(false);
+    Enable({ReportKind::CallSummary, ReportKind::ErrorSummary, ReportKind::SessionSummary,
+            ReportKind::EndpointSummary, ReportKind::RogueAudioSummary, ReportKind::RtcpXrSummary,
+            ReportKind::Cdr, ReportKind::QosCompareSummary});
+    RunOnce();
+    const std::vector<int> expected = {
+        0,  1,  3,  7,  10, 9,  // opens: Call, Error, Session, Rogue Audio, CDR, RTCP XR
+        14, 40, 15, 41,         // Call and Error close, reset
+        13, 17, 43,             // last session row, close, reset
+        21, 47, 23, 49, 24, 50, // Rogue Audio, RTCP XR, CDR
+        40};                    // the drain mark
+    EXPECT_EQ(HandledActions(), expected);
+    EXPECT_EQ(log.Count("Overwriting Summary Reports"), 1);
+    EXPECT_EQ(log.Count("Already Closed"), 0);
+
+    const std::vector<std::string> texts = log.Texts();
+    const auto find = [&](const std::string& part) {
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].find(part) != std::string::npos)
+                return i;
+        return texts.size();
+    };
+    EXPECT_LT(find("All Timers Stopped"), find("All Reports Closed"));
+    EXPECT_LT(find("All Reports Closed"), find("StopAnalyzer: Done."));
+
+    for (const char* name : {"CallSummary.txt", "ErrorSummary.txt", "SessionSummary.txt",
+                             "RogueAudioSummary.txt", "RTCPXRSummary.txt", "CDR.txt"})
+        EXPECT_TRUE(testkit::FileEndsWith(folder / name, kTextTrailer)) << name;
+    EXPECT_FALSE(fs::exists(folder / "EndpointSummary.txt"));
+    EXPECT_FALSE(fs::exists(folder / "QoSCompareSummary.txt"));
+    for (ReportKind kind : kAllReportKinds)
+        EXPECT_EQ(g_LocalReports.GetNameCounter(kind), 0);
+}
+
+TEST_F(ReportRunTest, WithoutNameResetTheNextRunContinuesTheSeries) {
+    g_LocalReports.SetOverwritePrompt(false);
+    g_LocalReports.SetResetFileNames(false);
+    Enable({ReportKind::CallSummary});
+    RunOnce();
+    RunOnce();
+    EXPECT_TRUE(testkit::FileEndsWith(folder / "CallSummary.txt", kTextTrailer));
+    EXPECT_TRUE(testkit::FileEndsWith(folder / "CallSummary.001.txt", kTextTrailer));
+    // The stop of a run with the reset on starts the next run's series afresh.
+    g_LocalReports.SetResetFileNames(true);
+    RunOnce();
+    EXPECT_TRUE(testkit::FileEndsWith(folder / "CallSummary.002.txt", kTextTrailer));
+    EXPECT_EQ(g_LocalReports.GetNameCounter(ReportKind::CallSummary), 0);
+    RunOnce();
+    EXPECT_FALSE(fs::exists(folder / "CallSummary.003.txt"));
+}
+
+TEST_F(ReportRunTest, OverwriteQuestionNamesTheExistingFiles) {
+    const std::string call = (folder / "CallSummary.txt").string();
+    const std::string session = (folder / "SessionSummary.txt").string();
+    const std::string alarm = (folder / "AlarmSummary.txt").string();
+    struct Case {
+        std::vector<std::string> existing;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{call},
+         "The following selected report already exists:\n" + call +
+             "\nDo you want to overwrite this report?"},
+        {{call, session, alarm},
+         "The following selected reports already exist:\n" + call + "\n" + session + "\n" + alarm +
+             "\nDo you want to overwrite the existing reports?"},
+    };
+    Enable({ReportKind::CallSummary, ReportKind::SessionSummary, ReportKind::AlarmSummary,
+            ReportKind::Cdr});
+    for (const Case& c : cases) {
+        for (const std::string& name : c.existing)
+            Touch(name);
+        const size_t asked = prompter->Requests().size();
+        prompter->Script({PromptAnswer::No});
+        EXPECT_EQ(doc.StartAnalyzer(), 0);
+        EXPECT_FALSE(doc.IsRunning());
+        ASSERT_EQ(prompter->Requests().size(), asked + 1);
+        const PromptRequest request = prompter->Requests().back();
+        EXPECT_EQ(request.text, c.text);
+        EXPECT_EQ(request.caption, "Please Confirm");
+        EXPECT_EQ(request.buttons, PromptButtons::YesNo);
+    }
+    // "No" left every file alone and opened nothing.
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    EXPECT_EQ(testkit::ReadFile(call), "earlier");
+    EXPECT_FALSE(fs::exists(folder / "CDR.txt"));
+
+    prompter->Script({PromptAnswer::Yes});
+    ASSERT_EQ(doc.StartAnalyzer(), 1);
+    doc.StopAnalyzer();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    EXPECT_TRUE(testkit::FileEndsWith(call, kTextTrailer));
+}
+
+TEST_F(ReportRunTest, NoOverwriteQuestionWhenQuietUniqueOrSwitchedOff) {
+    Enable({ReportKind::CallSummary});
+    Touch(folder / "CallSummary.txt");
+    UserPrompt::SetQuiet(true);
+    RunOnce();
+    UserPrompt::SetQuiet(false);
+    g_LocalReports.SetEnsureUniqueFileNames(true);
+    RunOnce();
+    g_LocalReports.SetEnsureUniqueFileNames(false);
+    g_LocalReports.SetOverwritePrompt(false);
+    RunOnce();
+    EXPECT_TRUE(prompter->Requests().empty());
+    EXPECT_EQ(log.Count("Overwriting Summary Reports"), 3);
+}
+
+TEST_F(ReportRunTest, CallTraceQuestionAndItsWarning) {
+    g_LocalReports.SetCallTrace(true);
+    prompter->Script({PromptAnswer::No});
+    EXPECT_EQ(doc.StartAnalyzer(), 0);
+    ASSERT_EQ(prompter->Requests().size(), 1u);
+    EXPECT_EQ(prompter->Requests()[0].text, kCallTraceQuestion);
+    EXPECT_EQ(prompter->Requests()[0].caption, "Please Confirm");
+    EXPECT_EQ(log.Count("You currently have the call trace report selected. When running"), 1);
+
+    prompter->Script({PromptAnswer::Yes});
+    EXPECT_EQ(doc.StartAnalyzer(), 1);
+    doc.StopAnalyzer();
+
+    UserPrompt::SetQuiet(true);
+    g_ReplayMode.store(true); // the stop ended the replay
+    EXPECT_EQ(doc.StartAnalyzer(), 1);
+    UserPrompt::SetQuiet(false);
+    EXPECT_EQ(prompter->Requests().size(), 2u);
+    EXPECT_EQ(log.Count("You currently have the call trace report selected. When running"), 3);
+}
+
+// Whether this process may capture on the loopback adapter.
+bool CanCaptureLoopback() {
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* handle = pcap_open_live("lo", 128, 0, 10, error);
+    if (handle == nullptr)
+        return false;
+    pcap_close(handle);
+    return true;
+}
+
+TEST_F(ReportRunTest, LiveRunWritesASessionRowEveryIntervalAndALastOneAtStop) {
+    if (!CanCaptureLoopback())
+        GTEST_SKIP() << "no capture permission on lo";
+    g_ReplayMode.store(false);
+    Configuration.Load(std::string(), 1, dir.Path().string());
+    Configuration.ClearNetworkAdapters();
+    Configuration.AddNetworkAdapter("lo");
+    Configuration.SetPacketFilter("udp port 47125");
+    CaptureMode = CAPTURE_MODE_ANALYZE;
+    ManualClock clock;
+    doc.SetSessionReportClock(clock);
+    g_LocalReports.SetOverwritePrompt(false);
+    Enable({ReportKind::SessionSummary});
+
+    ASSERT_EQ(doc.StartAnalyzer(), 1);
+    EXPECT_EQ(log.Count("SessionReportTimer: Session summary statistics will be dumped every 60 "
+                        "seconds."),
+              1);
+    clock.Advance(60s);
+    clock.Advance(60s);
+    doc.StopAnalyzer();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+
+    const fs::path file = folder / "SessionSummary.txt";
+    ASSERT_TRUE(testkit::FileEndsWith(file, kTextTrailer));
+    std::istringstream lines(testkit::ReadFile(file));
+    int wide = 0;
+    for (std::string line; std::getline(lines, line);)
+        wide += line.size() == 27 * 15 + 1 ? 1 : 0; // 27 columns and the CR
+    EXPECT_EQ(wide, 4 + 3);                         // four heading lines, three rows
+}
+
+} // namespace
