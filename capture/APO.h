@@ -83,7 +83,10 @@ public:
     virtual ~CFlowStream() = default;
 };
 
-class CAPO : private InstanceCounted<InstanceCounter::ApoObjectsCreated,
+// Flows made with std::make_shared hand out owning references of themselves
+// (weak_from_this), so that an analyzer given the raw flow can give a call a share of it.
+class CAPO : public std::enable_shared_from_this<CAPO>,
+             private InstanceCounted<InstanceCounter::ApoObjectsCreated,
                                      InstanceCounter::ApoObjectsDeleted> {
 public:
     CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, int destPort,

@@ -5,6 +5,7 @@
 #include "calls/ErrorCategory.h"
 #include "calls/H323CallList.h"
 #include "calls/SipCallList.h"
+#include "sip/SipAnalyzer.h"
 #include "sip/SipStreamLayer.h"
 #include "capture/APOList.h"
 #include "capture/LayerReports.h"
@@ -59,7 +60,9 @@ void BuildGlobalObjects() {
         (void)RTSPAddressList();
         (void)SkinnyAddressList();
         (void)ErrorCategoryList();
-        // The analyzers the TCP layer hands SIP streams to.
+        // The SIP analyzer of the UDP layer, and the stream layer that hands it the messages
+        // of SIP over TCP.
+        InstallSipAnalyzer();
         InstallSipStreamLayer();
     });
 }
