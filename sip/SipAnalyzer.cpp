@@ -342,7 +342,6 @@ void CSipMessageRun::Create() {
     call->SetDestURI(m_texts.toUri, isRegister ? 1 : 0);
     call->SetCSeq(m_texts.cseq);
 
-    RaisePeakCalls();
     if (!call->GetSignallingFlow()) {
         call->SetSignallingFlow(m_flow.weak_from_this().lock());
         m_attached = true;
@@ -350,6 +349,8 @@ void CSipMessageRun::Create() {
     RecordPacket();
     if (!isRegister) {
         call->CallStarted();
+        // The new call counts among the active ones it may have made a new peak of.
+        RaisePeakCalls();
     } else {
         call->SetRegistrar(FlowDest());
         call->Register(m_time);
@@ -411,7 +412,7 @@ void CSipMessageRun::Count() {
 }
 
 void CSipMessageRun::RememberResponse() {
-    if (IsRequest())
+    if (!m_message->IsKind(MESSAGE_KIND_RESPONSE))
         return;
     const int code = m_message->GetResponseCode();
     const int method = m_message->GetMethod();

@@ -359,7 +359,11 @@ void StartOneWayMediaTimers(const std::shared_ptr<CSipCall>& /*call*/) {
 }
 
 void ApplySipTransactionRules(SipRuleContext& context) {
-    if (!context.call)
+    // A message whose start line could not be read is neither request nor response: no rule
+    // fits it, and its parse errors end the call.
+    const bool known = context.message.IsKind(MESSAGE_KIND_REQUEST) ||
+                       context.message.IsKind(MESSAGE_KIND_RESPONSE);
+    if (!context.call || !known)
         return;
     switch (context.message.GetMethod()) {
     case METHOD_REGISTER:
