@@ -157,7 +157,13 @@ private:
     bool IsRequest() const { return m_message->IsKind(MESSAGE_KIND_REQUEST); }
     const std::string& FlowSource() const { return m_flow.GetSourceAddress(); }
     const std::string& FlowDest() const { return m_flow.GetDestAddress(); }
-    void RefuseUnknown() { Bump(SipStatistics().unknownDialog); }
+    // A message of a dialog or registration that is not followed, and that may not start one.
+    void RefuseUnknown() {
+        Bump(SipStatistics().unknownDialog);
+        LogTrafficDebug(TrafficLine::UnknownDialog, m_time,
+                        "SIP Analyzer: %s of no followed call ignored (Call-ID '%s').",
+                        m_texts.summary.c_str(), m_texts.callId.c_str());
+    }
 
     CPacket& m_packet;
     CAPO& m_flow;

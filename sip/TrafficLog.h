@@ -19,6 +19,7 @@ enum class TrafficLine : int {
     TooManyRegistrations,
     NotInCallFilter,
     NotSip,
+    UnknownDialog,
     Oversized,
     kCount
 };

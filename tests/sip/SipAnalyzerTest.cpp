@@ -322,8 +322,9 @@ TEST_F(SipAnalyzerTest, QuietModeCreatesNoRegistrationAndKeepsUserAgentsOnTheCal
     auto call = Call(kCallId);
     ASSERT_TRUE(call);
     EXPECT_EQ(call->sourceDescription, "Softphone/1.0");
-    if (call->GetSourceEndpoint())
+    if (call->GetSourceEndpoint()) {
         EXPECT_EQ(call->GetSourceEndpoint()->GetDescription(), "");
+    }
 
     // Outside quiet mode the endpoint learns it too.
     SetQuietReportingOverride(0);
@@ -430,6 +431,9 @@ TEST_F(SipAnalyzerTest, UnknownDialogsAndGarbageAreCountedNotFollowed) {
     Send(SipRequest("BYE", 2, kCallId, kAlice.uri, kBob.uri), kAlice, kBob, 1.2);
     EXPECT_FALSE(Call(kCallId));
     EXPECT_EQ(SipStatistics().unknownDialog.load(), 3);
+    EXPECT_EQ(log.Count("SIP Analyzer: INVITE 200 OK of no followed call ignored (Call-ID "
+                        "'call-1@192.0.2.10')."),
+              1);
     EXPECT_EQ(sink->Count(UM_ADD_CALL), 0u);
 
     for (const std::string& garbage :
