@@ -5,8 +5,6 @@
 #include "calls/ErrorCategory.h"
 #include "calls/H323CallList.h"
 #include "calls/SipCallList.h"
-#include "sip/SipAnalyzer.h"
-#include "sip/SipStreamLayer.h"
 #include "capture/APOList.h"
 #include "capture/LayerReports.h"
 #include "capture/PacketParameters.h"
@@ -14,6 +12,8 @@
 #include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/Queue.h"
+#include "sip/SipAnalyzer.h"
+#include "sip/SipStreamLayer.h"
 
 CConnectionListManager g_ConnectionListManager;
 

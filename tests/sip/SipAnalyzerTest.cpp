@@ -6,6 +6,7 @@
 #include "calls/Endpoint.h"
 #include "capture/UDPLayer.h"
 #include "core/Statistics.h"
+#include "sip/Aggregate.h"
 #include "sip/SipStreamLayer.h"
 #include "tests/sip/SipAnalyzerFixture.h"
 
@@ -501,6 +502,24 @@ TEST_F(SipAnalyzerTest, TwoMessagesInOneTcpSegmentAreBothAnalysedAndCountedOnce)
     EXPECT_EQ(SipStatistics().tcpBytes.load(), static_cast<int64_t>(both.size()));
     EXPECT_EQ(SipStatistics().signallingBytes.load(), static_cast<int64_t>(both.size()));
     EXPECT_FALSE(call->IsComplete());
+    ResetUDPAnalyzers();
+}
+
+TEST_F(SipAnalyzerTest, ATcpMessageLongerThanTheStreamLimitIsRefusedWithALogLine) {
+    std::string padding;
+    while (padding.size() < CAggregate::kAnalyzerMessageLength)
+        padding += "a=x-padding:0123456789012345678901234567890123456789\r\n";
+    const std::string text = Invite(1, "", testkit::Sdp(kAlice.address, 4000, padding));
+    auto flow = Flow(kAlice, kBob, 6);
+    CPacket segment(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    segment.SetCaptureTime(testkit::At(1.0));
+    InstallSipAnalyzer();
+    EXPECT_EQ(SipStreamLayer(&segment, flow.get()), 1);
+    EXPECT_FALSE(Call(kCallId));
+    EXPECT_EQ(SipStatistics().oversized.load(), 1);
+    EXPECT_EQ(log.Count("SIP Analyzer: A SIP message longer than 16384 bytes was refused "
+                        "(192.0.2.10:5060 -> 192.0.2.20:5060)."),
+              1);
     ResetUDPAnalyzers();
 }
 
