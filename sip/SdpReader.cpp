@@ -129,17 +129,15 @@ int VideoRtpmapToPayloadType(std::string_view encoding) {
     return -1;
 }
 
-int GetSDP(const CAPO* flow, CSipCall* call, CSipMessage* message) {
-    const CClock_Time noTime;
+int GetSDP(const CAPO* flow, CSipCall* call, CSipMessage* message, const CClock_Time& time) {
     if (message == nullptr || !message->HasSDP()) {
-        LogTrafficOverride(TrafficLine::SdpMissing, noTime,
+        LogTrafficOverride(TrafficLine::SdpMissing, time,
                            "***** GetSDPValues: No SDP found in message:\n%s",
                            message != nullptr ? message->GetGivenText().c_str() : "");
         return SDP_NONE;
     }
     if (flow == nullptr || call == nullptr)
         return SDP_NONE;
-    const CClock_Time time = call->GetLastPacketTime();
     const Lines lines = message->Lines();
     const bool caller = DescribesCaller(*flow, *call, *message);
     const std::string& owner = flow->GetSourceAddress();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Clock_Time.h"
+
 #include <string_view>
 
 class CAPO;
@@ -19,8 +21,9 @@ enum SdpResult : int {
 // announced RTP address and the RTCP address (port + 1) as media keys of the call, so that the
 // media analyzers find the call for every datagram sent there. A hold address (0.0.0.0) or an
 // unchanged audio address registers nothing new. Problems are log lines; nothing here fails
-// the call. Runs on the IP thread.
-int GetSDP(const CAPO* flow, CSipCall* call, CSipMessage* message);
+// the call. `time` is the message's capture time (it paces the log lines). Runs on the IP thread.
+int GetSDP(const CAPO* flow, CSipCall* call, CSipMessage* message,
+           const CClock_Time& time = CClock_Time());
 
 // The codec number of an audio rtpmap encoding ("PCMU/8000"), compared in lower case; -1 for
 // an encoding not in the table.

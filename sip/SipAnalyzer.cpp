@@ -216,7 +216,7 @@ bool CSipMessageRun::Run() {
     }
     Count();
     if (m_message->HasSDP())
-        GetSDP(&m_flow, m_call.get(), m_message.get());
+        GetSDP(&m_flow, m_call.get(), m_message.get(), m_time);
     RememberResponse();
 
     SipOutcome outcome;

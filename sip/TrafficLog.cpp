@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "platform/StrFormat.h"
 
+#include <chrono>
 #include <cstdarg>
 
 bool CTrafficLogBudget::Admit(TrafficLine kind, const CClock_Time& time, uint64_t& heldBack) {
@@ -10,8 +11,13 @@ bool CTrafficLogBudget::Admit(TrafficLine kind, const CClock_Time& time, uint64_
     const int index = static_cast<int>(kind);
     if (index < 0 || index >= static_cast<int>(TrafficLine::kCount))
         return false;
+    const int64_t now = time.GetTime() != 0
+                            ? time.GetSeconds()
+                            : std::chrono::duration_cast<std::chrono::seconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count();
+    std::lock_guard lock(m_lock);
     Window& window = m_windows[index];
-    const int64_t now = time.GetSeconds();
     // A clock that went back (a new replay, a capture of merged files) opens a new window too.
     if (window.start < 0 || now < window.start || now - window.start >= kWindowSeconds) {
         window.start = now;
@@ -32,10 +38,12 @@ uint64_t CTrafficLogBudget::GetHeldBack(TrafficLine kind) const {
     const int index = static_cast<int>(kind);
     if (index < 0 || index >= static_cast<int>(TrafficLine::kCount))
         return 0;
+    std::lock_guard lock(m_lock);
     return m_windows[index].totalHeldBack;
 }
 
 void CTrafficLogBudget::Reset() {
+    std::lock_guard lock(m_lock);
     for (Window& window : m_windows)
         window = Window{};
 }
@@ -74,4 +82,20 @@ void LogTrafficDebug(TrafficLine kind, const CClock_Time& time, const char* form
     va_start(args, format);
     WriteTrafficLine(&LogDebug, kind, time, format, args);
     va_end(args);
+}
+
+void LogTrafficError(TrafficLine kind, const CClock_Time& time, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteTrafficLine(&LogError, kind, time, format, args);
+    va_end(args);
+}
+
+bool AdmitTrafficError(TrafficLine kind) {
+    uint64_t heldBack = 0;
+    if (!SipTrafficLogBudget().Admit(kind, CClock_Time(), heldBack))
+        return false;
+    if (heldBack > 0)
+        LogError("(%llu similar lines were held back)", static_cast<unsigned long long>(heldBack));
+    return true;
 }

@@ -3,13 +3,15 @@
 #include "core/Clock_Time.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // Log lines that traffic drives (one per message, one per refused call) go through a budget per
 // kind of line, so that a flood of odd messages cannot fill the disk: at most kLinesPerWindow
 // lines of a kind per kWindowSeconds of capture time; when a window closes with lines held back,
 // its first admitted line of the next window says how many. Capture time keeps replays
-// reproducible. Used on the IP thread only.
+// reproducible; lines without one (time 0: the parser, which peers use too) are timed by the
+// steady clock. Any thread may use it.
 enum class TrafficLine : int {
     SdpMissing,
     SdpAudioError,
@@ -20,6 +22,8 @@ enum class TrafficLine : int {
     NotInCallFilter,
     NotSip,
     UnknownDialog,
+    ParseFailure,
+    PartyLine,
     Oversized,
     kCount
 };
@@ -42,7 +46,8 @@ private:
         uint64_t heldBack = 0;
         uint64_t totalHeldBack = 0;
     };
-    Window m_windows[static_cast<int>(TrafficLine::kCount)];
+    mutable std::mutex m_lock;
+    Window m_windows[static_cast<int>(TrafficLine::kCount)]; // guarded by m_lock
 };
 
 // The analyzer's budget.
@@ -53,3 +58,9 @@ void LogTrafficOverride(TrafficLine kind, const CClock_Time& time, const char* f
     __attribute__((format(printf, 3, 4)));
 void LogTrafficDebug(TrafficLine kind, const CClock_Time& time, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+void LogTrafficError(TrafficLine kind, const CClock_Time& time, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// Whether a line of `kind` without capture time may be written now; a note of the lines held
+// back before it is written first at error level. For callers that follow the line with
+// continuation lines of their own.
+bool AdmitTrafficError(TrafficLine kind);

@@ -7,6 +7,8 @@
 #include "capture/UDPLayer.h"
 #include "core/Statistics.h"
 #include "sip/Aggregate.h"
+#include "sip/SipMessage.h"
+#include "sip/SipMessageParser.h"
 #include "sip/SipStreamLayer.h"
 #include "tests/sip/SipAnalyzerFixture.h"
 
@@ -464,6 +466,22 @@ TEST_F(SipAnalyzerTest, AMessageWithParseErrorsFailsItsCallWithCodeOne) {
     EXPECT_EQ(call->GetLastError(), "Invalid SIP version in response header");
     EXPECT_EQ(call->invites.requests, 1u);
     EXPECT_EQ(SipStatistics().parseErrors.load(), 1);
+}
+
+// The parser's report of a message that fails the mandatory-line check (the level peers use)
+// holds the whole text; a stream of such messages writes a bounded number of reports.
+TEST_F(SipAnalyzerTest, AStreamOfBrokenMessagesWritesABoundedReport) {
+    const std::string text = "INVITE sip:bob@192.0.2.20 SIP/2.0\r\nCSeq: 1 INVITE\r\n\r\n";
+    for (int i = 0; i < 100; ++i) {
+        CSipMessageParser parser;
+        auto message = parser.ParseBuffer(text, 5);
+        ASSERT_TRUE(message);
+        EXPECT_FALSE(message->IsValid());
+    }
+    EXPECT_EQ(log.Count("errors occured while parsing the SIP message"),
+              CTrafficLogBudget::kLinesPerWindow);
+    EXPECT_EQ(SipTrafficLogBudget().GetHeldBack(TrafficLine::ParseFailure),
+              100u - CTrafficLogBudget::kLinesPerWindow);
 }
 
 TEST_F(SipAnalyzerTest, AMessageLongerThanTheClassicBufferIsTakenWhole) {
