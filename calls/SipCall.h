@@ -78,6 +78,9 @@ public:
                          const std::string& reason);
     int GetLastResponseMethod() const { return m_lastMethod; }
     int GetLastResponseCode() const { return m_lastCode; }
+    const std::string& GetLastResponseReason() const { return m_lastReason; }
+    // Forgets the remembered response: a new INVITE transaction starts.
+    void ClearLastResponse() { SetLastResponse(kNoMethod, std::string(), 0, std::string()); }
 
     // The endpoint key of a URI: a three-letter scheme ("sip:") and the port are cut off, any
     // other form (such as "sips:") stays whole.

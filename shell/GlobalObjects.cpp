@@ -6,7 +6,6 @@
 #include "calls/H323CallList.h"
 #include "calls/SipCallList.h"
 #include "calls/SkinnyLayer.h"
-#include "sip/SipStreamLayer.h"
 #include "capture/APOList.h"
 #include "capture/LayerReports.h"
 #include "capture/PacketParameters.h"
@@ -15,6 +14,8 @@
 #include "core/Configuration.h"
 #include "core/Queue.h"
 #include "reports/ReportManager.h"
+#include "sip/SipAnalyzer.h"
+#include "sip/SipStreamLayer.h"
 
 CConnectionListManager g_ConnectionListManager;
 
@@ -64,7 +65,9 @@ void BuildGlobalObjects() {
         (void)RTSPAddressList();
         (void)SkinnyAddressList();
         (void)ErrorCategoryList();
-        // The analyzers the TCP layer hands SIP streams to.
+        // The SIP analyzer of the UDP layer, and the stream layer that hands it the messages
+        // of SIP over TCP.
+        InstallSipAnalyzer();
         InstallSipStreamLayer();
         InstallSkinnyLayer();
     });

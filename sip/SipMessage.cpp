@@ -12,6 +12,7 @@
 #include "sip/StartLines.h"
 #include "sip/TextLines.h"
 #include "sip/TokenLines.h"
+#include "sip/TrafficLog.h"
 #include "sip/ViaLine.h"
 
 #include <algorithm>
@@ -393,14 +394,15 @@ void CSipMessage::ReadHeaderLine(CSipMessageLine& line, ParseState& state) {
         if (line.IsValid())
             SetParty(line, m_kind == MESSAGE_KIND_REQUEST);
         else
-            LogError("Parser: Error parsing FROM line");
+            LogTrafficError(TrafficLine::PartyLine, CClock_Time(),
+                            "Parser: Error parsing FROM line");
         break;
     case LINE_TO:
         parse();
         if (line.IsValid())
             SetParty(line, m_kind != MESSAGE_KIND_REQUEST);
         else
-            LogError("Parser: Error parsing TO line");
+            LogTrafficError(TrafficLine::PartyLine, CClock_Time(), "Parser: Error parsing TO line");
         break;
     case LINE_VIA: {
         parse();

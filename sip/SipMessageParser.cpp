@@ -4,6 +4,7 @@
 #include "sip/AuthLines.h"
 #include "sip/SipMethodMessages.h"
 #include "sip/SipText.h"
+#include "sip/TrafficLog.h"
 
 #include <array>
 
@@ -77,7 +78,10 @@ std::unique_ptr<CSipMessage> CSipMessageParser::ParseBuffer(std::string_view tex
         return message;
     if (message->ParseText(text, level))
         return message;
-    // Wire text goes to the log as arguments only, and without its credentials.
+    // Wire text goes to the log as arguments only, and without its credentials; a stream of
+    // broken messages writes a bounded number of these reports.
+    if (!AdmitTrafficError(TrafficLine::ParseFailure))
+        return message;
     LogError("CSipMessageParser::ParseBuffer(): %d errors occured while parsing the SIP message:",
              static_cast<int>(message->GetErrorCount()));
     LogContinuation("%s", HideCredentials(text).c_str());

@@ -6,6 +6,8 @@
 #include "capture/TCPLayer.h"
 #include "capture/UDPLayer.h"
 #include "sip/Aggregate.h"
+#include "sip/SipAnalyzer.h"
+#include "sip/TrafficLog.h"
 
 #include <string>
 #include <string_view>
@@ -39,6 +41,7 @@ short SipStreamLayer(CPacket* segment, CAPO* flow) {
         return 1;
     CAggregate& aggregate = StreamOf(*flow);
     const uint64_t droppedBefore = DroppedTexts(aggregate);
+    const uint64_t oversizedBefore = aggregate.GetFaults().oversized;
     aggregate.Append(std::string_view(reinterpret_cast<const char*>(segment->GetData()),
                                       static_cast<size_t>(segment->GetLength())));
     const LayerEntry analyzer = GetUDPAnalyzer(FLOW_SIP);
@@ -52,6 +55,16 @@ short SipStreamLayer(CPacket* segment, CAPO* flow) {
     }
     for (uint64_t dropped = droppedBefore; dropped < DroppedTexts(aggregate); ++dropped)
         CountNet(NetRow::Other, 0);
+    if (aggregate.GetFaults().oversized > oversizedBefore) {
+        SipStatistics().oversized.fetch_add(
+            static_cast<int64_t>(aggregate.GetFaults().oversized - oversizedBefore));
+        LogTrafficOverride(TrafficLine::Oversized, segment->GetCaptureTime(),
+                           "SIP Analyzer: A SIP message longer than %d bytes was refused (%s:%d "
+                           "-> %s:%d).",
+                           static_cast<int>(aggregate.GetMaxMessageLength()),
+                           flow->GetSourceAddress().c_str(), flow->GetSourcePort(),
+                           flow->GetDestAddress().c_str(), flow->GetDestPort());
+    }
     return 1;
 }
 

@@ -1,0 +1,215 @@
+#include "sip/SdpReader.h"
+
+#include "calls/SipCall.h"
+#include "capture/APO.h"
+#include "sip/SdpLines.h"
+#include "sip/SipMessage.h"
+#include "sip/SipMessageLine.h"
+#include "sip/SipText.h"
+#include "sip/TrafficLog.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace {
+
+struct RtpmapEntry {
+    std::string_view encoding;
+    int codec;
+};
+
+constexpr RtpmapEntry kAudioRtpmaps[] = {
+    {"pcmu/8000", 0},      {"pcma/8000", 8},
+    {"g722/8000", 9},      {"g723/8000", 4},
+    {"g726-16/8000", 140}, {"g726-24/8000", 141},
+    {"g726-32/8000", 142}, {"g726-40/8000", 143},
+    {"g728/8000", 15},     {"g729/8000", 18},
+    {"amr/8000", 144},     {"ilbc/8000", 160},
+    {"cn/8000", 13},       {"telephone-event/8000", 165},
+};
+
+constexpr RtpmapEntry kVideoRtpmaps[] = {
+    {"H261/90000", 31},
+    {"H263/90000", 34},
+    {"H264/90000", 206},
+};
+
+using Lines = std::span<const std::unique_ptr<CSipMessageLine>>;
+
+// One media description of the message as the reader finds it.
+struct MediaDescription {
+    std::ptrdiff_t mediaIndex = -1; // the m= line, -1 when the medium is absent
+    const CSDPMediaLine* media = nullptr;
+    const CSDPConnectionDataLine* connection = nullptr; // its own c= line, when it has one
+};
+
+template <class Line>
+const Line* As(const std::unique_ptr<CSipMessageLine>& line, int lineType) {
+    return line && line->IsType(lineType) ? static_cast<const Line*>(line.get()) : nullptr;
+}
+
+// The first m= line of `medium` (ignoring case) and the media-level c= line between it and the
+// next m= line.
+MediaDescription FindMedia(Lines lines, std::string_view medium) {
+    MediaDescription found;
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(lines.size()); ++i) {
+        const auto* media = As<CSDPMediaLine>(lines[i], LINE_SDP_MEDIA);
+        if (media == nullptr || !siptext::EqualsNoCase(media->GetMedia(), medium))
+            continue;
+        found.mediaIndex = i;
+        found.media = media;
+        for (std::ptrdiff_t j = i + 1; j < static_cast<std::ptrdiff_t>(lines.size()); ++j) {
+            if (lines[j]->IsType(LINE_SDP_MEDIA))
+                break;
+            if (const auto* c = As<CSDPConnectionDataLine>(lines[j], LINE_SDP_MEDIA_CONNECTION)) {
+                found.connection = c;
+                break;
+            }
+        }
+        break;
+    }
+    return found;
+}
+
+// The rtpmap attributes of the media description that starts at `mediaIndex`: the first run of
+// media-level a= lines after the m= line. The search stops at the next m= line, so that an
+// audio description without attributes never takes the video description's payload types.
+void ReadRtpmaps(Lines lines, std::ptrdiff_t mediaIndex, int (*toCodec)(std::string_view),
+                 CPayloadMap& payloads) {
+    std::ptrdiff_t i = mediaIndex + 1;
+    const auto end = static_cast<std::ptrdiff_t>(lines.size());
+    while (i < end && !lines[i]->IsType(LINE_SDP_MEDIA_ATTRIBUTE) &&
+           !lines[i]->IsType(LINE_SDP_MEDIA))
+        ++i;
+    for (; i < end; ++i) {
+        const auto* attribute = As<CSDPAttributeLine>(lines[i], LINE_SDP_MEDIA_ATTRIBUTE);
+        if (attribute == nullptr)
+            break;
+        if (attribute->GetName() != "rtpmap")
+            continue;
+        const std::string_view value = attribute->GetValue();
+        const int32_t payloadType = siptext::ReadLeadingNumber(siptext::TrimLeft(value));
+        const size_t blank = value.find(' ');
+        const std::string_view encoding =
+            blank == std::string_view::npos ? std::string_view() : value.substr(blank + 1);
+        payloads.SetAt(payloadType, toCodec(encoding));
+    }
+}
+
+// The m= line's port: its leading number, kept as 16 bits.
+uint16_t MediaPort(const CSDPMediaLine& media) {
+    return static_cast<uint16_t>(siptext::ReadLeadingNumber(siptext::TrimLeft(media.GetPort())));
+}
+
+bool DescribesCaller(const CAPO& flow, const CSipCall& call, const CSipMessage& message) {
+    if (message.IsKind(MESSAGE_KIND_REQUEST) && message.IsMethod(METHOD_INVITE) &&
+        call.GetState() < STATE_RINGING)
+        return true;
+    return flow.GetSourceAddress() == call.GetSourceAddress() &&
+           flow.GetSourcePort() == call.GetSignalingPort();
+}
+
+} // namespace
+
+int RtpmapToPayloadType(std::string_view encoding) {
+    const std::string lower = siptext::ToLower(encoding);
+    for (const RtpmapEntry& entry : kAudioRtpmaps) {
+        if (lower == entry.encoding)
+            return entry.codec;
+    }
+    return -1;
+}
+
+int VideoRtpmapToPayloadType(std::string_view encoding) {
+    for (const RtpmapEntry& entry : kVideoRtpmaps) {
+        if (encoding == entry.encoding)
+            return entry.codec;
+    }
+    return -1;
+}
+
+int GetSDP(const CAPO* flow, CSipCall* call, CSipMessage* message, const CClock_Time& time) {
+    if (message == nullptr || !message->HasSDP()) {
+        LogTrafficOverride(TrafficLine::SdpMissing, time,
+                           "***** GetSDPValues: No SDP found in message:\n%s",
+                           message != nullptr ? message->GetGivenText().c_str() : "");
+        return SDP_NONE;
+    }
+    if (flow == nullptr || call == nullptr)
+        return SDP_NONE;
+    const Lines lines = message->Lines();
+    const bool caller = DescribesCaller(*flow, *call, *message);
+    const std::string& owner = flow->GetSourceAddress();
+
+    const CSDPConnectionDataLine* session = nullptr;
+    for (const auto& line : lines) {
+        if ((session = As<CSDPConnectionDataLine>(line, LINE_SDP_SESSION_CONNECTION)) != nullptr)
+            break;
+    }
+    const std::string sessionAddress = session != nullptr ? session->GetAddress() : "";
+    bool addressFound = false;
+
+    // Audio.
+    const MediaDescription audio = FindMedia(lines, "audio");
+    const std::string audioAddress =
+        audio.connection != nullptr ? audio.connection->GetAddress() : "";
+    if (audio.media != nullptr && (audio.connection != nullptr || session != nullptr)) {
+        CAnnouncedMedia& side =
+            call->media[caller ? CSipCall::CALLER_AUDIO : CSipCall::CALLEE_AUDIO];
+        const uint16_t port = MediaPort(*audio.media);
+        const std::string address = audio.connection != nullptr ? audioAddress : sessionAddress;
+        ReadRtpmaps(lines, audio.mediaIndex, &RtpmapToPayloadType, side.payloads);
+        addressFound = true;
+        // A hold (0.0.0.0) keeps the address the side announced before; a repeated offer
+        // changes nothing.
+        if (address != "0.0.0.0" && !(address == side.address && port == side.port)) {
+            side.address = address;
+            side.port = port;
+            const int type = caller ? MEDIA_DEST_AUDIO : MEDIA_SOURCE_AUDIO;
+            call->AddRTPMediaKey(address, port, type, side.payloads, owner);
+            call->AddRTCPMediaKey(address, static_cast<uint16_t>(port + 1), type, side.payloads,
+                                  owner);
+            // TODO(media): copy the address and port into the side's embedded audio channel
+            // once the media channel classes exist.
+        }
+    } else {
+        LogTrafficOverride(TrafficLine::SdpAudioError, time,
+                           "***** GetSDP Error parsing SDP: Audio = %x, IP = %s, GlobalIP = %s",
+                           audio.media != nullptr ? 1u : 0u, audioAddress.c_str(),
+                           sessionAddress.c_str());
+    }
+
+    // Video: the announced address and both keys are set every time.
+    const MediaDescription video = FindMedia(lines, "video");
+    if (video.media != nullptr && (video.connection != nullptr || session != nullptr)) {
+        CAnnouncedMedia& side =
+            call->media[caller ? CSipCall::CALLER_VIDEO : CSipCall::CALLEE_VIDEO];
+        const uint16_t port = MediaPort(*video.media);
+        const std::string address =
+            video.connection != nullptr ? video.connection->GetAddress() : sessionAddress;
+        ReadRtpmaps(lines, video.mediaIndex, &VideoRtpmapToPayloadType, side.payloads);
+        side.address = address;
+        side.port = port;
+        const int type = caller ? MEDIA_DEST_VIDEO : MEDIA_SOURCE_VIDEO;
+        call->AddRTPMediaKey(address, port, type, side.payloads, owner);
+        call->AddRTCPMediaKey(address, static_cast<uint16_t>(port + 1), type, side.payloads, owner);
+        addressFound = true;
+    }
+
+    if (audio.media == nullptr) {
+        LogTrafficOverride(
+            TrafficLine::SdpNoAudio, time,
+            "GetSDP: No audio found in SDP for call %s. Payload\n%.*s", call->GetCallID().c_str(),
+            static_cast<int>(message->GetPayload().size()), message->GetPayload().data());
+    }
+    if (audio.media == nullptr && video.media == nullptr)
+        return SDP_NO_MEDIA;
+    if (addressFound)
+        return SDP_ADDRESS_FOUND;
+    LogTrafficOverride(TrafficLine::SdpNoAddress, time,
+                       "***** Addresses not found: Audio = %s, IP = %s, GlobalIP = %s",
+                       audio.media != nullptr ? audio.media->GetText().c_str() : "",
+                       audioAddress.c_str(), sessionAddress.c_str());
+    return SDP_NO_ADDRESS;
+}

@@ -1,0 +1,522 @@
+#include "sip/SipAnalyzer.h"
+
+#include "calls/RegistrationTable.h"
+#include "calls/SipCall.h"
+#include "calls/SipCallList.h"
+#include "capture/APO.h"
+#include "capture/LayerCodes.h"
+#include "capture/LayerReports.h"
+#include "capture/Packet.h"
+#include "capture/PacketText.h"
+#include "capture/UDPLayer.h"
+#include "capture/WatchLists.h"
+#include "core/Configuration.h"
+#include "core/Statistics.h"
+#include "core/StringList.h"
+#include "core/ViewMessages.h"
+#include "platform/MessageBus.h"
+#include "platform/StrFormat.h"
+#include "sip/SdpReader.h"
+#include "sip/SipMessage.h"
+#include "sip/SipMessageLine.h"
+#include "sip/SipMessageParser.h"
+#include "sip/SipText.h"
+#include "sip/SipTransactionRules.h"
+#include "sip/TrafficLog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int kIpProtocolTcp = 6;
+constexpr std::string_view kAnonymousHost = "anonymous.invalid";
+
+// The texts of one message that name its call and its parties.
+struct MessageTexts {
+    std::string summary;
+    std::string callId;
+    int cseq = 0;
+    std::string fromUser;
+    std::string fromName;
+    std::string fromUri;
+    std::string toUser;
+    std::string toName;
+    std::string toUri;
+    std::string sourceHost;
+    std::string destHost;
+};
+
+std::string HostOf(CSipMessage& message, int lineType) {
+    CSipMessageLine* line = message.FindLine(lineType);
+    if (line == nullptr)
+        return std::string();
+    return line->GetHost().value_or(std::string());
+}
+
+MessageTexts ReadTexts(CSipMessage& message, const CAPO& flow) {
+    MessageTexts texts;
+    const bool request = message.IsKind(MESSAGE_KIND_REQUEST);
+    if (request) {
+        texts.summary = StrFormat("%s Request", message.GetMethodName());
+    } else {
+        const char* reason = message.GetResponseText();
+        texts.summary = StrFormat("%s %d %s", message.GetMethodName(), message.GetResponseCode(),
+                                  reason != nullptr ? reason : "");
+    }
+    texts.callId = message.GetCallID();
+    texts.cseq = message.GetCSeqNumber();
+    // In a response the From party is the message's destination.
+    texts.fromUser = request ? message.GetSourceUser() : message.GetDestUser();
+    texts.fromName = request ? message.GetSourceDisplayName() : message.GetDestDisplayName();
+    texts.fromUri = request ? message.GetSourceURI() : message.GetDestURI();
+    texts.toUser = request ? message.GetDestUser() : message.GetSourceUser();
+    texts.toName = request ? message.GetDestDisplayName() : message.GetSourceDisplayName();
+    texts.toUri = request ? message.GetDestURI() : message.GetSourceURI();
+
+    texts.sourceHost = flow.GetSourceAddress();
+    texts.destHost = flow.GetDestAddress();
+    const bool hasFrom = message.FindLine(LINE_FROM) != nullptr;
+    if (hasFrom) {
+        texts.sourceHost = HostOf(message, LINE_FROM);
+        if (message.FindLine(LINE_TO) != nullptr)
+            texts.destHost = HostOf(message, LINE_TO);
+    }
+    // An anonymous party is known only by the address its packets use.
+    if (texts.sourceHost.find(kAnonymousHost) != std::string::npos)
+        texts.sourceHost = flow.GetSourceAddress();
+    if (texts.destHost.find(kAnonymousHost) != std::string::npos)
+        texts.destHost = flow.GetDestAddress();
+    return texts;
+}
+
+// The host of a URI: after the first '@' up to the ':' that follows; without '@', between the
+// first and the next ':'. Empty when the URI has neither.
+std::string UriHost(std::string_view uri, bool& hasAt) {
+    uri = siptext::TrimLeft(uri);
+    const size_t at = uri.find('@');
+    hasAt = at != std::string_view::npos;
+    size_t start = 0;
+    if (hasAt) {
+        start = at + 1;
+    } else {
+        const size_t colon = uri.find(':');
+        if (colon == std::string_view::npos)
+            return std::string();
+        start = colon + 1;
+    }
+    const std::string_view rest = uri.substr(start);
+    return std::string(rest.substr(0, rest.find(':')));
+}
+
+bool IsValidIPv4(const std::string& text) {
+    return siptext::IsValidIPAddress(text);
+}
+
+int64_t ActiveCallCount() {
+    return static_cast<int64_t>(SipCallList().GetCount()) +
+           g_ActiveH323Calls.load(std::memory_order_relaxed);
+}
+
+void RaisePeakCalls() {
+    const int64_t active = ActiveCallCount();
+    RaiseHighWaterMark(g_MaxConcurrentCalls,
+                       static_cast<int32_t>(active > INT32_MAX ? INT32_MAX : active));
+}
+
+void Bump(std::atomic<int64_t>& counter, int64_t by = 1) {
+    counter.fetch_add(by, std::memory_order_relaxed);
+}
+
+// One message on its way through the analyzer.
+class CSipMessageRun {
+public:
+    CSipMessageRun(CPacket& packet, CAPO& flow, std::string_view text)
+        : m_packet(packet), m_flow(flow), m_text(text), m_time(packet.GetCaptureTime()),
+          m_overTcp(flow.GetProtocol() == kIpProtocolTcp), m_replay(Configuration.IsReplayMode()),
+          m_quiet(IsQuietReporting()) {}
+
+    // True when the message made the flow the signalling flow of a new call.
+    bool Run();
+
+private:
+    void FindCall();
+    bool MayCreate();
+    void Create();
+    void SetDestination();
+    void RecordPacket();
+    void Count();
+    void RememberResponse();
+    void EndOnOutcome(const SipOutcome& outcome);
+
+    bool IsRegister() const { return m_message->IsMethod(METHOD_REGISTER); }
+    bool IsRequest() const { return m_message->IsKind(MESSAGE_KIND_REQUEST); }
+    const std::string& FlowSource() const { return m_flow.GetSourceAddress(); }
+    const std::string& FlowDest() const { return m_flow.GetDestAddress(); }
+    // A message of a dialog or registration that is not followed, and that may not start one.
+    void RefuseUnknown() {
+        Bump(SipStatistics().unknownDialog);
+        LogTrafficDebug(TrafficLine::UnknownDialog, m_time,
+                        "SIP Analyzer: %s of no followed call ignored (Call-ID '%s').",
+                        m_texts.summary.c_str(), m_texts.callId.c_str());
+    }
+
+    CPacket& m_packet;
+    CAPO& m_flow;
+    std::string_view m_text;
+    CClock_Time m_time;
+    bool m_overTcp;
+    bool m_replay;
+    bool m_quiet;
+    std::unique_ptr<CSipMessage> m_message;
+    MessageTexts m_texts;
+    std::shared_ptr<CSipCall> m_call;
+    bool m_attached = false;
+    bool m_clearedRegistration = false;
+};
+
+bool CSipMessageRun::Run() {
+    CSipMessageParser parser;
+    m_message = parser.ParseBuffer(m_text, CSipMessageParser::kDefaultLevel);
+    if (!m_message) {
+        Bump(SipStatistics().notSip);
+        LogTrafficDebug(TrafficLine::NotSip, m_time,
+                        "SIP Analyzer: %d bytes without a SIP method ignored (%s:%d -> %s:%d).",
+                        static_cast<int>(m_text.size()), FlowSource().c_str(),
+                        m_flow.GetSourcePort(), FlowDest().c_str(), m_flow.GetDestPort());
+        return false;
+    }
+    m_texts = ReadTexts(*m_message, m_flow);
+    FindCall();
+    if (m_call) {
+        // A new INVITE transaction of the dialog (an INVITE with credentials after a challenge,
+        // a re-INVITE) is answered afresh: what the earlier one was answered no longer counts
+        // for its ACK.
+        if (IsRequest() && m_message->IsMethod(METHOD_INVITE) && m_texts.cseq > m_call->GetCSeq())
+            m_call->ClearLastResponse();
+        RecordPacket();
+    } else {
+        if (!MayCreate())
+            return false;
+        Create();
+        if (!m_call)
+            return false;
+    }
+
+    if (m_texts.cseq > m_call->GetCSeq())
+        m_call->SetCSeq(m_texts.cseq);
+    if (m_clearedRegistration) {
+        MessageBus::PostViewMessage(UM_UPDATE_REGISTRATION,
+                                    static_cast<int64_t>(m_call->GetPacketRows().GetCount()),
+                                    std::static_pointer_cast<CVoIPCall>(m_call));
+    }
+    Count();
+    if (m_message->HasSDP())
+        GetSDP(&m_flow, m_call.get(), m_message.get(), m_time);
+    RememberResponse();
+
+    SipOutcome outcome;
+    SipRuleContext context{*m_message, m_call, m_flow, m_time, outcome};
+    ApplySipTransactionRules(context);
+
+    // Warnings and notes of the parser leave the call alone; an error in the message fails it.
+    const CErrorMessages& problems = m_message->GetErrors();
+    for (size_t i = 0; i < problems.GetCount(); ++i) {
+        const CErrorMessage* problem = problems.GetAt(static_cast<std::ptrdiff_t>(i));
+        if (problem != nullptr && problem->GetSeverity() == SEVERITY_ERROR) {
+            Bump(SipStatistics().parseErrors);
+            outcome.Fail(1, problem->GetText());
+            break;
+        }
+    }
+
+    const int64_t length = static_cast<int64_t>(m_text.size());
+    if (FlowSource() == m_call->GetSourceAddress()) {
+        ++m_call->Counter(CVoIPCall::COUNT_SOURCE_PACKETS);
+        m_call->Counter(CVoIPCall::COUNT_SOURCE_BYTES) += static_cast<uint64_t>(length);
+    } else {
+        ++m_call->Counter(CVoIPCall::COUNT_DEST_PACKETS);
+        m_call->Counter(CVoIPCall::COUNT_DEST_BYTES) += static_cast<uint64_t>(length);
+    }
+    EndOnOutcome(outcome);
+    return m_attached;
+}
+
+void CSipMessageRun::FindCall() {
+    if (IsRegister()) {
+        std::shared_ptr<CVoIPCall> found = RegistrationTable().Find(m_texts.fromUri);
+        m_call = std::dynamic_pointer_cast<CSipCall>(found);
+        if (m_call && !m_replay && m_call->IsRegistered() && IsRequest() &&
+            m_call->GetPacketRows().GetCount() > 0) {
+            // A refresh starts the registration's packet list afresh.
+            MessageBus::PostViewMessage(UM_CLEAR_REGISTRATION, 0,
+                                        std::static_pointer_cast<CVoIPCall>(m_call));
+            m_call->GetPacketRows().RemoveAll();
+            m_clearedRegistration = true;
+        }
+        return;
+    }
+    m_call = std::dynamic_pointer_cast<CSipCall>(SipCallList().Find(m_texts.callId));
+}
+
+bool CSipMessageRun::MayCreate() {
+    const bool isRegister = IsRegister();
+    if (!m_replay) {
+        const bool creates =
+            IsRequest() && (m_message->IsMethod(METHOD_INVITE) || (isRegister && !m_quiet));
+        if (!creates) {
+            RefuseUnknown();
+            RaisePeakCalls();
+            return false;
+        }
+        if (isRegister && m_message->GetExpires() == 0)
+            return false;
+    }
+    // Without its key the object could never be found again, and nothing would end it.
+    if ((isRegister ? m_texts.fromUri : m_texts.callId).empty()) {
+        RefuseUnknown();
+        return false;
+    }
+
+    CStringList filterValues;
+    const bool filtering = g_CallFilters.GetCount() > 0;
+    if (filtering) {
+        for (const std::string* value : std::initializer_list<const std::string*>{
+                 &FlowSource(), &FlowDest(), &m_texts.sourceHost, &m_texts.destHost,
+                 &m_flow.GetSourceMAC(), &m_flow.GetDestMAC(), &m_texts.callId, &m_texts.fromUser,
+                 &m_texts.fromName, &m_texts.fromUri, &m_texts.toUser, &m_texts.toName,
+                 &m_texts.toUri})
+            filterValues.AddTail(*value);
+        filterValues.AddTail("SIP");
+    }
+
+    if (!isRegister) {
+        const int64_t sipCalls = static_cast<int64_t>(SipCallList().GetCount());
+        const int64_t active = sipCalls + g_ActiveH323Calls.load(std::memory_order_relaxed);
+        if (active >= Configuration.GetMaxCalls()) {
+            LogTrafficDebug(TrafficLine::TooManyCalls, m_time,
+                            "SIP Analyzer: Too many active calls (%d).", static_cast<int>(active));
+            RaisePeakCalls();
+            Bump(SipStatistics().refusedByLimit);
+            return false;
+        }
+    } else if (IsRequest()) {
+        const size_t registrations = RegistrationTable().GetCount();
+        if (static_cast<int64_t>(registrations) >= Configuration.GetMaxRegistrations()) {
+            LogTrafficDebug(TrafficLine::TooManyRegistrations, m_time,
+                            "SIP Analyzer: Too many active registration (%d).",
+                            static_cast<int>(registrations));
+            Bump(SipStatistics().refusedByLimit);
+            return false;
+        }
+    }
+    if (filtering && !MatchesCallFilter(g_CallFilters, filterValues)) {
+        LogTrafficDebug(TrafficLine::NotInCallFilter, m_time,
+                        "SIP Analyzer: Call Values Not In Call Filter List");
+        Bump(SipStatistics().refusedByFilter);
+        return false;
+    }
+    return true;
+}
+
+void CSipMessageRun::Create() {
+    const bool isRegister = IsRegister();
+    auto call = std::make_shared<CSipCall>(m_time);
+    call->SetCallID(m_texts.callId);
+    call->SetStartTime(m_time);
+
+    // A From host that is an address other than the sender's: the sender is a proxy or
+    // registrar, the packet's destination the registrar of the call.
+    bool hasAt = false;
+    const std::string fromHost = UriHost(m_texts.fromUri, hasAt);
+    if (hasAt && IsValidIPv4(fromHost) && fromHost != FlowSource())
+        call->SetRegistrar(FlowDest());
+
+    call->SetSourceIP(m_texts.sourceHost);
+    call->SetSignalingPort(m_flow.GetSourcePort());
+    call->SetSourceID(m_texts.fromUser);
+    call->SetSourceName(m_texts.fromName);
+    call->SetSourceURI(m_texts.fromUri, isRegister ? 1 : 0);
+    m_call = call;
+    SetDestination();
+    call->SetDestID(m_texts.toUser);
+    call->SetDestName(m_texts.toName);
+    call->SetDestURI(m_texts.toUri, isRegister ? 1 : 0);
+    call->SetCSeq(m_texts.cseq);
+
+    if (!call->GetSignallingFlow()) {
+        call->SetSignallingFlow(m_flow.weak_from_this().lock());
+        m_attached = true;
+    }
+    RecordPacket();
+    if (!isRegister) {
+        call->CallStarted();
+        // The new call counts among the active ones it may have made a new peak of.
+        RaisePeakCalls();
+    } else {
+        call->SetRegistrar(FlowDest());
+        call->Register(m_time);
+    }
+}
+
+void CSipMessageRun::SetDestination() {
+    CSipCall& call = *m_call;
+    bool hasAt = false;
+    const std::string host = UriHost(m_texts.toUri, hasAt);
+    const bool hasColon = siptext::TrimLeft(m_texts.toUri).find(':') != std::string_view::npos;
+    if (hasAt) {
+        if (IsValidIPv4(host)) {
+            call.SetDestIP(m_texts.destHost);
+            if (host != FlowDest() && FlowDest() != "255.255.255.255")
+                call.SetRegistrar(FlowDest());
+            else
+                call.SetDestSignalingPort(m_flow.GetDestPort());
+        } else {
+            call.SetDestIP(FlowDest());
+        }
+    } else if (hasColon) {
+        if (IsValidIPv4(host)) {
+            call.SetDestIP(host);
+            if (host != FlowDest())
+                call.SetRegistrar(FlowDest());
+        } else {
+            call.SetDestIP(FlowDest());
+        }
+    }
+    // Neither: the first answer to the INVITE names the destination.
+}
+
+void CSipMessageRun::RecordPacket() {
+    m_call->AddPackets(m_flow.weak_from_this().lock(),
+                       reinterpret_cast<const uint8_t*>(m_text.data()),
+                       static_cast<int>(m_text.size()), LAYER_SIP, m_texts.summary.c_str(),
+                       FlowSource().c_str(), m_flow.GetSourcePort(), FlowDest().c_str(),
+                       m_flow.GetDestPort(), m_time, m_packet.GetAdapterIndex());
+}
+
+void CSipMessageRun::Count() {
+    const auto length = static_cast<int64_t>(m_text.size());
+    SipAnalyzerStatistics& statistics = SipStatistics();
+    // Each message counts its own bytes: a segment that carried two messages is not counted
+    // twice.
+    if (m_overTcp) {
+        ++m_call->tcpMessages;
+        m_call->tcpBytes += static_cast<uint64_t>(length);
+        Bump(statistics.tcpPackets);
+        Bump(statistics.tcpBytes, length);
+    } else {
+        ++m_call->udpMessages;
+        m_call->udpBytes += static_cast<uint64_t>(length);
+        Bump(statistics.udpPackets);
+        Bump(statistics.udpBytes, length);
+    }
+    Bump(statistics.signallingBytes, length);
+}
+
+void CSipMessageRun::RememberResponse() {
+    if (!m_message->IsKind(MESSAGE_KIND_RESPONSE))
+        return;
+    const int code = m_message->GetResponseCode();
+    const int method = m_message->GetMethod();
+    if (method != m_call->GetLastResponseMethod() || m_call->GetLastResponseCode() < code) {
+        const char* reason = m_message->GetResponseText();
+        m_call->SetLastResponse(method, m_message->GetMethodName(), code,
+                                reason != nullptr ? reason : "");
+    }
+}
+
+void CSipMessageRun::EndOnOutcome(const SipOutcome& outcome) {
+    if (outcome.succeeded) {
+        if (m_call->GetState() == STATE_ERROR)
+            m_call->CallFailed(outcome.code, outcome.text, m_time);
+        else
+            m_call->CallSucceeded(m_time, 1);
+    } else if (outcome.failed) {
+        m_call->CallFailed(outcome.code, outcome.text, m_time);
+    }
+}
+
+void ResetSipStatistics() {
+    SipStatistics().Reset();
+}
+
+} // namespace
+
+void SipAnalyzerStatistics::Reset() {
+    for (std::atomic<int64_t>* counter :
+         {&tcpPackets, &tcpBytes, &udpPackets, &udpBytes, &signallingBytes, &notSip, &unknownDialog,
+          &parseErrors, &refusedByLimit, &refusedByFilter, &oversized})
+        counter->store(0, std::memory_order_relaxed);
+}
+
+SipAnalyzerStatistics& SipStatistics() {
+    static SipAnalyzerStatistics statistics;
+    return statistics;
+}
+
+short SIP_Analyzer(CPacket* packet, CAPO* flow) {
+    if (packet == nullptr || flow == nullptr) {
+        ReportProgramError(LAYER_SIP, kNullObjectError);
+        return 0;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(packet->GetData());
+    const int length = packet->GetLength();
+    if (length <= 0)
+        return 0;
+    if (length > kMaxSipMessageLength) {
+        Bump(SipStatistics().oversized);
+        LogTrafficOverride(TrafficLine::Oversized, packet->GetCaptureTime(),
+                           "SIP Analyzer: A %d-byte SIP message was refused (%s:%d -> %s:%d).",
+                           length, flow->GetSourceAddress().c_str(), flow->GetSourcePort(),
+                           flow->GetDestAddress().c_str(), flow->GetDestPort());
+        return 0;
+    }
+    // The message is text: a NUL byte ends it.
+    std::string_view text(bytes, static_cast<size_t>(length));
+    text = text.substr(0, text.find('\0'));
+    if (text.empty())
+        return 0;
+    CSipMessageRun run(*packet, *flow, text);
+    return run.Run() ? -1 : 0;
+}
+
+void InstallSipAnalyzer() {
+    SetUDPAnalyzer(FLOW_SIP, &SIP_Analyzer);
+    static std::once_flag once;
+    std::call_once(once, [] { AddStatisticsResetHook(&ResetSipStatistics); });
+}
+
+void FormatSipTraceText(const CVoIPCall* connection, const std::string& sourceAddress,
+                        const std::string& destAddress, int sourcePort, int destPort,
+                        const char* text, int length, std::string& out,
+                        const CClock_Time& captureTime, int withDetail) {
+    out.clear();
+    if (withDetail == 1) {
+        PacketDetailCall call;
+        const PacketDetailCall* detailCall = nullptr;
+        if (connection != nullptr && connection->GetProtocol() == PROTOCOL_SIP) {
+            call.kind = PacketDetailCall::Kind::Sip;
+            call.callId = connection->GetCallIdentifierText();
+            detailCall = &call;
+        }
+        FormatPacketDetail(detailCall, out, captureTime, sourceAddress, destAddress, sourcePort,
+                           destPort);
+    }
+    constexpr std::string_view kEnd = "** eom **\r\n";
+    out += "\r\n";
+    size_t take = text != nullptr && length > 0 ? static_cast<size_t>(length) : 0;
+    // The packet text ends at its first NUL byte, if it has one.
+    if (const void* nul = take > 0 ? std::memchr(text, '\0', take) : nullptr)
+        take = static_cast<size_t>(static_cast<const char*>(nul) - text);
+    const size_t room = out.size() + kEnd.size() < kSipTraceTextLength
+                            ? kSipTraceTextLength - out.size() - kEnd.size()
+                            : 0;
+    out.append(text != nullptr ? text : "", std::min(take, room));
+    out += kEnd;
+    if (out.size() > kSipTraceTextLength)
+        out.resize(kSipTraceTextLength);
+}
