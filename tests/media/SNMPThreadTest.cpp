@@ -94,8 +94,19 @@ protected:
         return std::make_unique<CSNMPTrapSender>(m_dir / "com-classes.reg", library);
     }
 
+    // Starts the thread on m_queue with a sender of the given library.
+    CSNMPTrapSender& StartThread(const std::filesystem::path& library) {
+        m_sender = MakeSender(library);
+        EXPECT_TRUE(StartSNMPThread(m_thread, m_queue, *m_sender));
+        return *m_sender;
+    }
+
     TempDir m_dir;
     testkit::ScopedLogCapture m_log{LOG_DEBUG};
+    std::unique_ptr<CSNMPTrapSender> m_sender;
+    CTrapQueue m_queue{"SNMP Queue"};
+    // Last, so that it stops before the queue and the sender go.
+    Thread m_thread;
 
 private:
     std::string m_address;
@@ -129,21 +140,18 @@ protected:
 };
 
 TEST_F(SNMPThreadTrapTest, AlarmRecordBecomesOneV1TrapWithItsBindings) {
-    auto sender = MakeSender(SIGNALCAST_LIBRARY);
-    CTrapQueue queue("SNMP Queue");
-    Thread thread;
     const int64_t sentBefore = g_SnmpTrapsSent.load();
-    ASSERT_TRUE(StartSNMPThread(thread, queue, *sender));
-    ASSERT_TRUE(queue.Put(JitterAlarm()));
+    CSNMPTrapSender& sender = StartThread(SIGNALCAST_LIBRARY);
+    ASSERT_TRUE(m_queue.Put(JitterAlarm()));
 
     std::string log;
     ASSERT_TRUE(m_daemon->WaitFor("END\n", &log)) << log;
-    EXPECT_TRUE(thread.Stop());
+    EXPECT_TRUE(m_thread.Stop());
     EXPECT_EQ(g_SnmpTrapsSent.load() - sentBefore, 1);
     // The class was not registered: the sender registered the library it was given.
-    EXPECT_EQ(CComRegistry(sender->GetRegistryFile()).Find(CLSID_VexSignalcast),
+    EXPECT_EQ(CComRegistry(sender.GetRegistryFile()).Find(CLSID_VexSignalcast),
               std::filesystem::path(SIGNALCAST_LIBRARY));
-    EXPECT_EQ(sender->GetFailedCreations(), 0);
+    EXPECT_EQ(sender.GetFailedCreations(), 0);
 
     const std::string head = "TRAP TRAP, SNMP v1, community public agent=";
     ASSERT_EQ(log.find(head), log.find("TRAP ")) << log;
@@ -197,35 +205,29 @@ TEST_F(SNMPThreadTrapTest, AlertsTakeTheirOwnBranch) {
 }
 
 TEST_F(SNMPThreadTrapTest, TrapsQueuedBeforeTheStopStillLeave) {
-    auto sender = MakeSender(SIGNALCAST_LIBRARY);
-    CTrapQueue queue("SNMP Queue");
     // Paused, the queue wakes no reader: the three records are still waiting at the stop.
-    queue.Pause();
+    m_queue.Pause();
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(queue.Put(JitterAlarm()));
+        ASSERT_TRUE(m_queue.Put(JitterAlarm()));
     const int64_t sentBefore = g_SnmpTrapsSent.load();
-    Thread thread;
-    ASSERT_TRUE(StartSNMPThread(thread, queue, *sender));
-    EXPECT_TRUE(thread.Stop());
-    EXPECT_TRUE(queue.IsEmpty());
+    StartThread(SIGNALCAST_LIBRARY);
+    EXPECT_TRUE(m_thread.Stop());
+    EXPECT_TRUE(m_queue.IsEmpty());
     EXPECT_EQ(g_SnmpTrapsSent.load() - sentBefore, 3);
     std::string log;
     EXPECT_TRUE(m_daemon->WaitFor("END\n", &log, 3)) << log;
 }
 
 TEST_F(SNMPThreadTest, MissingLibraryStillDrainsTheQueue) {
-    auto sender = MakeSender(m_dir / "no-such-folder" / "libsignalcast.so");
-    CTrapQueue queue("SNMP Queue");
-    Thread thread;
     const int64_t sentBefore = g_SnmpTrapsSent.load();
-    ASSERT_TRUE(StartSNMPThread(thread, queue, *sender));
+    CSNMPTrapSender& sender = StartThread(m_dir / "no-such-folder" / "libsignalcast.so");
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(queue.Put(JitterAlarm()));
-    for (int i = 0; i < 200 && !queue.IsEmpty(); ++i)
+        ASSERT_TRUE(m_queue.Put(JitterAlarm()));
+    for (int i = 0; i < 200 && !m_queue.IsEmpty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(thread.Stop());
-    EXPECT_TRUE(queue.IsEmpty());
-    EXPECT_TRUE(sender->IsDisabled());
+    EXPECT_TRUE(m_thread.Stop());
+    EXPECT_TRUE(m_queue.IsEmpty());
+    EXPECT_TRUE(sender.IsDisabled());
     EXPECT_EQ(g_SnmpTrapsSent.load(), sentBefore);
     EXPECT_EQ(m_log.Count("SNMP Trap Generator : Cannot Find The File '"), 1);
     EXPECT_EQ(m_log.Count("SNMP Thread : Startup event semaphore posted."), 1);
@@ -290,30 +292,24 @@ TEST_F(SNMPThreadTest, DestinationProblems) {
 TEST_F(SNMPThreadTest, SendFailureIsReportedAndNotCounted) {
     // A port that cannot be sent to: the generator refuses, and the trap is not counted sent.
     Configuration.SetSNMPSendPort(0);
-    auto sender = MakeSender(SIGNALCAST_LIBRARY);
-    CTrapQueue queue("SNMP Queue");
-    Thread thread;
     const int64_t sentBefore = g_SnmpTrapsSent.load();
-    ASSERT_TRUE(StartSNMPThread(thread, queue, *sender));
-    ASSERT_TRUE(queue.Put(JitterAlarm()));
+    StartThread(SIGNALCAST_LIBRARY);
+    ASSERT_TRUE(m_queue.Put(JitterAlarm()));
     for (int i = 0; i < 200 && m_log.Count("Error Sending SNMP Trap") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(thread.Stop());
+    EXPECT_TRUE(m_thread.Stop());
     EXPECT_EQ(m_log.Count("SNMP Trap Generator : Error Sending SNMP Trap"), 1);
     EXPECT_EQ(g_SnmpTrapsSent.load(), sentBefore);
 }
 
 TEST_F(SNMPThreadTest, StoppedQueueLetsTheThreadEnd) {
-    auto sender = MakeSender(SIGNALCAST_LIBRARY);
-    CTrapQueue queue("SNMP Queue");
-    Thread thread;
-    ASSERT_TRUE(StartSNMPThread(thread, queue, *sender));
-    queue.Stop();
-    EXPECT_FALSE(queue.Put(JitterAlarm()));
+    StartThread(SIGNALCAST_LIBRARY);
+    m_queue.Stop();
+    EXPECT_FALSE(m_queue.Put(JitterAlarm()));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(thread.IsRunning());
-    EXPECT_TRUE(thread.Stop());
-    EXPECT_EQ(thread.ExitCode(), 0);
+    EXPECT_TRUE(m_thread.IsRunning());
+    EXPECT_TRUE(m_thread.Stop());
+    EXPECT_EQ(m_thread.ExitCode(), 0);
 }
 
 TEST_F(SNMPThreadTest, WithoutControlRecordTheThreadEndsAtOnce) {
