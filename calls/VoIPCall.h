@@ -219,9 +219,8 @@ public:
                         const CPayloadMap& payloads, const std::string& text = std::string());
     void AddRTCPMediaKey(const std::string& address, int port, int mediaType,
                          const CPayloadMap& payloads, const std::string& text = std::string());
-    std::shared_ptr<const CMediaDescriptor> FindRTPDescriptor(const std::string& address, int port);
-    std::shared_ptr<const CMediaDescriptor> FindRTCPDescriptor(const std::string& address,
-                                                               int port);
+    std::shared_ptr<CMediaDescriptor> FindRTPDescriptor(const std::string& address, int port);
+    std::shared_ptr<CMediaDescriptor> FindRTCPDescriptor(const std::string& address, int port);
     void RemoveRTPMediaKeys();
     void RemoveRTCPMediaKeys();
     size_t GetRTPKeyCount();
