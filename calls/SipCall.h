@@ -65,6 +65,9 @@ public:
     const std::string& GetDestID() const { return m_destId; }
     const std::string& GetFullSourceURI() const { return m_sourceUri; }
     const std::string& GetDestURI() const { return m_destUri; }
+    // The display names of the From and To headers.
+    const std::string& GetSourceDisplayName() const { return m_sourceName; }
+    const std::string& GetDestDisplayName() const { return m_destName; }
 
     void SetRegistrationPending(int pending) { m_registrationPending = pending; }
     bool IsRegistrationPending() const { return m_registrationPending != 0; }

@@ -32,6 +32,13 @@ constexpr unsigned UM_CLEAR_REGISTRATION = 1142;
 constexpr unsigned UM_DELETE_REGISTRATION = 1143;
 constexpr unsigned UM_DELETE_WATCH = 1145;
 constexpr unsigned UM_DELETE_ERROR = 1146;
+// To the main view: a metric series raised an alert or an alarm (the object is the new
+// CAlertAlarm, which the view owns from then on), or the series that raised it is gone and the
+// view drops it.
+constexpr unsigned UM_ADD_ALERT = 1425;
+constexpr unsigned UM_ADD_ALARM = 1426;
+constexpr unsigned UM_DELETE_ALERT = 1435;
+constexpr unsigned UM_DELETE_ALARM = 1436;
 // To the main view: an endpoint entered or left the endpoint list (the object is the endpoint).
 constexpr unsigned UM_ADD_ENDPOINT = 1525;
 constexpr unsigned UM_DELETE_ENDPOINT = 1526;

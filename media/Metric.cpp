@@ -1,0 +1,450 @@
+#include "media/Metric.h"
+
+#include "calls/SipCall.h"
+#include "core/ViewMessages.h"
+#include "h323/H323Call.h"
+#include "media/AlarmThresholds.h"
+#include "media/AlertAlarm.h"
+#include "platform/MessageBus.h"
+
+#include <cstdlib>
+
+namespace {
+
+const char* const kRaiseSuffix[] = {" High Alarm", " High Alert", " Low Alarm", " Low Alert"};
+
+// The call id a SIP or H.323 owner gives a series; empty for any other owner.
+std::string OwnerCallId(const CVoIPCall* owner) {
+    if (const auto* sip = dynamic_cast<const CSipCall*>(owner))
+        return sip->GetCallID();
+    if (const auto* h323 = dynamic_cast<const CH323Call*>(owner))
+        return h323->GetCallID();
+    return std::string();
+}
+
+bool IsSignalledCall(const CVoIPCall* owner) {
+    return dynamic_cast<const CSipCall*>(owner) != nullptr ||
+           dynamic_cast<const CH323Call*>(owner) != nullptr;
+}
+
+// An H.323 party: its E.164 number, or its H.323 ID when it has none.
+const std::string& H323Party(const std::string& e164, const std::string& h323Id) {
+    return e164.empty() ? h323Id : e164;
+}
+
+// The parties and call of the owner, as an event names them.
+void FillFromOwner(const CVoIPCall* owner, CAlertAlarm& event) {
+    if (const auto* sip = dynamic_cast<const CSipCall*>(owner)) {
+        event.SetCallID(sip->GetCallID());
+        event.SetSourceID(sip->GetFullSourceURI());
+        event.SetSourceName(sip->GetSourceDisplayName());
+        event.SetDestID(sip->GetDestURI());
+        event.SetDestName(sip->GetDestDisplayName());
+    } else if (const auto* h323 = dynamic_cast<const CH323Call*>(owner)) {
+        const std::string& source = H323Party(h323->sourceE164, h323->sourceH323Id);
+        const std::string& dest = H323Party(h323->destE164, h323->destH323Id);
+        event.SetCallID(h323->GetConferenceID());
+        event.SetSourceID(source);
+        event.SetSourceName(source);
+        event.SetDestID(dest);
+        event.SetDestName(dest);
+    }
+}
+
+void PostEvents(const std::vector<std::shared_ptr<CAlertAlarm>>& events, bool removal) {
+    for (const auto& event : events) {
+        unsigned id = event->IsAlarm() ? (removal ? UM_DELETE_ALARM : UM_ADD_ALARM)
+                                       : (removal ? UM_DELETE_ALERT : UM_ADD_ALERT);
+        MessageBus::PostViewMessage(id, 0, event);
+    }
+}
+
+} // namespace
+
+CMetric::CMetric() {
+    ResetLocked();
+}
+
+CMetric::~CMetric() {
+    // The view owns the events; it drops each once told that its series is gone.
+    PostEvents(m_events, true);
+}
+
+void CMetric::Reset() {
+    std::lock_guard lock(m_mutex);
+    ResetLocked();
+}
+
+void CMetric::ResetLocked() {
+    m_count = 0;
+    m_warmUp = 0;
+    m_held = 0;
+    m_seenNonZero = false;
+    m_extremesSet = false;
+    m_mean = 0;
+    m_minimum = 0;
+    m_maximum = 0;
+    m_last = 0;
+    for (double& threshold : m_thresholds)
+        threshold = 0;
+    m_highCheck = false;
+    m_lowCheck = false;
+    for (Machine& machine : m_machines)
+        machine = Machine();
+    m_persistence = kPersistence;
+    m_component = -1;
+    m_metricKind = -1;
+    m_source = -1;
+    m_text.clear();
+    m_callId.clear();
+    m_partyText.clear();
+    m_keyName.clear();
+    m_sourceAddress.clear();
+    m_destAddress.clear();
+    m_sourcePort = 0;
+    m_destPort = 0;
+    m_owner = nullptr;
+}
+
+void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
+                    const std::string& sourceAddress, int sourcePort,
+                    const std::string& destAddress, int destPort, const std::string& partyText,
+                    const CClock_Time& /*startTime*/, int component, int metricKind, int source) {
+    std::lock_guard lock(m_mutex);
+    m_text = text;
+    m_warmUp = warmUp;
+    m_owner = owner;
+    m_sourceAddress = sourceAddress;
+    m_sourcePort = sourcePort;
+    m_destAddress = destAddress;
+    m_destPort = destPort;
+    m_partyText = partyText;
+    m_component = component;
+    m_metricKind = metricKind;
+    m_source = source;
+    m_persistence = kPersistence;
+    m_keyName.clear();
+    if (IsSignalledCall(owner)) {
+        m_callId = OwnerCallId(owner);
+    } else {
+        m_callId = "Unknown";
+        m_partyText = "Rogue";
+    }
+}
+
+void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
+                     int component, int metricKind, int source) {
+    std::lock_guard lock(m_mutex);
+    m_text = text;
+    m_warmUp = 0;
+    m_owner = owner;
+    m_sourceAddress.clear();
+    m_destAddress.clear();
+    m_sourcePort = 0;
+    m_destPort = 0;
+    m_component = component;
+    m_metricKind = metricKind;
+    m_source = source;
+    m_persistence = kPersistence;
+    m_callId = IsSignalledCall(owner) ? OwnerCallId(owner) : std::string("Unknown");
+    m_partyText = owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
+}
+
+void CMetric::SetHighThresholds(double alert, double alarm) {
+    std::lock_guard lock(m_mutex);
+    m_thresholds[HIGH_ALERT] = alert;
+    m_thresholds[HIGH_ALARM] = alarm;
+    m_highCheck = true;
+}
+
+void CMetric::SetLowThresholds(double alert, double alarm) {
+    std::lock_guard lock(m_mutex);
+    m_thresholds[LOW_ALERT] = alert;
+    m_thresholds[LOW_ALARM] = alarm;
+    m_lowCheck = true;
+}
+
+void CMetric::AddSample(double value, const CClock_Time& time, int check) {
+    EventList raised;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_count;
+        m_lastSampleTime = time;
+        // Leading zero samples only say that the stream has nothing to measure yet: they are
+        // counted, but neither the mean nor the extremes nor the checks see them.
+        if (!m_seenNonZero) {
+            if (value == 0)
+                return;
+            m_seenNonZero = true;
+        }
+        ++m_held;
+        m_last = value;
+        m_mean += (value - m_mean) / static_cast<double>(m_held);
+        if (m_count < m_warmUp)
+            return;
+        // The first sample past the warm-up starts the extremes afresh, so that they describe
+        // exactly the samples that the checks see.
+        if (!m_extremesSet) {
+            m_minimum = value;
+            m_maximum = value;
+            m_extremesSet = true;
+        }
+        if (value < m_minimum)
+            m_minimum = value;
+        if (check == 1 && m_lowCheck)
+            CheckLow(raised);
+        if (value > m_maximum)
+            m_maximum = value;
+        if (check == 1 && m_highCheck)
+            CheckHigh(raised);
+    }
+    PostEvents(raised, false);
+}
+
+void CMetric::CheckHigh(EventList& raised) {
+    if (RunMachine(HIGH_ALARM, raised) == Step::EndCheck)
+        return;
+    RunMachine(HIGH_ALERT, raised);
+}
+
+void CMetric::CheckLow(EventList& raised) {
+    if (RunMachine(LOW_ALARM, raised) == Step::EndCheck)
+        return;
+    RunMachine(LOW_ALERT, raised);
+}
+
+int64_t CMetric::MachineDuration(const Machine& machine) const {
+    const CClock_Time& end = machine.judgedSet ? machine.judged : m_lastSampleTime;
+    CClock_Time difference;
+    difference.SetDifference(machine.start.GetTime(), end.GetTime());
+    return difference.GetTime() / 1000;
+}
+
+CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
+    Machine& machine = m_machines[index];
+    const double threshold = m_thresholds[index];
+    const bool high = index == HIGH_ALARM || index == HIGH_ALERT;
+    const bool beyond = high ? m_last > threshold : m_last < threshold;
+    const bool back = high ? m_last < threshold : m_last > threshold;
+
+    if (beyond && !machine.pending) {
+        machine.pending = true;
+        machine.start = m_lastSampleTime;
+        return Step::EndCheck;
+    }
+    if (back && machine.pending) {
+        machine.judged = m_lastSampleTime;
+        machine.judgedSet = true;
+        machine.duration = MachineDuration(machine);
+        if (machine.duration > m_persistence) {
+            // A machine raises once between resets.
+            if (!machine.raised)
+                Raise(index, raised);
+            machine.raised = true;
+        } else {
+            machine.pending = false;
+            machine.raised = false;
+            machine.judgedSet = false;
+            machine.judged = 0;
+        }
+        return Step::EndCheck;
+    }
+    machine.duration = MachineDuration(machine);
+    if (!back && machine.pending && !machine.raised && machine.duration > m_persistence) {
+        machine.judged = m_lastSampleTime;
+        machine.judgedSet = true;
+        Raise(index, raised);
+        machine.raised = true;
+    }
+    return Step::Continue;
+}
+
+void CMetric::Raise(MachineIndex index, EventList& raised) {
+    const bool alarm = index == HIGH_ALARM || index == LOW_ALARM;
+    const bool high = index == HIGH_ALARM || index == HIGH_ALERT;
+    if (m_owner == nullptr &&
+        !(alarm ? g_AlarmThresholds.GetRogueAlarms() : g_AlarmThresholds.GetRogueAlerts()))
+        return;
+
+    const Machine& machine = m_machines[index];
+    auto event =
+        std::make_shared<CAlertAlarm>(alarm ? CAlertAlarm::KIND_ALARM : CAlertAlarm::KIND_ALERT);
+    event->SetText(m_text + kRaiseSuffix[index]);
+    event->SetTime(machine.start);
+    event->SetDuration(machine.duration);
+    event->SetSourceAddress(m_sourceAddress);
+    event->SetSourcePort(m_sourcePort);
+    event->SetDestAddress(m_destAddress);
+    event->SetDestPort(m_destPort);
+    event->SetThreshold(m_thresholds[index]);
+    event->SetValue(high ? m_maximum : m_minimum);
+    FillFromOwner(m_owner, *event);
+    if (index == HIGH_ALARM) {
+        event->SetCallID(m_callId);
+        event->SetSourceName(m_partyText);
+    }
+    event->SetComponent(m_component);
+    event->SetMetric(m_metricKind);
+    event->SetSource(m_source);
+    if (!MakeKeyName(m_component, m_metricKind, m_keyName).empty())
+        event->SetKeyName(m_keyName);
+    m_events.push_back(event);
+    raised.push_back(std::move(event));
+}
+
+const char* CMetric::KeyName(int component, int metricKind) {
+    const bool audio = component == COMPONENT_AUDIO;
+    if (!audio && component != COMPONENT_VIDEO)
+        return nullptr;
+    switch (metricKind) {
+    case METRIC_BANDWIDTH:
+        return audio ? "audio.bandwidth" : "video.bandwidth";
+    case METRIC_JITTER:
+        return audio ? "audio.jitter" : "video.jitter";
+    case METRIC_INTERVAL:
+        return audio ? "audio.interval" : "video.interval";
+    case METRIC_PACKET_LOSS:
+        return audio ? "audio.packetloss" : "video.packetloss";
+    case METRIC_BURST_LOSS:
+        return audio ? "audio.burstloss" : "video.burstloss";
+    case METRIC_LISTENING_MOS:
+        return audio ? "audio.lmos" : "undefined.alert.alarm";
+    case METRIC_LISTENING_R_FACTOR:
+        return audio ? "audio.lrfactor" : "undefined.alert.alarm";
+    case METRIC_ONE_WAY:
+        return audio ? "audio.oneway" : "video.oneway";
+    default:
+        return "undefined.alert.alarm";
+    }
+}
+
+std::string& CMetric::MakeKeyName(int component, int metricKind, std::string& buffer) {
+    if (const char* name = KeyName(component, metricKind))
+        buffer = name;
+    return buffer;
+}
+
+int64_t CMetric::GetCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_count;
+}
+
+double CMetric::GetMean() const {
+    std::lock_guard lock(m_mutex);
+    return m_mean;
+}
+
+double CMetric::GetLast() const {
+    std::lock_guard lock(m_mutex);
+    return m_last;
+}
+
+double CMetric::GetMin() const {
+    std::lock_guard lock(m_mutex);
+    return m_count == 0 || m_count <= m_warmUp ? 0.0 : m_minimum;
+}
+
+double CMetric::GetMax() const {
+    std::lock_guard lock(m_mutex);
+    return m_count == 0 || m_count <= m_warmUp ? 0.0 : m_maximum;
+}
+
+int64_t CMetric::GetWarmUp() const {
+    std::lock_guard lock(m_mutex);
+    return m_warmUp;
+}
+
+CClock_Time CMetric::GetLastSampleTime() const {
+    std::lock_guard lock(m_mutex);
+    return m_lastSampleTime;
+}
+
+double CMetric::GetHighAlertThreshold() const {
+    std::lock_guard lock(m_mutex);
+    return m_thresholds[HIGH_ALERT];
+}
+
+double CMetric::GetHighAlarmThreshold() const {
+    std::lock_guard lock(m_mutex);
+    return m_thresholds[HIGH_ALARM];
+}
+
+double CMetric::GetLowAlertThreshold() const {
+    std::lock_guard lock(m_mutex);
+    return m_thresholds[LOW_ALERT];
+}
+
+double CMetric::GetLowAlarmThreshold() const {
+    std::lock_guard lock(m_mutex);
+    return m_thresholds[LOW_ALARM];
+}
+
+bool CMetric::IsHighCheckEnabled() const {
+    std::lock_guard lock(m_mutex);
+    return m_highCheck;
+}
+
+bool CMetric::IsLowCheckEnabled() const {
+    std::lock_guard lock(m_mutex);
+    return m_lowCheck;
+}
+
+void CMetric::SetText(const std::string& partyText) {
+    std::lock_guard lock(m_mutex);
+    m_partyText = partyText;
+}
+
+void CMetric::SetSourceAddress(const std::string& address) {
+    std::lock_guard lock(m_mutex);
+    m_sourceAddress = address;
+}
+
+void CMetric::SetDestAddress(const std::string& address) {
+    std::lock_guard lock(m_mutex);
+    m_destAddress = address;
+}
+
+std::string CMetric::GetText() const {
+    std::lock_guard lock(m_mutex);
+    return m_text;
+}
+
+std::string CMetric::GetCallID() const {
+    std::lock_guard lock(m_mutex);
+    return m_callId;
+}
+
+std::string CMetric::GetPartyText() const {
+    std::lock_guard lock(m_mutex);
+    return m_partyText;
+}
+
+std::string CMetric::GetSourceAddress() const {
+    std::lock_guard lock(m_mutex);
+    return m_sourceAddress;
+}
+
+std::string CMetric::GetDestAddress() const {
+    std::lock_guard lock(m_mutex);
+    return m_destAddress;
+}
+
+int CMetric::GetComponent() const {
+    std::lock_guard lock(m_mutex);
+    return m_component;
+}
+
+int CMetric::GetMetricKind() const {
+    std::lock_guard lock(m_mutex);
+    return m_metricKind;
+}
+
+int CMetric::GetSource() const {
+    std::lock_guard lock(m_mutex);
+    return m_source;
+}
+
+size_t CMetric::GetEventCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_events.size();
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "core/Clock_Time.h"
+#include "core/InstanceCounters.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CAlertAlarm;
+class CVoIPCall;
+
+// One measured quantity of a media stream, an RTCP channel, a call or the whole process: a
+// count, a running mean, the extremes and the last value of its samples, and four threshold
+// machines (high and low, alert and alarm). An exceedance that lasts longer than the
+// persistence time raises one event, which the series posts to the main view (UM_ADD_ALERT,
+// UM_ADD_ALARM) and keeps a reference to; when the series goes away it posts each kept event
+// again (UM_DELETE_ALERT, UM_DELETE_ALARM) so that the view drops it.
+//
+// Samples come from the IP thread and from call timers; views and report writers read from
+// their own threads. Every member takes the series' own lock; events are posted outside it.
+//
+// The owner call is not owned: a series lives inside its owner (a call or one of its media
+// streams) and never outlives it. Rogue streams and process-wide series have none.
+class CMetric
+    : private InstanceCounted<InstanceCounter::MetricsCreated, InstanceCounter::MetricsDeleted> {
+public:
+    // How long (ms) an exceedance must last before it raises an event.
+    static constexpr int32_t kPersistence = 5000;
+
+    // The components that have key names; owners use other numbers for other families.
+    enum Component : int { COMPONENT_AUDIO = 1, COMPONENT_VIDEO = 2 };
+    // The quantities that have key names.
+    enum MetricKind : int {
+        METRIC_BANDWIDTH = 1,
+        METRIC_JITTER = 2,
+        METRIC_INTERVAL = 3,
+        METRIC_PACKET_LOSS = 4,
+        METRIC_BURST_LOSS = 5,
+        METRIC_LISTENING_MOS = 6,
+        METRIC_LISTENING_R_FACTOR = 7,
+        METRIC_ONE_WAY = 10,
+    };
+
+    CMetric();
+    ~CMetric();
+    CMetric(const CMetric&) = delete;
+    CMetric& operator=(const CMetric&) = delete;
+
+    // Clears samples, thresholds, checks, machines and identity; keeps the event list.
+    void Reset();
+
+    // Identity of a stream's series. A SIP or H.323 owner gives the call id; any other owner, or
+    // none, gives "Unknown" and the party text "Rogue". Samples and thresholds stay.
+    void Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
+               const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
+               int destPort, const std::string& partyText, const CClock_Time& startTime,
+               int component, int metricKind, int source);
+    // The short form for calls and the duplicate-destination check: no warm-up, no addresses;
+    // the party text is the owner's best source name ("Unknown User" without an owner).
+    void Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& startTime,
+                int component, int metricKind, int source);
+
+    // Store a pair and switch its check on (only Reset switches it off).
+    void SetHighThresholds(double alert, double alarm);
+    void SetLowThresholds(double alert, double alarm);
+
+    // Adds one sample taken at `time`; the threshold machines run only when `check` is 1.
+    void AddSample(double value, const CClock_Time& time, int check);
+
+    int64_t GetCount() const;
+    double GetMean() const;
+    double GetLast() const;
+    // 0.0 until the samples outnumber the warm-up.
+    double GetMin() const;
+    double GetMax() const;
+    int64_t GetWarmUp() const;
+    CClock_Time GetLastSampleTime() const;
+
+    double GetHighAlertThreshold() const;
+    double GetHighAlarmThreshold() const;
+    double GetLowAlertThreshold() const;
+    double GetLowAlarmThreshold() const;
+    bool IsHighCheckEnabled() const;
+    bool IsLowCheckEnabled() const;
+
+    // Replaces the party text (the series text stays).
+    void SetText(const std::string& partyText);
+    void SetSourceAddress(const std::string& address);
+    void SetDestAddress(const std::string& address);
+
+    std::string GetText() const;
+    std::string GetCallID() const;
+    std::string GetPartyText() const;
+    std::string GetSourceAddress() const;
+    std::string GetDestAddress() const;
+    int GetComponent() const;
+    int GetMetricKind() const;
+    int GetSource() const;
+
+    // How many events the series has raised and still refers to.
+    size_t GetEventCount() const;
+
+    // The key name of a component and quantity ("audio.jitter"), or null for a component other
+    // than audio and video.
+    static const char* KeyName(int component, int metricKind);
+    // Writes the key name into `buffer` (left as it is for other components) and returns it.
+    static std::string& MakeKeyName(int component, int metricKind, std::string& buffer);
+
+private:
+    enum MachineIndex : int { HIGH_ALARM, HIGH_ALERT, LOW_ALARM, LOW_ALERT, kMachineCount };
+
+    // One threshold machine: idle (not pending), pending, or raised (pending and raised).
+    struct Machine {
+        bool pending = false;
+        bool raised = false;
+        CClock_Time start;
+        CClock_Time judged;
+        bool judgedSet = false;
+        int64_t duration = 0; // ms
+    };
+    // What a machine tells the check that runs it.
+    enum class Step { Continue, EndCheck };
+
+    using EventList = std::vector<std::shared_ptr<CAlertAlarm>>;
+
+    void ResetLocked();
+    void CheckHigh(EventList& raised);
+    void CheckLow(EventList& raised);
+    Step RunMachine(MachineIndex index, EventList& raised);
+    int64_t MachineDuration(const Machine& machine) const;
+    void Raise(MachineIndex index, EventList& raised);
+
+    mutable std::mutex m_mutex;
+    // All below guarded by m_mutex.
+    double m_maximum = 0;
+    double m_minimum = 0;
+    double m_mean = 0;
+    double m_thresholds[kMachineCount] = {};
+    double m_last = 0;
+    int64_t m_count = 0;
+    int64_t m_warmUp = 0;
+    // Samples from the first non-zero one on: the divisor of the mean.
+    int64_t m_held = 0;
+    bool m_seenNonZero = false;
+    // Whether a sample past the warm-up has set the extremes.
+    bool m_extremesSet = false;
+    int32_t m_persistence = kPersistence;
+    bool m_highCheck = false;
+    bool m_lowCheck = false;
+    Machine m_machines[kMachineCount];
+    CClock_Time m_lastSampleTime;
+    CVoIPCall* m_owner = nullptr;
+    std::string m_text;
+    std::string m_callId;
+    std::string m_partyText;
+    std::string m_keyName;
+    std::string m_sourceAddress;
+    std::string m_destAddress;
+    int m_sourcePort = 0;
+    int m_destPort = 0;
+    int m_component = -1;
+    int m_metricKind = -1;
+    int m_source = -1;
+    EventList m_events;
+};

@@ -1,0 +1,456 @@
+#include "media/Metric.h"
+
+#include "calls/SipCall.h"
+#include "core/ViewMessages.h"
+#include "h323/H323Call.h"
+#include "media/AlarmThresholds.h"
+#include "media/AlertAlarm.h"
+#include "tests/kit/RecordingSink.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kT0 = int64_t{1772600000} * 1000000;
+
+// kT0 plus whole and fractional seconds.
+CClock_Time At(double seconds) {
+    CClock_Time time;
+    time.SetTime(kT0 + static_cast<int64_t>(seconds * 1000000));
+    return time;
+}
+
+class MetricTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_AlarmThresholds.SetDefaults(); }
+    void TearDown() override { g_AlarmThresholds.SetDefaults(); }
+
+    // A series of a SIP call's audio jitter, with a high alert of 10 and a high alarm of 20.
+    void SetUpJitter(CMetric& metric, CVoIPCall* owner) {
+        metric.Setup("Audio Jitter", 0, owner, "192.0.2.10", 6000, "192.0.2.20", 7000, "Alice",
+                     At(0), CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER, 1);
+        metric.SetHighThresholds(10, 20);
+    }
+
+    // The events posted so far, as their records.
+    std::vector<std::shared_ptr<CAlertAlarm>> Posted(unsigned id) const {
+        std::vector<std::shared_ptr<CAlertAlarm>> events;
+        for (const ViewMessage& message : m_sink->Messages()) {
+            if (message.id == id)
+                events.push_back(message.Object<CAlertAlarm>());
+        }
+        return events;
+    }
+
+    std::shared_ptr<testkit::RecordingSink> m_sink = std::make_shared<testkit::RecordingSink>();
+    ScopedViewMessageSink m_installed{m_sink};
+};
+
+TEST_F(MetricTest, StatisticsFollowTheSamples) {
+    const struct {
+        std::vector<double> samples;
+        int64_t count;
+        double mean, min, max, last;
+    } cases[] = {
+        {{}, 0, 0, 0, 0, 0},
+        {{0, 0, 5}, 3, 5, 5, 5, 5},
+        // Leading zeros do not count in the mean: (4 + 8) / 2.
+        {{0, 4, 8}, 3, 6, 4, 8, 8},
+        {{4, 8}, 2, 6, 4, 8, 8},
+        // Zeros after the first non-zero sample are samples like any other.
+        {{5, 0, 10}, 3, 5, 0, 10, 10},
+        {{-3, 3}, 2, 0, -3, 3, 3},
+        {{2, -2, 2}, 3, 2.0 / 3, -2, 2, 2},
+    };
+    for (const auto& c : cases) {
+        CMetric metric;
+        double second = 0;
+        for (double sample : c.samples)
+            metric.AddSample(sample, At(second++), 1);
+        SCOPED_TRACE(::testing::PrintToString(c.samples));
+        EXPECT_EQ(metric.GetCount(), c.count);
+        EXPECT_DOUBLE_EQ(metric.GetMean(), c.mean);
+        EXPECT_EQ(metric.GetMin(), c.min);
+        EXPECT_EQ(metric.GetMax(), c.max);
+        EXPECT_EQ(metric.GetLast(), c.last);
+    }
+}
+
+TEST_F(MetricTest, WarmUpSamplesStayOutOfTheExtremes) {
+    CMetric metric;
+    metric.Setup("Audio Jitter", 10, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
+    // A large first sample (a stream settling) must not stick as the maximum.
+    const double samples[] = {90, 1, 2, 3, 4, 5, 6, 7, 8, 30, 20, 50};
+    for (int i = 0; i < 12; ++i) {
+        metric.AddSample(samples[i], At(i), 1);
+        if (i < 10) {
+            EXPECT_EQ(metric.GetMin(), 0.0) << i;
+            EXPECT_EQ(metric.GetMax(), 0.0) << i;
+        }
+    }
+    EXPECT_EQ(metric.GetMin(), 20);
+    EXPECT_EQ(metric.GetMax(), 50);
+    EXPECT_EQ(metric.GetCount(), 12);
+}
+
+TEST_F(MetricTest, HighAlarmRaisesAtTheSixthSecond) {
+    auto call = std::make_shared<CSipCall>();
+    call->SetCallID("call-1@example.com");
+    CMetric metric;
+    SetUpJitter(metric, call.get());
+    // Above 20 from t0, every second; the first sample (t0) starts the exceedance.
+    for (int second = 0; second <= 5; ++second)
+        metric.AddSample(21 + second, At(second), 1);
+    EXPECT_TRUE(Posted(UM_ADD_ALARM).empty()) << "5000 ms is not more than the persistence";
+    metric.AddSample(27, At(6), 1);
+    auto alarms = Posted(UM_ADD_ALARM);
+    ASSERT_EQ(alarms.size(), 1u);
+    const CAlertAlarm& alarm = *alarms[0];
+    EXPECT_TRUE(alarm.IsAlarm());
+    EXPECT_EQ(alarm.GetDuration(), 6000);
+    EXPECT_EQ(alarm.GetValue(), 27);
+    EXPECT_EQ(alarm.GetThreshold(), 20);
+    EXPECT_EQ(alarm.GetTime(), At(0));
+    EXPECT_EQ(alarm.GetText(), "Audio Jitter High Alarm");
+    EXPECT_EQ(alarm.GetKeyName(), "audio.jitter");
+    EXPECT_EQ(alarm.GetComponent(), 1);
+    EXPECT_EQ(alarm.GetMetric(), 2);
+    EXPECT_EQ(alarm.GetSource(), 1);
+    EXPECT_EQ(alarm.GetSourceAddress(), "192.0.2.10");
+    EXPECT_EQ(alarm.GetSourcePort(), 6000);
+    EXPECT_EQ(alarm.GetDestAddress(), "192.0.2.20");
+    EXPECT_EQ(alarm.GetDestPort(), 7000);
+    EXPECT_EQ(metric.GetEventCount(), 1u);
+
+    // Raised once: the exceedance goes on and ends, and nothing more comes.
+    for (int second = 7; second <= 20; ++second)
+        metric.AddSample(second % 3 ? 30 : 1, At(second), 1);
+    EXPECT_EQ(Posted(UM_ADD_ALARM).size(), 1u);
+}
+
+TEST_F(MetricTest, ShortExcursionsRaiseNothing) {
+    CMetric metric;
+    auto call = std::make_shared<CSipCall>();
+    SetUpJitter(metric, call.get());
+    for (int second = 0; second <= 3; ++second)
+        metric.AddSample(25, At(second), 1);
+    metric.AddSample(5, At(4), 1);
+    EXPECT_EQ(m_sink->Count(), 0u);
+    // A later exceedance is measured from its own start (t10), not from t0.
+    for (int second = 10; second <= 15; ++second)
+        metric.AddSample(25, At(second), 1);
+    EXPECT_TRUE(Posted(UM_ADD_ALARM).empty());
+    metric.AddSample(25, At(16), 1);
+    auto alarms = Posted(UM_ADD_ALARM);
+    ASSERT_EQ(alarms.size(), 1u);
+    EXPECT_EQ(alarms[0]->GetTime(), At(10));
+    EXPECT_EQ(alarms[0]->GetDuration(), 6000);
+}
+
+TEST_F(MetricTest, AnExceedanceThatEndsLateRaisesAsItEnds) {
+    CMetric metric;
+    auto call = std::make_shared<CSipCall>();
+    SetUpJitter(metric, call.get());
+    metric.AddSample(25, At(0), 1);
+    metric.AddSample(5, At(5.5), 1);
+    auto alarms = Posted(UM_ADD_ALARM);
+    ASSERT_EQ(alarms.size(), 1u);
+    EXPECT_EQ(alarms[0]->GetDuration(), 5500);
+}
+
+TEST_F(MetricTest, AThresholdValueKeepsAnExceedanceGoing) {
+    CMetric metric;
+    auto call = std::make_shared<CSipCall>();
+    metric.Setup2("Audio Jitter", call.get(), At(0), 1, 2, 1);
+    metric.SetHighThresholds(100, 20);
+    metric.AddSample(25, At(0), 1);
+    for (int second = 1; second <= 5; ++second)
+        metric.AddSample(20, At(second), 1);
+    EXPECT_TRUE(Posted(UM_ADD_ALARM).empty());
+    metric.AddSample(20, At(6), 1);
+    ASSERT_EQ(Posted(UM_ADD_ALARM).size(), 1u);
+    EXPECT_EQ(Posted(UM_ADD_ALARM)[0]->GetValue(), 25);
+
+    // A value at the threshold never starts one.
+    CMetric other;
+    other.Setup2("Audio Jitter", call.get(), At(0), 1, 2, 1);
+    other.SetHighThresholds(100, 20);
+    for (int second = 0; second <= 20; ++second)
+        other.AddSample(20, At(second), 1);
+    EXPECT_EQ(other.GetEventCount(), 0u);
+}
+
+TEST_F(MetricTest, AlertMachineStartsOneSampleAfterTheAlarm) {
+    CMetric metric;
+    auto call = std::make_shared<CSipCall>();
+    SetUpJitter(metric, call.get());
+    for (int second = 0; second <= 6; ++second)
+        metric.AddSample(50, At(second), 1);
+    ASSERT_EQ(Posted(UM_ADD_ALARM).size(), 1u);
+    EXPECT_TRUE(Posted(UM_ADD_ALERT).empty());
+    metric.AddSample(50, At(7), 1);
+    auto alerts = Posted(UM_ADD_ALERT);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->GetTime(), At(1));
+    EXPECT_EQ(alerts[0]->GetDuration(), 6000);
+    EXPECT_EQ(alerts[0]->GetThreshold(), 10);
+    EXPECT_EQ(alerts[0]->GetText(), "Audio Jitter High Alert");
+    EXPECT_EQ(m_sink->Ids(), (std::vector<unsigned>{UM_ADD_ALARM, UM_ADD_ALERT}));
+}
+
+TEST_F(MetricTest, LowThresholdsRaiseWithTheMinimum) {
+    CMetric metric;
+    auto call = std::make_shared<CSipCall>();
+    metric.Setup2("Audio MOS", call.get(), At(0), 1, CMetric::METRIC_LISTENING_MOS, 2);
+    metric.SetLowThresholds(80, 60);
+    metric.AddSample(90, At(0), 1);
+    for (int second = 1; second <= 8; ++second)
+        metric.AddSample(second == 4 ? 40 : 50, At(second), 1);
+    auto alarms = Posted(UM_ADD_ALARM);
+    ASSERT_EQ(alarms.size(), 1u);
+    EXPECT_EQ(alarms[0]->GetText(), "Audio MOS Low Alarm");
+    EXPECT_EQ(alarms[0]->GetValue(), 40);
+    EXPECT_EQ(alarms[0]->GetThreshold(), 60);
+    EXPECT_EQ(alarms[0]->GetTime(), At(1));
+    EXPECT_EQ(alarms[0]->GetKeyName(), "audio.lmos");
+    auto alerts = Posted(UM_ADD_ALERT);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->GetText(), "Audio MOS Low Alert");
+    EXPECT_EQ(alerts[0]->GetTime(), At(2));
+}
+
+TEST_F(MetricTest, ChecksRunOnlyWhenAskedAndEnabled) {
+    auto call = std::make_shared<CSipCall>();
+    for (int check : {0, 2, -1}) {
+        CMetric metric;
+        SetUpJitter(metric, call.get());
+        for (int second = 0; second <= 10; ++second)
+            metric.AddSample(50, At(second), check);
+        EXPECT_EQ(metric.GetEventCount(), 0u) << check;
+    }
+    CMetric unchecked;
+    unchecked.Setup2("Audio Jitter", call.get(), At(0), 1, 2, 1);
+    for (int second = 0; second <= 10; ++second)
+        unchecked.AddSample(50, At(second), 1);
+    EXPECT_EQ(unchecked.GetEventCount(), 0u);
+    EXPECT_EQ(m_sink->Count(), 0u);
+}
+
+TEST_F(MetricTest, ResetArmsTheMachinesAgain) {
+    CMetric metric;
+    auto call = std::make_shared<CSipCall>();
+    SetUpJitter(metric, call.get());
+    for (int second = 0; second <= 6; ++second)
+        metric.AddSample(30, At(second), 1);
+    ASSERT_EQ(Posted(UM_ADD_ALARM).size(), 1u);
+    metric.Reset();
+    EXPECT_EQ(metric.GetCount(), 0);
+    EXPECT_EQ(metric.GetMean(), 0);
+    EXPECT_FALSE(metric.IsHighCheckEnabled());
+    EXPECT_EQ(metric.GetComponent(), -1);
+    EXPECT_EQ(metric.GetText(), "");
+    EXPECT_EQ(metric.GetEventCount(), 1u) << "Reset keeps the events";
+    SetUpJitter(metric, call.get());
+    for (int second = 10; second <= 16; ++second)
+        metric.AddSample(30, At(second), 1);
+    EXPECT_EQ(Posted(UM_ADD_ALARM).size(), 2u);
+}
+
+TEST_F(MetricTest, SipOwnerNamesTheParties) {
+    auto call = std::make_shared<CSipCall>();
+    call->SetCallID("a84b4c76e66710@pc33.example.com");
+    call->SetSourceURI("sip:alice@example.com", 1);
+    call->SetDestURI("sip:bob@example.com", 1);
+    call->SetSourceName("Alice Liddell");
+    call->SetDestName("Bob");
+    CMetric metric;
+    SetUpJitter(metric, call.get());
+    metric.SetText("from Alice");
+    EXPECT_EQ(metric.GetCallID(), "a84b4c76e66710@pc33.example.com");
+    for (int second = 0; second <= 7; ++second)
+        metric.AddSample(50, At(second), 1);
+    auto alarms = Posted(UM_ADD_ALARM);
+    auto alerts = Posted(UM_ADD_ALERT);
+    ASSERT_EQ(alarms.size(), 1u);
+    ASSERT_EQ(alerts.size(), 1u);
+    for (const auto& event : {alarms[0], alerts[0]}) {
+        EXPECT_EQ(event->GetCallID(), "a84b4c76e66710@pc33.example.com");
+        EXPECT_EQ(event->GetSourceID(), "sip:alice@example.com");
+        EXPECT_EQ(event->GetDestID(), "sip:bob@example.com");
+        EXPECT_EQ(event->GetDestName(), "Bob");
+    }
+    // A high alarm names the series' party; the other events the From display name.
+    EXPECT_EQ(alarms[0]->GetSourceName(), "from Alice");
+    EXPECT_EQ(alerts[0]->GetSourceName(), "Alice Liddell");
+}
+
+TEST_F(MetricTest, H323OwnerNamesItsNumbers) {
+    auto call = std::make_shared<CH323Call>();
+    call->SetCallID("call-identifier");
+    call->SetConferenceID("conference-identifier");
+    call->sourceE164 = "5551000";
+    call->sourceH323Id = "alice";
+    call->destH323Id = "bob";
+    CMetric metric;
+    metric.Setup("Video Jitter", 0, call.get(), "192.0.2.10", 6000, "192.0.2.20", 7000, "party",
+                 At(0), 2, 2, 2);
+    EXPECT_EQ(metric.GetCallID(), "call-identifier");
+    EXPECT_EQ(metric.GetPartyText(), "party");
+    metric.SetHighThresholds(10, 20);
+    for (int second = 0; second <= 7; ++second)
+        metric.AddSample(50, At(second), 1);
+    auto alerts = Posted(UM_ADD_ALERT);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->GetCallID(), "conference-identifier");
+    EXPECT_EQ(alerts[0]->GetSourceID(), "5551000");
+    EXPECT_EQ(alerts[0]->GetSourceName(), "5551000");
+    EXPECT_EQ(alerts[0]->GetDestID(), "bob");
+    EXPECT_EQ(alerts[0]->GetDestName(), "bob");
+    EXPECT_EQ(alerts[0]->GetKeyName(), "video.jitter");
+    auto alarms = Posted(UM_ADD_ALARM);
+    ASSERT_EQ(alarms.size(), 1u);
+    EXPECT_EQ(alarms[0]->GetCallID(), "call-identifier");
+    EXPECT_EQ(alarms[0]->GetSourceName(), "party");
+}
+
+TEST_F(MetricTest, RogueSeriesFollowTheRogueFlags) {
+    auto feed = [](CMetric& metric) {
+        metric.Setup("Audio Jitter", 0, nullptr, "192.0.2.10", 6000, "192.0.2.20", 7000, "ignored",
+                     At(0), 1, 2, 1);
+        metric.SetHighThresholds(10, 20);
+        for (int second = 0; second <= 7; ++second)
+            metric.AddSample(50, At(second), 1);
+    };
+    {
+        CMetric metric;
+        feed(metric);
+        EXPECT_EQ(metric.GetCallID(), "Unknown");
+        EXPECT_EQ(metric.GetPartyText(), "Rogue");
+        EXPECT_EQ(metric.GetEventCount(), 0u);
+    }
+    EXPECT_EQ(m_sink->Count(), 0u);
+
+    g_AlarmThresholds.SetRogueAlarms(true);
+    {
+        CMetric metric;
+        feed(metric);
+        EXPECT_EQ(metric.GetEventCount(), 1u);
+    }
+    ASSERT_EQ(Posted(UM_ADD_ALARM).size(), 1u);
+    EXPECT_TRUE(Posted(UM_ADD_ALERT).empty());
+    m_sink->Clear();
+
+    g_AlarmThresholds.SetRogueAlerts(true);
+    CMetric metric;
+    feed(metric);
+    auto alarms = Posted(UM_ADD_ALARM);
+    auto alerts = Posted(UM_ADD_ALERT);
+    ASSERT_EQ(alarms.size(), 1u);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alarms[0]->GetCallID(), "Unknown");
+    EXPECT_EQ(alarms[0]->GetSourceName(), "Rogue");
+    EXPECT_EQ(alerts[0]->GetCallID(), "");
+    EXPECT_EQ(alerts[0]->GetSourceName(), "");
+    EXPECT_EQ(alerts[0]->GetSourceID(), "");
+}
+
+TEST_F(MetricTest, ShortSetupNamesTheOwnersSourceOrAnUnknownUser) {
+    auto call = std::make_shared<CSipCall>();
+    call->SetCallID("c1");
+    call->SetSourceURI("sip:alice@example.com", 1);
+    call->SetSourceID("alice");
+    CMetric metric;
+    metric.Setup("ignored", 25, call.get(), "192.0.2.1", 1, "192.0.2.2", 2, "x", At(0), 1, 1, 1);
+    metric.Setup2("Bi-Directional Audio", call.get(), At(0), 1, 10, 1);
+    EXPECT_EQ(metric.GetCallID(), "c1");
+    EXPECT_EQ(metric.GetPartyText(), "alice");
+    EXPECT_EQ(metric.GetWarmUp(), 0);
+    EXPECT_EQ(metric.GetSourceAddress(), "");
+    EXPECT_EQ(metric.GetDestAddress(), "");
+
+    CMetric none;
+    none.Setup2("Duplicate", nullptr, At(0), 1, 1, 1);
+    EXPECT_EQ(none.GetCallID(), "Unknown");
+    EXPECT_EQ(none.GetPartyText(), "Unknown User");
+}
+
+TEST_F(MetricTest, DestroyedSeriesPostsItsEventsForRemoval) {
+    auto call = std::make_shared<CSipCall>();
+    std::vector<std::shared_ptr<CAlertAlarm>> raised;
+    {
+        CMetric metric;
+        SetUpJitter(metric, call.get());
+        metric.SetLowThresholds(5, 1);
+        metric.AddSample(3, At(0), 1);
+        for (int second = 1; second <= 8; ++second)
+            metric.AddSample(second < 7 ? 3 : 50, At(second), 1);
+        for (int second = 9; second <= 16; ++second)
+            metric.AddSample(50, At(second), 1);
+        EXPECT_EQ(metric.GetEventCount(), 3u);
+        for (const ViewMessage& message : m_sink->Messages())
+            raised.push_back(message.Object<CAlertAlarm>());
+        m_sink->Clear();
+    }
+    ASSERT_EQ(raised.size(), 3u);
+    EXPECT_EQ(raised[0]->GetText(), "Audio Jitter Low Alert");
+    const auto messages = m_sink->Messages();
+    ASSERT_EQ(messages.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(messages[i].id, raised[i]->IsAlarm() ? UM_DELETE_ALARM : UM_DELETE_ALERT);
+        EXPECT_EQ(messages[i].Object<CAlertAlarm>(), raised[i]) << "head first, same records";
+    }
+}
+
+TEST_F(MetricTest, KeyNames) {
+    const struct {
+        int component, kind;
+        const char* name;
+    } cases[] = {
+        {1, 1, "audio.bandwidth"},
+        {2, 1, "video.bandwidth"},
+        {1, 2, "audio.jitter"},
+        {2, 2, "video.jitter"},
+        {1, 3, "audio.interval"},
+        {2, 3, "video.interval"},
+        {1, 4, "audio.packetloss"},
+        {2, 4, "video.packetloss"},
+        {1, 5, "audio.burstloss"},
+        {2, 5, "video.burstloss"},
+        {1, 6, "audio.lmos"},
+        {2, 6, "undefined.alert.alarm"},
+        {1, 7, "audio.lrfactor"},
+        {2, 7, "undefined.alert.alarm"},
+        {1, 10, "audio.oneway"},
+        {2, 10, "video.oneway"},
+        {1, 8, "undefined.alert.alarm"},
+        {2, -1, "undefined.alert.alarm"},
+        {4, 2, nullptr},
+        {-1, 2, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string buffer = "kept";
+        CMetric::MakeKeyName(c.component, c.kind, buffer);
+        EXPECT_EQ(buffer, c.name ? c.name : "kept") << c.component << "/" << c.kind;
+    }
+
+    // A family without key names raises events without one.
+    auto call = std::make_shared<CSipCall>();
+    CMetric metric;
+    metric.Setup2("RTCP Jitter", call.get(), At(0), 4, 2, 1);
+    metric.SetHighThresholds(100, 20);
+    for (int second = 0; second <= 6; ++second)
+        metric.AddSample(50, At(second), 1);
+    ASSERT_EQ(Posted(UM_ADD_ALARM).size(), 1u);
+    EXPECT_EQ(Posted(UM_ADD_ALARM)[0]->GetKeyName(), "");
+}
+
+TEST_F(MetricTest, SeriesAreCounted) {
+    const int64_t created = ReadCounter(InstanceCounter::MetricsCreated);
+    const int64_t deleted = ReadCounter(InstanceCounter::MetricsDeleted);
+    { CMetric metric; }
+    EXPECT_EQ(ReadCounter(InstanceCounter::MetricsCreated) - created, 1);
+    EXPECT_EQ(ReadCounter(InstanceCounter::MetricsDeleted) - deleted, 1);
+}
+
+} // namespace
