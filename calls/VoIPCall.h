@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calls/CallMedia.h"
 #include "calls/DataConnection.h"
 #include "calls/MediaKeys.h"
 #include "core/Clock_Time.h"
@@ -203,6 +204,9 @@ public:
     }
 
     uint64_t& Counter(Counter counter) { return m_counters[counter]; }
+
+    // The call's media channels and one-way series; null when no media factory is installed.
+    CCallMedia* GetMedia() const { return m_media.get(); }
     int countedAsAudio = 0;
     int countedAsVideo = 0;
 
@@ -298,4 +302,5 @@ private:
     int m_protocol = PROTOCOL_NONE;
     std::atomic<int> m_ending{0};
     std::atomic<int> m_rolledUp{0};
+    std::unique_ptr<CCallMedia> m_media;
 };
