@@ -16,8 +16,10 @@ std::string DestinationKey(const CRTP_Media_Channel& channel) {
 } // namespace
 
 CRTP_Duplicate_Channel_List& DuplicateChannelList() {
-    static CRTP_Duplicate_Channel_List list;
-    return list;
+    // Never destroyed: streams held by lists that are torn down at exit in any order still
+    // take their destination off it as they go.
+    static CRTP_Duplicate_Channel_List* const list = new CRTP_Duplicate_Channel_List;
+    return *list;
 }
 
 CRTP_Duplicate_Channel_List::~CRTP_Duplicate_Channel_List() {
