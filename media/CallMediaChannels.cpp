@@ -27,12 +27,7 @@ CCallMediaChannels::CCallMediaChannels(CVoIPCall& call)
       destAudioRtcp(std::make_shared<CRTCP_Media_Channel>()),
       sourceVideoRtcp(std::make_shared<CRTCP_Media_Channel>()),
       destVideoRtcp(std::make_shared<CRTCP_Media_Channel>()) {
-    for (CRTP_Media_Channel* channel : {static_cast<CRTP_Media_Channel*>(sourceAudio.get()),
-                                        static_cast<CRTP_Media_Channel*>(destAudio.get()),
-                                        static_cast<CRTP_Media_Channel*>(sourceVideo.get()),
-                                        static_cast<CRTP_Media_Channel*>(destVideo.get()),
-                                        static_cast<CRTP_Media_Channel*>(sourceData.get()),
-                                        static_cast<CRTP_Media_Channel*>(destData.get())})
+    for (CRTP_Media_Channel* channel : RtpChannels())
         channel->ownerCall = &call;
     Pair(*sourceAudio, *sourceAudioRtcp);
     Pair(*destAudio, *destAudioRtcp);
@@ -41,6 +36,11 @@ CCallMediaChannels::CCallMediaChannels(CVoIPCall& call)
 }
 
 CCallMediaChannels::~CCallMediaChannels() = default;
+
+std::array<CRTP_Media_Channel*, 6> CCallMediaChannels::RtpChannels() const {
+    return {sourceAudio.get(), destAudio.get(),  sourceVideo.get(),
+            destVideo.get(),   sourceData.get(), destData.get()};
+}
 
 void CCallMediaChannels::Initialize(CVoIPCall& call) {
     const CClock_Time start = call.GetStamp(CVoIPCall::STAMP_START);
@@ -71,12 +71,7 @@ bool CCallMediaChannels::StopStreams() {
     for (auto* rtcp :
          {sourceAudioRtcp.get(), destAudioRtcp.get(), sourceVideoRtcp.get(), destVideoRtcp.get()})
         rtcp->SetStopped(1);
-    for (CRTP_Media_Channel* channel : {static_cast<CRTP_Media_Channel*>(sourceAudio.get()),
-                                        static_cast<CRTP_Media_Channel*>(destAudio.get()),
-                                        static_cast<CRTP_Media_Channel*>(sourceVideo.get()),
-                                        static_cast<CRTP_Media_Channel*>(destVideo.get()),
-                                        static_cast<CRTP_Media_Channel*>(sourceData.get()),
-                                        static_cast<CRTP_Media_Channel*>(destData.get())})
+    for (CRTP_Media_Channel* channel : RtpChannels())
         channel->voiceQuality.CloseQOS();
     return true;
 }

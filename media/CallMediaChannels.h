@@ -3,6 +3,7 @@
 #include "calls/CallMedia.h"
 #include "media/Metric.h"
 
+#include <array>
 #include <memory>
 
 class CRTCP_Media_Channel;
@@ -31,6 +32,9 @@ public:
     // RTCP streams stopped and ends the voice-quality streams. Once: true the first time, later
     // calls do nothing and give false.
     bool StopStreams();
+
+    // The six RTP streams, source audio first.
+    std::array<CRTP_Media_Channel*, 6> RtpChannels() const;
 
     std::shared_ptr<CRTP_Audio_Media_Channel> sourceAudio;
     std::shared_ptr<CRTP_Audio_Media_Channel> destAudio;

@@ -27,12 +27,6 @@ CRTP_Media_Channel* StreamOf(const CVoIPCall& call, CCallRollupSink::Stream stre
     return nullptr;
 }
 
-void LowerCount(std::atomic<int64_t>& counter) {
-    int64_t value = counter.load(std::memory_order_relaxed);
-    while (value > 0 && !counter.compare_exchange_weak(value, value - 1, std::memory_order_relaxed))
-        ;
-}
-
 int64_t RogueChannelCount() {
     return static_cast<int64_t>(RogueChannelList().GetCount());
 }
@@ -74,11 +68,11 @@ void CMediaRollupSink::ReleaseMedia(CVoIPCall& call) {
         return;
     for (auto* audio : {media->sourceAudio.get(), media->destAudio.get()}) {
         if (!audio->IsPending())
-            LowerCount(g_AudioChannelsRtp);
+            LowerStreamCount(g_AudioChannelsRtp);
     }
     for (auto* video : {media->sourceVideo.get(), media->destVideo.get()}) {
         if (!video->IsPending())
-            LowerCount(g_VideoChannelsRtp);
+            LowerStreamCount(g_VideoChannelsRtp);
     }
 }
 

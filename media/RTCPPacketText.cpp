@@ -128,45 +128,36 @@ size_t PrintReportBlocks(std::string& out, const RtcpPacket& p, size_t at) {
     return blocks * kReportBlockSize;
 }
 
-size_t PrintSenderReport(std::string& out, const RtcpPacket& p) {
-    if (!p.Holds(28))
+// Sender and receiver reports: the same head, the sender information of a sender report, then
+// the report blocks.
+size_t PrintReport(std::string& out, const RtcpPacket& p) {
+    const bool sender = p.type == RTCP_SR;
+    const size_t fixed = sender ? 28 : 8;
+    if (!p.Holds(fixed))
         return 0;
-    out += "value RTCP ::= Sender Report :\n";
+    out += sender ? "value RTCP ::= Sender Report :\n" : "value RTCP ::= Receiver Report :\n";
     out += "{\n";
     PrintVersionPadding(out, p);
     StrAppendFormat(out, "    Recption Report Count        %d\n", p.Count());
-    PrintTypeLine(out, p, "Sender Report");
+    PrintTypeLine(out, p, sender ? "Sender Report" : "Receiver Report");
     PrintLengthLine(out, p);
     PrintSenderSsrc(out, p, 4);
-    out += "    NTP TimeStamp (MSW)          ";
-    AppendBytes(out, p, 8);
-    StrAppendFormat(out, "   (%u Seconds)\n", p.U32(8));
-    out += "    NTP TimeStamp (LSW)          ";
-    AppendBytes(out, p, 12);
-    StrAppendFormat(out, "   (%6.5f Seconds)\n", p.U16(12) / 65536.0);
-    out += "    RTP TimeStamp                ";
-    AppendBytes(out, p, 16);
-    out += "\n";
-    StrAppendFormat(out, "    Sender's Packet Count        %d\n", static_cast<int>(p.U32(20)));
-    StrAppendFormat(out, "    Sender's Octet Count         %d\n", static_cast<int>(p.U32(24)));
-    const size_t blocks = PrintReportBlocks(out, p, 28);
+    if (sender) {
+        out += "    NTP TimeStamp (MSW)          ";
+        AppendBytes(out, p, 8);
+        StrAppendFormat(out, "   (%u Seconds)\n", p.U32(8));
+        out += "    NTP TimeStamp (LSW)          ";
+        AppendBytes(out, p, 12);
+        StrAppendFormat(out, "   (%6.5f Seconds)\n", p.U16(12) / 65536.0);
+        out += "    RTP TimeStamp                ";
+        AppendBytes(out, p, 16);
+        out += "\n";
+        StrAppendFormat(out, "    Sender's Packet Count        %d\n", static_cast<int>(p.U32(20)));
+        StrAppendFormat(out, "    Sender's Octet Count         %d\n", static_cast<int>(p.U32(24)));
+    }
+    const size_t blocks = PrintReportBlocks(out, p, fixed);
     PrintClose(out);
-    return 28 + blocks;
-}
-
-size_t PrintReceiverReport(std::string& out, const RtcpPacket& p) {
-    if (!p.Holds(8))
-        return 0;
-    out += "value RTCP ::= Receiver Report :\n";
-    out += "{\n";
-    PrintVersionPadding(out, p);
-    StrAppendFormat(out, "    Recption Report Count        %d\n", p.Count());
-    PrintTypeLine(out, p, "Receiver Report");
-    PrintLengthLine(out, p);
-    PrintSenderSsrc(out, p, 4);
-    const size_t blocks = PrintReportBlocks(out, p, 8);
-    PrintClose(out);
-    return 8 + blocks;
+    return fixed + blocks;
 }
 
 // The item text up to its length, the payload's end or a NUL, whichever comes first.
@@ -391,9 +382,8 @@ size_t PrintOne(std::string& out, const RtcpPacket& p) {
     case RTCP_NACK:
         return PrintFeedback(out, p) ? p.FullSize() : 0;
     case RTCP_SR:
-        return PrintSenderReport(out, p);
     case RTCP_RR:
-        return PrintReceiverReport(out, p);
+        return PrintReport(out, p);
     case RTCP_SDES:
         return PrintSourceDescription(out, p);
     case RTCP_BYE:

@@ -9,12 +9,6 @@
 
 namespace {
 
-void LowerCount(std::atomic<int64_t>& counter) {
-    int64_t value = counter.load(std::memory_order_relaxed);
-    while (value > 0 && !counter.compare_exchange_weak(value, value - 1, std::memory_order_relaxed))
-        ;
-}
-
 void CloseCapture(FILE*& file) {
     if (file != nullptr)
         std::fclose(file);
@@ -22,6 +16,12 @@ void CloseCapture(FILE*& file) {
 }
 
 } // namespace
+
+void LowerStreamCount(std::atomic<int64_t>& counter) {
+    int64_t value = counter.load(std::memory_order_relaxed);
+    while (value > 0 && !counter.compare_exchange_weak(value, value - 1, std::memory_order_relaxed))
+        ;
+}
 
 MediaStopSeries& GetMediaStopSeries() {
     static MediaStopSeries series;
@@ -39,13 +39,13 @@ CRTP_Media_Channel::~CRTP_Media_Channel() {
     if (rogue != 0 && pending == 0) {
         switch (kind) {
         case MEDIA_KIND_AUDIO:
-            LowerCount(g_AudioChannelsRtp);
+            LowerStreamCount(g_AudioChannelsRtp);
             break;
         case MEDIA_KIND_VIDEO:
-            LowerCount(g_VideoChannelsRtp);
+            LowerStreamCount(g_VideoChannelsRtp);
             break;
         case MEDIA_KIND_ROGUE_DYNAMIC:
-            LowerCount(g_UnknownChannelsRtp);
+            LowerStreamCount(g_UnknownChannelsRtp);
             break;
         default:
             break;

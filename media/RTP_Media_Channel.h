@@ -241,3 +241,6 @@ struct MediaStopSeries {
     CMetric conversationalMosPercent;
 };
 MediaStopSeries& GetMediaStopSeries();
+
+// Lowers a running stream count by one, never below 0.
+void LowerStreamCount(std::atomic<int64_t>& counter);

@@ -27,12 +27,6 @@ unsigned Id(const void* object) {
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(object));
 }
 
-void CountDown(std::atomic<int64_t>& counter) {
-    int64_t value = counter.load(std::memory_order_relaxed);
-    while (value > 0 && !counter.compare_exchange_weak(value, value - 1, std::memory_order_relaxed))
-        ;
-}
-
 } // namespace
 
 void SetRogueReportWriter(std::shared_ptr<CRogueReportWriter> writer) {
@@ -107,18 +101,18 @@ void CRTP_Media_Channel_List::WriteRow(const CRTP_Media_Channel& channel, bool c
         if (writer && writer->IsRogueAudioReportEnabled())
             writer->WriteRogueAudioReportRow(channel);
         if (countDown)
-            CountDown(m_audio);
+            LowerStreamCount(m_audio);
         break;
     case CRTP_Media_Channel::Class::Video:
         if (writer && writer->IsRogueVideoReportEnabled())
             writer->WriteRogueVideoReportRow(channel);
         if (countDown)
-            CountDown(m_video);
+            LowerStreamCount(m_video);
         break;
     default:
         if (countDown) {
             LogDebug("RTPMediaList: Remove was called For Unknown Type Of Channel");
-            CountDown(m_unknown);
+            LowerStreamCount(m_unknown);
         }
         break;
     }
