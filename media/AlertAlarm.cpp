@@ -26,6 +26,18 @@ void AppendAttribute(std::string& out, const char* name, const std::string& valu
     out += '"';
 }
 
+// One party's line: "    <source address=... port=... id=... name=... />" and CR LF.
+void AppendParty(std::string& out, const char* element, const std::string& address, int port,
+                 const std::string& id, const std::string& name) {
+    out += "    <";
+    out += element;
+    AppendAttribute(out, "address", address);
+    AppendAttribute(out, "port", StrFormat("%d", port));
+    AppendAttribute(out, "id", id);
+    AppendAttribute(out, "name", name);
+    out += " />\r\n";
+}
+
 } // namespace
 
 std::string XmlAttributeText(const std::string& text) {
@@ -97,19 +109,8 @@ const std::string& CAlertAlarm::FormatXML() {
     AppendAttribute(out, "text", m_text);
     out += " >\r\n";
 
-    out += "    <source";
-    AppendAttribute(out, "address", m_sourceAddress);
-    AppendAttribute(out, "port", StrFormat("%d", m_sourcePort));
-    AppendAttribute(out, "id", m_sourceId);
-    AppendAttribute(out, "name", m_sourceName);
-    out += " />\r\n";
-
-    out += "    <destination";
-    AppendAttribute(out, "address", m_destAddress);
-    AppendAttribute(out, "port", StrFormat("%d", m_destPort));
-    AppendAttribute(out, "id", m_destId);
-    AppendAttribute(out, "name", m_destName);
-    out += " />\r\n";
+    AppendParty(out, "source", m_sourceAddress, m_sourcePort, m_sourceId, m_sourceName);
+    AppendParty(out, "destination", m_destAddress, m_destPort, m_destId, m_destName);
 
     out += "  </";
     out += name;

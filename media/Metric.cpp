@@ -7,6 +7,7 @@
 #include "media/AlertAlarm.h"
 #include "platform/MessageBus.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -165,6 +166,10 @@ void CMetric::SetLowThresholds(double alert, double alarm) {
 }
 
 void CMetric::AddSample(double value, const CClock_Time& time, int check) {
+    // A quotient of nothing (0/0, x/0) is no measurement; taken in, it would stay in the mean
+    // for the rest of the stream.
+    if (!std::isfinite(value))
+        return;
     EventList raised;
     {
         std::lock_guard lock(m_mutex);

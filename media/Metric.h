@@ -67,7 +67,8 @@ public:
     void SetHighThresholds(double alert, double alarm);
     void SetLowThresholds(double alert, double alarm);
 
-    // Adds one sample taken at `time`; the threshold machines run only when `check` is 1.
+    // Adds one sample taken at `time`; the threshold machines run only when `check` is 1. A
+    // sample that is not a finite number is not taken.
     void AddSample(double value, const CClock_Time& time, int check);
 
     int64_t GetCount() const;

@@ -5,14 +5,22 @@
 #include "calls/ErrorCategory.h"
 #include "calls/H323CallList.h"
 #include "calls/SipCallList.h"
-#include "sip/SipStreamLayer.h"
 #include "capture/APOList.h"
 #include "capture/LayerReports.h"
 #include "capture/PacketParameters.h"
 #include "capture/QueueManager.h"
 #include "core/ActionItem.h"
 #include "core/Configuration.h"
+#include "core/Log.h"
 #include "core/Queue.h"
+#include "media/SNMPThread.h"
+#include "media/SNMPTrapSender.h"
+#include "media/TrapQueue.h"
+#include "platform/Thread.h"
+#include "platform/UserPrompt.h"
+#include "sip/SipStreamLayer.h"
+
+#include <memory>
 
 CConnectionListManager g_ConnectionListManager;
 
@@ -59,6 +67,7 @@ void BuildGlobalObjects() {
         (void)RTSPAddressList();
         (void)SkinnyAddressList();
         (void)ErrorCategoryList();
+        (void)SNMPTrapSender();
         // The analyzers the TCP layer hands SIP streams to.
         InstallSipStreamLayer();
     });
@@ -72,4 +81,35 @@ void RegisterViewConnectionLists() {
     g_ConnectionListManager.AddList(&WatchConnectionList());
     g_ConnectionListManager.AddList(&ErrorConnectionList());
     g_ConnectionListManager.AddList(&RegistrationConnectionList());
+}
+
+namespace {
+
+std::unique_ptr<Thread> g_SNMPThread;
+
+} // namespace
+
+bool StartSNMPTrapThread() {
+    if (g_SNMPThread && g_SNMPThread->IsRunning())
+        return true;
+    g_TrapQueue.Start();
+    g_SNMPThread = std::make_unique<Thread>();
+    if (StartSNMPThread(*g_SNMPThread, g_TrapQueue, SNMPTrapSender()))
+        return true;
+    const char* text = "A timeout occured starting the SNMP Trap Generator thread. Vantora cannot "
+                       "continue without this thread.";
+    LogError("%s", text);
+    UserPrompt::MessageBox(text, "SNMP Thread Timeout", PromptButtons::Ok, PromptIcon::Error);
+    g_SNMPThread.reset();
+    return false;
+}
+
+void StopSNMPTrapThread() {
+    if (!g_SNMPThread)
+        return;
+    // The thread sends what waits before it ends; only then does the queue drop the rest.
+    if (!g_SNMPThread->Stop())
+        LogError("Timeout waiting for  Write thread complete.");
+    g_TrapQueue.Stop();
+    g_SNMPThread.reset();
 }

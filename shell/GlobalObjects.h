@@ -33,3 +33,10 @@ void BuildGlobalObjects();
 // Start-up's part: hands the main view's lists to g_ConnectionListManager in their order
 // (active, inactive, watch, error, registration). Adds nothing when the lists are already in.
 void RegisterViewConnectionLists();
+
+// Start-up's trap step: starts the SNMP trap thread on the process-wide trap queue and sender.
+// False, logged and shown, when the thread does not signal its start in time; start-up then
+// fails.
+bool StartSNMPTrapThread();
+// Shut-down's: lets the traps that still wait leave, then stops the trap queue and the thread.
+void StopSNMPTrapThread();

@@ -18,6 +18,11 @@ int main() {
     LogOverride("Vantora starting.");
     LogInfo("Log file: %s, level %d (%s)", GetLogFileName().c_str(), GetLogLevel(),
             GetLogLevelName(GetLogLevel()));
+    if (!StartSNMPTrapThread()) {
+        CloseLogFile();
+        return 1;
+    }
+    StopSNMPTrapThread();
     LogOverride("Vantora closing.");
     CloseLogFile();
     return 0;

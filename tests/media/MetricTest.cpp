@@ -7,6 +7,7 @@
 #include "media/AlertAlarm.h"
 #include "tests/kit/RecordingSink.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -62,6 +63,8 @@ TEST_F(MetricTest, StatisticsFollowTheSamples) {
         {{5, 0, 10}, 3, 5, 0, 10, 10},
         {{-3, 3}, 2, 0, -3, 3, 3},
         {{2, -2, 2}, 3, 2.0 / 3, -2, 2, 2},
+        // Not a measurement: a NaN or an infinity is not taken at all.
+        {{4, std::nan(""), 8, HUGE_VAL, -HUGE_VAL}, 2, 6, 4, 8, 8},
     };
     for (const auto& c : cases) {
         CMetric metric;

@@ -1,5 +1,5 @@
 #include "tests/trapgen/HexBytes.h"
-#include "tests/trapgen/LoopbackReceiver.h"
+#include "tests/kit/LoopbackReceiver.h"
 #include "tests/trapgen/SignalcastLibrary.h"
 #include "trapgen/VexSignalcast.h"
 

@@ -1,4 +1,4 @@
-#include "tests/trapgen/LoopbackReceiver.h"
+#include "tests/kit/LoopbackReceiver.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

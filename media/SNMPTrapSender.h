@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+class CAlertAlarm;
+
+// Sends alerts and alarms as SNMPv1 enterprise-specific traps through the trap generator
+// Signalcast (libsignalcast.so), one generator object per trap, created through platform/com.
+// The generator library is loaded only from the absolute path that its registration recorded;
+// when the class is not registered, the sender registers the library at the absolute path it
+// was given (never through a shell, never from the working folder) and tries once more.
+//
+// Used by the SNMP trap thread alone, apart from the read-only getters.
+class CSNMPTrapSender {
+public:
+    // The enterprise of every trap, and the root of its bindings.
+    static constexpr const char* kEnterprise = "1.3.6.1.4.1.32473";
+    // Failed creations tolerated; the next one stops trap generation for the run.
+    static constexpr int kCreationFailuresTolerated = 4;
+
+    // The user's registry file and the library beside the program.
+    CSNMPTrapSender();
+    CSNMPTrapSender(std::filesystem::path registryFile, std::filesystem::path library);
+
+    // Where Signalcast is looked for: libsignalcast.so in the program's folder, else in the
+    // trapgen folder beside it (the build tree's layout). Always an absolute path.
+    static std::filesystem::path DefaultLibraryPath();
+
+    const std::filesystem::path& GetRegistryFile() const { return m_registryFile; }
+    const std::filesystem::path& GetLibraryPath() const { return m_library; }
+
+    // Whether the generator can be reached at all: registered at an existing file, or present
+    // at the library path. When it cannot, trap generation stops for the run (logged).
+    bool FindLibrary();
+
+    // Sends one record: 0 on success, -1 when no generator object could be had, the number of
+    // the failing step otherwise (1: destination, sending; 5 to 26: the trap's fields).
+    int SendSNMPTrap(const CAlertAlarm& record);
+
+    // Set once trap generation has stopped for good; nothing clears it.
+    bool IsDisabled() const { return m_disabled.load(std::memory_order_relaxed); }
+    void Disable() { m_disabled.store(true, std::memory_order_relaxed); }
+    int GetFailedCreations() const { return m_failedCreations.load(std::memory_order_relaxed); }
+
+private:
+    std::filesystem::path m_registryFile;
+    std::filesystem::path m_library;
+    std::atomic<bool> m_disabled{false};
+    std::atomic<int> m_failedCreations{0};
+};
+
+// Hundredths of a second since the probe started, as an SNMP TimeTicks value (it wraps after
+// some 497 days, as TimeTicks do).
+uint32_t ProbeUptimeHundredths();
+
+// The probe's one trap sender.
+CSNMPTrapSender& SNMPTrapSender();
