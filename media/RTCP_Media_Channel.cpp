@@ -9,7 +9,11 @@ CRTCP_Media_Channel::~CRTCP_Media_Channel() {
 
 void CRTCP_Media_Channel::AddSenderReportTime(uint32_t key, const CClock_Time& time) {
     std::lock_guard lock(m_timesLock);
-    m_senderReportTimes.try_emplace(key, time);
+    if (m_senderReportTimes.count(key) != 0)
+        return;
+    if (m_senderReportTimes.size() >= kMaxSenderReportTimes)
+        m_senderReportTimes.erase(m_senderReportTimes.begin());
+    m_senderReportTimes.emplace(key, time);
 }
 
 bool CRTCP_Media_Channel::FindSenderReportTime(uint32_t key, CClock_Time& time) const {

@@ -32,8 +32,13 @@ public:
     bool IsStopped() const { return m_stopped.load(std::memory_order_relaxed) != 0; }
     void SetStopped(int stopped = 1) { m_stopped.store(stopped, std::memory_order_relaxed); }
 
+    // Reports name one of the last few sender reports; a sender that never stops sending new
+    // ones must not grow the channel without end.
+    static constexpr size_t kMaxSenderReportTimes = 256;
+
     // Keeps the time at which the sender report of `key` (the middle 32 bits of its NTP time
-    // stamp) was seen; a key seen before keeps its first time.
+    // stamp) was seen; a key seen before keeps its first time. Once kMaxSenderReportTimes are
+    // kept, the lowest (as a rule the oldest) key makes room for the new one.
     void AddSenderReportTime(uint32_t key, const CClock_Time& time);
     // The time kept for `key`; false when there is none.
     bool FindSenderReportTime(uint32_t key, CClock_Time& time) const;

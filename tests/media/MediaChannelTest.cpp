@@ -168,6 +168,18 @@ TEST(MediaChannel, SenderReportTimesKeepTheFirst) {
     EXPECT_EQ(rtcp->GetSenderReportTimeCount(), 2u);
 }
 
+TEST(MediaChannel, SenderReportTimesAreBounded) {
+    auto rtcp = std::make_shared<CRTCP_Media_Channel>();
+    const uint32_t count = CRTCP_Media_Channel::kMaxSenderReportTimes + 10;
+    for (uint32_t key = 1; key <= count; ++key)
+        rtcp->AddSenderReportTime(key * 65536, At(key));
+    EXPECT_EQ(rtcp->GetSenderReportTimeCount(), CRTCP_Media_Channel::kMaxSenderReportTimes);
+    CClock_Time found;
+    EXPECT_FALSE(rtcp->FindSenderReportTime(65536, found));
+    ASSERT_TRUE(rtcp->FindSenderReportTime(count * 65536, found));
+    EXPECT_EQ(found.GetTime(), count);
+}
+
 class CallMedia : public ::testing::Test {
 protected:
     void SetUp() override { InstallMediaSupport(); }
