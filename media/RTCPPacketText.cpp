@@ -23,6 +23,7 @@ enum RtcpType : int {
 constexpr size_t kReportBlockSize = 24;
 constexpr size_t kVoIPMetricsBlockSize = 36;
 constexpr size_t kReferenceTimeBlockSize = 12;
+const char* const kSourceCountLine = "    Source Count                 %d\n";
 
 size_t AlignUp(size_t offset) {
     return (offset + 3) & ~size_t{3};
@@ -64,6 +65,19 @@ void PrintLengthLine(std::string& out, const RtcpPacket& p) {
                     static_cast<int>(p.FullSize()));
 }
 
+// The title, the opening brace and the common fields: version, padding, the 5-bit field under
+// its own label (none for the XR packet), the packet type and the length.
+void PrintHead(std::string& out, const RtcpPacket& p, const char* title, const char* countLine,
+               const char* name) {
+    out += title;
+    out += "{\n";
+    PrintVersionPadding(out, p);
+    if (countLine != nullptr)
+        StrAppendFormat(out, countLine, p.Count());
+    PrintTypeLine(out, p, name);
+    PrintLengthLine(out, p);
+}
+
 void PrintSenderSsrc(std::string& out, const RtcpPacket& p, size_t at) {
     out += "    SSRC of Sender               ";
     AppendBytes(out, p, at);
@@ -79,13 +93,11 @@ bool PrintFeedback(std::string& out, const RtcpPacket& p) {
     const bool nack = p.type == RTCP_NACK;
     if (!p.Holds(nack ? 12 : 8))
         return false;
-    out += nack ? "value RTCP ::= Negative Acknowledgement :\n"
-                : "value RTCP ::= Full IntraFrame Request :\n";
-    out += "{\n";
-    PrintVersionPadding(out, p);
-    StrAppendFormat(out, "    MBZ                          %d\n", p.Count());
-    PrintTypeLine(out, p, nack ? "Negative Acknowledgement" : "Full IntraFrame Request");
-    PrintLengthLine(out, p);
+    PrintHead(out, p,
+              nack ? "value RTCP ::= Negative Acknowledgement :\n"
+                   : "value RTCP ::= Full IntraFrame Request :\n",
+              "    MBZ                          %d\n",
+              nack ? "Negative Acknowledgement" : "Full IntraFrame Request");
     out += "    SSRC                         ";
     AppendBytes(out, p, 4);
     out += "\n";
@@ -135,12 +147,9 @@ size_t PrintReport(std::string& out, const RtcpPacket& p) {
     const size_t fixed = sender ? 28 : 8;
     if (!p.Holds(fixed))
         return 0;
-    out += sender ? "value RTCP ::= Sender Report :\n" : "value RTCP ::= Receiver Report :\n";
-    out += "{\n";
-    PrintVersionPadding(out, p);
-    StrAppendFormat(out, "    Recption Report Count        %d\n", p.Count());
-    PrintTypeLine(out, p, sender ? "Sender Report" : "Receiver Report");
-    PrintLengthLine(out, p);
+    PrintHead(
+        out, p, sender ? "value RTCP ::= Sender Report :\n" : "value RTCP ::= Receiver Report :\n",
+        "    Recption Report Count        %d\n", sender ? "Sender Report" : "Receiver Report");
     PrintSenderSsrc(out, p, 4);
     if (sender) {
         out += "    NTP TimeStamp (MSW)          ";
@@ -176,12 +185,8 @@ size_t PrintSourceDescription(std::string& out, const RtcpPacket& p) {
     static const char* const kItemNames[] = {"      CNAME\n", "      NAME\n", "      EMAIL\n",
                                              "      PHONE\n", "      LOC\n",  "      TOOL\n",
                                              "      NOTE\n",  "      PRIV\n"};
-    out += "value RTCP ::= Source Description Packet :\n";
-    out += "{\n";
-    PrintVersionPadding(out, p);
-    StrAppendFormat(out, "    Source Count                 %d\n", p.Count());
-    PrintTypeLine(out, p, "Source Description Packet");
-    PrintLengthLine(out, p);
+    PrintHead(out, p, "value RTCP ::= Source Description Packet :\n", kSourceCountLine,
+              "Source Description Packet");
     size_t at = 4;
     for (unsigned chunk = 1; chunk <= p.Count() && p.Holds(at + 4); ++chunk) {
         StrAppendFormat(out, "      SSRC/CSRC %d                ", chunk);
@@ -208,12 +213,7 @@ size_t PrintSourceDescription(std::string& out, const RtcpPacket& p) {
 }
 
 size_t PrintBye(std::string& out, const RtcpPacket& p) {
-    out += "value RTCP ::= Bye :\n";
-    out += "{\n";
-    PrintVersionPadding(out, p);
-    StrAppendFormat(out, "    Source Count                 %d\n", p.Count());
-    PrintTypeLine(out, p, "Bye");
-    PrintLengthLine(out, p);
+    PrintHead(out, p, "value RTCP ::= Bye :\n", kSourceCountLine, "Bye");
     size_t at = 4;
     for (unsigned n = 0; n < p.Count() && p.Holds(at + 4); ++n, at += 4)
         PrintSenderSsrc(out, p, at);
@@ -354,11 +354,7 @@ void PrintXrBlock(std::string& out, const RtcpPacket& p, size_t at, size_t size)
 size_t PrintExtendedReport(std::string& out, const RtcpPacket& p) {
     if (!p.Holds(8))
         return 0;
-    out += "value RTCP ::= Extended Report :\n";
-    out += "{\n";
-    PrintVersionPadding(out, p);
-    PrintTypeLine(out, p, "Extended Report");
-    PrintLengthLine(out, p);
+    PrintHead(out, p, "value RTCP ::= Extended Report :\n", nullptr, "Extended Report");
     PrintSenderSsrc(out, p, 4);
     // The blocks lie within the packet's own length and within the payload.
     const size_t end = std::min(p.FullSize(), p.payload.Size() - p.start);
