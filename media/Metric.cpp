@@ -238,13 +238,15 @@ CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
         return Step::EndCheck;
     }
     if (back && machine.pending) {
+        // A raised machine stays raised until Reset, even when a sample stamped earlier than
+        // its start (a replay, merged adapters) makes the exceedance look short.
+        if (machine.raised)
+            return Step::EndCheck;
         machine.judged = m_lastSampleTime;
         machine.judgedSet = true;
         machine.duration = MachineDuration(machine);
         if (machine.duration > m_persistence) {
-            // A machine raises once between resets.
-            if (!machine.raised)
-                Raise(index, raised);
+            Raise(index, raised);
             machine.raised = true;
         } else {
             machine.pending = false;

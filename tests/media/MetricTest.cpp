@@ -202,6 +202,21 @@ TEST_F(MetricTest, AlertMachineStartsOneSampleAfterTheAlarm) {
     EXPECT_EQ(m_sink->Ids(), (std::vector<unsigned>{UM_ADD_ALARM, UM_ADD_ALERT}));
 }
 
+TEST_F(MetricTest, ARaisedMachineStaysRaisedWhenTimeStepsBack) {
+    CMetric metric;
+    auto call = std::make_shared<CSipCall>();
+    SetUpJitter(metric, call.get());
+    for (int second = 0; second <= 6; ++second)
+        metric.AddSample(30, At(second), 1);
+    ASSERT_EQ(Posted(UM_ADD_ALARM).size(), 1u);
+    // A sample stamped earlier (a replay, merged adapters) ends the exceedance "early".
+    metric.AddSample(5, At(2), 1);
+    for (int second = 3; second <= 12; ++second)
+        metric.AddSample(30, At(second), 1);
+    EXPECT_EQ(Posted(UM_ADD_ALARM).size(), 1u);
+    EXPECT_LE(metric.GetEventCount(), 2u);
+}
+
 TEST_F(MetricTest, LowThresholdsRaiseWithTheMinimum) {
     CMetric metric;
     auto call = std::make_shared<CSipCall>();

@@ -2,37 +2,14 @@
 // library: nothing may crash, and every packet of a live stream must be taken.
 
 #include "platform/voicequality/VQmon.h"
+#include "tests/kit/FuzzInput.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    bool Empty() const { return m_offset >= m_size; }
-    template <typename T>
-    T Take() {
-        T value{};
-        const size_t count = m_size - m_offset < sizeof(T) ? m_size - m_offset : sizeof(T);
-        std::memcpy(&value, m_data + m_offset, count);
-        m_offset += count;
-        return value;
-    }
-    const uint8_t* Rest(size_t& size) {
-        size = m_size - m_offset;
-        const uint8_t* rest = m_data + m_offset;
-        m_offset = m_size;
-        return rest;
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_offset = 0;
-};
+using Input = testkit::FuzzInput;
 
 constexpr int32_t kCodecs[] = {0, 2, 4, 6, 8, 10, 16, 21, 24, 37, 58, 65, 66, 67, 68};
 
