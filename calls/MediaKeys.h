@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/InstanceCounters.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,7 +77,8 @@ private:
 
 // RTP payload type to codec number. An announcement without payload types is described by the
 // single entry -1 -> -1.
-class CPayloadMap {
+class CPayloadMap : private InstanceCounted<InstanceCounter::PayloadMapsCreated,
+                                            InstanceCounter::PayloadMapsDeleted> {
 public:
     void SetAt(int32_t payloadType, int32_t codec) { m_entries[payloadType] = codec; }
     bool Lookup(int32_t payloadType, int32_t& codec) const {
@@ -86,6 +90,7 @@ public:
     }
     size_t GetCount() const { return m_entries.size(); }
     bool IsEmpty() const { return m_entries.empty(); }
+    void RemoveAll() { m_entries.clear(); }
     const std::map<int32_t, int32_t>& Entries() const { return m_entries; }
 
 private:
@@ -93,7 +98,8 @@ private:
 };
 
 // Media types of a descriptor: 0 audio, 1 video, 2 data application, 3 other data, announced by
-// the called side; 4 to 7 the same announced by the calling side.
+// the called side; 4 to 7 the same announced by the calling side; 10 when signalling gave none
+// (such a key gets no channel).
 enum MediaType : int {
     MEDIA_SOURCE_AUDIO = 0,
     MEDIA_SOURCE_VIDEO = 1,
@@ -103,6 +109,7 @@ enum MediaType : int {
     MEDIA_DEST_VIDEO = 5,
     MEDIA_DEST_DATA = 6,
     MEDIA_DEST_OTHER = 7,
+    MEDIA_NONE = 10,
 };
 
 inline bool IsAudioMediaType(int type) {
@@ -112,22 +119,54 @@ inline bool IsVideoMediaType(int type) {
     return type == MEDIA_SOURCE_VIDEO || type == MEDIA_DEST_VIDEO;
 }
 
-// What signalling announced at one media address: the media type and the payload types.
-class CMediaDescriptor {
+// What signalling announced at one media address: the media type and the payload types. The
+// media analyzers refine a payload type's codec (SetCodec) on the IP thread while views and
+// reports may read it, so the map has a lock of its own.
+class CMediaDescriptor : private InstanceCounted<InstanceCounter::MediaDescriptorsCreated,
+                                                 InstanceCounter::MediaDescriptorsDeleted> {
 public:
-    CMediaDescriptor(int mediaType, const CPayloadMap& payloads)
-        : m_mediaType(mediaType), m_payloads(payloads) {
-        if (m_payloads.IsEmpty())
+    static constexpr int32_t kTag = 12345678;
+
+    CMediaDescriptor() = default;
+    explicit CMediaDescriptor(int mediaType) : m_mediaType(mediaType) {}
+    CMediaDescriptor(int mediaType, const CPayloadMap& payloads) : m_mediaType(mediaType) {
+        if (payloads.IsEmpty())
             m_payloads.SetAt(-1, -1);
+        else
+            SetPayloadMap(payloads);
     }
+
+    int32_t GetTag() const { return m_tag; }
     int GetMediaType() const { return m_mediaType; }
-    const CPayloadMap& GetPayloadMap() const { return m_payloads; }
+    // Copies every pair; a pair for a payload type already present replaces it.
+    void SetPayloadMap(const CPayloadMap& payloads) {
+        std::lock_guard lock(m_lock);
+        for (const auto& [payloadType, codec] : payloads.Entries())
+            m_payloads.SetAt(payloadType, codec);
+    }
+    // The codec number of a payload type, -1 when the map has none.
+    int32_t GetCodec(int32_t payloadType) const {
+        std::lock_guard lock(m_lock);
+        int32_t codec = -1;
+        return m_payloads.Lookup(payloadType, codec) ? codec : -1;
+    }
+    void SetCodec(int32_t payloadType, int32_t codec) {
+        std::lock_guard lock(m_lock);
+        m_payloads.SetAt(payloadType, codec);
+    }
+    // A copy of the map as it stands.
+    CPayloadMap GetPayloadMap() const {
+        std::lock_guard lock(m_lock);
+        return m_payloads;
+    }
 
 private:
-    int m_mediaType;
-    CPayloadMap m_payloads;
+    int32_t m_tag = kTag;
+    int m_mediaType = MEDIA_NONE;
+    mutable std::mutex m_lock;
+    CPayloadMap m_payloads; // guarded by m_lock
 };
 
 // A call's media keys ("%s:%d") and what was announced under each. The descriptors are shared
 // so that a media analyzer holding one is never left with a freed object when the call ends.
-using CMediaMap = StringKeyMap<std::shared_ptr<const CMediaDescriptor>>;
+using CMediaMap = StringKeyMap<std::shared_ptr<CMediaDescriptor>>;

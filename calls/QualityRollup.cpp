@@ -138,6 +138,10 @@ void SetCallRollupSink(std::shared_ptr<CCallRollupSink> sink) {
     g_sink = std::move(sink);
 }
 
+bool IsVoiceQualityAvailable() {
+    return g_voiceQualityAvailable.load(std::memory_order_relaxed);
+}
+
 std::shared_ptr<CCallRollupSink> GetCallRollupSink() {
     std::lock_guard lock(g_sinkLock);
     return g_sink;

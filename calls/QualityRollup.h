@@ -68,6 +68,9 @@ public:
 // Cleared at start-up when the voice-quality engine could not be set up: its values are then
 // left out of the scores.
 void SetVoiceQualityAvailable(bool available);
+// Whether the voice-quality engine was set up: the media analyzers create and feed
+// voice-quality streams only then.
+bool IsVoiceQualityAvailable();
 
 void SetCallRollupSink(std::shared_ptr<CCallRollupSink> sink);
 std::shared_ptr<CCallRollupSink> GetCallRollupSink();

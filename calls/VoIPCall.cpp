@@ -35,6 +35,8 @@ CCallTimeStatistic& TeardownTimeStatistic() {
 }
 
 CVoIPCall::CVoIPCall(const CClock_Time& /*time*/) {
+    if (CallMediaFactory factory = GetCallMediaFactory())
+        m_media = factory(*this);
     Initialize();
     m_protocol = PROTOCOL_NONE;
     BumpCounter(InstanceCounter::VoipCallsCreated);
@@ -79,6 +81,20 @@ void CVoIPCall::Initialize() {
     m_overallScore = 0;
     m_signallingScore = 0;
     m_mediaScore = 0;
+    if (m_media)
+        m_media->Initialize(*this);
+}
+
+namespace {
+std::atomic<CallMediaFactory> g_callMediaFactory{nullptr};
+} // namespace
+
+void SetCallMediaFactory(CallMediaFactory factory) {
+    g_callMediaFactory.store(factory);
+}
+
+CallMediaFactory GetCallMediaFactory() {
+    return g_callMediaFactory.load();
 }
 
 std::shared_ptr<CVoIPCall> CVoIPCall::Self() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calls/CallMedia.h"
 #include "calls/DataConnection.h"
 #include "calls/MediaKeys.h"
 #include "core/Clock_Time.h"
@@ -207,6 +208,9 @@ public:
     }
 
     uint64_t& Counter(Counter counter) { return m_counters[counter]; }
+
+    // The call's media channels and one-way series; null when no media factory is installed.
+    CCallMedia* GetMedia() const { return m_media.get(); }
     int countedAsAudio = 0;
     int countedAsVideo = 0;
 
@@ -223,9 +227,8 @@ public:
                         const CPayloadMap& payloads, const std::string& text = std::string());
     void AddRTCPMediaKey(const std::string& address, int port, int mediaType,
                          const CPayloadMap& payloads, const std::string& text = std::string());
-    std::shared_ptr<const CMediaDescriptor> FindRTPDescriptor(const std::string& address, int port);
-    std::shared_ptr<const CMediaDescriptor> FindRTCPDescriptor(const std::string& address,
-                                                               int port);
+    std::shared_ptr<CMediaDescriptor> FindRTPDescriptor(const std::string& address, int port);
+    std::shared_ptr<CMediaDescriptor> FindRTCPDescriptor(const std::string& address, int port);
     void RemoveRTPMediaKeys();
     void RemoveRTCPMediaKeys();
     size_t GetRTPKeyCount();
@@ -307,4 +310,5 @@ private:
     int m_protocol = PROTOCOL_NONE;
     std::atomic<int> m_ending{0};
     std::atomic<int> m_rolledUp{0};
+    std::unique_ptr<CCallMedia> m_media;
 };

@@ -72,8 +72,8 @@ void CVoIPCall::AddRTCPMediaKey(const std::string& address, int port, int mediaT
         g_VideoChannelsRtcp.fetch_add(1, std::memory_order_relaxed);
 }
 
-std::shared_ptr<const CMediaDescriptor> CVoIPCall::FindRTPDescriptor(const std::string& address,
-                                                                     int port) {
+std::shared_ptr<CMediaDescriptor> CVoIPCall::FindRTPDescriptor(const std::string& address,
+                                                               int port) {
     std::unique_lock lock(m_rtpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTP Map lock.");
@@ -83,8 +83,8 @@ std::shared_ptr<const CMediaDescriptor> CVoIPCall::FindRTPDescriptor(const std::
     return found == m_rtpMap.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<const CMediaDescriptor> CVoIPCall::FindRTCPDescriptor(const std::string& address,
-                                                                      int port) {
+std::shared_ptr<CMediaDescriptor> CVoIPCall::FindRTCPDescriptor(const std::string& address,
+                                                                int port) {
     std::unique_lock lock(m_rtcpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTCP Map lock.");

@@ -42,3 +42,9 @@ constexpr unsigned UM_DELETE_ALARM = 1436;
 // To the main view: an endpoint entered or left the endpoint list (the object is the endpoint).
 constexpr unsigned UM_ADD_ENDPOINT = 1525;
 constexpr unsigned UM_DELETE_ENDPOINT = 1526;
+// To the main view: a rogue audio or video stream was listed (the object is the stream, posted
+// as CRTP_Media_Channel).
+constexpr unsigned UM_ADD_ROGUE_AUDIO = 1625;
+constexpr unsigned UM_ADD_ROGUE_VIDEO = 1626;
+// To the main view: a rogue stream is to be taken off its list and the screen.
+constexpr unsigned UM_REMOVE_ROGUE_CHANNEL = 3026;

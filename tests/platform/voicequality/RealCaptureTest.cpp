@@ -1,4 +1,4 @@
-#include "CaptureReader.h"
+#include "tests/kit/CaptureReader.h"
 #include "VoiceTestKit.h"
 #include "platform/voicequality/VQmon.h"
 #include "tests/kit/TestPaths.h"

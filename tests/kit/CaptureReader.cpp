@@ -1,4 +1,4 @@
-#include "CaptureReader.h"
+#include "tests/kit/CaptureReader.h"
 
 #include "tests/kit/TestPaths.h"
 

@@ -1,0 +1,305 @@
+#include "media/AudioQOS.h"
+
+#include "calls/QualityRollup.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "media/AlarmThresholds.h"
+#include "media/RTP_Media_Channel.h"
+
+#include <arpa/inet.h>
+
+#include <cstring>
+
+namespace {
+
+struct CodecPair {
+    int audioType;
+    int libraryCodec;
+};
+
+constexpr CodecPair kCodecMap[] = {
+    {0, 0},    {130, 0},  {3, 16},   {4, 2},    {137, 2},  {8, 21},   {132, 21}, {9, 37},
+    {134, 37}, {15, 6},   {18, 8},   {156, 8},  {157, 8},  {131, 68}, {133, 70}, {135, 38},
+    {136, 39}, {138, 4},  {139, 24}, {140, 24}, {141, 25}, {142, 26}, {143, 27}, {145, 58},
+    {153, 58}, {146, 65}, {147, 64}, {148, 63}, {149, 62}, {150, 61}, {151, 60}, {152, 59},
+    {155, 10}, {160, 66}, {161, 66}, {162, 67},
+};
+
+// The four octets of a dotted address; zeros when the text is not one.
+void PutAddress(const std::string& text, uint8_t* out) {
+    in_addr address{};
+    if (inet_pton(AF_INET, text.c_str(), &address) == 1)
+        std::memcpy(out, &address.s_addr, 4);
+}
+
+} // namespace
+
+CAudioQOS::~CAudioQOS() {
+    CloseQOS();
+}
+
+int CAudioQOS::MapCodec(int audioType) {
+    for (const auto& pair : kCodecMap) {
+        if (pair.audioType == audioType)
+            return pair.libraryCodec;
+    }
+    return -1;
+}
+
+uint32_t CAudioQOS::ArrivalOffset(const CClock_Time& packetTime, const CClock_Time& firstTime) {
+    // The difference is taken in 64 bits and only then cut to 32.
+    const uint64_t elapsed =
+        static_cast<uint64_t>(packetTime.GetTime()) - static_cast<uint64_t>(firstTime.GetTime());
+    return static_cast<uint32_t>(elapsed);
+}
+
+uint8_t CAudioQOS::FrameCount(int64_t frames) {
+    if (frames <= 0)
+        return 0;
+    return frames > 255 ? 255 : static_cast<uint8_t>(frames);
+}
+
+int CAudioQOS::CreateStream(const std::string& sourceAddress, int sourcePort,
+                            const std::string& destAddress, int destPort, uint32_t ssrc,
+                            int adapter, int audioType, int rogue) {
+    Guard guard(*this);
+    if (ActiveLocked())
+        return 1;
+    m_endpoint = {};
+    PutAddress(sourceAddress, m_endpoint.sourceAddress);
+    PutAddress(destAddress, m_endpoint.destAddress);
+    m_endpoint.sourcePort = static_cast<uint16_t>(sourcePort);
+    m_endpoint.destPort = static_cast<uint16_t>(destPort);
+    m_endpoint.ssrc = ssrc;
+
+    m_jitterBuffer = {};
+    m_jitterBuffer.mode = static_cast<uint32_t>(Configuration.GetJitterBufferMode());
+    if (m_jitterBuffer.mode == VQMON_JB_FIXED) {
+        m_jitterBuffer.minDelay = 0;
+        m_jitterBuffer.nominalDelay =
+            static_cast<uint16_t>(Configuration.GetJitterBufferFixedNominalValue());
+        m_jitterBuffer.maxDelay = static_cast<uint16_t>(Configuration.GetJitterBufferMaxPackets());
+    } else {
+        m_jitterBuffer.minDelay = static_cast<uint16_t>(Configuration.GetJitterBufferMinValue());
+        m_jitterBuffer.nominalDelay =
+            static_cast<uint16_t>(Configuration.GetJitterBufferNominalValue());
+        m_jitterBuffer.maxDelay = static_cast<uint16_t>(Configuration.GetJitterBufferMaxValue());
+    }
+
+    m_audioType = audioType;
+    m_rogue = rogue;
+    m_ssrc = ssrc;
+    m_libraryCodec = MapCodec(audioType);
+    if (m_libraryCodec == -1) {
+        LogWarning("AudioQOS: Unknown VQMon stream type for %s:%d to %s:%d on adapter %d for "
+                   "audio type %d with SSRC %u %s",
+                   sourceAddress.c_str(), sourcePort, destAddress.c_str(), destPort, adapter,
+                   audioType, ssrc, RogueText());
+        return 0;
+    }
+    m_handle =
+        VQmonSAVoiceStreamCreateByEndpointDesc(&m_endpoint, m_libraryCodec, &m_jitterBuffer, 0);
+    if (m_handle == 0) {
+        LogWarning("AudioQOS: Unable to create VQMon stream for %s:%5d to %s:%5d on adapter %d "
+                   "for audio type %2d with SSRC %10u %s",
+                   sourceAddress.c_str(), sourcePort, destAddress.c_str(), destPort, adapter,
+                   audioType, ssrc, RogueText());
+        return 0;
+    }
+
+    m_g107Options = {};
+    m_g107Params = {};
+    if (VQmonSAVoiceStreamGetLocalG107Params(m_handle, &m_g107Options, &m_g107Params) != 0) {
+        LogWarning("AudioQOS: Unable to get VQMon G.107 parameters, one way latency input cannot "
+                   "be made.");
+    } else {
+        // The option is the estimated one-way delay; the library takes the round trip.
+        m_g107Params.roundTripDelay =
+            static_cast<uint16_t>(2 * Configuration.GetConversationalDelayFactor());
+        if (VQmonSAVoiceStreamSetLocalG107Params(m_handle, &m_g107Options, &m_g107Params) != 0)
+            LogWarning("AudioQOS: Unable to update VQMon G.107 parameters with one way latency "
+                       "value for %s:%5d to %s:%5d on adapter %d for audio type %2d with SSRC "
+                       "%10u %s",
+                       sourceAddress.c_str(), sourcePort, destAddress.c_str(), destPort, adapter,
+                       audioType, ssrc, RogueText());
+    }
+    m_created = 1;
+    BumpCounter(InstanceCounter::AudioQosChannelsOpen);
+    return 1;
+}
+
+int CAudioQOS::AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
+                                   uint16_t sequence, uint32_t timestamp, uint8_t frames,
+                                   const CClock_Time& arrivalTime, uint8_t flags) {
+    Guard guard(*this);
+    if (!ActiveLocked() || m_error != 0)
+        return 0;
+    if (channel != nullptr && channel->Get_Stop() != 0)
+        return 0;
+    const int16_t code =
+        VQmonSAVoiceStreamPacketRcv(m_handle, arrivalOffset, sequence, timestamp, frames, flags);
+    if (code == 0) {
+        ++m_packetCount;
+        m_lastPacketTime = arrivalTime;
+        return 1;
+    }
+    LogError("AudioQOS:AudioPacketReceived -  Unable to add packet to the QOS metrics. SSRC = "
+             "%10u, Error code = %d, Vantora Type = %d %s",
+             m_ssrc, code, m_audioType, RogueText());
+    m_error = 1;
+    return 0;
+}
+
+int CAudioQOS::CloseQOS() {
+    Guard guard(*this);
+    if (!ActiveLocked()) {
+        m_created = 0;
+        m_handle = 0;
+        return 1;
+    }
+    m_created = 0;
+    int16_t code = VQmonSAVoiceStreamTerminate(m_handle, 0);
+    if (code != 0) {
+        LogError("AudioQOS:CloseQOS - Unable to terminate the stream. SSRC = %10u, Error code = "
+                 "%d, Vantora Type = %d %s",
+                 m_ssrc, code, m_audioType, RogueText());
+        m_handle = 0;
+        return 0;
+    }
+    code = VQmonSAVoiceStreamDestroy(m_handle);
+    m_handle = 0;
+    if (code != 0) {
+        LogError("AudioQOS:CloseQOS - Unable to destroy the stream. SSRC = %10u, Error code = %d, "
+                 "Vantora Type = %d %s",
+                 m_ssrc, code, m_audioType, RogueText());
+        return 0;
+    }
+    BumpCounter(InstanceCounter::AudioQosChannelsOpen, -1);
+    return 1;
+}
+
+bool CAudioQOS::GetQOSInfo(VQmonStreamMetrics& out) {
+    Guard guard(*this);
+    if (!ActiveLocked() || m_error != 0) {
+        out = m_metrics;
+        return m_packetCount > 0;
+    }
+    out = {};
+    uint32_t status = 0;
+    int16_t code = VQmonSAVoiceStreamUpdateMetrics(m_handle, &status);
+    if (code != 0) {
+        LogError("AudioQOS:GetQOSInfo - Unable to update the QOS metrics. SSRC = %10u, Error code "
+                 "= %d, Vantora Type = %d %s",
+                 m_ssrc, code, m_audioType, RogueText());
+        m_error = 1;
+        return false;
+    }
+    code = VQmonSAVoiceStreamGetPropertiesEx(m_handle, &m_metrics, &m_packets, &m_codec, &m_bursts,
+                                             &m_delays, &m_jitter, &m_terms);
+    if (code != 0) {
+        LogError("AudioQOS:GetQOSInfo - Unable to query the QOS metrics. SSRC = %10u, Error code "
+                 "= %d, Vantora Type = %d %s",
+                 m_ssrc, code, m_audioType, RogueText());
+        m_error = 1;
+        return false;
+    }
+    m_listeningR.AddSample(m_metrics.listeningR, m_lastPacketTime,
+                           g_AlarmThresholds.IsEnabled(AlarmRow::RFactor) ? 1 : 0);
+    m_listeningMos.AddSample(m_metrics.listeningMos / 256.0, m_lastPacketTime,
+                             g_AlarmThresholds.IsEnabled(AlarmRow::MOS) ? 1 : 0);
+    m_conversationalR.AddSample(m_metrics.conversationalR, m_lastPacketTime, 0);
+    m_conversationalMos.AddSample(m_metrics.conversationalMos / 256.0, m_lastPacketTime, 0);
+    out = m_metrics;
+    return m_packetCount > 0;
+}
+
+void CAudioQOS::SetG107Params(uint16_t roundTripMs) {
+    Guard guard(*this);
+    if (!ActiveLocked() || m_error != 0)
+        return;
+    VQmonG107Options options{};
+    VQmonG107Params params{};
+    if (VQmonSAVoiceStreamGetLocalG107Params(m_handle, &options, &params) != 0) {
+        LogWarning("AudioQOS: Unable to get VQMon G.107 parameters for stream %08x", m_handle);
+        return;
+    }
+    params.roundTripDelay = roundTripMs;
+    if (VQmonSAVoiceStreamSetLocalG107Params(m_handle, &options, &params) != 0) {
+        LogWarning("AudioQOS: Unable to set VQMon G.107 parameters for stream %08x", m_handle);
+        return;
+    }
+    m_g107Options = options;
+    m_g107Params = params;
+}
+
+bool CAudioQOS::GetG107Params(VQmonG107Params& out) {
+    Guard guard(*this);
+    if (ActiveLocked() && m_error == 0 &&
+        VQmonSAVoiceStreamGetLocalG107Params(m_handle, &m_g107Options, &m_g107Params) != 0) {
+        LogWarning("AudioQOS: Unable to get VQMon G.107 parameters for stream %08x", m_handle);
+        return false;
+    }
+    if (m_packetCount == 0)
+        return false;
+    out = m_g107Params;
+    return true;
+}
+
+bool CAudioQOS::GetVoiceQualityBlock(VQmonPacketMetrics& out) {
+    Guard guard(*this);
+    if (m_packetCount == 0)
+        return false;
+    out = m_packets;
+    return true;
+}
+
+bool CAudioQOS::IsActive() {
+    Guard guard(*this);
+    return ActiveLocked();
+}
+
+bool CAudioQOS::HasError() {
+    Guard guard(*this);
+    return m_error != 0;
+}
+
+void CAudioQOS::SetError() {
+    Guard guard(*this);
+    m_error = 1;
+}
+
+uint32_t CAudioQOS::GetPacketCount() {
+    Guard guard(*this);
+    return m_packetCount;
+}
+
+uint32_t CAudioQOS::GetStreamHandle() {
+    Guard guard(*this);
+    return m_handle;
+}
+
+int CAudioQOS::GetAudioType() {
+    Guard guard(*this);
+    return m_audioType;
+}
+
+int64_t GetVoiceQualityStreamCount() {
+    return ReadCounter(InstanceCounter::AudioQosChannelsOpen);
+}
+
+bool StartVoiceQuality() {
+    const VQmonInitParams params{VQMON_DEFAULT_MAX_STREAMS, 0, {0, 0}};
+    const int16_t code = VQmonSAInitializeEx(1000000, 0, &params);
+    const bool available = code == VQMON_OK || code == VQMON_ERR_ALREADY_INITIALISED;
+    if (!available)
+        LogError("Unable to initialize the voice quality library (error %d): calls will be rated "
+                 "without voice quality values.",
+                 code);
+    SetVoiceQualityAvailable(available);
+    return available;
+}
+
+void StopVoiceQuality() {
+    SetVoiceQualityAvailable(false);
+    VQmonSACleanup();
+}

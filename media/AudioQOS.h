@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/Clock_Time.h"
+#include "media/Metric.h"
+#include "media/VQMon.h"
+#include "platform/voicequality/VQmon.h"
+
+#include <cstdint>
+#include <string>
+
+class CRTP_Media_Channel;
+
+// The voice-quality stream of one RTP stream: created from the stream's endpoints and codec,
+// fed with every packet, and asked now and then for its R factors and MOS, which go to four
+// series (listening R factor and MOS with their threshold checks, conversational ones without).
+// Every RTP channel holds one; video streams create it (as G.711 A-law) without feeding it, so
+// that RTCP XR reports about them can be decoded against it.
+class CAudioQOS : public CVQMon,
+                  private InstanceCounted<InstanceCounter::AudioQosChannelsCreated,
+                                          InstanceCounter::AudioQosChannelsDeleted> {
+public:
+    CAudioQOS() = default;
+    ~CAudioQOS();
+    CAudioQOS(const CAudioQOS&) = delete;
+    CAudioQOS& operator=(const CAudioQOS&) = delete;
+
+    // The library codec of one of our codec numbers, -1 for a codec the library cannot rate.
+    static int MapCodec(int audioType);
+
+    // What the stream hands the library for a packet: the arrival offset is the low 32 bits of
+    // the time since the stream's first packet (the library follows it across the wrap), and
+    // the frame count saturates at 255 rather than wrapping on a large packet.
+    static uint32_t ArrivalOffset(const CClock_Time& packetTime, const CClock_Time& firstTime);
+    static uint8_t FrameCount(int64_t frames);
+
+    // 1 when a library stream exists afterwards (also when one existed already), 0 when the
+    // codec has no library codec or the library refused the stream.
+    int CreateStream(const std::string& sourceAddress, int sourcePort,
+                     const std::string& destAddress, int destPort, uint32_t ssrc, int adapter,
+                     int audioType, int rogue);
+    // 1 when the library took the packet. After one refusal the stream takes no more packets.
+    int AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
+                            uint16_t sequence, uint32_t timestamp, uint8_t frames,
+                            const CClock_Time& arrivalTime, uint8_t flags);
+    // Ends the library stream; 1 when no stream is left.
+    int CloseQOS();
+    // Brings the figures up to date, adds one sample to each of the four series and copies the
+    // first properties block to `out`; true when at least one packet was taken. A stream that
+    // is not active or has failed gives its last block without asking the library.
+    bool GetQOSInfo(VQmonStreamMetrics& out);
+    // The round trip (ms) that the conversational scores assume.
+    void SetG107Params(uint16_t roundTripMs);
+    // Copies of the G.107 parameters and the packet block; false before the first packet.
+    bool GetG107Params(VQmonG107Params& out);
+    bool GetVoiceQualityBlock(VQmonPacketMetrics& out);
+
+    bool IsActive();
+    bool HasError();
+    void SetError();
+    uint32_t GetPacketCount();
+    uint32_t GetStreamHandle();
+    int GetAudioType();
+
+    CMetric& ListeningRFactor() { return m_listeningR; }
+    CMetric& ListeningMOS() { return m_listeningMos; }
+    CMetric& ConversationalRFactor() { return m_conversationalR; }
+    CMetric& ConversationalMOS() { return m_conversationalMos; }
+
+private:
+    bool ActiveLocked() const { return m_created != 0 && m_handle != 0; }
+    const char* RogueText() const { return m_rogue != 0 ? "(Rogue)" : " "; }
+
+    CMetric m_listeningR;
+    CMetric m_listeningMos;
+    CMetric m_conversationalR;
+    CMetric m_conversationalMos;
+    // All below guarded by the CVQMon lock.
+    uint32_t m_ssrc = 0;
+    uint32_t m_packetCount = 0;
+    int m_audioType = 0;
+    VQmonEndpointDesc m_endpoint{};
+    VQmonJitterBufferDesc m_jitterBuffer{};
+    uint32_t m_handle = 0;
+    CClock_Time m_lastPacketTime;
+    int m_libraryCodec = -1;
+    VQmonStreamMetrics m_metrics{};
+    VQmonPacketMetrics m_packets{};
+    VQmonCodecProperties m_codec{};
+    VQmonBurstMetrics m_bursts{};
+    VQmonDelayMetrics m_delays{};
+    VQmonJitterMetrics m_jitter{};
+    VQmonEModelTerms m_terms{};
+    VQmonG107Options m_g107Options{};
+    VQmonG107Params m_g107Params{};
+    int m_created = 0;
+    int m_error = 0;
+    int m_rogue = 0;
+};
+
+// The number of library streams that exist.
+int64_t GetVoiceQualityStreamCount();
+
+// Start-up and shut-down of the voice-quality library. When it cannot be set up the system
+// runs on without quality values (IsVoiceQualityAvailable in calls/QualityRollup.h is false).
+bool StartVoiceQuality();
+void StopVoiceQuality();

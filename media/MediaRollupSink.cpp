@@ -1,0 +1,89 @@
+#include "media/MediaRollupSink.h"
+
+#include "calls/VoIPCall.h"
+#include "core/Statistics.h"
+#include "media/CallMediaChannels.h"
+#include "media/RTP_Media_Channel.h"
+#include "media/RTP_Media_Channel_List.h"
+
+namespace {
+
+CRTP_Media_Channel* StreamOf(const CVoIPCall& call, CCallRollupSink::Stream stream) {
+    CCallMediaChannels* media = CCallMediaChannels::Of(call);
+    if (media == nullptr)
+        return nullptr;
+    switch (stream) {
+    case CCallRollupSink::SOURCE_AUDIO:
+        return media->sourceAudio.get();
+    case CCallRollupSink::DEST_AUDIO:
+        return media->destAudio.get();
+    case CCallRollupSink::SOURCE_VIDEO:
+        return media->sourceVideo.get();
+    case CCallRollupSink::DEST_VIDEO:
+        return media->destVideo.get();
+    case CCallRollupSink::kStreamCount:
+        break;
+    }
+    return nullptr;
+}
+
+int64_t RogueChannelCount() {
+    return static_cast<int64_t>(RogueChannelList().GetCount());
+}
+
+} // namespace
+
+bool CMediaRollupSink::GetStreamInputs(CVoIPCall& call, Stream stream, StreamQualityInputs& in) {
+    CRTP_Media_Channel* channel = StreamOf(call, stream);
+    if (channel == nullptr)
+        return false;
+    in.packets = channel->packets;
+    in.meanInterval = channel->packetInterval.GetMean();
+    in.lastJitter = channel->jitter.GetLast();
+    in.meanJitter = channel->jitter.GetMean();
+    in.perfectInterval = channel->perfectInterval;
+    in.perfectListeningR = channel->perfectListeningR;
+    in.perfectListeningMos = channel->perfectListeningMos;
+    in.perfectConversationalR = channel->perfectConversationalR;
+    in.perfectConversationalMos = channel->perfectConversationalMos;
+    if (stream == SOURCE_AUDIO || stream == DEST_AUDIO) {
+        VQmonStreamMetrics metrics{};
+        in.hasVoiceQuality = channel->voiceQuality.GetQOSInfo(metrics);
+        in.listeningR = metrics.listeningR;
+        in.conversationalR = metrics.conversationalR;
+        in.listeningMos = metrics.listeningMos;
+        in.conversationalMos = metrics.conversationalMos;
+    }
+    return true;
+}
+
+void CMediaRollupSink::SetStreamScore(CVoIPCall& call, Stream stream, double score) {
+    if (CRTP_Media_Channel* channel = StreamOf(call, stream))
+        channel->score = score;
+}
+
+void CMediaRollupSink::ReleaseMedia(CVoIPCall& call) {
+    CCallMediaChannels* media = CCallMediaChannels::Of(call);
+    if (media == nullptr || !media->StopStreams())
+        return;
+    for (auto* audio : {media->sourceAudio.get(), media->destAudio.get()}) {
+        if (!audio->IsPending())
+            LowerStreamCount(g_AudioChannelsRtp);
+    }
+    for (auto* video : {media->sourceVideo.get(), media->destVideo.get()}) {
+        if (!video->IsPending())
+            LowerStreamCount(g_VideoChannelsRtp);
+    }
+}
+
+void InstallMediaSupport() {
+    SetCallMediaFactory(MakeCallMedia);
+    SetCallRollupSink(std::make_shared<CMediaRollupSink>());
+    SetStatisticsFigureSource(StatisticsFigure::RogueChannels, RogueChannelCount);
+}
+
+void UninstallMediaSupport() {
+    SetCallMediaFactory(nullptr);
+    SetCallRollupSink(nullptr);
+    SetStatisticsFigureSource(StatisticsFigure::RogueChannels, nullptr);
+}

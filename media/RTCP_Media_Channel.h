@@ -1,0 +1,104 @@
+#pragma once
+
+#include "calls/DataConnection.h"
+#include "core/Clock_Time.h"
+#include "core/InstanceCounters.h"
+#include "media/Metric.h"
+#include "media/RTCP_XR.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+class CRTP_Media_Channel;
+
+// One RTCP stream of a call, beside one of its audio or video streams: packet counts, the
+// SSRCs and SDES items seen, the last report block, sixteen metric series, the RTCP XR
+// decoder, and the capture times of the sender reports (to measure round trips).
+//
+// The RTCP analyzer writes the public state on the IP thread; the stopped flag, set by the
+// call's end, is atomic; the sender-report times have a lock of their own.
+class CRTCP_Media_Channel : public CDataConnection,
+                            private InstanceCounted<InstanceCounter::RtcpMediaChannelsCreated,
+                                                    InstanceCounter::RtcpMediaChannelsDeleted> {
+public:
+    enum SdesItem : int { CNAME, NAME, EMAIL, PHONE, LOC, TOOL, NOTE, PRIV, kSdesItemCount };
+
+    CRTCP_Media_Channel();
+    ~CRTCP_Media_Channel() override;
+
+    bool IsStopped() const { return m_stopped.load(std::memory_order_relaxed) != 0; }
+    void SetStopped(int stopped = 1) { m_stopped.store(stopped, std::memory_order_relaxed); }
+
+    // Reports name one of the last few sender reports; a sender that never stops sending new
+    // ones must not grow the channel without end.
+    static constexpr size_t kMaxSenderReportTimes = 256;
+
+    // Keeps the time at which the sender report of `key` (the middle 32 bits of its NTP time
+    // stamp) was seen; a key seen before keeps its first time. Once kMaxSenderReportTimes are
+    // kept, the lowest (as a rule the oldest) key makes room for the new one.
+    void AddSenderReportTime(uint32_t key, const CClock_Time& time);
+    // The time kept for `key`; false when there is none.
+    bool FindSenderReportTime(uint32_t key, CClock_Time& time) const;
+    size_t GetSenderReportTimeCount() const;
+
+    // The audio or video stream of the same direction of the same call; the call's media own
+    // both.
+    CRTP_Media_Channel* companion = nullptr;
+    std::string sourceMAC;
+    std::string destMAC;
+    std::string sourceAddress;
+    std::string destAddress;
+    uint16_t sourcePort = 0;
+    uint16_t destPort = 0;
+    // 1 until the next packet re-initialises the channel.
+    int32_t reset = 1;
+    int32_t firstXR = 1;
+    int32_t firstSR = 1;
+    int32_t firstRR = 1;
+    int32_t firstSDES = 1;
+    uint64_t packets = 0;
+    uint32_t xrSsrc = 0;
+    uint32_t srSsrc = 0;
+    uint32_t rrSsrc = 0;
+    uint32_t sdesSsrc = 0;
+    std::string sdesItems[kSdesItemCount];
+    uint32_t senderPacketCount = 0;
+    uint32_t senderOctetCount = 0;
+    int32_t xrPackets = 0;
+    int32_t srPackets = 0;
+    int32_t rrPackets = 0;
+    int32_t sdesPackets = 0;
+    int32_t byePackets = 0;
+    int32_t appPackets = 0;
+    uint32_t reportSourceSsrc = 0;
+    CMetric fractionLost;
+    uint32_t cumulativeLost = 0;
+    uint32_t extendedHighestSequence = 0;
+    CMetric jitter;
+    uint32_t lastSR = 0;
+    uint32_t delaySinceLastSR = 0;
+    int32_t lastRoundTrip = 0;
+    CRTCP_XR xr;
+    CMetric burstDensity;
+    CMetric burstDuration;
+    CMetric gapDensity;
+    CMetric gapDuration;
+    CMetric roundTripDelay;
+    CMetric endDelay;
+    CMetric signalLevel;
+    CMetric noiseLevel;
+    CMetric echoLevel;
+    CMetric minGap;
+    CMetric rFactor;
+    CMetric extRFactor;
+    CMetric listeningMOS;
+    CMetric conversationalMOS;
+
+private:
+    std::atomic<int> m_stopped{0};
+    mutable std::mutex m_timesLock;
+    std::map<uint32_t, CClock_Time> m_senderReportTimes; // guarded by m_timesLock
+};

@@ -1,0 +1,118 @@
+#include "media/RTP_Media_Channel.h"
+
+#include "core/Statistics.h"
+#include "media/AlarmThresholds.h"
+#include "media/RTP_Duplicate_Channel_List.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+void CloseCapture(FILE*& file) {
+    if (file != nullptr)
+        std::fclose(file);
+    file = nullptr;
+}
+
+} // namespace
+
+void LowerStreamCount(std::atomic<int64_t>& counter) {
+    int64_t value = counter.load(std::memory_order_relaxed);
+    while (value > 0 && !counter.compare_exchange_weak(value, value - 1, std::memory_order_relaxed))
+        ;
+}
+
+MediaStopSeries& GetMediaStopSeries() {
+    static MediaStopSeries series;
+    return series;
+}
+
+CRTP_Media_Channel::CRTP_Media_Channel() = default;
+
+CRTP_Media_Channel::~CRTP_Media_Channel() {
+    if (m_rogueTimer != TimerQueue::kNoTimer) {
+        if (TimerQueue* queue = GetTimerQueue())
+            queue->CancelNoWait(m_rogueTimer);
+        m_rogueTimer = TimerQueue::kNoTimer;
+    }
+    if (rogue != 0 && pending == 0) {
+        switch (kind) {
+        case MEDIA_KIND_AUDIO:
+            LowerStreamCount(g_AudioChannelsRtp);
+            break;
+        case MEDIA_KIND_VIDEO:
+            LowerStreamCount(g_VideoChannelsRtp);
+            break;
+        case MEDIA_KIND_ROGUE_DYNAMIC:
+            LowerStreamCount(g_UnknownChannelsRtp);
+            break;
+        default:
+            break;
+        }
+    }
+    if (pending == 0 && g_AlarmThresholds.IsEnabled(AlarmRow::DuplicateDestination))
+        DuplicateChannelList().Remove(*this);
+}
+
+const CClock_Time& CRTP_Media_Channel::GetDuration() {
+    duration = lastPacketTime;
+    duration.Subtract(startTime);
+    return duration;
+}
+
+void CRTP_Media_Channel::Set_Stop(int flag) {
+    m_stopped.store(flag, std::memory_order_relaxed);
+    MediaStopSeries& series = GetMediaStopSeries();
+    if (flag != 0 && kind == MEDIA_KIND_AUDIO) {
+        if (jitter.GetCount() > 3) {
+            series.allJitter.AddSample(jitter.GetLast(), lastPacketTime, 0);
+            series.audioJitter.AddSample(jitter.GetLast(), lastPacketTime, 0);
+        }
+        VQmonStreamMetrics metrics{};
+        if (voiceQuality.GetQOSInfo(metrics) && voiceQuality.ListeningRFactor().GetCount() > 3) {
+            const std::pair<CMetric*, std::pair<CMetric*, double>> quality[] = {
+                {&series.listeningRPercent, {&voiceQuality.ListeningRFactor(), perfectListeningR}},
+                {&series.listeningMosPercent, {&voiceQuality.ListeningMOS(), perfectListeningMos}},
+                {&series.conversationalRPercent,
+                 {&voiceQuality.ConversationalRFactor(), perfectConversationalR}},
+                {&series.conversationalMosPercent,
+                 {&voiceQuality.ConversationalMOS(), perfectConversationalMos}},
+            };
+            for (const auto& [target, source] : quality) {
+                // A codec without best values gives no percentage rather than a division by 0.
+                if (source.second <= 0)
+                    continue;
+                const double percent =
+                    std::min(100.0, source.first->GetLast() / source.second * 100);
+                target->AddSample(percent, lastPacketTime, 0);
+            }
+        }
+    } else if (flag != 0 && kind == MEDIA_KIND_VIDEO) {
+        if (jitter.GetCount() > 3) {
+            series.allJitter.AddSample(jitter.GetLast(), lastPacketTime, 0);
+            series.videoJitter.AddSample(jitter.GetLast(), lastPacketTime, 0);
+        }
+    }
+    if (rogue == 0 && lostPackets > 0)
+        g_LostPackets.fetch_add(lostPackets, std::memory_order_relaxed);
+}
+
+CRTP_Audio_Media_Channel::CRTP_Audio_Media_Channel() = default;
+
+CRTP_Audio_Media_Channel::~CRTP_Audio_Media_Channel() {
+    dtmfEvents.clear();
+    CloseCapture(captureFile);
+}
+
+CRTP_Video_Media_Channel::CRTP_Video_Media_Channel() = default;
+
+CRTP_Video_Media_Channel::~CRTP_Video_Media_Channel() {
+    CloseCapture(captureFile);
+}
+
+CRTP_Data_Media_Channel::CRTP_Data_Media_Channel() = default;
+
+CRTP_Data_Media_Channel::~CRTP_Data_Media_Channel() {
+    CloseCapture(captureFile);
+}

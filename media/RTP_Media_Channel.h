@@ -1,0 +1,246 @@
+#pragma once
+
+#include "calls/DataConnection.h"
+#include "core/Clock_Time.h"
+#include "core/InstanceCounters.h"
+#include "media/AudioQOS.h"
+#include "media/Metric.h"
+#include "platform/TimerQueue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+class CRTCP_Media_Channel;
+class CVoIPCall;
+class CDTMFEvent;
+
+// Stream kinds of an RTP channel; 0 until its first packet.
+enum MediaKind : int {
+    MEDIA_KIND_NONE = 0,
+    MEDIA_KIND_AUDIO = 11,
+    MEDIA_KIND_VIDEO = 22,
+    // A rogue audio stream with a dynamic payload type (96-127).
+    MEDIA_KIND_ROGUE_DYNAMIC = 33,
+    MEDIA_KIND_DATA = 44,
+    MEDIA_KIND_OTHER = 55,
+};
+
+// One RTP stream: of a call (one of its six RTP channels) or alone, as a rogue stream that no
+// signalling announced. The RTP analyzer fills it on the IP thread; views, reports and the
+// database writer read it.
+//
+// The measurement state below is public: the RTP analyzer and its measurements own it and
+// write it only on the IP thread; other threads read it for display, where a value a packet
+// old is good enough. The stopped flag, which the call's end sets from a timer thread, is
+// atomic.
+//
+// Make channels with std::make_shared: the rogue list, the view and the timers share rogue
+// streams, and the duplicate-destination list refers to streams weakly.
+class CRTP_Media_Channel : public CDataConnection,
+                           private InstanceCounted<InstanceCounter::RtpMediaChannelsCreated,
+                                                   InstanceCounter::RtpMediaChannelsDeleted> {
+public:
+    CRTP_Media_Channel();
+    ~CRTP_Media_Channel() override;
+
+    int Get_Stop() const { return m_stopped.load(std::memory_order_relaxed); }
+    // Stores the flag; a non-zero flag feeds the stream's last jitter and quality figures to
+    // the process-wide series. A call stream's lost packets go to the process-wide total
+    // whatever the flag.
+    void Set_Stop(int flag);
+
+    const CClock_Time& GetStartTime() const { return startTime; }
+    const CClock_Time& GetLastPacketTime() const { return lastPacketTime; }
+    // Last packet time minus start time, also kept in `duration`.
+    const CClock_Time& GetDuration();
+
+    bool IsRogue() const { return rogue != 0; }
+    bool IsPending() const { return pending != 0; }
+    bool IsAudio() const { return kind == MEDIA_KIND_AUDIO; }
+    bool IsVideo() const { return kind == MEDIA_KIND_VIDEO; }
+    // What the class of the channel is, whatever its current kind.
+    enum class Class { Plain, Audio, Video, Data };
+    virtual Class GetClass() const { return Class::Plain; }
+
+    // The inactivity timer of a rogue stream; cancelled (without waiting) when the stream
+    // goes away.
+    void SetRogueTimer(TimerQueue::TimerId timer) { m_rogueTimer = timer; }
+    TimerQueue::TimerId GetRogueTimer() const { return m_rogueTimer; }
+
+    // Within a call, the RTCP channel beside this stream; the call's media own both.
+    CRTCP_Media_Channel* companion = nullptr;
+    // The call that owns the stream (which outlives it); null for a rogue stream.
+    CVoIPCall* ownerCall = nullptr;
+    std::string sourceMAC;
+    std::string destMAC;
+    // The address under which the stream is known: the signalled one for a call stream, the
+    // source address for a rogue stream.
+    std::string mediaAddress;
+    std::string destAddress;
+    uint16_t mediaPort = 0;
+    uint16_t destPort = 0;
+    std::string sourceAddress;
+    int32_t sourcePort = 0;
+    // 1 until the analyzer has set the stream up; 1 again when it restarts it.
+    int32_t pending = 1;
+    int32_t rogue = 0;
+    int32_t capturing = 0;
+    int32_t payloadTypeChangeReported = 0;
+    int32_t tosChanged = 0;
+    // Set for good when the input queue was seen paused: no more measurements.
+    int32_t paused = 0;
+    uint64_t packets = 0;
+    uint64_t inactivitySnapshot = 0;
+    // The packet count of the stream registered for the same destination, taken by the
+    // duplicate list's pre-detection.
+    uint64_t duplicateSnapshot = 0;
+    uint64_t totalBytes = 0;
+    uint64_t mediaBytes = 0;
+    uint64_t frames = 0;
+    int64_t lostPackets = 0;
+    int32_t jitterWarmUp = 0;
+    uint32_t ssrc = 0;
+    uint16_t sequenceCycles = 0;
+    uint16_t firstSequence = 0;
+    uint16_t currentSequence = 0;
+    uint16_t previousSequence = 0;
+    uint8_t payloadType = 255;
+    uint8_t codec = 255;
+    int32_t kind = MEDIA_KIND_NONE;
+    CMetric packetInterval;
+    CMetric jitter;
+    CMetric packetSize;
+    CMetric burstPacketLoss;
+    CMetric lostPacketPercent;
+    CMetric bandwidth;
+    CMetric duplicateDestination;
+    double score = 0;
+    int64_t firstPacketTime = 0;
+    int64_t currentPacketTime = 0;
+    int64_t previousPacketTime = 0;
+    uint32_t firstTimestamp = 0;
+    uint32_t currentTimestamp = 0;
+    uint32_t previousTimestamp = 0;
+    // Nominal packet interval (ms), then the codec's best listening R, listening MOS,
+    // conversational R and conversational MOS.
+    double perfectInterval = 0;
+    double perfectListeningR = 0;
+    double perfectListeningMos = 0;
+    double perfectConversationalR = 0;
+    double perfectConversationalMos = 0;
+    uint8_t tos = 0;
+    uint64_t earlyPackets = 0;
+    uint64_t latePackets = 0;
+    uint64_t runLength = 0;
+    uint64_t burstCount = 0;
+    CAudioQOS voiceQuality;
+    int32_t jitterBufferMode = 4;
+    uint64_t dynamicPackets = 0;
+    uint64_t otherPackets = 0;
+    uint64_t dynamicBytes = 0;
+    uint64_t otherBytes = 0;
+    std::string codecDescription;
+    CClock_Time startTime;
+    CClock_Time lastPacketTime;
+    CClock_Time duration;
+
+private:
+    std::atomic<int> m_stopped{0};
+    TimerQueue::TimerId m_rogueTimer = TimerQueue::kNoTimer;
+};
+
+// An audio stream: codec framing, per-codec counts, its capture file and its DTMF events.
+class CRTP_Audio_Media_Channel
+    : public CRTP_Media_Channel,
+      private InstanceCounted<InstanceCounter::RtpAudioMediaChannelsCreated,
+                              InstanceCounter::RtpAudioMediaChannelsDeleted> {
+public:
+    static constexpr size_t kCodecCounters = 48;
+    static constexpr size_t kCaptureBufferSize = 66000;
+
+    CRTP_Audio_Media_Channel();
+    ~CRTP_Audio_Media_Channel() override;
+    Class GetClass() const override { return Class::Audio; }
+
+    const std::string& GetDTMFDigits() const { return dtmfDigits; }
+    size_t GetDTMFEventCount() const { return dtmfEvents.size(); }
+    const std::list<std::shared_ptr<CDTMFEvent>>& GetDTMFEvents() const { return dtmfEvents; }
+
+    int32_t waitingForSpeech = 0;
+    int32_t previousWasDTMF = 0;
+    int32_t previousWasComfortNoise = 0;
+    int32_t framesPerPacket = 0;
+    int64_t payloadSize = 0;
+    uint64_t codecPackets[kCodecCounters] = {};
+    // The capture file (written by the media capture writer).
+    FILE* captureFile = nullptr;
+    std::string captureFileName;
+    uint64_t captureBytesWritten = 0;
+    size_t captureBuffered = 0;
+    int32_t streamIndex = -1;
+    std::string dtmfDigits;
+    std::list<std::shared_ptr<CDTMFEvent>> dtmfEvents;
+    CClock_Time lastDTMFTime;
+    int64_t lastDTMFTimestamp = -1;
+};
+
+// A video stream: frame timing and its capture file with the payload headers stripped.
+class CRTP_Video_Media_Channel
+    : public CRTP_Media_Channel,
+      private InstanceCounted<InstanceCounter::RtpVideoMediaChannelsCreated,
+                              InstanceCounter::RtpVideoMediaChannelsDeleted> {
+public:
+    CRTP_Video_Media_Channel();
+    ~CRTP_Video_Media_Channel() override;
+    Class GetClass() const override { return Class::Video; }
+
+    uint8_t frameState[128] = {};
+    uint32_t lastFrameTimestamp = 0;
+    uint32_t previousFrameTimestamp = 0;
+    FILE* captureFile = nullptr;
+    std::string captureFileName;
+    uint64_t captureBytesWritten = 0;
+    size_t captureBuffered = 0;
+    int32_t streamIndex = -1;
+    uint8_t startBits = 0;
+    uint8_t endBits = 0;
+    uint8_t carriedByte = 0;
+    uint8_t h263Mode = 0;
+};
+
+// A data stream (T.120 and the like): its counts and capture file.
+class CRTP_Data_Media_Channel
+    : public CRTP_Media_Channel,
+      private InstanceCounted<InstanceCounter::RtpDataMediaChannelsCreated,
+                              InstanceCounter::RtpDataMediaChannelsDeleted> {
+public:
+    CRTP_Data_Media_Channel();
+    ~CRTP_Data_Media_Channel() override;
+    Class GetClass() const override { return Class::Data; }
+
+    uint64_t dataPackets = 0;
+    uint64_t dataBytes = 0;
+    FILE* captureFile = nullptr;
+    std::string captureFileName;
+    uint64_t captureBytesWritten = 0;
+    size_t captureBuffered = 0;
+};
+
+// The process-wide series that streams feed when they stop: jitter of all, audio and video
+// streams, and the quality figures of audio streams in percent of their codec's best.
+struct MediaStopSeries {
+    CMetric allJitter;
+    CMetric audioJitter;
+    CMetric videoJitter;
+    CMetric listeningRPercent;
+    CMetric listeningMosPercent;
+    CMetric conversationalRPercent;
+    CMetric conversationalMosPercent;
+};
+MediaStopSeries& GetMediaStopSeries();
+
+// Lowers a running stream count by one, never below 0.
+void LowerStreamCount(std::atomic<int64_t>& counter);

@@ -1,0 +1,191 @@
+#include "media/RTP_Media_Channel_List.h"
+
+#include "core/Log.h"
+#include "core/ViewMessages.h"
+#include "media/RTP_Duplicate_Channel_List.h"
+#include "media/RTP_Media_Channel.h"
+#include "platform/MessageBus.h"
+#include "platform/StrFormat.h"
+
+namespace {
+
+std::mutex g_writerLock;
+std::shared_ptr<CRogueReportWriter> g_writer; // guarded by g_writerLock
+
+std::shared_ptr<CRogueReportWriter> Writer() {
+    std::lock_guard lock(g_writerLock);
+    return g_writer;
+}
+
+std::string Key(const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
+                int destPort) {
+    return StrFormat("%s:%d::%s:%d", sourceAddress.c_str(), sourcePort, destAddress.c_str(),
+                     destPort);
+}
+
+unsigned Id(const void* object) {
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(object));
+}
+
+} // namespace
+
+void SetRogueReportWriter(std::shared_ptr<CRogueReportWriter> writer) {
+    std::lock_guard lock(g_writerLock);
+    g_writer = std::move(writer);
+}
+
+CRTP_Media_Channel_List& RogueChannelList() {
+    // The lists the streams refer to go after this one at exit.
+    KeepFlowListAlive();
+    DuplicateChannelList();
+    static CRTP_Media_Channel_List list;
+    return list;
+}
+
+CRTP_Media_Channel_List::~CRTP_Media_Channel_List() {
+    Clear();
+}
+
+int CRTP_Media_Channel_List::Lock() {
+    m_lock.lock();
+    ++m_locked;
+    return 1;
+}
+
+int CRTP_Media_Channel_List::Unlock() {
+    --m_locked;
+    m_lock.unlock();
+    return 1;
+}
+
+int CRTP_Media_Channel_List::Add(const std::shared_ptr<CRTP_Media_Channel>& channel,
+                                 const std::string& sourceAddress, int sourcePort,
+                                 const std::string& destAddress, int destPort) {
+    if (!channel)
+        return 0;
+    std::lock_guard lock(m_lock);
+    const std::string key = Key(sourceAddress, sourcePort, destAddress, destPort);
+    if (!channel->IsRogue()) {
+        LogDebug("CRTP_Media_Channel_List: Add Was Called For A Non Rogue Channel");
+        return 0;
+    }
+    const auto [entry, added] = m_channels.try_emplace(key, channel);
+    if (!added) {
+        LogDebug("RTPMediaList: Add was called for channel %08x for key '%s' but a entry %08x "
+                 "already exists.",
+                 Id(channel.get()), key.c_str(), Id(entry->second.get()));
+        return 0;
+    }
+    switch (channel->GetClass()) {
+    case CRTP_Media_Channel::Class::Audio:
+        m_audio.fetch_add(1, std::memory_order_relaxed);
+        MessageBus::PostViewMessage(UM_ADD_ROGUE_AUDIO, channel);
+        break;
+    case CRTP_Media_Channel::Class::Video:
+        m_video.fetch_add(1, std::memory_order_relaxed);
+        MessageBus::PostViewMessage(UM_ADD_ROGUE_VIDEO, channel);
+        break;
+    default:
+        LogDebug("RTPMediaList: Add was called For Unknown Type Of Channel");
+        m_unknown.fetch_add(1, std::memory_order_relaxed);
+        break;
+    }
+    BumpCounter(InstanceCounter::RtpMediaChannelListAdds);
+    return 1;
+}
+
+void CRTP_Media_Channel_List::WriteRow(const CRTP_Media_Channel& channel, bool countDown) {
+    const auto writer = Writer();
+    switch (channel.GetClass()) {
+    case CRTP_Media_Channel::Class::Audio:
+        if (writer && writer->IsRogueAudioReportEnabled())
+            writer->WriteRogueAudioReportRow(channel);
+        if (countDown)
+            LowerStreamCount(m_audio);
+        break;
+    case CRTP_Media_Channel::Class::Video:
+        if (writer && writer->IsRogueVideoReportEnabled())
+            writer->WriteRogueVideoReportRow(channel);
+        if (countDown)
+            LowerStreamCount(m_video);
+        break;
+    default:
+        if (countDown) {
+            LogDebug("RTPMediaList: Remove was called For Unknown Type Of Channel");
+            LowerStreamCount(m_unknown);
+        }
+        break;
+    }
+}
+
+int CRTP_Media_Channel_List::Remove(const CRTP_Media_Channel& channel,
+                                    const std::string& sourceAddress, int sourcePort,
+                                    const std::string& destAddress, int destPort) {
+    std::lock_guard lock(m_lock);
+    const std::string key = Key(sourceAddress, sourcePort, destAddress, destPort);
+    if (!channel.IsRogue()) {
+        LogDebug("RTPMediaList: Remove Was Called For A Non Rogue Channel");
+        return 0;
+    }
+    const auto found = m_channels.find(key);
+    if (found == m_channels.end() || found->second.get() != &channel) {
+        LogDebug("RTPMediaList: Remove Was Called For A Nonexistant Channel - %s", key.c_str());
+        return 1;
+    }
+    // The caller holds the stream, so it outlives this entry.
+    m_channels.erase(found);
+    WriteRow(channel, true);
+    BumpCounter(InstanceCounter::RtpMediaChannelListRemoves);
+    return 1;
+}
+
+std::shared_ptr<CRTP_Media_Channel> CRTP_Media_Channel_List::Find(const std::string& sourceAddress,
+                                                                  int sourcePort,
+                                                                  const std::string& destAddress,
+                                                                  int destPort) {
+    std::lock_guard lock(m_lock);
+    const auto found = m_channels.find(Key(sourceAddress, sourcePort, destAddress, destPort));
+    return found == m_channels.end() ? nullptr : found->second;
+}
+
+int CRTP_Media_Channel_List::Contains(const CRTP_Media_Channel& channel) {
+    std::lock_guard lock(m_lock);
+    for (const auto& [key, listed] : m_channels) {
+        if (listed.get() == &channel)
+            return 1;
+    }
+    return 0;
+}
+
+void CRTP_Media_Channel_List::Report() {
+    std::lock_guard lock(m_lock);
+    for (const auto& [key, channel] : m_channels) {
+        if (!channel->IsRogue()) {
+            LogDebug("RTPMediaList: Non Rogue Stream Detected In Report");
+            continue;
+        }
+        WriteRow(*channel, false);
+    }
+}
+
+void CRTP_Media_Channel_List::Clear() {
+    std::map<std::string, std::shared_ptr<CRTP_Media_Channel>> released;
+    {
+        std::lock_guard lock(m_lock);
+        for (const auto& [key, channel] : m_channels) {
+            if (!channel->IsRogue())
+                LogDebug("RTPMediaList: Non Rogue Stream Detected In Clear");
+            BumpCounter(InstanceCounter::RtpMediaChannelListRemoves);
+        }
+        released.swap(m_channels);
+        m_audio.store(0, std::memory_order_relaxed);
+        m_video.store(0, std::memory_order_relaxed);
+        m_unknown.store(0, std::memory_order_relaxed);
+    }
+    // The streams are let go outside the lock: a stream's end takes the duplicate list's lock.
+}
+
+size_t CRTP_Media_Channel_List::GetCount() {
+    std::lock_guard lock(m_lock);
+    return m_channels.size();
+}

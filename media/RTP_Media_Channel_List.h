@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/InstanceCounters.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CRTP_Media_Channel;
+
+// Where the rogue audio and video report rows go; the reports install one at start-up.
+// Without one no rows are written.
+class CRogueReportWriter {
+public:
+    virtual ~CRogueReportWriter() = default;
+    virtual bool IsRogueAudioReportEnabled() = 0;
+    virtual bool IsRogueVideoReportEnabled() = 0;
+    virtual void WriteRogueAudioReportRow(const CRTP_Media_Channel& channel) = 0;
+    virtual void WriteRogueVideoReportRow(const CRTP_Media_Channel& channel) = 0;
+};
+void SetRogueReportWriter(std::shared_ptr<CRogueReportWriter> writer);
+
+// The rogue streams: RTP streams that belong to no call, keyed "%s:%d::%s:%d" (media address
+// and port, destination address and port). The list holds each stream it lists, tells the main
+// view about each new one (UM_ADD_ROGUE_AUDIO, UM_ADD_ROGUE_VIDEO) and writes its rogue report
+// row when it leaves.
+//
+// The IP thread, the rogue inactivity timers and the view share the list: callers bracket
+// Find, Add, Remove and Contains with Lock and Unlock (the lock is recursive, so a caller may
+// hold it across several calls); Report and Clear take it themselves.
+class CRTP_Media_Channel_List
+    : private InstanceCounted<InstanceCounter::RtpMediaChannelListsCreated,
+                              InstanceCounter::RtpMediaChannelListsDeleted> {
+public:
+    CRTP_Media_Channel_List() = default;
+    ~CRTP_Media_Channel_List();
+    CRTP_Media_Channel_List(const CRTP_Media_Channel_List&) = delete;
+    CRTP_Media_Channel_List& operator=(const CRTP_Media_Channel_List&) = delete;
+
+    int Lock();
+    int Unlock();
+
+    // 1 when listed; 0 for a stream that is not rogue or a key that is taken.
+    int Add(const std::shared_ptr<CRTP_Media_Channel>& channel, const std::string& sourceAddress,
+            int sourcePort, const std::string& destAddress, int destPort);
+    // Takes the stream off the list (it is not freed while its caller holds it) and writes its
+    // report row. Only this very stream is taken off: a newer stream listed under the same key
+    // stays. 0 for a stream that is not rogue, else 1.
+    int Remove(const CRTP_Media_Channel& channel, const std::string& sourceAddress, int sourcePort,
+               const std::string& destAddress, int destPort);
+    std::shared_ptr<CRTP_Media_Channel> Find(const std::string& sourceAddress, int sourcePort,
+                                             const std::string& destAddress, int destPort);
+    // 1 when the stream is listed (by identity).
+    int Contains(const CRTP_Media_Channel& channel);
+    // The report rows of every listed stream.
+    void Report();
+    // Lets go of every listed stream.
+    void Clear();
+    size_t GetCount();
+
+    // How many audio, video and other streams are listed now.
+    int64_t GetAudioCount() const { return m_audio.load(std::memory_order_relaxed); }
+    int64_t GetVideoCount() const { return m_video.load(std::memory_order_relaxed); }
+    int64_t GetUnknownCount() const { return m_unknown.load(std::memory_order_relaxed); }
+
+private:
+    void WriteRow(const CRTP_Media_Channel& channel, bool countDown);
+
+    std::recursive_mutex m_lock;
+    int m_locked = 0; // guarded by m_lock
+    // Ordered so that reports list the streams in key order.
+    std::map<std::string, std::shared_ptr<CRTP_Media_Channel>> m_channels; // guarded by m_lock
+    std::atomic<int64_t> m_audio{0};
+    std::atomic<int64_t> m_video{0};
+    std::atomic<int64_t> m_unknown{0};
+};
+
+// The process-wide rogue list.
+CRTP_Media_Channel_List& RogueChannelList();

@@ -1,0 +1,252 @@
+#include "calls/VoIPCall.h"
+#include "core/InstanceCounters.h"
+#include "core/Statistics.h"
+#include "media/AlarmThresholds.h"
+#include "media/AudioQOS.h"
+#include "media/CallMediaChannels.h"
+#include "media/MediaRollupSink.h"
+#include "media/RTCP_Media_Channel.h"
+#include "media/RTP_Media_Channel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CClock_Time At(int64_t micros) {
+    CClock_Time time;
+    time.SetTime(micros);
+    return time;
+}
+
+TEST(MediaChannel, Defaults) {
+    const auto audio = std::make_shared<CRTP_Audio_Media_Channel>();
+    EXPECT_EQ(audio->pending, 1);
+    EXPECT_EQ(audio->rogue, 0);
+    EXPECT_EQ(audio->Get_Stop(), 0);
+    EXPECT_EQ(audio->payloadType, 255);
+    EXPECT_EQ(audio->codec, 255);
+    EXPECT_EQ(audio->kind, MEDIA_KIND_NONE);
+    EXPECT_EQ(audio->jitterBufferMode, 4);
+    EXPECT_EQ(audio->packets, 0u);
+    EXPECT_EQ(audio->companion, nullptr);
+    EXPECT_EQ(audio->ownerCall, nullptr);
+    EXPECT_EQ(audio->lastDTMFTimestamp, -1);
+    EXPECT_EQ(audio->GetDTMFEventCount(), 0u);
+    EXPECT_EQ(audio->GetDTMFDigits(), "");
+    EXPECT_EQ(audio->GetClass(), CRTP_Media_Channel::Class::Audio);
+    EXPECT_EQ(std::make_shared<CRTP_Video_Media_Channel>()->GetClass(),
+              CRTP_Media_Channel::Class::Video);
+    EXPECT_EQ(std::make_shared<CRTP_Data_Media_Channel>()->GetClass(),
+              CRTP_Media_Channel::Class::Data);
+    const auto rtcp = std::make_shared<CRTCP_Media_Channel>();
+    EXPECT_EQ(rtcp->reset, 1);
+    EXPECT_EQ(rtcp->firstXR, 1);
+    EXPECT_EQ(rtcp->firstSR, 1);
+    EXPECT_EQ(rtcp->firstRR, 1);
+    EXPECT_EQ(rtcp->firstSDES, 1);
+    EXPECT_FALSE(rtcp->IsStopped());
+    rtcp->SetStopped(1);
+    EXPECT_TRUE(rtcp->IsStopped());
+}
+
+TEST(MediaChannel, DurationIsLastPacketMinusStart) {
+    const auto video = std::make_shared<CRTP_Video_Media_Channel>();
+    video->startTime = At(10000000);
+    video->lastPacketTime = At(12500000);
+    EXPECT_EQ(video->GetDuration().GetTime(), 2500000);
+    EXPECT_EQ(video->duration.GetTime(), 2500000);
+}
+
+TEST(MediaChannel, CountsItsObjects) {
+    const int64_t rtp = ReadCounter(InstanceCounter::RtpMediaChannelsCreated);
+    const int64_t audio = ReadCounter(InstanceCounter::RtpAudioMediaChannelsDeleted);
+    const int64_t rtcp = ReadCounter(InstanceCounter::RtcpMediaChannelsCreated);
+    const int64_t xr = ReadCounter(InstanceCounter::RtcpXrsCreated);
+    {
+        const auto a = std::make_shared<CRTP_Audio_Media_Channel>();
+        const auto r = std::make_shared<CRTCP_Media_Channel>();
+    }
+    EXPECT_EQ(ReadCounter(InstanceCounter::RtpMediaChannelsCreated), rtp + 1);
+    EXPECT_EQ(ReadCounter(InstanceCounter::RtpAudioMediaChannelsDeleted), audio + 1);
+    EXPECT_EQ(ReadCounter(InstanceCounter::RtcpMediaChannelsCreated), rtcp + 1);
+    EXPECT_EQ(ReadCounter(InstanceCounter::RtcpXrsCreated), xr + 1);
+}
+
+TEST(MediaChannel, StopWithZeroOnlyAddsLostPacketsOfCallStreams) {
+    MediaStopSeries& series = GetMediaStopSeries();
+    const auto all = series.allJitter.GetCount();
+    auto call = std::make_shared<CRTP_Audio_Media_Channel>();
+    call->kind = MEDIA_KIND_AUDIO;
+    call->lostPackets = 7;
+    for (int i = 0; i < 5; ++i)
+        call->jitter.AddSample(1.5, At(i), 0);
+    const int64_t lost = g_LostPackets.load();
+    call->Set_Stop(0);
+    EXPECT_EQ(call->Get_Stop(), 0);
+    EXPECT_EQ(series.allJitter.GetCount(), all);
+    EXPECT_EQ(g_LostPackets.load(), lost + 7);
+
+    auto rogue = std::make_shared<CRTP_Audio_Media_Channel>();
+    rogue->rogue = 1;
+    rogue->lostPackets = 5;
+    rogue->Set_Stop(1);
+    EXPECT_EQ(g_LostPackets.load(), lost + 7);
+}
+
+TEST(MediaChannel, StopFeedsJitterOnlyPastThreeSamples) {
+    MediaStopSeries& series = GetMediaStopSeries();
+    for (const int kind : {MEDIA_KIND_AUDIO, MEDIA_KIND_VIDEO}) {
+        CMetric& own = kind == MEDIA_KIND_AUDIO ? series.audioJitter : series.videoJitter;
+        CMetric& other = kind == MEDIA_KIND_AUDIO ? series.videoJitter : series.audioJitter;
+        auto three = std::make_shared<CRTP_Media_Channel>();
+        three->kind = kind;
+        for (int i = 0; i < 3; ++i)
+            three->jitter.AddSample(2.0, At(i), 0);
+        const auto allBefore = series.allJitter.GetCount();
+        const auto ownBefore = own.GetCount();
+        const auto otherBefore = other.GetCount();
+        three->Set_Stop(1);
+        EXPECT_EQ(series.allJitter.GetCount(), allBefore);
+
+        auto four = std::make_shared<CRTP_Media_Channel>();
+        four->kind = kind;
+        four->lastPacketTime = At(9000000);
+        for (int i = 0; i < 4; ++i)
+            four->jitter.AddSample(i + 1.0, At(i), 0);
+        four->Set_Stop(1);
+        EXPECT_EQ(series.allJitter.GetCount(), allBefore + 1);
+        EXPECT_EQ(own.GetCount(), ownBefore + 1);
+        EXPECT_EQ(other.GetCount(), otherBefore);
+        EXPECT_DOUBLE_EQ(own.GetLast(), 4.0);
+    }
+}
+
+TEST(MediaChannel, StopFeedsQualityPercentsCappedAtHundred) {
+    ASSERT_TRUE(StartVoiceQuality());
+    auto audio = std::make_shared<CRTP_Audio_Media_Channel>();
+    audio->kind = MEDIA_KIND_AUDIO;
+    ASSERT_EQ(audio->voiceQuality.CreateStream("10.0.0.1", 4000, "10.0.0.2", 5000, 9, 0, 0, 0), 1);
+    const CClock_Time first = At(int64_t{1700000000} * 1000000);
+    for (int i = 0; i < 100; ++i) {
+        const CClock_Time time = At(first.GetTime() + int64_t{i} * 20000);
+        audio->voiceQuality.AudioPacketReceived(audio.get(), CAudioQOS::ArrivalOffset(time, first),
+                                                static_cast<uint16_t>(i),
+                                                static_cast<uint32_t>(160 * i), 2, time, 0);
+        if (i % 25 == 24) {
+            VQmonStreamMetrics metrics{};
+            audio->voiceQuality.GetQOSInfo(metrics);
+        }
+    }
+    ASSERT_EQ(audio->voiceQuality.ListeningRFactor().GetCount(), 4);
+    // Best values below what the stream reached give 100; a codec without any gives nothing.
+    audio->perfectListeningR = 50;
+    audio->perfectListeningMos = 2.0;
+    audio->perfectConversationalR = 0;
+    audio->perfectConversationalMos = 1000;
+    MediaStopSeries& series = GetMediaStopSeries();
+    const auto r = series.listeningRPercent.GetCount();
+    const auto cr = series.conversationalRPercent.GetCount();
+    audio->Set_Stop(1);
+    ASSERT_EQ(series.listeningRPercent.GetCount(), r + 1);
+    EXPECT_DOUBLE_EQ(series.listeningRPercent.GetLast(), 100.0);
+    EXPECT_DOUBLE_EQ(series.listeningMosPercent.GetLast(), 100.0);
+    EXPECT_EQ(series.conversationalRPercent.GetCount(), cr);
+    EXPECT_LT(series.conversationalMosPercent.GetLast(), 1.0);
+}
+
+TEST(MediaChannel, SenderReportTimesKeepTheFirst) {
+    auto rtcp = std::make_shared<CRTCP_Media_Channel>();
+    CClock_Time found;
+    EXPECT_FALSE(rtcp->FindSenderReportTime(0x12345678, found));
+    rtcp->AddSenderReportTime(0x12345678, At(1000));
+    rtcp->AddSenderReportTime(0x12345678, At(2000));
+    rtcp->AddSenderReportTime(0x9ABCDEF0, At(3000));
+    ASSERT_TRUE(rtcp->FindSenderReportTime(0x12345678, found));
+    EXPECT_EQ(found.GetTime(), 1000);
+    ASSERT_TRUE(rtcp->FindSenderReportTime(0x9ABCDEF0, found));
+    EXPECT_EQ(found.GetTime(), 3000);
+    EXPECT_EQ(rtcp->GetSenderReportTimeCount(), 2u);
+}
+
+TEST(MediaChannel, SenderReportTimesAreBounded) {
+    auto rtcp = std::make_shared<CRTCP_Media_Channel>();
+    const uint32_t count = CRTCP_Media_Channel::kMaxSenderReportTimes + 10;
+    for (uint32_t key = 1; key <= count; ++key)
+        rtcp->AddSenderReportTime(key * 65536, At(key));
+    EXPECT_EQ(rtcp->GetSenderReportTimeCount(), CRTCP_Media_Channel::kMaxSenderReportTimes);
+    CClock_Time found;
+    EXPECT_FALSE(rtcp->FindSenderReportTime(65536, found));
+    ASSERT_TRUE(rtcp->FindSenderReportTime(count * 65536, found));
+    EXPECT_EQ(found.GetTime(), count);
+}
+
+class CallMedia : public ::testing::Test {
+protected:
+    void SetUp() override { InstallMediaSupport(); }
+    void TearDown() override { UninstallMediaSupport(); }
+};
+
+TEST_F(CallMedia, CallHoldsTenPairedChannelsAndTwoOneWaySeries) {
+    g_AlarmThresholds.SetThresholds(AlarmRow::OneWayAudio, 2.7, 9.5);
+    auto call = std::make_shared<CVoIPCall>();
+    CCallMediaChannels* media = CCallMediaChannels::Of(*call);
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->sourceAudio->companion, media->sourceAudioRtcp.get());
+    EXPECT_EQ(media->sourceAudioRtcp->companion, media->sourceAudio.get());
+    EXPECT_EQ(media->destAudio->companion, media->destAudioRtcp.get());
+    EXPECT_EQ(media->destAudioRtcp->companion, media->destAudio.get());
+    EXPECT_EQ(media->sourceVideo->companion, media->sourceVideoRtcp.get());
+    EXPECT_EQ(media->destVideo->companion, media->destVideoRtcp.get());
+    EXPECT_EQ(media->destVideoRtcp->companion, media->destVideo.get());
+    EXPECT_EQ(media->sourceData->companion, nullptr);
+    EXPECT_EQ(media->destAudio->ownerCall, call.get());
+    EXPECT_EQ(media->destData->ownerCall, call.get());
+    EXPECT_EQ(media->oneWayAudio.GetText(), "Bi-Directional Audio was not detected.");
+    EXPECT_EQ(media->oneWayAudio.GetComponent(), 1);
+    EXPECT_EQ(media->oneWayAudio.GetMetricKind(), 11);
+    EXPECT_EQ(media->oneWayAudio.GetSource(), -1);
+    EXPECT_DOUBLE_EQ(media->oneWayAudio.GetHighAlertThreshold(), 2.7);
+    EXPECT_DOUBLE_EQ(media->oneWayAudio.GetHighAlarmThreshold(), 9.5);
+    EXPECT_EQ(media->oneWayVideo.GetText(), "Bi-Directional Video was not detected.");
+    EXPECT_EQ(media->oneWayVideo.GetComponent(), 2);
+    g_AlarmThresholds.SetDefaults();
+}
+
+TEST_F(CallMedia, WithoutAFactoryACallHasNoMedia) {
+    UninstallMediaSupport();
+    auto call = std::make_shared<CVoIPCall>();
+    EXPECT_EQ(call->GetMedia(), nullptr);
+    EXPECT_EQ(CCallMediaChannels::Of(*call), nullptr);
+    call->UpdateQualityMetrics(0); // the roll-up works without media
+    EXPECT_TRUE(call->IsComplete());
+}
+
+TEST_F(CallMedia, FinishedCallScoresAndStopsItsStreams) {
+    auto call = std::make_shared<CVoIPCall>();
+    CCallMediaChannels* media = CCallMediaChannels::Of(*call);
+    ASSERT_NE(media, nullptr);
+    CRTP_Audio_Media_Channel& audio = *media->sourceAudio;
+    audio.kind = MEDIA_KIND_AUDIO;
+    audio.pending = 0;
+    audio.packets = 100;
+    audio.perfectInterval = 20;
+    for (int i = 0; i < 10; ++i)
+        audio.packetInterval.AddSample(20, At(i), 0);
+    g_AudioChannelsRtp.store(3);
+    call->UpdateQualityMetrics(0);
+    EXPECT_EQ(audio.Get_Stop(), 1);
+    EXPECT_EQ(media->destVideo->Get_Stop(), 1);
+    EXPECT_TRUE(media->sourceAudioRtcp->IsStopped());
+    EXPECT_TRUE(media->destVideoRtcp->IsStopped());
+    EXPECT_DOUBLE_EQ(audio.score, 100.0);
+    EXPECT_DOUBLE_EQ(media->destAudio->score, 0.0);
+    EXPECT_GT(call->GetMediaScore(), 0.0);
+    // Only the stream that was set up was counted, and it is counted down once.
+    EXPECT_EQ(g_AudioChannelsRtp.load(), 2);
+    CMediaRollupSink sink;
+    sink.ReleaseMedia(*call);
+    EXPECT_EQ(g_AudioChannelsRtp.load(), 2);
+    g_AudioChannelsRtp.store(0);
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+#include "calls/MediaKeys.h"
+#include "core/InstanceCounters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CPayloadMap Map(std::initializer_list<std::pair<int, int>> pairs) {
+    CPayloadMap map;
+    for (const auto& [type, codec] : pairs)
+        map.SetAt(type, codec);
+    return map;
+}
+
+TEST(MediaDescriptor, ConstructorsSetTagTypeAndMap) {
+    const CMediaDescriptor none;
+    EXPECT_EQ(none.GetTag(), 12345678);
+    EXPECT_EQ(none.GetMediaType(), MEDIA_NONE);
+    EXPECT_EQ(none.GetPayloadMap().GetCount(), 0u);
+
+    const CMediaDescriptor typed(MEDIA_DEST_VIDEO);
+    EXPECT_EQ(typed.GetTag(), 12345678);
+    EXPECT_EQ(typed.GetMediaType(), MEDIA_DEST_VIDEO);
+
+    const CMediaDescriptor mapped(MEDIA_SOURCE_AUDIO, Map({{0, 0}, {101, 165}}));
+    EXPECT_EQ(mapped.GetTag(), 12345678);
+    EXPECT_EQ(mapped.GetCodec(0), 0);
+    EXPECT_EQ(mapped.GetCodec(101), 165);
+    EXPECT_EQ(mapped.GetPayloadMap().GetCount(), 2u);
+}
+
+TEST(MediaDescriptor, EmptyListAnswersMinusOneForEveryType) {
+    const CMediaDescriptor empty(MEDIA_SOURCE_AUDIO, CPayloadMap());
+    const auto map = empty.GetPayloadMap();
+    ASSERT_EQ(map.GetCount(), 1u);
+    int codec = 0;
+    ASSERT_TRUE(map.Lookup(-1, codec));
+    EXPECT_EQ(codec, -1);
+    for (int type : {-1, 0, 8, 96, 127})
+        EXPECT_EQ(empty.GetCodec(type), -1) << type;
+}
+
+TEST(MediaDescriptor, SetPayloadMapReplacesAndAdds) {
+    CMediaDescriptor descriptor(MEDIA_DEST_AUDIO, Map({{96, 145}, {0, 0}}));
+    descriptor.SetPayloadMap(Map({{96, 150}, {8, 8}}));
+    const auto map = descriptor.GetPayloadMap();
+    EXPECT_EQ(map.GetCount(), 3u);
+    EXPECT_EQ(descriptor.GetCodec(96), 150);
+    EXPECT_EQ(descriptor.GetCodec(8), 8);
+    EXPECT_EQ(descriptor.GetCodec(0), 0);
+    descriptor.SetCodec(4, 138);
+    EXPECT_EQ(descriptor.GetCodec(4), 138);
+    EXPECT_EQ(descriptor.GetCodec(18), -1);
+}
+
+TEST(MediaDescriptor, CountsItsObjects) {
+    const int64_t created = ReadCounter(InstanceCounter::MediaDescriptorsCreated);
+    const int64_t deleted = ReadCounter(InstanceCounter::MediaDescriptorsDeleted);
+    const int64_t mapsCreated = ReadCounter(InstanceCounter::PayloadMapsCreated);
+    { const CMediaDescriptor descriptor(MEDIA_SOURCE_VIDEO); }
+    EXPECT_EQ(ReadCounter(InstanceCounter::MediaDescriptorsCreated), created + 1);
+    EXPECT_EQ(ReadCounter(InstanceCounter::MediaDescriptorsDeleted), deleted + 1);
+    EXPECT_GT(ReadCounter(InstanceCounter::PayloadMapsCreated), mapsCreated);
+}
+
+} // namespace
