@@ -9,6 +9,7 @@
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/RecordingSink.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/shell/HeadlessRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -77,16 +78,8 @@ public:
     bool cancel = false;
 };
 
-class ReplayTest : public ::testing::Test {
+class ReplayTest : public HeadlessRunTest {
 protected:
-    std::shared_ptr<testkit::RecordingSink> sink = std::make_shared<testkit::RecordingSink>();
-    ScopedViewMessageSink scopedSink{sink};
-    std::shared_ptr<testkit::RecordingPrompter> prompter =
-        std::make_shared<testkit::RecordingPrompter>();
-    testkit::ScopedPrompter scopedPrompter{prompter};
-    testkit::ScopedLogCapture log{LOG_TRACE};
-    CVantoraDoc doc;
-
     void SetUp() override {
         Configuration.SetDefaults();
         // The main frame stops the analyzer on the end message; here the test does.

@@ -24,6 +24,7 @@
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/RecordingSink.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/shell/HeadlessRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -52,17 +53,8 @@ std::vector<uint8_t> UdpFrame() {
     return frame;
 }
 
-class RunControlTest : public ::testing::Test {
+class RunControlTest : public HeadlessRunTest {
 protected:
-    std::shared_ptr<testkit::RecordingSink> sink = std::make_shared<testkit::RecordingSink>();
-    ScopedViewMessageSink scopedSink{sink};
-    std::shared_ptr<testkit::RecordingPrompter> prompter =
-        std::make_shared<testkit::RecordingPrompter>();
-    testkit::ScopedPrompter scopedPrompter{prompter};
-    testkit::ScopedLogCapture log{LOG_TRACE};
-    testkit::TempDir dir;
-    CVantoraDoc doc;
-
     void SetUp() override {
         Configuration.SetDefaults();
         Configuration.SetStopAnalyzerOnImportEOF(true);

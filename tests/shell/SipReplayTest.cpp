@@ -12,6 +12,7 @@
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/RecordingSink.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/shell/HeadlessRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -128,15 +129,9 @@ std::string Announced(const CAnnouncedMedia& media) {
     return media.address.empty() ? std::string() : media.address + ":" + std::to_string(media.port);
 }
 
-class SipReplayTest : public ::testing::Test {
+class SipReplayTest : public HeadlessRunTest {
 protected:
-    std::shared_ptr<testkit::RecordingSink> sink = std::make_shared<testkit::RecordingSink>();
-    ScopedViewMessageSink scopedSink{sink};
-    std::shared_ptr<testkit::RecordingPrompter> prompter =
-        std::make_shared<testkit::RecordingPrompter>();
-    testkit::ScopedPrompter scopedPrompter{prompter};
-    testkit::ScopedLogCapture log{LOG_DEBUG};
-    CVantoraDoc doc;
+    SipReplayTest() : HeadlessRunTest(LOG_DEBUG) {}
 
     void SetUp() override {
         Configuration.SetDefaults();

@@ -8,6 +8,7 @@
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/RecordingSink.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/shell/HeadlessRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,9 @@
 
 namespace {
 
-class SkinnyImportTest : public ::testing::Test {
+class SkinnyImportTest : public HeadlessRunTest {
 protected:
-    std::shared_ptr<testkit::RecordingSink> sink = std::make_shared<testkit::RecordingSink>();
-    ScopedViewMessageSink scopedSink{sink};
-    std::shared_ptr<testkit::RecordingPrompter> prompter =
-        std::make_shared<testkit::RecordingPrompter>();
-    testkit::ScopedPrompter scopedPrompter{prompter};
-    testkit::ScopedLogCapture log{LOG_INFO};
-    CVantoraDoc doc;
+    SkinnyImportTest() : HeadlessRunTest(LOG_INFO) {}
 
     void SetUp() override {
         Configuration.SetDefaults();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "shell/VantoraDoc.h"
+#include "tests/kit/LogCapture.h"
+#include "tests/kit/RecordingPrompter.h"
+#include "tests/kit/RecordingSink.h"
+#include "tests/kit/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// What a run of the whole analyzer without a window needs around it: the view messages
+// recorded, every question answered by the recording prompter, the log captured at the given
+// level, a folder of the test's own, and the document. The document goes first, so a run it
+// stops still finds the rest, its folder included.
+class HeadlessRunTest : public ::testing::Test {
+protected:
+    explicit HeadlessRunTest(int logLevel = LOG_TRACE) : log(logLevel) {}
+
+    std::shared_ptr<testkit::RecordingSink> sink = std::make_shared<testkit::RecordingSink>();
+    ScopedViewMessageSink scopedSink{sink};
+    std::shared_ptr<testkit::RecordingPrompter> prompter =
+        std::make_shared<testkit::RecordingPrompter>();
+    testkit::ScopedPrompter scopedPrompter{prompter};
+    testkit::ScopedLogCapture log;
+    testkit::TempDir dir;
+    CVantoraDoc doc;
+};
