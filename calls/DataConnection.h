@@ -175,6 +175,11 @@ public:
     int CreateIdleTimerBoth(const std::shared_ptr<CVoIPCall>& call);
     int CreateIdleTimerEither(const std::shared_ptr<CVoIPCall>& call);
     int CreateShutdownTimer(const std::shared_ptr<CVoIPCall>& call);
+    // Timers that feed the call's one-way audio (video) series when only one direction carries
+    // that medium: one due after the whole seconds of the alert threshold, one after those of
+    // the alarm threshold. A call without media gets none.
+    int CreateBidirectionalAudioTimers(const std::shared_ptr<CVoIPCall>& call);
+    int CreateBidirectionalVideoTimers(const std::shared_ptr<CVoIPCall>& call);
     // Removes the eight connection timers without waiting for a running callback.
     void DeleteTimers();
 
@@ -183,6 +188,10 @@ public:
     static void IdleTimeoutEventBoth(const std::shared_ptr<CVoIPCall>& call);
     static void IdleTimeoutEventEither(const std::shared_ptr<CVoIPCall>& call);
     static void ShutdownTimeoutEvent(const std::shared_ptr<CVoIPCall>& call);
+    static void BidirectionalAudioAlertEvent(const std::shared_ptr<CVoIPCall>& call);
+    static void BidirectionalAudioAlarmEvent(const std::shared_ptr<CVoIPCall>& call);
+    static void BidirectionalVideoAlertEvent(const std::shared_ptr<CVoIPCall>& call);
+    static void BidirectionalVideoAlarmEvent(const std::shared_ptr<CVoIPCall>& call);
 
     // Serialises the timer callbacks with the analyzers and the view.
     std::timed_mutex& GetTimerLock() { return m_timerLock; }
