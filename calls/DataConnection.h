@@ -83,6 +83,12 @@ public:
     // A party name made safe as part of a file name: no separators, no control characters, no
     // dot runs, at most kMaxPartyNameLength characters.
     static std::string SafePartyName(const std::string& name);
+    // Creates a new file for writing named `prefix`, a random suffix and `extension`: the
+    // suffix is two random digits, after the digit `leadingDigit` when that is not negative. A
+    // name already taken is never overwritten: another suffix is tried. Null when no file could
+    // be made; `name` then holds the last name tried (empty when none was) and errno the cause.
+    static FILE* CreateNewFile(const std::string& prefix, int leadingDigit,
+                               const std::string& extension, std::string& name);
     static constexpr size_t kMaxPartyNameLength = 64;
     static constexpr int kFrameRowType = 2001;
     static constexpr size_t kRecordBufferSize = 65536;
