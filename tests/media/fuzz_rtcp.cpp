@@ -42,8 +42,7 @@ struct World {
         forward = Flow("192.0.2.10", 5005, "192.0.2.20", 5005);
         backward = Flow("192.0.2.20", 6005, "192.0.2.10", 6005);
     }
-    std::shared_ptr<CAPO> Flow(const char* source, int sourcePort, const char* dest,
-                               int destPort) {
+    std::shared_ptr<CAPO> Flow(const char* source, int sourcePort, const char* dest, int destPort) {
         auto flow = std::make_shared<CAPO>(source, sourcePort, dest, destPort, 17, &parameters);
         flow->SetType(FLOW_RTCP);
         return flow;
