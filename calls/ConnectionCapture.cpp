@@ -97,11 +97,19 @@ FILE* CDataConnection::CreateCallFile(const std::string& folder, const CClock_Ti
         base.push_back('/');
     base += SafePartyName(party) + " " + stamp + " ";
     const int instance = Configuration.GetInstanceNumber();
+    return CreateNewFile(base, instance > 1 ? (instance - 1) % 10 : 0, ".Vora", name);
+}
+
+FILE* CDataConnection::CreateNewFile(const std::string& prefix, int leadingDigit,
+                                     const std::string& extension, std::string& name) {
+    name.clear();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         char suffix[8];
-        std::snprintf(suffix, sizeof suffix, "%1d%02d", instance > 1 ? (instance - 1) % 10 : 0,
-                      Suffix());
-        const std::string candidate = base + suffix + ".Vora";
+        if (leadingDigit >= 0)
+            std::snprintf(suffix, sizeof suffix, "%1d%02d", leadingDigit % 10, Suffix());
+        else
+            std::snprintf(suffix, sizeof suffix, "%02d", Suffix());
+        const std::string candidate = prefix + suffix + extension;
         // Exclusive create: a name already taken is never overwritten, another suffix is tried.
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {

@@ -1,5 +1,7 @@
-// The timers that end a call when its traffic stalls: set-up, idle and teardown.
+// The timers that end a call when its traffic stalls (set-up, idle and teardown), and those
+// that raise the one-way audio and video alerts and alarms.
 
+#include "calls/CallMedia.h"
 #include "calls/DataConnection.h"
 #include "calls/DataConnectionList.h"
 #include "calls/VoIPCall.h"
@@ -8,6 +10,7 @@
 #include "core/InstanceCounters.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "platform/StrFormat.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -68,6 +71,43 @@ void EndIdleCall(CVoIPCall& call, const char* sipText, const char* h323Text) {
 
 std::chrono::milliseconds SecondsToMs(int seconds) {
     return std::chrono::milliseconds(int64_t{seconds} * 1000);
+}
+
+// A threshold's whole seconds as a due time; a value that no timer can wait for (negative, not
+// a number, beyond a day) waits a day rather than overflowing.
+std::chrono::milliseconds ThresholdToMs(double seconds) {
+    constexpr double kLongest = 86400.0;
+    if (!(seconds >= 0.0))
+        return std::chrono::milliseconds(0);
+    if (seconds > kLongest)
+        seconds = kLongest;
+    return std::chrono::milliseconds(static_cast<int64_t>(seconds) * 1000);
+}
+
+enum class OneWayLevel { Alert, Alarm };
+
+// One medium flowed in one direction only for as long as a threshold: the series of that medium
+// gets a sample just past the threshold, named after the silent party. Traffic in both
+// directions, or in none, feeds nothing.
+void FeedOneWay(CVoIPCall& call, OneWayMedium medium, OneWayLevel level) {
+    CCallMedia* media = call.GetMedia();
+    if (media == nullptr)
+        return;
+    const OneWayTraffic traffic = media->GetOneWayTraffic(medium);
+    const char* format = medium == OneWayMedium::Audio
+                             ? "Bi-Directional Audio was not detected (from %s to %s)."
+                             : "Bi-Directional Video was not detected (from %s to %s).";
+    const double value =
+        (level == OneWayLevel::Alert ? traffic.alertThreshold : traffic.alarmThreshold) + 1.0;
+    const std::string& source = call.GetSourceAddress();
+    const std::string& dest = call.GetDestAddress();
+    if (traffic.sourcePackets != 0 && traffic.destPackets == 0) {
+        media->AddOneWaySample(medium, StrFormat(format, dest.c_str(), source.c_str()),
+                               call.GetDestName(), value, traffic.sourceLastPacket, traffic.check);
+    } else if (traffic.sourcePackets == 0 && traffic.destPackets != 0) {
+        media->AddOneWaySample(medium, StrFormat(format, source.c_str(), dest.c_str()),
+                               call.GetSourceName(), value, traffic.destLastPacket, traffic.check);
+    }
 }
 
 } // namespace
@@ -133,6 +173,30 @@ int CDataConnection::CreateShutdownTimer(const std::shared_ptr<CVoIPCall>& call)
     return ArmTimer(TIMER_SHUTDOWN, SecondsToMs(Configuration.GetCallShutdownTimeout()),
                     std::chrono::milliseconds(0), call, &ShutdownTimeoutEvent,
                     "CDataConnection: Error creating Call Shutdown timer event(Error code = %d).");
+}
+
+int CDataConnection::CreateBidirectionalAudioTimers(const std::shared_ptr<CVoIPCall>& call) {
+    const char* failure =
+        "CVoIPCall: Error creating Call bidirectional audio timer event(Error code = %d).";
+    if (!call || call->GetMedia() == nullptr)
+        return 1;
+    const OneWayTraffic settings = call->GetMedia()->GetOneWayTraffic(OneWayMedium::Audio);
+    ArmTimer(TIMER_AUDIO_ALERT, ThresholdToMs(settings.alertThreshold),
+             std::chrono::milliseconds(0), call, &BidirectionalAudioAlertEvent, failure);
+    return ArmTimer(TIMER_AUDIO_ALARM, ThresholdToMs(settings.alarmThreshold),
+                    std::chrono::milliseconds(0), call, &BidirectionalAudioAlarmEvent, failure);
+}
+
+int CDataConnection::CreateBidirectionalVideoTimers(const std::shared_ptr<CVoIPCall>& call) {
+    const char* failure =
+        "CVoIPCall: Error creating Call bidirectional Video timer event(Error code = %d).";
+    if (!call || call->GetMedia() == nullptr)
+        return 1;
+    const OneWayTraffic settings = call->GetMedia()->GetOneWayTraffic(OneWayMedium::Video);
+    ArmTimer(TIMER_VIDEO_ALERT, ThresholdToMs(settings.alertThreshold),
+             std::chrono::milliseconds(0), call, &BidirectionalVideoAlertEvent, failure);
+    return ArmTimer(TIMER_VIDEO_ALARM, ThresholdToMs(settings.alarmThreshold),
+                    std::chrono::milliseconds(0), call, &BidirectionalVideoAlarmEvent, failure);
 }
 
 void CDataConnection::DeleteTimers() {
@@ -204,4 +268,24 @@ void CDataConnection::IdleTimeoutEventEither(const std::shared_ptr<CVoIPCall>& c
             EndIdleCall(*call, "IdleTimeoutEventEither: Idle Timeout For SIP Call %08x",
                         "IdleTimeoutEventEither: Idle Timeout For H.323 Call %08x");
         });
+}
+
+void CDataConnection::BidirectionalAudioAlertEvent(const std::shared_ptr<CVoIPCall>& call) {
+    if (StillAlive(call))
+        FeedOneWay(*call, OneWayMedium::Audio, OneWayLevel::Alert);
+}
+
+void CDataConnection::BidirectionalAudioAlarmEvent(const std::shared_ptr<CVoIPCall>& call) {
+    if (StillAlive(call))
+        FeedOneWay(*call, OneWayMedium::Audio, OneWayLevel::Alarm);
+}
+
+void CDataConnection::BidirectionalVideoAlertEvent(const std::shared_ptr<CVoIPCall>& call) {
+    if (StillAlive(call))
+        FeedOneWay(*call, OneWayMedium::Video, OneWayLevel::Alert);
+}
+
+void CDataConnection::BidirectionalVideoAlarmEvent(const std::shared_ptr<CVoIPCall>& call) {
+    if (StillAlive(call))
+        FeedOneWay(*call, OneWayMedium::Video, OneWayLevel::Alarm);
 }

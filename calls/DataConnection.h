@@ -83,6 +83,12 @@ public:
     // A party name made safe as part of a file name: no separators, no control characters, no
     // dot runs, at most kMaxPartyNameLength characters.
     static std::string SafePartyName(const std::string& name);
+    // Creates a new file for writing named `prefix`, a random suffix and `extension`: the
+    // suffix is two random digits, after the digit `leadingDigit` when that is not negative. A
+    // name already taken is never overwritten: another suffix is tried. Null when no file could
+    // be made; `name` then holds the last name tried (empty when none was) and errno the cause.
+    static FILE* CreateNewFile(const std::string& prefix, int leadingDigit,
+                               const std::string& extension, std::string& name);
     static constexpr size_t kMaxPartyNameLength = 64;
     static constexpr int kFrameRowType = 2001;
     static constexpr size_t kRecordBufferSize = 65536;
@@ -175,6 +181,11 @@ public:
     int CreateIdleTimerBoth(const std::shared_ptr<CVoIPCall>& call);
     int CreateIdleTimerEither(const std::shared_ptr<CVoIPCall>& call);
     int CreateShutdownTimer(const std::shared_ptr<CVoIPCall>& call);
+    // Timers that feed the call's one-way audio (video) series when only one direction carries
+    // that medium: one due after the whole seconds of the alert threshold, one after those of
+    // the alarm threshold. A call without media gets none.
+    int CreateBidirectionalAudioTimers(const std::shared_ptr<CVoIPCall>& call);
+    int CreateBidirectionalVideoTimers(const std::shared_ptr<CVoIPCall>& call);
     // Removes the eight connection timers without waiting for a running callback.
     void DeleteTimers();
 
@@ -183,6 +194,10 @@ public:
     static void IdleTimeoutEventBoth(const std::shared_ptr<CVoIPCall>& call);
     static void IdleTimeoutEventEither(const std::shared_ptr<CVoIPCall>& call);
     static void ShutdownTimeoutEvent(const std::shared_ptr<CVoIPCall>& call);
+    static void BidirectionalAudioAlertEvent(const std::shared_ptr<CVoIPCall>& call);
+    static void BidirectionalAudioAlarmEvent(const std::shared_ptr<CVoIPCall>& call);
+    static void BidirectionalVideoAlertEvent(const std::shared_ptr<CVoIPCall>& call);
+    static void BidirectionalVideoAlarmEvent(const std::shared_ptr<CVoIPCall>& call);
 
     // Serialises the timer callbacks with the analyzers and the view.
     std::timed_mutex& GetTimerLock() { return m_timerLock; }

@@ -56,6 +56,34 @@ void CCallMediaChannels::Initialize(CVoIPCall& call) {
                                   g_AlarmThresholds.GetAlarmThreshold(AlarmRow::OneWayVideo));
 }
 
+OneWayTraffic CCallMediaChannels::GetOneWayTraffic(OneWayMedium medium) const {
+    const bool audio = medium == OneWayMedium::Audio;
+    const CRTP_Media_Channel& source =
+        audio ? static_cast<const CRTP_Media_Channel&>(*sourceAudio) : *sourceVideo;
+    const CRTP_Media_Channel& dest =
+        audio ? static_cast<const CRTP_Media_Channel&>(*destAudio) : *destVideo;
+    const AlarmRow row = audio ? AlarmRow::OneWayAudio : AlarmRow::OneWayVideo;
+    OneWayTraffic traffic;
+    traffic.sourcePackets = source.packets;
+    traffic.destPackets = dest.packets;
+    traffic.sourceLastPacket = source.lastPacketTime;
+    traffic.destLastPacket = dest.lastPacketTime;
+    traffic.alertThreshold = g_AlarmThresholds.GetAlertThreshold(row);
+    traffic.alarmThreshold = g_AlarmThresholds.GetAlarmThreshold(row);
+    traffic.check = g_AlarmThresholds.IsEnabled(row) ? 1 : 0;
+    return traffic;
+}
+
+void CCallMediaChannels::AddOneWaySample(OneWayMedium medium, const std::string& description,
+                                         const std::string& partyName, double value,
+                                         const CClock_Time& time, int check) {
+    CMetric& metric = medium == OneWayMedium::Audio ? oneWayAudio : oneWayVideo;
+    std::lock_guard lock(m_oneWayLock);
+    metric.SetDescription(description);
+    metric.SetText(partyName);
+    metric.AddSample(value, time, check);
+}
+
 CCallMediaChannels* CCallMediaChannels::Of(const CVoIPCall& call) {
     return dynamic_cast<CCallMediaChannels*>(call.GetMedia());
 }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
+#include <string>
 
 class CRTCP_Media_Channel;
 class CRTP_Audio_Media_Channel;
@@ -24,6 +26,10 @@ public:
     // "Bi-Directional Audio was not detected." and its video twin, with the call as owner and
     // the one-way thresholds.
     void Initialize(CVoIPCall& call) override;
+    OneWayTraffic GetOneWayTraffic(OneWayMedium medium) const override;
+    void AddOneWaySample(OneWayMedium medium, const std::string& description,
+                         const std::string& partyName, double value, const CClock_Time& time,
+                         int check) override;
 
     // The media of a call, null when it has none (no factory was installed when it was made).
     static CCallMediaChannels* Of(const CVoIPCall& call);
@@ -51,6 +57,9 @@ public:
 
 private:
     bool m_stopped = false;
+    // The alert and the alarm timer of one medium may fire together on two timer threads;
+    // each sets the series' texts and adds its sample as one step.
+    std::mutex m_oneWayLock;
 };
 
 // The factory that start-up installs (SetCallMediaFactory).

@@ -401,6 +401,11 @@ void CMetric::SetText(const std::string& partyText) {
     m_partyText = partyText;
 }
 
+void CMetric::SetDescription(const std::string& text) {
+    std::lock_guard lock(m_mutex);
+    m_text = text;
+}
+
 void CMetric::SetSourceAddress(const std::string& address) {
     std::lock_guard lock(m_mutex);
     m_sourceAddress = address;

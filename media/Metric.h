@@ -89,6 +89,8 @@ public:
 
     // Replaces the party text (the series text stays).
     void SetText(const std::string& partyText);
+    // Replaces the series text, which alerts and alarms show as their description.
+    void SetDescription(const std::string& text);
     void SetSourceAddress(const std::string& address);
     void SetDestAddress(const std::string& address);
 

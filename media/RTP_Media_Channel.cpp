@@ -7,16 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-
-void CloseCapture(FILE*& file) {
-    if (file != nullptr)
-        std::fclose(file);
-    file = nullptr;
-}
-
-} // namespace
-
 void LowerStreamCount(std::atomic<int64_t>& counter) {
     int64_t value = counter.load(std::memory_order_relaxed);
     while (value > 0 && !counter.compare_exchange_weak(value, value - 1, std::memory_order_relaxed))
@@ -102,17 +92,17 @@ CRTP_Audio_Media_Channel::CRTP_Audio_Media_Channel() = default;
 
 CRTP_Audio_Media_Channel::~CRTP_Audio_Media_Channel() {
     dtmfEvents.clear();
-    CloseCapture(captureFile);
+    CloseCaptureFile();
 }
 
 CRTP_Video_Media_Channel::CRTP_Video_Media_Channel() = default;
 
 CRTP_Video_Media_Channel::~CRTP_Video_Media_Channel() {
-    CloseCapture(captureFile);
+    CloseCaptureFile();
 }
 
 CRTP_Data_Media_Channel::CRTP_Data_Media_Channel() = default;
 
 CRTP_Data_Media_Channel::~CRTP_Data_Media_Channel() {
-    CloseCapture(captureFile);
+    CloseCaptureFile();
 }

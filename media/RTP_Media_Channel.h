@@ -4,6 +4,7 @@
 #include "core/Clock_Time.h"
 #include "core/InstanceCounters.h"
 #include "media/AudioQOS.h"
+#include "media/MediaCaptureFile.h"
 #include "media/Metric.h"
 #include "platform/TimerQueue.h"
 
@@ -169,22 +170,29 @@ public:
     size_t GetDTMFEventCount() const { return dtmfEvents.size(); }
     const std::list<std::shared_ptr<CDTMFEvent>>& GetDTMFEvents() const { return dtmfEvents; }
 
+    // The stream's capture file. The name part is the party name and codec (or the SSRC of a
+    // rogue stream); the time in the name is the owner call's first packet time, or the
+    // stream's last packet time without an owner. 1 when open.
+    bool IsCapturing() const { return capture.IsCapturing(); }
+    int OpenCaptureFile(const std::string& namePart, const std::string& extension);
+    // Payload format ("Capture Media Format" 12): the payload as given.
+    int WriteCapture(const uint8_t* bytes, int length);
+    // Packetized format (34): the whole packet behind its record.
+    int WritePacketizedCapture(const uint8_t* bytes, int length);
+    // Ends the file, the trailer taking the last jitter and the mean packet interval.
+    void CloseCaptureFile();
+
     int32_t waitingForSpeech = 0;
     int32_t previousWasDTMF = 0;
     int32_t previousWasComfortNoise = 0;
     int32_t framesPerPacket = 0;
     int64_t payloadSize = 0;
     uint64_t codecPackets[kCodecCounters] = {};
-    // The capture file (written by the media capture writer).
-    FILE* captureFile = nullptr;
-    std::string captureFileName;
-    uint64_t captureBytesWritten = 0;
-    size_t captureBuffered = 0;
-    int32_t streamIndex = -1;
     std::string dtmfDigits;
     std::list<std::shared_ptr<CDTMFEvent>> dtmfEvents;
     CClock_Time lastDTMFTime;
     int64_t lastDTMFTimestamp = -1;
+    CMediaCaptureFile capture{CMediaCaptureFile::Kind::Audio};
 };
 
 // A video stream: frame timing and its capture file with the payload headers stripped.
@@ -197,18 +205,18 @@ public:
     ~CRTP_Video_Media_Channel() override;
     Class GetClass() const override { return Class::Video; }
 
+    // As the audio stream's; the payload writer strips the H.261 and H.263 payload headers.
+    bool IsCapturing() const { return capture.IsCapturing(); }
+    int OpenCaptureFile(const std::string& namePart, const std::string& extension);
+    int WriteCapture(const uint8_t* bytes, int length, int payloadType);
+    int WritePacketizedCapture(const uint8_t* bytes, int length);
+    void CloseCaptureFile();
+
     uint8_t frameState[128] = {};
     uint32_t lastFrameTimestamp = 0;
     uint32_t previousFrameTimestamp = 0;
-    FILE* captureFile = nullptr;
-    std::string captureFileName;
-    uint64_t captureBytesWritten = 0;
-    size_t captureBuffered = 0;
-    int32_t streamIndex = -1;
-    uint8_t startBits = 0;
-    uint8_t endBits = 0;
-    uint8_t carriedByte = 0;
-    uint8_t h263Mode = 0;
+    // The capture file keeps the bit-join state of the stripped payload headers.
+    CMediaCaptureFile capture{CMediaCaptureFile::Kind::Video};
 };
 
 // A data stream (T.120 and the like): its counts and capture file.
@@ -221,12 +229,15 @@ public:
     ~CRTP_Data_Media_Channel() override;
     Class GetClass() const override { return Class::Data; }
 
+    bool IsCapturing() const { return capture.IsCapturing(); }
+    int WriteCapture(const uint8_t* bytes, int length);
+    int WriteCaptureWithLength(const uint8_t* bytes, int length);
+    void CloseCaptureFile() { capture.Close(0.0, 0.0); }
+
     uint64_t dataPackets = 0;
     uint64_t dataBytes = 0;
-    FILE* captureFile = nullptr;
-    std::string captureFileName;
-    uint64_t captureBytesWritten = 0;
-    size_t captureBuffered = 0;
+    // Never opened: data streams are not captured to files, so both writers refuse.
+    CMediaCaptureFile capture{CMediaCaptureFile::Kind::Data};
 };
 
 // The process-wide series that streams feed when they stop: jitter of all, audio and video

@@ -14,6 +14,7 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Queue.h"
+#include "media/RTCPAnalyzer.h"
 #include "media/SNMPThread.h"
 #include "media/SNMPTrapSender.h"
 #include "media/TrapQueue.h"
@@ -79,6 +80,7 @@ void BuildGlobalObjects() {
         InstallSipAnalyzer();
         InstallSipStreamLayer();
         InstallSkinnyLayer();
+        InstallRTCPAnalyzer();
     });
 }
 
