@@ -34,6 +34,11 @@ public:
     virtual void Initialize(CVoIPCall& call) = 0;
     // The traffic and settings of one medium, read by the one-way timers.
     virtual OneWayTraffic GetOneWayTraffic(OneWayMedium medium) const = 0;
+    // Names the medium's one-way series after the call whose timers start watching it: the
+    // party text, the call identifier and the two addresses its alerts and alarms will carry.
+    virtual void NameOneWaySeries(OneWayMedium medium, const std::string& partyText,
+                                  const std::string& callId, const std::string& sourceAddress,
+                                  const std::string& destAddress) = 0;
     // Feeds the medium's one-way series: its description and party name become `description`
     // and `partyName`, then one sample of `value` seconds taken at `time` is added.
     virtual void AddOneWaySample(OneWayMedium medium, const std::string& description,

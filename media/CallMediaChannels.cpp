@@ -74,6 +74,18 @@ OneWayTraffic CCallMediaChannels::GetOneWayTraffic(OneWayMedium medium) const {
     return traffic;
 }
 
+void CCallMediaChannels::NameOneWaySeries(OneWayMedium medium, const std::string& partyText,
+                                          const std::string& callId,
+                                          const std::string& sourceAddress,
+                                          const std::string& destAddress) {
+    CMetric& metric = medium == OneWayMedium::Audio ? oneWayAudio : oneWayVideo;
+    std::lock_guard lock(m_oneWayLock);
+    metric.SetText(partyText);
+    metric.SetCallID(callId);
+    metric.SetSourceAddress(sourceAddress);
+    metric.SetDestAddress(destAddress);
+}
+
 void CCallMediaChannels::AddOneWaySample(OneWayMedium medium, const std::string& description,
                                          const std::string& partyName, double value,
                                          const CClock_Time& time, int check) {

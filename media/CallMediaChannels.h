@@ -27,6 +27,9 @@ public:
     // the one-way thresholds.
     void Initialize(CVoIPCall& call) override;
     OneWayTraffic GetOneWayTraffic(OneWayMedium medium) const override;
+    void NameOneWaySeries(OneWayMedium medium, const std::string& partyText,
+                          const std::string& callId, const std::string& sourceAddress,
+                          const std::string& destAddress) override;
     void AddOneWaySample(OneWayMedium medium, const std::string& description,
                          const std::string& partyName, double value, const CClock_Time& time,
                          int check) override;

@@ -406,6 +406,11 @@ void CMetric::SetDescription(const std::string& text) {
     m_text = text;
 }
 
+void CMetric::SetCallID(const std::string& callId) {
+    std::lock_guard lock(m_mutex);
+    m_callId = callId;
+}
+
 void CMetric::SetSourceAddress(const std::string& address) {
     std::lock_guard lock(m_mutex);
     m_sourceAddress = address;

@@ -91,6 +91,8 @@ public:
     void SetText(const std::string& partyText);
     // Replaces the series text, which alerts and alarms show as their description.
     void SetDescription(const std::string& text);
+    // Replaces the call identifier that the series' alerts and alarms carry.
+    void SetCallID(const std::string& callId);
     void SetSourceAddress(const std::string& address);
     void SetDestAddress(const std::string& address);
 

@@ -1,5 +1,6 @@
 #include "sip/SipTransactionRules.h"
 
+#include "calls/CallMedia.h"
 #include "calls/Endpoint.h"
 #include "calls/SipCall.h"
 #include "capture/APO.h"
@@ -353,9 +354,22 @@ int IsSipFailureResponse(int code) {
     return 1;
 }
 
-void StartOneWayMediaTimers(const std::shared_ptr<CSipCall>& /*call*/) {
-    // With "One Way Audio Detection" (or video) on, this names the call's one-way metric after
-    // the call and starts the bidirectional media timers; it waits for the media metrics.
+void StartOneWayMediaTimers(const std::shared_ptr<CSipCall>& call) {
+    CCallMedia* media = call->GetMedia();
+    if (!media)
+        return;
+    // Each medium whose one-way check is on gets its series named after the call and its pair
+    // of timers.
+    for (const OneWayMedium medium : {OneWayMedium::Audio, OneWayMedium::Video}) {
+        if (media->GetOneWayTraffic(medium).check != 1)
+            continue;
+        media->NameOneWaySeries(medium, call->GetSourceName(), call->GetCallIdentifierText(),
+                                call->GetSourceAddress(), call->GetDestAddress());
+        if (medium == OneWayMedium::Audio)
+            call->CreateBidirectionalAudioTimers(call);
+        else
+            call->CreateBidirectionalVideoTimers(call);
+    }
 }
 
 void ApplySipTransactionRules(SipRuleContext& context) {

@@ -44,7 +44,7 @@ void ApplySipTransactionRules(SipRuleContext& context);
 // above. A refused re-INVITE is a failure by this test.
 int IsSipFailureResponse(int code);
 
-// Where the one-way audio and video timers start for a call that has been answered. The
-// media metric series they watch do not exist yet, so nothing is started; the call's timer
-// lock is held.
+// Starts the one-way audio and video timers of a call that has been answered, for each medium
+// whose one-way check is on, after naming its one-way series after the call. A call without
+// media starts none. The call's timer lock is held.
 void StartOneWayMediaTimers(const std::shared_ptr<CSipCall>& call);

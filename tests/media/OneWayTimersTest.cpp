@@ -1,4 +1,5 @@
 #include "calls/DataConnectionList.h"
+#include "calls/SipCall.h"
 #include "calls/VoIPCall.h"
 #include "capture/LayerReports.h"
 #include "core/Configuration.h"
@@ -7,6 +8,7 @@
 #include "media/MediaRollupSink.h"
 #include "media/RTP_Media_Channel.h"
 #include "platform/TimerQueue.h"
+#include "sip/SipTransactionRules.h"
 
 #include <gtest/gtest.h>
 
@@ -180,3 +182,37 @@ TEST_F(OneWayTimersTest, DeletedTimersNeverFire) {
 }
 
 } // namespace
+
+// The SIP analyzer starts the timers of an answered call: only for a medium whose check is on,
+// with the series named after the call so that its alerts carry the Call-ID and addresses.
+TEST_F(OneWayTimersTest, AnAnsweredSipCallWatchesTheMediaWhoseCheckIsOn) {
+    g_AlarmThresholds.SetEnabled(AlarmRow::OneWayVideo, false);
+    auto call = std::make_shared<CSipCall>();
+    call->SetCallID("a84b4c76e66710@pc33.example.com");
+    call->SetSourceIP("192.0.2.10");
+    call->SetDestIP("192.0.2.20");
+    ActiveConnectionList().Add(call);
+    CCallMediaChannels& media = Media(*call);
+    media.sourceAudio->packets = 50;
+    media.sourceAudio->lastPacketTime = At(7000000);
+    media.sourceVideo->packets = 50;
+    media.sourceVideo->lastPacketTime = At(7000000);
+
+    StartOneWayMediaTimers(call);
+    EXPECT_EQ(media.oneWayAudio.GetCallID(), "a84b4c76e66710@pc33.example.com");
+    EXPECT_EQ(media.oneWayAudio.GetSourceAddress(), "192.0.2.10");
+    clock.Advance(2000ms);
+    EXPECT_EQ(media.oneWayAudio.GetCount(), 1);
+    clock.Advance(20000ms);
+    EXPECT_EQ(media.oneWayVideo.GetCount(), 0);
+}
+
+TEST_F(OneWayTimersTest, ACallWithoutMediaStartsNoTimers) {
+    UninstallMediaSupport();
+    auto call = std::make_shared<CSipCall>();
+    ActiveConnectionList().Add(call);
+    ASSERT_EQ(call->GetMedia(), nullptr);
+    StartOneWayMediaTimers(call);
+    clock.Advance(60000ms);
+    EXPECT_EQ(queue.TimerCount(), 0u);
+}
