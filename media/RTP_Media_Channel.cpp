@@ -62,7 +62,11 @@ const CClock_Time& CRTP_Media_Channel::GetDuration() {
 }
 
 void CRTP_Media_Channel::Set_Stop(int flag) {
-    m_stopped.store(flag, std::memory_order_relaxed);
+    // Only the first stop feeds the process-wide figures: a stream stopped by its call and again
+    // by a later clean-up must not count its loss twice.
+    const int was = m_stopped.exchange(flag, std::memory_order_relaxed);
+    if (was != 0 || flag == 0)
+        return;
     MediaStopSeries& series = GetMediaStopSeries();
     if (flag != 0 && kind == MEDIA_KIND_AUDIO) {
         if (jitter.GetCount() > 3) {

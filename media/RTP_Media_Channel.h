@@ -102,6 +102,9 @@ public:
     uint64_t frames = 0;
     int64_t lostPackets = 0;
     int32_t jitterWarmUp = 0;
+    // Packets per second at the nominal interval: the jitter warm-up and how often the
+    // voice-quality figures are brought up to date.
+    int32_t packetsPerSecond = 0;
     uint32_t ssrc = 0;
     uint16_t sequenceCycles = 0;
     uint16_t firstSequence = 0;
@@ -168,11 +171,17 @@ public:
     const std::string& GetDTMFDigits() const { return dtmfDigits; }
     size_t GetDTMFEventCount() const { return dtmfEvents.size(); }
     const std::list<std::shared_ptr<CDTMFEvent>>& GetDTMFEvents() const { return dtmfEvents; }
+    // One telephone-event packet: a record, and the digit when the timestamp is a new one.
+    void AddDTMFEvent(const CClock_Time& time, uint8_t event, char digit, uint8_t power,
+                      uint16_t eventDuration, uint8_t marker, uint16_t sequence,
+                      uint32_t timestamp);
 
     int32_t waitingForSpeech = 0;
     int32_t previousWasDTMF = 0;
     int32_t previousWasComfortNoise = 0;
     int32_t framesPerPacket = 0;
+    // Comfort-noise packets of G.729 streams keep the G.729 best values.
+    uint64_t g729Packets = 0;
     int64_t payloadSize = 0;
     uint64_t codecPackets[kCodecCounters] = {};
     // The capture file (written by the media capture writer).

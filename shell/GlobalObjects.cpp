@@ -14,6 +14,8 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Queue.h"
+#include "media/MediaRollupSink.h"
+#include "media/RTPAnalyzer.h"
 #include "media/SNMPThread.h"
 #include "media/SNMPTrapSender.h"
 #include "media/TrapQueue.h"
@@ -79,6 +81,9 @@ void BuildGlobalObjects() {
         InstallSipAnalyzer();
         InstallSipStreamLayer();
         InstallSkinnyLayer();
+        // Calls get their media streams, and RTP flows reach the analyzer that fills them.
+        InstallMediaSupport();
+        InstallRTPAnalyzer();
     });
 }
 
