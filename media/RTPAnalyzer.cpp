@@ -208,11 +208,11 @@ void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
         ++audio.g729Packets;
     PerfectQuality best;
     if (framing.comfortNoise) {
-        if (audio.g729Packets == 0) {
-            audio.perfectListeningR = audio.perfectListeningMos = 0;
-            audio.perfectConversationalR = audio.perfectConversationalMos = 0;
+        // Comfort noise carries no speech codec of its own: the speech packets around it keep
+        // the stream's best values (a G.711 stream that ends in silence is still rated as
+        // G.711); only a G.729 stream without values yet takes G.729's.
+        if (audio.g729Packets == 0)
             return;
-        }
         if (audio.perfectListeningR != 0 || !CPerfectVQMon::Lookup(CODEC_G729, 10, best))
             return;
     } else {

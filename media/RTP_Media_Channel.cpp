@@ -62,9 +62,11 @@ const CClock_Time& CRTP_Media_Channel::GetDuration() {
 }
 
 void CRTP_Media_Channel::Set_Stop(int flag) {
-    // Only the first stop feeds the process-wide figures: a stream stopped by its call and again
-    // by a later clean-up must not count its loss twice.
+    // A call stream's loss goes to the process-wide total once, whichever stop comes first and
+    // however often the stream is stopped; the series are fed only when the stream stops.
     const int was = m_stopped.exchange(flag, std::memory_order_relaxed);
+    if (rogue == 0 && lostPackets > 0 && !m_lostCounted.exchange(true))
+        g_LostPackets.fetch_add(lostPackets, std::memory_order_relaxed);
     if (was != 0 || flag == 0)
         return;
     MediaStopSeries& series = GetMediaStopSeries();
@@ -98,8 +100,6 @@ void CRTP_Media_Channel::Set_Stop(int flag) {
             series.videoJitter.AddSample(jitter.GetLast(), lastPacketTime, 0);
         }
     }
-    if (rogue == 0 && lostPackets > 0)
-        g_LostPackets.fetch_add(lostPackets, std::memory_order_relaxed);
 }
 
 CRTP_Audio_Media_Channel::CRTP_Audio_Media_Channel() = default;

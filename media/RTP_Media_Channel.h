@@ -49,7 +49,7 @@ public:
     int Get_Stop() const { return m_stopped.load(std::memory_order_relaxed); }
     // Stores the flag; a non-zero flag feeds the stream's last jitter and quality figures to
     // the process-wide series. A call stream's lost packets go to the process-wide total
-    // whatever the flag.
+    // whatever the flag, once in the stream's life.
     void Set_Stop(int flag);
 
     const CClock_Time& GetStartTime() const { return startTime; }
@@ -152,6 +152,7 @@ public:
 
 private:
     std::atomic<int> m_stopped{0};
+    std::atomic<bool> m_lostCounted{false};
     TimerQueue::TimerId m_rogueTimer = TimerQueue::kNoTimer;
 };
 

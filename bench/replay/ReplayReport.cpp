@@ -50,8 +50,7 @@ std::string Identifier(const CVoIPCall& call) {
 // to date without adding a sample to its series.
 std::string StreamLine(CRTP_Media_Channel& stream, const char* side, const std::string& id) {
     VQmonStreamMetrics quality{};
-    const bool audio =
-        stream.kind == MEDIA_KIND_AUDIO && stream.voiceQuality.PeekQOSInfo(quality);
+    const bool audio = stream.kind == MEDIA_KIND_AUDIO && stream.voiceQuality.PeekQOSInfo(quality);
     return StrFormat("stream\t%s\t%s\t%s:%d\t%s:%d\t0x%08X\t%s\t%llu\t%lld\t%.3f\t%.3f\t%.3f"
                      "\t%.1f\t%.2f\t%.1f\t%.2f\n",
                      id.c_str(), side, stream.sourceAddress.c_str(), stream.sourcePort,
@@ -161,7 +160,7 @@ void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls
     }
 
     // The streams the RTP analyzer measured, in call order, source audio first.
-    static const char* const kStreamNames[] = {"source-audio", "dest-audio", "source-video",
+    static const char* const kStreamNames[] = {"source-audio", "dest-audio",  "source-video",
                                                "dest-video",   "source-data", "dest-data"};
     std::vector<std::string> lines;
     for (const ReplayCallEntry& entry : calls) {
