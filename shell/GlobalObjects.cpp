@@ -14,6 +14,7 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Queue.h"
+#include "media/AudioQOS.h"
 #include "media/MediaRollupSink.h"
 #include "media/RTPAnalyzer.h"
 #include "media/SNMPThread.h"
@@ -58,6 +59,9 @@ void BuildGlobalObjects() {
     // connections release their flows while they go away.
     static std::once_flag once;
     std::call_once(once, [] {
+        // The voice-quality library first: it must outlive every call and stream that holds one
+        // of its streams, the lists' leftovers at exit included.
+        StartVoiceQuality();
         // The report managers go last, so the lists' last rows still find them.
         (void)LocalReports();
         (void)PeerReports();

@@ -172,8 +172,9 @@ std::string FormatActiveTime(int64_t seconds) {
 
 CVantoraDoc::CVantoraDoc() {
     BuildGlobalObjects();
-    // The library stays up for the life of the process (main ends it): streams of calls that
-    // outlive a run keep their figures for the listings made after it.
+    // Up for the life of the process (main ends it), so that streams of calls that outlive a
+    // run keep their figures for the listings made after it; started again here should
+    // something have stopped it.
     StartVoiceQuality();
 }
 
