@@ -173,25 +173,29 @@ void MeasureAudioTiming(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& p
     AddJitter(audio, d, t, packet.time, Check(AlarmRow::AudioJitter));
 }
 
-void MeasureVideoTiming(CRTP_Video_Media_Channel& video, const StreamOwner& owner,
-                        const RtpPacketFacts& packet) {
-    if (packet.marker) {
-        ++video.frames;
-        video.previousFrameTimestamp = video.lastFrameTimestamp;
-        video.lastFrameTimestamp = packet.timestamp;
-        if (video.frames == 2) {
-            const auto step =
-                static_cast<uint32_t>(video.lastFrameTimestamp - video.previousFrameTimestamp);
-            video.perfectInterval = static_cast<double>(step) / kVideoUnitsPerMs;
-            SetUpSeries(video.packetInterval, "Video Packet Interval", 0, video, owner, packet.time,
-                        CMetric::COMPONENT_VIDEO, CMetric::METRIC_INTERVAL);
-            SetIntervalThresholds(video.packetInterval, AlarmRow::VideoInterval,
-                                  video.perfectInterval);
-            SetUpSeries(video.jitter, "Video Jitter", kVideoJitterWarmUp, video, owner, packet.time,
-                        CMetric::COMPONENT_VIDEO, CMetric::METRIC_JITTER);
-            SetHigh(video.jitter, AlarmRow::VideoJitter, video.perfectInterval / 100);
-        }
-    }
+// A packet with the marker bit ends a frame; at the second frame the frame step gives the
+// nominal interval, and the interval and jitter series are set up from it.
+void CountVideoFrame(CRTP_Video_Media_Channel& video, const StreamOwner& owner,
+                     const RtpPacketFacts& packet) {
+    if (!packet.marker)
+        return;
+    ++video.frames;
+    video.previousFrameTimestamp = video.lastFrameTimestamp;
+    video.lastFrameTimestamp = packet.timestamp;
+    if (video.frames != 2)
+        return;
+    const auto step =
+        static_cast<uint32_t>(video.lastFrameTimestamp - video.previousFrameTimestamp);
+    video.perfectInterval = static_cast<double>(step) / kVideoUnitsPerMs;
+    SetUpSeries(video.packetInterval, "Video Packet Interval", 0, video, owner, packet.time,
+                CMetric::COMPONENT_VIDEO, CMetric::METRIC_INTERVAL);
+    SetIntervalThresholds(video.packetInterval, AlarmRow::VideoInterval, video.perfectInterval);
+    SetUpSeries(video.jitter, "Video Jitter", kVideoJitterWarmUp, video, owner, packet.time,
+                CMetric::COMPONENT_VIDEO, CMetric::METRIC_JITTER);
+    SetHigh(video.jitter, AlarmRow::VideoJitter, video.perfectInterval / 100);
+}
+
+void MeasureVideoTiming(CRTP_Video_Media_Channel& video, const RtpPacketFacts& packet) {
     if (!packet.marker || packet.timestamp == video.currentTimestamp)
         return;
     double d = 0;
@@ -298,7 +302,13 @@ void FeedVoiceQuality(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& pac
 
 void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
                       const RtpPacketFacts& packet) {
-    if (stream.paused != 0 || stream.packets < 2)
+    if (stream.paused != 0)
+        return;
+    const bool video =
+        stream.kind == MEDIA_KIND_VIDEO && stream.GetClass() == CRTP_Media_Channel::Class::Video;
+    if (video)
+        CountVideoFrame(static_cast<CRTP_Video_Media_Channel&>(stream), owner, packet);
+    if (stream.packets < 2)
         return;
     MeasureLoss(stream, packet);
     MeasureBursts(stream, packet);
@@ -309,8 +319,8 @@ void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
             MeasureAudioTiming(static_cast<CRTP_Audio_Media_Channel&>(stream), packet);
         return;
     case MEDIA_KIND_VIDEO:
-        if (stream.GetClass() == CRTP_Media_Channel::Class::Video)
-            MeasureVideoTiming(static_cast<CRTP_Video_Media_Channel&>(stream), owner, packet);
+        if (video)
+            MeasureVideoTiming(static_cast<CRTP_Video_Media_Channel&>(stream), packet);
         return;
     case MEDIA_KIND_ROGUE_DYNAMIC:
     case MEDIA_KIND_OTHER: {

@@ -351,6 +351,30 @@ TEST_F(RtpAnalyzerTest, FourPacketsOfOneToneGiveOneDigit) {
     EXPECT_EQ(audio.GetDTMFEventCount(), 5u);
 }
 
+TEST_F(RtpAnalyzerTest, VideoFramesGiveTheIntervalAndEarlyAndLatePackets) {
+    CPayloadMap payloads;
+    payloads.SetAt(34, 34);
+    call->AddRTPMediaKey("10.0.0.2", 4002, MEDIA_DEST_VIDEO, payloads);
+    auto video = Flow("10.0.0.1", 5002, 4002);
+    // Frames every 100 ms of RTP time, arriving after 100, 40 and 160 ms; a packet within a
+    // frame (no marker) between them.
+    EXPECT_EQ(Send(Rtp(34, 1, 0, 900, kSsrc, 0x80, true), 0, video.get()), 1);
+    EXPECT_EQ(Send(Rtp(34, 2, 9000, 900, kSsrc, 0x80, false), 50000, video.get()), 1);
+    EXPECT_EQ(Send(Rtp(34, 3, 9000, 900, kSsrc, 0x80, true), 100000, video.get()), 1);
+    EXPECT_EQ(Send(Rtp(34, 4, 18000, 900, kSsrc, 0x80, true), 140000, video.get()), 1);
+    EXPECT_EQ(Send(Rtp(34, 5, 27000, 900, kSsrc, 0x80, true), 300000, video.get()), 1);
+    CRTP_Video_Media_Channel& stream = *CCallMediaChannels::Of(*call)->destVideo;
+    EXPECT_EQ(stream.kind, MEDIA_KIND_VIDEO);
+    EXPECT_EQ(stream.frames, 4u);
+    EXPECT_DOUBLE_EQ(stream.perfectInterval, 100.0);
+    EXPECT_EQ(stream.earlyPackets, 1u);
+    EXPECT_EQ(stream.latePackets, 1u);
+    EXPECT_EQ(stream.packetInterval.GetCount(), 3);
+    EXPECT_DOUBLE_EQ(stream.packetInterval.GetMax(), 160.0);
+    EXPECT_EQ(stream.lostPackets, 0);
+    EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_FIRST_DEST_VIDEO).GetTime(), kStart);
+}
+
 TEST(DTMFEvent, KeypadCharacters) {
     const std::pair<uint8_t, char> cases[] = {{0, '0'},  {9, '9'},  {10, '*'}, {11, '#'}, {12, 'A'},
                                               {15, 'D'}, {16, 'F'}, {17, '?'}, {200, '?'}};
