@@ -78,7 +78,7 @@ public:
 
     // The traffic counters: packets and bytes per side for the signalling analyzers, the two
     // snapshots of the "either direction" idle timer, and the media counters of the media
-    // analyzers.
+    // analyzers (nine of the RTP analyzer, then four of the RTCP analyzer).
     enum Counter : int {
         COUNT_SOURCE_PACKETS,
         COUNT_DEST_PACKETS,
@@ -87,7 +87,7 @@ public:
         COUNT_SOURCE_BYTES,
         COUNT_DEST_BYTES,
         kFirstMediaCounter,
-        kCounterCount = kFirstMediaCounter + 9
+        kCounterCount = kFirstMediaCounter + 13
     };
 
     explicit CVoIPCall(const CClock_Time& time = CClock_Time());

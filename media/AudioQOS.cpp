@@ -178,13 +178,7 @@ int CAudioQOS::CloseQOS() {
     return 1;
 }
 
-bool CAudioQOS::GetQOSInfo(VQmonStreamMetrics& out) {
-    Guard guard(*this);
-    if (!ActiveLocked() || m_error != 0) {
-        out = m_metrics;
-        return m_packetCount > 0;
-    }
-    out = {};
+bool CAudioQOS::UpdateLocked() {
     uint32_t status = 0;
     int16_t code = VQmonSAVoiceStreamUpdateMetrics(m_handle, &status);
     if (code != 0) {
@@ -203,12 +197,32 @@ bool CAudioQOS::GetQOSInfo(VQmonStreamMetrics& out) {
         m_error = 1;
         return false;
     }
+    return true;
+}
+
+bool CAudioQOS::GetQOSInfo(VQmonStreamMetrics& out) {
+    Guard guard(*this);
+    if (!ActiveLocked() || m_error != 0) {
+        out = m_metrics;
+        return m_packetCount > 0;
+    }
+    out = {};
+    if (!UpdateLocked())
+        return false;
     m_listeningR.AddSample(m_metrics.listeningR, m_lastPacketTime,
                            g_AlarmThresholds.IsEnabled(AlarmRow::RFactor) ? 1 : 0);
     m_listeningMos.AddSample(m_metrics.listeningMos / 256.0, m_lastPacketTime,
                              g_AlarmThresholds.IsEnabled(AlarmRow::MOS) ? 1 : 0);
     m_conversationalR.AddSample(m_metrics.conversationalR, m_lastPacketTime, 0);
     m_conversationalMos.AddSample(m_metrics.conversationalMos / 256.0, m_lastPacketTime, 0);
+    out = m_metrics;
+    return m_packetCount > 0;
+}
+
+bool CAudioQOS::PeekQOSInfo(VQmonStreamMetrics& out) {
+    Guard guard(*this);
+    if (ActiveLocked() && m_error == 0 && m_packetCount > 0 && !UpdateLocked())
+        return false;
     out = m_metrics;
     return m_packetCount > 0;
 }

@@ -48,6 +48,9 @@ public:
     // first properties block to `out`; true when at least one packet was taken. A stream that
     // is not active or has failed gives its last block without asking the library.
     bool GetQOSInfo(VQmonStreamMetrics& out);
+    // The same figures brought up to date for a reader (a report, a listing) without adding a
+    // sample to the series: their counts follow the traffic, not how often someone looks.
+    bool PeekQOSInfo(VQmonStreamMetrics& out);
     // The round trip (ms) that the conversational scores assume.
     void SetG107Params(uint16_t roundTripMs);
     // Copies of the G.107 parameters and the packet block; false before the first packet.
@@ -67,6 +70,8 @@ public:
     CMetric& ConversationalMOS() { return m_conversationalMos; }
 
 private:
+    // Asks the library for the stream's figures; false (and the stream failed) on an error.
+    bool UpdateLocked();
     bool ActiveLocked() const { return m_created != 0 && m_handle != 0; }
     const char* RogueText() const { return m_rogue != 0 ? "(Rogue)" : " "; }
 

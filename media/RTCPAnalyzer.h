@@ -20,13 +20,13 @@ struct RtcpAnalyzerStatistics {
 RtcpAnalyzerStatistics& RtcpStatistics();
 
 // The call's media counters that the RTCP analyzer keeps (offsets past
-// CVoIPCall::kFirstMediaCounter): RTCP packets and bytes from the call's source and from its
-// destination.
+// CVoIPCall::kFirstMediaCounter, after the nine of the RTP analyzer): RTCP packets and bytes
+// from the call's source and from its destination.
 enum RtcpCallCounter : int {
-    RTCP_COUNT_SOURCE_PACKETS = 5,
-    RTCP_COUNT_SOURCE_BYTES = 6,
-    RTCP_COUNT_DEST_PACKETS = 7,
-    RTCP_COUNT_DEST_BYTES = 8,
+    RTCP_COUNT_SOURCE_PACKETS = 9,
+    RTCP_COUNT_SOURCE_BYTES = 10,
+    RTCP_COUNT_DEST_PACKETS = 11,
+    RTCP_COUNT_DEST_BYTES = 12,
 };
 
 // The analyzer of RTCP flows (flow type 5), run by the UDP layer on the IP thread with the

@@ -52,7 +52,13 @@ const CClock_Time& CRTP_Media_Channel::GetDuration() {
 }
 
 void CRTP_Media_Channel::Set_Stop(int flag) {
-    m_stopped.store(flag, std::memory_order_relaxed);
+    // A call stream's loss goes to the process-wide total once, whichever stop comes first and
+    // however often the stream is stopped; the series are fed only when the stream stops.
+    const int was = m_stopped.exchange(flag, std::memory_order_relaxed);
+    if (rogue == 0 && lostPackets > 0 && !m_lostCounted.exchange(true))
+        g_LostPackets.fetch_add(lostPackets, std::memory_order_relaxed);
+    if (was != 0 || flag == 0)
+        return;
     MediaStopSeries& series = GetMediaStopSeries();
     if (flag != 0 && kind == MEDIA_KIND_AUDIO) {
         if (jitter.GetCount() > 3) {
@@ -84,8 +90,6 @@ void CRTP_Media_Channel::Set_Stop(int flag) {
             series.videoJitter.AddSample(jitter.GetLast(), lastPacketTime, 0);
         }
     }
-    if (rogue == 0 && lostPackets > 0)
-        g_LostPackets.fetch_add(lostPackets, std::memory_order_relaxed);
 }
 
 CRTP_Audio_Media_Channel::CRTP_Audio_Media_Channel() = default;

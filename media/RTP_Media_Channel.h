@@ -50,7 +50,7 @@ public:
     int Get_Stop() const { return m_stopped.load(std::memory_order_relaxed); }
     // Stores the flag; a non-zero flag feeds the stream's last jitter and quality figures to
     // the process-wide series. A call stream's lost packets go to the process-wide total
-    // whatever the flag.
+    // whatever the flag, once in the stream's life.
     void Set_Stop(int flag);
 
     const CClock_Time& GetStartTime() const { return startTime; }
@@ -103,6 +103,9 @@ public:
     uint64_t frames = 0;
     int64_t lostPackets = 0;
     int32_t jitterWarmUp = 0;
+    // Packets per second at the nominal interval: the jitter warm-up and how often the
+    // voice-quality figures are brought up to date.
+    int32_t packetsPerSecond = 0;
     uint32_t ssrc = 0;
     uint16_t sequenceCycles = 0;
     uint16_t firstSequence = 0;
@@ -150,6 +153,7 @@ public:
 
 private:
     std::atomic<int> m_stopped{0};
+    std::atomic<bool> m_lostCounted{false};
     TimerQueue::TimerId m_rogueTimer = TimerQueue::kNoTimer;
 };
 
@@ -169,6 +173,10 @@ public:
     const std::string& GetDTMFDigits() const { return dtmfDigits; }
     size_t GetDTMFEventCount() const { return dtmfEvents.size(); }
     const std::list<std::shared_ptr<CDTMFEvent>>& GetDTMFEvents() const { return dtmfEvents; }
+    // One telephone-event packet: a record, and the digit when the timestamp is a new one.
+    void AddDTMFEvent(const CClock_Time& time, uint8_t event, char digit, uint8_t power,
+                      uint16_t eventDuration, uint8_t marker, uint16_t sequence,
+                      uint32_t timestamp);
 
     // The stream's capture file. The name part is the party name and codec (or the SSRC of a
     // rogue stream); the time in the name is the owner call's first packet time, or the
@@ -186,6 +194,8 @@ public:
     int32_t previousWasDTMF = 0;
     int32_t previousWasComfortNoise = 0;
     int32_t framesPerPacket = 0;
+    // Comfort-noise packets of G.729 streams keep the G.729 best values.
+    uint64_t g729Packets = 0;
     int64_t payloadSize = 0;
     uint64_t codecPackets[kCodecCounters] = {};
     std::string dtmfDigits;

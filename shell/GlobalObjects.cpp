@@ -14,7 +14,10 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Queue.h"
+#include "media/AudioQOS.h"
+#include "media/MediaRollupSink.h"
 #include "media/RTCPAnalyzer.h"
+#include "media/RTPAnalyzer.h"
 #include "media/SNMPThread.h"
 #include "media/SNMPTrapSender.h"
 #include "media/TrapQueue.h"
@@ -57,6 +60,9 @@ void BuildGlobalObjects() {
     // connections release their flows while they go away.
     static std::once_flag once;
     std::call_once(once, [] {
+        // The voice-quality library first: it must outlive every call and stream that holds one
+        // of its streams, the lists' leftovers at exit included.
+        StartVoiceQuality();
         // The report managers go last, so the lists' last rows still find them.
         (void)LocalReports();
         (void)PeerReports();
@@ -80,6 +86,10 @@ void BuildGlobalObjects() {
         InstallSipAnalyzer();
         InstallSipStreamLayer();
         InstallSkinnyLayer();
+        // Calls get their media streams, and RTP and RTCP flows reach the analyzers that fill
+        // them.
+        InstallMediaSupport();
+        InstallRTPAnalyzer();
         InstallRTCPAnalyzer();
     });
 }

@@ -1,5 +1,7 @@
 #include "shell/VantoraDoc.h"
 
+#include "media/AudioQOS.h"
+
 #include "calls/AddressList.h"
 #include "calls/ErrorCategory.h"
 #include "calls/H323CallList.h"
@@ -170,6 +172,10 @@ std::string FormatActiveTime(int64_t seconds) {
 
 CVantoraDoc::CVantoraDoc() {
     BuildGlobalObjects();
+    // Up for the life of the process (main ends it), so that streams of calls that outlive a
+    // run keep their figures for the listings made after it; started again here should
+    // something have stopped it.
+    StartVoiceQuality();
 }
 
 CVantoraDoc::~CVantoraDoc() {

@@ -1,5 +1,6 @@
 #include "core/Log.h"
 #include "core/SystemHelpers.h"
+#include "media/AudioQOS.h"
 #include "shell/GlobalObjects.h"
 
 #include <cstdio>
@@ -22,6 +23,9 @@ int main() {
         CloseLogFile();
         return 1;
     }
+    // Without the voice-quality library the probe runs on, rating calls without its values.
+    StartVoiceQuality();
+    StopVoiceQuality();
     StopSNMPTrapThread();
     LogOverride("Vantora closing.");
     CloseLogFile();

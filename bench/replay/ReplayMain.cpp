@@ -12,6 +12,7 @@
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
 #include "bench/replay/ReplayReport.h"
+#include "media/AudioQOS.h"
 #include "capture/Loaders.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketAnalyzer.h"
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
         PrintRegistrations(stdout, collector->Registrations());
         PrintMediaStreams(stdout, calls);
     }
+    StopVoiceQuality();
     CloseLogFile();
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
 #include "calls/VoIPCall.h"
+#include "media/CallMediaChannels.h"
+#include "media/RTP_Media_Channel.h"
 #include "platform/StrFormat.h"
 
 #include <ctime>
@@ -42,6 +44,25 @@ int64_t EndTime(const CVoIPCall& call) {
 
 std::string Identifier(const CVoIPCall& call) {
     return ReplayField(call.GetCallIdentifierText());
+}
+
+// One measured stream: its figures as the analyzer left them, and its voice quality brought up
+// to date without adding a sample to its series.
+std::string StreamLine(CRTP_Media_Channel& stream, const char* side, const std::string& id) {
+    VQmonStreamMetrics quality{};
+    const bool audio = stream.kind == MEDIA_KIND_AUDIO && stream.voiceQuality.PeekQOSInfo(quality);
+    return StrFormat("stream\t%s\t%s\t%s:%d\t%s:%d\t0x%08X\t%s\t%llu\t%lld\t%.3f\t%.3f\t%.3f"
+                     "\t%.1f\t%.2f\t%.1f\t%.2f\n",
+                     id.c_str(), side, stream.sourceAddress.c_str(), stream.sourcePort,
+                     stream.destAddress.c_str(), static_cast<int>(stream.destPort), stream.ssrc,
+                     ReplayField(stream.codecDescription).c_str(),
+                     static_cast<unsigned long long>(stream.packets),
+                     static_cast<long long>(stream.lostPackets), stream.packetInterval.GetMax(),
+                     stream.jitter.GetMean(), stream.jitter.GetMax(),
+                     audio ? static_cast<double>(quality.listeningR) : 0.0,
+                     audio ? quality.listeningMos / 256.0 : 0.0,
+                     audio ? static_cast<double>(quality.conversationalR) : 0.0,
+                     audio ? quality.conversationalMos / 256.0 : 0.0);
 }
 
 } // namespace
@@ -124,8 +145,7 @@ void PrintRegistrations(std::FILE* out, const std::vector<ReplayCallEntry>& regi
 }
 
 void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls) {
-    // The media analysis does not keep streams yet: what the calls announced stands in for them,
-    // one line per media key and call.
+    // What the calls announced, one line per media key and call.
     size_t count = 0;
     for (const ReplayCallEntry& entry : calls)
         count += entry.rtpKeys.size() + entry.rtcpKeys.size();
@@ -137,5 +157,42 @@ void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls
             std::fprintf(out, "media\t%s\tRTP\t%s\n", ReplayField(key).c_str(), id.c_str());
         for (const std::string& key : entry.rtcpKeys)
             std::fprintf(out, "media\t%s\tRTCP\t%s\n", ReplayField(key).c_str(), id.c_str());
+    }
+
+    // The streams the RTP analyzer measured, in call order, source audio first.
+    static const char* const kStreamNames[] = {"source-audio", "dest-audio",  "source-video",
+                                               "dest-video",   "source-data", "dest-data"};
+    std::vector<std::string> lines;
+    for (const ReplayCallEntry& entry : calls) {
+        const CCallMediaChannels* media = CCallMediaChannels::Of(*entry.call);
+        if (media == nullptr)
+            continue;
+        const std::string id = Identifier(*entry.call);
+        const auto channels = media->RtpChannels();
+        for (size_t index = 0; index < channels.size(); ++index) {
+            CRTP_Media_Channel* stream = channels[index];
+            if (stream == nullptr || stream->packets == 0)
+                continue;
+            lines.push_back(StreamLine(*stream, kStreamNames[index], id));
+        }
+    }
+    std::fprintf(out, "# media streams: %zu\n", lines.size());
+    std::fprintf(out, "# stream\tcall-id\tside\tsource\tdestination\tssrc\tcodec\tpackets\tlost"
+                      "\tmax-delta\tmean-jitter\tmax-jitter\tlistening-r\tlistening-mos"
+                      "\tconversational-r\tconversational-mos\n");
+    for (const std::string& line : lines)
+        std::fputs(line.c_str(), out);
+
+    size_t scored = 0;
+    for (const ReplayCallEntry& entry : calls)
+        scored += CCallMediaChannels::Of(*entry.call) != nullptr ? 1 : 0;
+    std::fprintf(out, "# call quality: %zu\n", scored);
+    std::fprintf(out, "# quality\tcall-id\toverall\tsignalling\tmedia\n");
+    for (const ReplayCallEntry& entry : calls) {
+        if (CCallMediaChannels::Of(*entry.call) == nullptr)
+            continue;
+        const CVoIPCall& call = *entry.call;
+        std::fprintf(out, "quality\t%s\t%.1f\t%.1f\t%.1f\n", Identifier(call).c_str(),
+                     call.GetOverallScore(), call.GetSignallingScore(), call.GetMediaScore());
     }
 }

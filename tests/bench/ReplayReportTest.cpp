@@ -128,7 +128,13 @@ TEST_F(ReplayReportTest, PrintsOneTabSeparatedLinePerCallAndMediaKey) {
     EXPECT_EQ(Printed([&](std::FILE* out) { PrintMediaStreams(out, calls); }),
               "# media keys: 1\n"
               "# media\tkey\tkind\tcall-id\n"
-              "media\t10.0.2.15:27942\tRTP\t1-1966@10.0.2.20\n");
+              "media\t10.0.2.15:27942\tRTP\t1-1966@10.0.2.20\n"
+              "# media streams: 0\n"
+              "# stream\tcall-id\tside\tsource\tdestination\tssrc\tcodec\tpackets\tlost"
+              "\tmax-delta\tmean-jitter\tmax-jitter\tlistening-r\tlistening-mos"
+              "\tconversational-r\tconversational-mos\n"
+              "# call quality: 0\n"
+              "# quality\tcall-id\toverall\tsignalling\tmedia\n");
 }
 
 TEST_F(ReplayReportTest, PrintsRegistrationsByTheirKey) {

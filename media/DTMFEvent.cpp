@@ -1,0 +1,48 @@
+#include "media/DTMFEvent.h"
+
+#include "media/RTP_Media_Channel.h"
+
+#include <memory>
+
+char DTMFEventToChar(uint8_t event) {
+    if (event <= 9)
+        return static_cast<char>('0' + event);
+    switch (event) {
+    case 10:
+        return '*';
+    case 11:
+        return '#';
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+        return static_cast<char>('A' + (event - 12));
+    case 16:
+        return 'F';
+    default:
+        return '?';
+    }
+}
+
+void CRTP_Audio_Media_Channel::AddDTMFEvent(const CClock_Time& time, uint8_t event, char digit,
+                                            uint8_t power, uint16_t eventDuration, uint8_t marker,
+                                            uint16_t sequence, uint32_t timestamp) {
+    auto record = std::make_shared<CDTMFEvent>();
+    record->time = time;
+    if (lastDTMFTime.GetTime() != 0)
+        record->elapsed.SetTime(time.GetTime() - lastDTMFTime.GetTime());
+    record->event = event;
+    record->digit = digit;
+    record->power = power;
+    record->duration = eventDuration;
+    record->marker = marker;
+    record->sequence = sequence;
+    record->timestamp = timestamp;
+    dtmfEvents.push_back(std::move(record));
+    lastDTMFTime = time;
+    // A tone repeats its packet with one timestamp; only a new timestamp is a new key press.
+    if (static_cast<int64_t>(timestamp) != lastDTMFTimestamp) {
+        lastDTMFTimestamp = timestamp;
+        dtmfDigits.push_back(digit);
+    }
+}

@@ -1,0 +1,758 @@
+#include "media/RTPAnalyzer.h"
+
+#include "calls/AddressList.h"
+#include "calls/QualityRollup.h"
+#include "calls/VoIPCall.h"
+#include "capture/APO.h"
+#include "capture/LayerReports.h"
+#include "capture/Packet.h"
+#include "capture/UDPLayer.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/Statistics.h"
+#include "media/AlarmThresholds.h"
+#include "media/CallMediaChannels.h"
+#include "media/CodecNames.h"
+#include "media/DTMFEvent.h"
+#include "media/PerfectVQMon.h"
+#include "media/RTPFraming.h"
+#include "media/RTP_Duplicate_Channel_List.h"
+#include "media/RTP_Media_Channel.h"
+#include "media/StreamMeasurements.h"
+#include "platform/ByteReader.h"
+#include "platform/StrFormat.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kRtpHeaderBytes = 12;
+constexpr int kDTMFPacketBytes = 16;
+constexpr uint64_t kFlowRowLimit = 100;
+constexpr uint64_t kDeadAfterPackets = 10;
+constexpr uint8_t kRestartPayloadType = 126;
+constexpr int kH323DynamicKey = 163;
+
+// What the analyzer remembers of an RTP flow between datagrams.
+class CRtpFlowState : public CFlowStream {
+public:
+    bool hasSsrc = false;
+    std::shared_ptr<CMediaDescriptor> descriptor;
+    bool rogue = false;
+    std::weak_ptr<CRTP_Media_Channel> rogueStream;
+    int kind = MEDIA_KIND_NONE;
+};
+
+CRtpFlowState* FlowState(CAPO& flow) {
+    if (!flow.stream) {
+        flow.stream = std::make_unique<CRtpFlowState>();
+        return static_cast<CRtpFlowState*>(flow.stream.get());
+    }
+    return dynamic_cast<CRtpFlowState*>(flow.stream.get());
+}
+
+struct RtpHeader {
+    int version = 0;
+    bool extension = false;
+    int csrcCount = 0;
+    bool marker = false;
+    uint8_t payloadType = 0;
+    uint16_t sequence = 0;
+    uint32_t timestamp = 0;
+    uint32_t ssrc = 0;
+    int payloadOffset = 0;
+    int64_t payloadSize = 0;
+};
+
+void ReadHeader(const uint8_t* data, int length, RtpHeader& header) {
+    ByteReader reader(data, static_cast<size_t>(length));
+    const uint8_t first = reader.U8();
+    const uint8_t second = reader.U8();
+    header.version = first >> 6;
+    header.extension = (first & 0x10) != 0;
+    header.csrcCount = first & 0x0F;
+    header.marker = (second & 0x80) != 0;
+    header.payloadType = second & 0x7F;
+    header.sequence = reader.U16();
+    header.timestamp = reader.U32();
+    header.ssrc = reader.U32();
+    int offset = kRtpHeaderBytes + 4 * header.csrcCount;
+    if (header.extension) {
+        // A length word the packet does not hold still claims the 4-byte extension header, so
+        // such a packet comes out with a negative payload.
+        const size_t lengthAt = static_cast<size_t>(offset) + 2;
+        const int words =
+            lengthAt + 2 <= static_cast<size_t>(length) ? reader.PeekU16(lengthAt) : 0;
+        offset += 4 * words + 4;
+    }
+    header.payloadOffset = offset;
+    header.payloadSize = static_cast<int64_t>(length) - offset;
+}
+
+void ProgramError(int code, const char* text, const char* line) {
+    ReportProgramError(
+        kRtpLayerCode,
+        StrFormat("Program Error %d - %s\nThe Packet Will Be Ignored.", code, text).c_str());
+    LogError("%s", line);
+}
+
+bool GuardsPass(const CPacket* packet, const CAPO* flow) {
+    if (flow == nullptr) {
+        ProgramError(16, "A Packet Entered This Layer With A Null Object.",
+                     "RTP_Analyzer: returning FALSE - Current APO is NULL");
+        return false;
+    }
+    if (packet == nullptr) {
+        ProgramError(16, "A Packet Entered This Layer With A Null Object.",
+                     "RTP_Analyzer: returning FALSE - Packet Object is NULL");
+        return false;
+    }
+    if (flow->GetProtocol() != 17) {
+        ProgramError(18, "A Packet Entered This Layer With An Incorrect Protocol.",
+                     "RTP_Analyzer: returning FALSE - Protocol is not UDP");
+        return false;
+    }
+    if (flow->GetParameters() == nullptr) {
+        ProgramError(24, "A Packet Entered This Layer With A Packet Parameter List Of NULL.",
+                     "RTP_Analyzer: returning FALSE - Packet Parameters is NULL");
+        return false;
+    }
+    if (flow->GetType() != FLOW_RTP) {
+        ProgramError(21, "A Packet Entered This Layer With An Incorrect Type.",
+                     "RTP_Analyzer: returning FALSE - APO Type is not RTP");
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<CVoIPCall> CallOfUser(CAPOUser* user) {
+    auto* call = dynamic_cast<CVoIPCall*>(user);
+    if (call == nullptr)
+        return nullptr;
+    return std::static_pointer_cast<CVoIPCall>(call->weak_from_this().lock());
+}
+
+// The stream a descriptor's media type names within the call.
+struct StreamChoice {
+    std::shared_ptr<CRTP_Media_Channel> stream;
+    CRTP_Audio_Media_Channel* audio = nullptr;
+    CRTP_Video_Media_Channel* video = nullptr;
+    CRTP_Data_Media_Channel* data = nullptr;
+    bool sourceSide = true;
+};
+
+bool ChooseStream(CCallMediaChannels& media, int mediaType, StreamChoice& out) {
+    switch (mediaType) {
+    case MEDIA_SOURCE_AUDIO:
+    case MEDIA_DEST_AUDIO: {
+        auto& audio = mediaType == MEDIA_SOURCE_AUDIO ? media.sourceAudio : media.destAudio;
+        out.stream = audio;
+        out.audio = audio.get();
+        break;
+    }
+    case MEDIA_SOURCE_VIDEO:
+    case MEDIA_DEST_VIDEO: {
+        auto& video = mediaType == MEDIA_SOURCE_VIDEO ? media.sourceVideo : media.destVideo;
+        out.stream = video;
+        out.video = video.get();
+        break;
+    }
+    case MEDIA_SOURCE_DATA:
+    case MEDIA_DEST_DATA: {
+        auto& data = mediaType == MEDIA_SOURCE_DATA ? media.sourceData : media.destData;
+        out.stream = data;
+        out.data = data.get();
+        break;
+    }
+    default:
+        return false;
+    }
+    out.sourceSide = mediaType < MEDIA_DEST_AUDIO;
+    return out.stream != nullptr;
+}
+
+int CodecOf(const CVoIPCall& call, const CMediaDescriptor& descriptor, uint8_t payloadType) {
+    const int32_t mapped = descriptor.GetCodec(payloadType);
+    if (mapped >= 0)
+        return mapped;
+    if (call.GetProtocol() == PROTOCOL_H323 && IsDynamicCodec(payloadType)) {
+        const int32_t generic = descriptor.GetCodec(kH323DynamicKey);
+        return generic >= 0 ? generic : payloadType;
+    }
+    return payloadType;
+}
+
+// The codec must find a stream of its class; the text names what was missing.
+const char* ClassMismatch(int codec, const StreamChoice& choice) {
+    if (IsAudioCodec(codec))
+        return choice.audio != nullptr
+                   ? nullptr
+                   : "RTP_Analyzer: returning FALSE - Unknown Audio Type and Media Channel is NULL";
+    if (IsVideoCodec(codec))
+        return choice.video != nullptr
+                   ? nullptr
+                   : "RTP_Analyzer: returning FALSE - Unknown Video Type and Media Channel is NULL";
+    if (codec == CODEC_DATA)
+        return choice.data != nullptr
+                   ? nullptr
+                   : "RTP_Analyzer: returning FALSE - Unknown Data Type and Media Channel is NULL";
+    return choice.audio != nullptr || choice.video != nullptr
+               ? nullptr
+               : "RTP_Analyzer: returning FALSE - Even more unknown Audio and Video Channels are "
+                 "NULL";
+}
+
+void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
+    const int codec = framing.codec;
+    if (codec == CODEC_G729)
+        ++audio.g729Packets;
+    PerfectQuality best;
+    if (framing.comfortNoise) {
+        // Comfort noise carries no speech codec of its own: the speech packets around it keep
+        // the stream's best values (a G.711 stream that ends in silence is still rated as
+        // G.711); only a G.729 stream without values yet takes G.729's.
+        if (audio.g729Packets == 0)
+            return;
+        if (audio.perfectListeningR != 0 || !CPerfectVQMon::Lookup(CODEC_G729, 10, best))
+            return;
+    } else {
+        if (framing.amrUnresolved)
+            return;
+        if (CPerfectVQMon::IsTakenOnce(codec) && audio.perfectListeningR != 0)
+            return;
+        if (!CPerfectVQMon::Lookup(codec, static_cast<int>(framing.payloadSize), best))
+            return;
+    }
+    audio.perfectListeningR = best.listeningR;
+    audio.perfectListeningMos = best.listeningMos;
+    audio.perfectConversationalR = best.conversationalR;
+    audio.perfectConversationalMos = best.conversationalMos;
+}
+
+void CountCodec(CRTP_Media_Channel& stream, int codec, int64_t payload) {
+    RtpAnalyzerCounters& counters = RtpCounters();
+    if (IsAudioCodec(codec) || IsVideoCodec(codec) || codec == CODEC_DATA) {
+        counters.codecPackets[codec & 0xFF].fetch_add(1, std::memory_order_relaxed);
+        counters.codecBytes[codec & 0xFF].fetch_add(payload, std::memory_order_relaxed);
+        if (codec == CODEC_DATA && stream.GetClass() == CRTP_Media_Channel::Class::Data) {
+            auto& data = static_cast<CRTP_Data_Media_Channel&>(stream);
+            ++data.dataPackets;
+            data.dataBytes += static_cast<uint64_t>(payload);
+        }
+    } else if (IsDynamicCodec(codec)) {
+        ++stream.dynamicPackets;
+        stream.dynamicBytes += static_cast<uint64_t>(payload);
+    } else {
+        ++stream.otherPackets;
+        stream.otherBytes += static_cast<uint64_t>(payload);
+        counters.notAnalysedPackets.fetch_add(1, std::memory_order_relaxed);
+        counters.notAnalysedBytes.fetch_add(payload, std::memory_order_relaxed);
+    }
+}
+
+void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header, const CPacket& packet,
+                   int codec) {
+    stream.pending = 1;
+    stream.packets = 0;
+    stream.voiceQuality.CloseQOS();
+    if (IsVoiceQualityAvailable()) {
+        const int adapter = Configuration.IsReplayMode() ? 0 : packet.GetAdapterIndex();
+        stream.voiceQuality.CreateStream(stream.sourceAddress, stream.sourcePort,
+                                         stream.destAddress, stream.destPort, header.ssrc, adapter,
+                                         codec, stream.rogue);
+    }
+    for (CMetric* series :
+         {&stream.packetInterval, &stream.jitter, &stream.packetSize, &stream.burstPacketLoss,
+          &stream.lostPacketPercent, &stream.bandwidth, &stream.duplicateDestination})
+        series->Reset();
+}
+
+// The call learns when each side's audio or video first arrived.
+void NoteFirstMedia(CVoIPCall* call, const StreamChoice& choice, bool video,
+                    const CClock_Time& time) {
+    if (call == nullptr)
+        return;
+    const CVoIPCall::Stamp stamp = video ? (choice.sourceSide ? CVoIPCall::STAMP_FIRST_SOURCE_VIDEO
+                                                              : CVoIPCall::STAMP_FIRST_DEST_VIDEO)
+                                         : (choice.sourceSide ? CVoIPCall::STAMP_FIRST_SOURCE_AUDIO
+                                                              : CVoIPCall::STAMP_FIRST_DEST_AUDIO);
+    call->SetFirstMediaTime(stamp, time);
+}
+
+void SetUpNewStream(CRTP_Media_Channel& stream, const StreamChoice& choice, CVoIPCall* call,
+                    const StreamOwner& owner, const CAPO& flow, const RtpHeader& header,
+                    const RtpPacketFacts& facts) {
+    const int codec = facts.framing.codec;
+    const bool wasCounted = stream.kind != MEDIA_KIND_NONE;
+    if (stream.startTime.GetTime() == 0)
+        stream.startTime = facts.time;
+    stream.lastPacketTime = facts.time;
+    stream.ownerCall = call;
+    stream.sourceMAC = flow.GetSourceMAC();
+    stream.destMAC = flow.GetDestMAC();
+    stream.sourceAddress = flow.GetSourceAddress();
+    stream.sourcePort = flow.GetSourcePort();
+    stream.destAddress = flow.GetDestAddress();
+    stream.destPort = static_cast<uint16_t>(flow.GetDestPort());
+    stream.ssrc = header.ssrc;
+    stream.firstSequence = stream.currentSequence = stream.previousSequence = header.sequence;
+    stream.sequenceCycles = 0;
+    stream.codec = static_cast<uint8_t>(codec);
+    stream.payloadType = header.payloadType;
+    stream.firstPacketTime = stream.currentPacketTime = stream.previousPacketTime =
+        facts.time.GetTime();
+    stream.firstTimestamp = stream.currentTimestamp = stream.previousTimestamp = header.timestamp;
+    stream.tos = flow.GetTypeOfService();
+    GetCodecName(codec, stream.codecDescription);
+    stream.lostPackets = 0;
+    stream.runLength = 0;
+    stream.burstCount = 0;
+    RtpAnalyzerCounters& counters = RtpCounters();
+    if (IsAudioCodec(codec) && choice.audio != nullptr) {
+        counters.audioStreams.fetch_add(1, std::memory_order_relaxed);
+        if (!wasCounted)
+            g_AudioChannelsRtp.fetch_add(1, std::memory_order_relaxed);
+        if (call != nullptr && call->countedAsAudio == 0) {
+            call->countedAsAudio = 1;
+            counters.callsWithAudio.fetch_add(1, std::memory_order_relaxed);
+        }
+        stream.kind = MEDIA_KIND_AUDIO;
+        SetUpAudioStream(*choice.audio, owner, facts);
+        if (choice.audio->waitingForSpeech == 0)
+            NoteFirstMedia(call, choice, false, facts.time);
+    } else if (IsVideoCodec(codec) && choice.video != nullptr) {
+        counters.videoStreams.fetch_add(1, std::memory_order_relaxed);
+        if (!wasCounted)
+            g_VideoChannelsRtp.fetch_add(1, std::memory_order_relaxed);
+        if (call != nullptr && call->countedAsVideo == 0) {
+            call->countedAsVideo = 1;
+            counters.callsWithVideo.fetch_add(1, std::memory_order_relaxed);
+        }
+        stream.kind = MEDIA_KIND_VIDEO;
+        SetUpVideoStream(*choice.video, owner, facts);
+        NoteFirstMedia(call, choice, true, facts.time);
+    } else if (codec == CODEC_DATA) {
+        counters.dataStreams.fetch_add(1, std::memory_order_relaxed);
+        counters.activeDataStreams.fetch_add(1, std::memory_order_relaxed);
+        stream.kind = MEDIA_KIND_DATA;
+    } else if (IsDynamicCodec(codec)) {
+        stream.kind = choice.audio != nullptr   ? MEDIA_KIND_AUDIO
+                      : choice.video != nullptr ? MEDIA_KIND_VIDEO
+                                                : MEDIA_KIND_OTHER;
+        counters.dynamicStreams.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        stream.kind = MEDIA_KIND_OTHER;
+        counters.otherStreams.fetch_add(1, std::memory_order_relaxed);
+    }
+    stream.pending = 0;
+}
+
+void ContinueAudio(CRTP_Audio_Media_Channel& audio, CVoIPCall* call, const StreamChoice& choice,
+                   const StreamOwner& owner, const RtpPacketFacts& facts) {
+    const RtpFraming& framing = facts.framing;
+    if (framing.frames > audio.framesPerPacket) {
+        audio.framesPerPacket = static_cast<int32_t>(framing.frames);
+        if (framing.payloadSize >= framing.frameBytes)
+            audio.payloadSize = framing.payloadSize;
+        audio.perfectInterval = framing.IntervalMs();
+        audio.packetsPerSecond = audio.perfectInterval > 0
+                                     ? static_cast<int32_t>(1000 / audio.perfectInterval) + 1
+                                     : 100;
+    }
+    if (audio.waitingForSpeech != 0 && framing.codec != CODEC_DTMF && !framing.comfortNoise) {
+        audio.framesPerPacket = static_cast<int32_t>(framing.frames);
+        audio.payloadSize += framing.payloadSize;
+        audio.perfectInterval = framing.IntervalMs();
+        audio.codec = static_cast<uint8_t>(framing.codec);
+        // The speech type is the stream's type from now on: the tone before it was no change.
+        audio.payloadType = facts.payloadType;
+        GetCodecName(framing.codec, audio.codecDescription);
+        FinishAudioSetUp(audio, owner, facts);
+        NoteFirstMedia(call, choice, false, facts.time);
+    }
+}
+
+void DetectDuplicates(const std::shared_ptr<CRTP_Media_Channel>& stream) {
+    if (!g_AlarmThresholds.IsEnabled(AlarmRow::DuplicateDestination))
+        return;
+    const int alert = g_AlarmThresholds.GetDuplicateAlertThreshold();
+    const int alarm = g_AlarmThresholds.GetDuplicateAlarmThreshold();
+    const auto before = static_cast<int64_t>(stream->packets);
+    if (before == alert / 2)
+        DuplicateChannelList().PreDetect(stream.get());
+    if (before == int64_t{alert} + 1 || before == int64_t{alarm} + 1)
+        DuplicateChannelList().Detect(stream);
+}
+
+// A stream's payload type changed: reported once per stream. Both sides of the comparison and
+// of the report are payload types, so a dynamic type mapped to a codec is not a change.
+bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpHeader& header,
+                        const RtpPacketFacts& facts) {
+    if (header.payloadType == stream.payloadType)
+        return false;
+    if (stream.payloadTypeChangeReported == 0) {
+        stream.payloadTypeChangeReported = 1;
+        const std::string text =
+            StrFormat("The RTP Payload Type Has Changed. \nExpected = %d\nReceived = %d",
+                      stream.payloadType, header.payloadType);
+        ReportConnectionWarning(kRtpLayerCode, flow.GetSourceAddress(), flow.GetSourcePort(),
+                                flow.GetDestAddress(), flow.GetDestPort(), facts.time,
+                                text.c_str());
+    }
+    stream.payloadType = header.payloadType;
+    GetCodecName(facts.framing.codec, stream.codecDescription);
+    return true;
+}
+
+void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, const RtpHeader& header,
+               int rowType, const char* rowText, bool dtmfEnd, int64_t payload) {
+    const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock();
+    if (flow.totalDatagrams <= kFlowRowLimit || dtmfEnd) {
+        if (shared)
+            call.AddPackets(shared, packet.GetData(), packet.GetLength(), rowType, rowText,
+                            flow.GetSourceAddress().c_str(), flow.GetSourcePort(),
+                            flow.GetDestAddress().c_str(), flow.GetDestPort(),
+                            packet.GetCaptureTime(), packet.GetAdapterIndex());
+    } else {
+        if (call.IsRecording()) {
+            CPacketRows& rows = flow.GetPacketRows();
+            for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next()) {
+                if (row->packetType != CDataConnection::kFrameRowType)
+                    continue;
+                call.RecordPacket(row->bytes.data(), row->GetLength(), row->captureTime);
+                break;
+            }
+        }
+        flow.ClearPackets();
+    }
+    (void)header;
+    const bool fromSource = flow.GetSourceAddress() == call.GetSourceAddress();
+    auto counter = [&](int which) -> uint64_t& {
+        return call.Counter(
+            static_cast<enum CVoIPCall::Counter>(CVoIPCall::kFirstMediaCounter + which));
+    };
+    counter(fromSource ? RTP_CALL_SOURCE_PACKETS : RTP_CALL_DEST_PACKETS) += 1;
+    counter(fromSource ? RTP_CALL_SOURCE_BYTES : RTP_CALL_DEST_BYTES) +=
+        static_cast<uint64_t>(packet.GetLength());
+    (void)payload;
+}
+
+void CountProcessWide(CRTP_Media_Channel& stream, CVoIPCall* call, const RtpPacketFacts& facts,
+                      int length) {
+    RtpAnalyzerCounters& counters = RtpCounters();
+    const int64_t payload = facts.framing.payloadSize;
+    counters.packets.fetch_add(1, std::memory_order_relaxed);
+    counters.bytes.fetch_add(length, std::memory_order_relaxed);
+    counters.payloadBytes.fetch_add(payload, std::memory_order_relaxed);
+    counters.headerBytes.fetch_add(length - payload, std::memory_order_relaxed);
+    auto callCounter = [&](int which) -> uint64_t& {
+        return call->Counter(
+            static_cast<enum CVoIPCall::Counter>(CVoIPCall::kFirstMediaCounter + which));
+    };
+    switch (stream.kind) {
+    case MEDIA_KIND_AUDIO:
+        if (call != nullptr)
+            callCounter(RTP_CALL_AUDIO_PAYLOAD_BYTES) += static_cast<uint64_t>(payload);
+        if (!facts.dtmf) {
+            counters.audioPackets.fetch_add(1, std::memory_order_relaxed);
+            counters.audioPayloadBytes.fetch_add(payload, std::memory_order_relaxed);
+        }
+        if (IsDynamicCodec(facts.framing.codec)) {
+            counters.dynamicPackets.fetch_add(1, std::memory_order_relaxed);
+            counters.dynamicBytes.fetch_add(payload, std::memory_order_relaxed);
+        }
+        if (stream.GetClass() == CRTP_Media_Channel::Class::Audio) {
+            auto& audio = static_cast<CRTP_Audio_Media_Channel&>(stream);
+            audio.previousWasDTMF = facts.dtmf ? 1 : 0;
+            audio.previousWasComfortNoise = facts.framing.comfortNoise ? 1 : 0;
+        }
+        break;
+    case MEDIA_KIND_VIDEO:
+        if (call != nullptr)
+            callCounter(RTP_CALL_VIDEO_PAYLOAD_BYTES) += static_cast<uint64_t>(payload);
+        counters.videoPackets.fetch_add(1, std::memory_order_relaxed);
+        counters.videoPayloadBytes.fetch_add(payload, std::memory_order_relaxed);
+        break;
+    case MEDIA_KIND_ROGUE_DYNAMIC:
+        counters.dynamicPackets.fetch_add(1, std::memory_order_relaxed);
+        counters.dynamicBytes.fetch_add(payload, std::memory_order_relaxed);
+        break;
+    case MEDIA_KIND_DATA:
+        counters.dataPackets.fetch_add(1, std::memory_order_relaxed);
+        counters.dataBytes.fetch_add(payload, std::memory_order_relaxed);
+        break;
+    default:
+        counters.notAnalysedPackets.fetch_add(1, std::memory_order_relaxed);
+        counters.notAnalysedBytes.fetch_add(payload, std::memory_order_relaxed);
+        break;
+    }
+}
+
+void ResetCounters() {
+    RtpCounters().Reset();
+}
+
+} // namespace
+
+void RtpAnalyzerCounters::Reset() {
+    for (std::atomic<int64_t>* counter : {&packets,
+                                          &bytes,
+                                          &payloadBytes,
+                                          &headerBytes,
+                                          &audioPackets,
+                                          &audioPayloadBytes,
+                                          &videoPackets,
+                                          &videoPayloadBytes,
+                                          &dynamicPackets,
+                                          &dynamicBytes,
+                                          &dataPackets,
+                                          &dataBytes,
+                                          &notAnalysedPackets,
+                                          &notAnalysedBytes,
+                                          &deadPackets,
+                                          &packetsWithoutCall,
+                                          &sipMediaBytes,
+                                          &h323MediaBytes,
+                                          &audioStreams,
+                                          &videoStreams,
+                                          &dataStreams,
+                                          &activeDataStreams,
+                                          &dynamicStreams,
+                                          &otherStreams,
+                                          &callsWithAudio,
+                                          &callsWithVideo})
+        counter->store(0, std::memory_order_relaxed);
+    for (size_t i = 0; i < 256; ++i) {
+        codecPackets[i].store(0, std::memory_order_relaxed);
+        codecBytes[i].store(0, std::memory_order_relaxed);
+    }
+}
+
+RtpAnalyzerCounters& RtpCounters() {
+    static RtpAnalyzerCounters counters;
+    return counters;
+}
+
+short RTP_Analyzer(CPacket* packet, CAPO* flow) {
+    if (!GuardsPass(packet, flow))
+        return 0;
+    const uint8_t* data = packet->GetData();
+    const int length = packet->GetLength();
+    if (data == nullptr || length < kRtpHeaderBytes)
+        return 0;
+    RtpHeader header;
+    ReadHeader(data, length, header);
+    const CClock_Time& time = packet->GetCaptureTime();
+    if (header.version == 0 || header.version == 3)
+        return 0;
+    if (header.version == 1) {
+        ReportConnectionEvent(kRtpLayerCode, flow->GetSourceAddress(), flow->GetSourcePort(),
+                              flow->GetDestAddress(), flow->GetDestPort(), time,
+                              "An Incorrect Version Number Was Received In An RTP Packet.");
+        LogError("RTP_Analyzer: returning FALSE - Incorrect RTP Version");
+        return 0;
+    }
+    if (header.payloadSize < 0) {
+        ReportConnectionWarning(
+            kRtpLayerCode, flow->GetSourceAddress(), flow->GetSourcePort(), flow->GetDestAddress(),
+            flow->GetDestPort(), time,
+            "The RTP Header Extension Is Larger Than The Data Size Of The RTP Packet.");
+        LogError("RTP_Analyzer: returning FALSE - Negative Payload Bytes");
+        return 0;
+    }
+
+    CRtpFlowState* state = FlowState(*flow);
+    CRtpFlowState scratch; // a flow whose state slot another layer uses keeps no cache
+    if (state == nullptr)
+        state = &scratch;
+    RtpAnalyzerCounters& counters = RtpCounters();
+
+    // The flow's SSRC: the same one means the same stream, whose call took the flow's rows.
+    std::shared_ptr<CVoIPCall> call;
+    bool ssrcChanged = false;
+    if (state->hasSsrc && flow->GetLastRtpSsrc() == header.ssrc) {
+        call = CallOfUser(flow->GetFirstUser());
+        if (!call && flow->totalDatagrams > kDeadAfterPackets && !state->rogue) {
+            counters.deadPackets.fetch_add(1, std::memory_order_relaxed);
+            return 0;
+        }
+    } else {
+        ssrcChanged = state->hasSsrc;
+        state->hasSsrc = true;
+        flow->SetLastRtpSsrc(header.ssrc);
+        state->descriptor.reset();
+        state->rogue = false;
+        state->rogueStream.reset();
+    }
+    if (!call && !state->rogue)
+        call = std::dynamic_pointer_cast<CVoIPCall>(
+            RTPAddressList().FindByAddress(flow->GetDestAddress(), flow->GetDestPort()));
+
+    if (!call) {
+        // Streams that no signalling announced are followed as rogue streams by their own
+        // path; until it runs, such a datagram is counted and left alone.
+        counters.packetsWithoutCall.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    if (call->HasError()) {
+        LogError("RTP_Analyzer: returning FALSE - Current Call is in error state");
+        return 0;
+    }
+    switch (call->GetProtocol()) {
+    case PROTOCOL_SIP:
+        counters.sipMediaBytes.fetch_add(length, std::memory_order_relaxed);
+        break;
+    case PROTOCOL_H323:
+        counters.h323MediaBytes.fetch_add(length, std::memory_order_relaxed);
+        break;
+    case PROTOCOL_SKINNY:
+        break;
+    default:
+        LogError("RTP_Analyzer: returning FALSE - Undetermined call type (not SIP or H.323)");
+        return 0;
+    }
+    auto callCounter = [&](int which) -> uint64_t& {
+        return call->Counter(
+            static_cast<enum CVoIPCall::Counter>(CVoIPCall::kFirstMediaCounter + which));
+    };
+    callCounter(RTP_CALL_PACKETS) += 1;
+    callCounter(RTP_CALL_BYTES) += static_cast<uint64_t>(length);
+    callCounter(RTP_CALL_PAYLOAD_BYTES) += static_cast<uint64_t>(header.payloadSize);
+
+    if (!state->descriptor)
+        state->descriptor = call->FindRTPDescriptor(flow->GetDestAddress(), flow->GetDestPort());
+    CCallMediaChannels* media = CCallMediaChannels::Of(*call);
+    if (!state->descriptor || media == nullptr) {
+        LogError("RTP_Analyzer: returning FALSE - MediaDescriptor is NULL");
+        return 0;
+    }
+    const int mediaType = state->descriptor->GetMediaType();
+    StreamChoice choice;
+    if (!ChooseStream(*media, mediaType, choice)) {
+        LogError("RTP_Analyzer: returning FALSE - Unknown Media Type (%d)", mediaType);
+        return 0;
+    }
+    const int rowType = choice.audio ? kRtpRowAudio : (choice.video ? kRtpRowVideo : kRtpRowData);
+    const char* rowText =
+        choice.audio ? "RTP Audio Data" : (choice.video ? "RTP Video Data" : "RTP Data");
+    int codec = CodecOf(*call, *state->descriptor, header.payloadType);
+    CRTP_Media_Channel& stream = *choice.stream;
+    if (stream.Get_Stop() != 0) {
+        LogError("RTP_Analyzer: returning FALSE - Get_Stop() is TRUE");
+        return 0;
+    }
+    // A rogue stream of the same addresses now belongs to the call; the rogue path removes it.
+
+    if (const char* mismatch = ClassMismatch(codec, choice)) {
+        LogError("%s", mismatch);
+        return 0;
+    }
+
+    RtpPacketFacts facts;
+    facts.time = time;
+    facts.sequence = header.sequence;
+    facts.timestamp = header.timestamp;
+    facts.payloadType = header.payloadType;
+    facts.marker = header.marker;
+    facts.ssrcChanged = ssrcChanged;
+    facts.adapter = packet->GetAdapterIndex();
+    facts.framing = FrameRtpPayload(codec, data + header.payloadOffset, header.payloadSize);
+    if (facts.framing.refined) {
+        state->descriptor->SetCodec(header.payloadType, facts.framing.codec);
+        codec = facts.framing.codec;
+    }
+    if (choice.audio != nullptr && IsAudioCodec(codec))
+        SetBestValues(*choice.audio, facts.framing);
+    CountCodec(stream, codec, facts.framing.payloadSize);
+
+    // Restart on a new SSRC, a new source or the payload type 126 rule.
+    bool sourceChanged = false;
+    if (flow->GetSourceAddress() != stream.sourceAddress ||
+        flow->GetSourcePort() != stream.sourcePort) {
+        sourceChanged = stream.packets != 0 || stream.pending == 0;
+        stream.sourceAddress = flow->GetSourceAddress();
+        stream.sourcePort = flow->GetSourcePort();
+    }
+    if (ssrcChanged || sourceChanged || (stream.pending != 0 && stream.packets > 1))
+        RestartStream(stream, header, *packet, codec);
+    else if (stream.packets == 1 && stream.payloadType == kRestartPayloadType &&
+             header.payloadType != kRestartPayloadType)
+        stream.pending = 1;
+
+    StreamOwner owner;
+    owner.call = call.get();
+    owner.party = choice.sourceSide ? call->GetSourceName() : call->GetDestName();
+    owner.source = mediaType == MEDIA_SOURCE_AUDIO || mediaType == MEDIA_SOURCE_VIDEO ? 1 : 2;
+
+    if (stream.pending != 0 && (sourceChanged || stream.packets == 0)) {
+        SetUpNewStream(stream, choice, call.get(), owner, *flow, header, facts);
+    } else {
+        if (stream.kind == MEDIA_KIND_AUDIO && choice.audio != nullptr)
+            ContinueAudio(*choice.audio, call.get(), choice, owner, facts);
+        stream.lastPacketTime = time;
+        if (stream.firstPacketTime == 0)
+            stream.firstPacketTime = time.GetTime();
+    }
+
+    DetectDuplicates(choice.stream);
+
+    bool dtmfEnd = false;
+    int storedRowType = rowType;
+    const char* storedRowText = rowText;
+    if (choice.audio != nullptr && (codec == CODEC_DTMF || IsDynamicCodec(codec)) &&
+        length == kDTMFPacketBytes) {
+        const uint8_t event = data[12];
+        const uint8_t power = static_cast<uint8_t>(data[13] & ~0x40);
+        const auto eventDuration = static_cast<uint16_t>((data[14] << 8) | data[15]);
+        dtmfEnd = (data[13] & 0x80) != 0;
+        choice.audio->AddDTMFEvent(time, event, DTMFEventToChar(event), power, eventDuration,
+                                   header.marker ? 1 : 0, header.sequence, header.timestamp);
+        facts.dtmf = true;
+        storedRowType = kRtpRowDTMF;
+        storedRowText = "RTP DTMF Digit";
+    }
+
+    ++stream.packets;
+    stream.totalBytes += static_cast<uint64_t>(length);
+    stream.mediaBytes += static_cast<uint64_t>(facts.framing.payloadSize);
+    stream.packetSize.AddSample(length, time, 0);
+    state->kind = stream.kind;
+
+    if (stream.kind == MEDIA_KIND_AUDIO && choice.audio != nullptr && !facts.dtmf &&
+        choice.audio->previousWasDTMF == 0 && !facts.framing.comfortNoise &&
+        choice.audio->previousWasComfortNoise == 0 && stream.packets > 1) {
+        if (PayloadTypeChanged(stream, *flow, header, facts)) {
+            facts.payloadTypeChanged = true;
+            choice.audio->perfectInterval = facts.framing.IntervalMs();
+            choice.audio->framesPerPacket = static_cast<int32_t>(facts.framing.frames);
+            choice.audio->payloadSize = facts.framing.payloadSize;
+        }
+    } else if (stream.kind == MEDIA_KIND_VIDEO && stream.packets > 1) {
+        facts.payloadTypeChanged = PayloadTypeChanged(stream, *flow, header, facts);
+    }
+
+    stream.ssrc = header.ssrc;
+    if (flow->GetTypeOfService() != stream.tos) {
+        stream.tosChanged = 1;
+        stream.tos = flow->GetTypeOfService();
+    }
+
+    StoreRows(*call, *flow, *packet, header, storedRowType, storedRowText, dtmfEnd,
+              facts.framing.payloadSize);
+
+    if (choice.audio != nullptr && stream.kind == MEDIA_KIND_AUDIO)
+        FeedVoiceQuality(*choice.audio, facts);
+    MeasureRtpPacket(stream, owner, facts);
+
+    CountProcessWide(stream, call.get(), facts, length);
+    return 1;
+}
+
+void InstallRTPAnalyzer() {
+    SetUDPAnalyzer(FLOW_RTP, RTP_Analyzer);
+    static bool hooked = false;
+    if (!hooked) {
+        hooked = true;
+        AddStatisticsResetHook(ResetCounters);
+    }
+}

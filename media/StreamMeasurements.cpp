@@ -1,0 +1,344 @@
+#include "media/StreamMeasurements.h"
+
+#include "calls/QualityRollup.h"
+#include "core/Configuration.h"
+#include "media/AlarmThresholds.h"
+#include "media/CodecNames.h"
+#include "media/RTP_Media_Channel.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kJitterGain = 0.0625;
+constexpr double kVideoUnitsPerMs = 90.0;
+constexpr double kVideoNominalInterval = 66.0;
+constexpr int kVideoJitterWarmUp = 31;
+
+int Check(AlarmRow row) {
+    return g_AlarmThresholds.IsEnabled(row) ? 1 : 0;
+}
+
+void SetHigh(CMetric& series, AlarmRow row, double scale = 1.0) {
+    series.SetHighThresholds(g_AlarmThresholds.GetAlertThreshold(row) * scale,
+                             g_AlarmThresholds.GetAlarmThreshold(row) * scale);
+}
+
+void SetIntervalThresholds(CMetric& series, AlarmRow row, double interval) {
+    const double alert = g_AlarmThresholds.GetAlertThreshold(row);
+    const double alarm = g_AlarmThresholds.GetAlarmThreshold(row);
+    series.SetHighThresholds(interval * (1 + alert / 100), interval * (1 + alarm / 100));
+    series.SetLowThresholds(interval * (1 - alert / 100), interval * (1 - alarm / 100));
+}
+
+void SetUpSeries(CMetric& series, const char* text, int32_t warmUp,
+                 const CRTP_Media_Channel& stream, const StreamOwner& owner,
+                 const CClock_Time& time, int component, int metric) {
+    series.Setup(text, warmUp, owner.call, stream.sourceAddress, stream.sourcePort,
+                 stream.destAddress, stream.destPort, owner.party, time, component, metric,
+                 owner.source);
+}
+
+bool IsSpeech(int codec) {
+    return codec != CODEC_DTMF && codec != CODEC_COMFORT_NOISE;
+}
+
+void CreateVoiceQuality(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, int codec) {
+    const int adapter = Configuration.IsReplayMode() ? 0 : packet.adapter;
+    stream.voiceQuality.CreateStream(stream.sourceAddress, stream.sourcePort, stream.destAddress,
+                                     stream.destPort, stream.ssrc, adapter, codec, stream.rogue);
+}
+
+void SetUpQualitySeries(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
+                        const RtpPacketFacts& packet, const std::string& rText,
+                        const std::string& mosText) {
+    audio.jitterBufferMode = Configuration.GetJitterBufferMode();
+    CreateVoiceQuality(audio, packet, audio.codec);
+    CMetric& r = audio.voiceQuality.ListeningRFactor();
+    CMetric& mos = audio.voiceQuality.ListeningMOS();
+    r.Setup(rText, 0, owner.call, audio.sourceAddress, audio.sourcePort, audio.destAddress,
+            audio.destPort, owner.party, packet.time, CMetric::COMPONENT_AUDIO,
+            CMetric::METRIC_LISTENING_R_FACTOR, owner.source);
+    mos.Setup(mosText, 0, owner.call, audio.sourceAddress, audio.sourcePort, audio.destAddress,
+              audio.destPort, owner.party, packet.time, CMetric::COMPONENT_AUDIO,
+              CMetric::METRIC_LISTENING_MOS, owner.source);
+    const double rAlert = g_AlarmThresholds.GetAlertThreshold(AlarmRow::RFactor);
+    const double rAlarm = g_AlarmThresholds.GetAlarmThreshold(AlarmRow::RFactor);
+    r.SetLowThresholds(audio.perfectListeningR * (1 - rAlert / 100),
+                       audio.perfectListeningR * (1 - rAlarm / 100));
+    const double mosAlert = g_AlarmThresholds.GetAlertThreshold(AlarmRow::MOS);
+    const double mosAlarm = g_AlarmThresholds.GetAlarmThreshold(AlarmRow::MOS);
+    mos.SetLowThresholds(audio.perfectListeningMos * (1 - mosAlert / 100),
+                         audio.perfectListeningMos * (1 - mosAlarm / 100));
+}
+
+// The wrap count grows only when the sequence steps forward across 0: a late or repeated
+// packet from before the wrap must not add 65536 expected packets.
+void TrackSequence(CRTP_Media_Channel& stream, uint16_t sequence) {
+    const auto step = static_cast<uint16_t>(sequence - stream.currentSequence);
+    if (step == 0 || step >= 0x8000)
+        return; // a duplicate or an old packet: the highest sequence stays
+    if (sequence < stream.currentSequence)
+        ++stream.sequenceCycles;
+    stream.currentSequence = sequence;
+}
+
+void MeasureLoss(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
+    TrackSequence(stream, packet.sequence);
+    const int64_t extended = int64_t{stream.sequenceCycles} * 65536 + stream.currentSequence;
+    if (extended <= stream.firstSequence || stream.packets == 0)
+        return;
+    const int64_t expected = extended - stream.firstSequence + 1;
+    stream.lostPackets = expected - static_cast<int64_t>(stream.packets);
+    const double percent = static_cast<double>(std::llabs(stream.lostPackets)) /
+                           static_cast<double>(stream.packets) * 100.0;
+    if (stream.kind == MEDIA_KIND_AUDIO)
+        stream.lostPacketPercent.AddSample(percent, packet.time, Check(AlarmRow::AudioPacketLoss));
+    else if (stream.kind == MEDIA_KIND_VIDEO)
+        stream.lostPacketPercent.AddSample(percent, packet.time, Check(AlarmRow::VideoPacketLoss));
+}
+
+void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
+    const bool inSequence = packet.sequence == static_cast<uint16_t>(stream.previousSequence + 1);
+    stream.previousSequence = packet.sequence;
+    if (inSequence) {
+        ++stream.runLength;
+        stream.burstCount = 0;
+    } else {
+        stream.burstCount = stream.runLength < 16 ? stream.burstCount + 1 : 1;
+        stream.runLength = 0;
+    }
+    const AlarmRow row =
+        stream.kind == MEDIA_KIND_AUDIO ? AlarmRow::AudioBurstLoss : AlarmRow::VideoBurstLoss;
+    stream.burstPacketLoss.AddSample(static_cast<double>(stream.burstCount), packet.time,
+                                     Check(row));
+}
+
+void MeasureBandwidth(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
+    double ms =
+        static_cast<double>(stream.lastPacketTime.GetTime() - stream.startTime.GetTime()) / 1000.0;
+    if (stream.kind == MEDIA_KIND_AUDIO) {
+        ms += stream.perfectInterval;
+    } else if (stream.kind == MEDIA_KIND_VIDEO) {
+        if (stream.frames <= 1)
+            return;
+        ms += stream.perfectInterval;
+    }
+    if (ms <= 0)
+        return;
+    stream.bandwidth.AddSample(static_cast<double>(stream.mediaBytes) * 8 / ms, packet.time, 0);
+}
+
+// Moves the stream's arrival times and timestamps on; D and T of the packet in ms.
+void StepTimes(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, double unitsPerMs,
+               double& d, double& t) {
+    stream.previousPacketTime = stream.currentPacketTime;
+    stream.currentPacketTime = packet.time.GetTime();
+    stream.previousTimestamp = stream.currentTimestamp;
+    stream.currentTimestamp = packet.timestamp;
+    d = static_cast<double>(std::llabs(stream.currentPacketTime - stream.previousPacketTime)) /
+        1000.0;
+    // The timestamp step is read as a signed 32-bit number so that the clock's wrap is a step.
+    const auto step = static_cast<int32_t>(stream.currentTimestamp - stream.previousTimestamp);
+    t = std::fabs(static_cast<double>(step)) / (unitsPerMs > 0 ? unitsPerMs : 8.0);
+}
+
+void AddJitter(CRTP_Media_Channel& stream, double d, double t, const CClock_Time& time, int check) {
+    const double last = stream.jitter.GetLast();
+    const double j = std::fabs(t - d);
+    stream.jitter.AddSample(last + (j - last) * kJitterGain, time, check);
+}
+
+void MeasureAudioTiming(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& packet) {
+    double d = 0;
+    double t = 0;
+    StepTimes(audio, packet, packet.framing.unitsPerMs, d, t);
+    if (packet.payloadTypeChanged || packet.ssrcChanged || packet.dtmf ||
+        packet.framing.comfortNoise || audio.previousWasDTMF != 0 ||
+        audio.previousWasComfortNoise != 0)
+        return;
+    const uint64_t every = audio.packetsPerSecond > 0 ? 30 * uint64_t(audio.packetsPerSecond) : 101;
+    if (audio.packets % every == 0) {
+        // Brought up to date here, on the IP thread, so the quality series' sample count
+        // follows the traffic and not whoever looks at the stream.
+        VQmonStreamMetrics metrics{};
+        audio.voiceQuality.GetQOSInfo(metrics);
+        VQmonPacketMetrics block{};
+        const bool has = audio.voiceQuality.GetVoiceQualityBlock(block);
+        audio.earlyPackets = has ? block.earlyPackets : 0;
+        audio.latePackets = has ? block.latePackets : 0;
+    }
+    audio.packetInterval.AddSample(d, packet.time, Check(AlarmRow::AudioInterval));
+    AddJitter(audio, d, t, packet.time, Check(AlarmRow::AudioJitter));
+}
+
+// A packet with the marker bit ends a frame; at the second frame the frame step gives the
+// nominal interval, and the interval and jitter series are set up from it.
+void CountVideoFrame(CRTP_Video_Media_Channel& video, const StreamOwner& owner,
+                     const RtpPacketFacts& packet) {
+    if (!packet.marker)
+        return;
+    ++video.frames;
+    video.previousFrameTimestamp = video.lastFrameTimestamp;
+    video.lastFrameTimestamp = packet.timestamp;
+    if (video.frames != 2)
+        return;
+    const auto step =
+        static_cast<uint32_t>(video.lastFrameTimestamp - video.previousFrameTimestamp);
+    video.perfectInterval = static_cast<double>(step) / kVideoUnitsPerMs;
+    SetUpSeries(video.packetInterval, "Video Packet Interval", 0, video, owner, packet.time,
+                CMetric::COMPONENT_VIDEO, CMetric::METRIC_INTERVAL);
+    SetIntervalThresholds(video.packetInterval, AlarmRow::VideoInterval, video.perfectInterval);
+    SetUpSeries(video.jitter, "Video Jitter", kVideoJitterWarmUp, video, owner, packet.time,
+                CMetric::COMPONENT_VIDEO, CMetric::METRIC_JITTER);
+    SetHigh(video.jitter, AlarmRow::VideoJitter, video.perfectInterval / 100);
+}
+
+void MeasureVideoTiming(CRTP_Video_Media_Channel& video, const RtpPacketFacts& packet) {
+    if (!packet.marker || packet.timestamp == video.currentTimestamp)
+        return;
+    double d = 0;
+    double t = 0;
+    StepTimes(video, packet, kVideoUnitsPerMs, d, t);
+    if (packet.payloadTypeChanged || packet.ssrcChanged)
+        return;
+    if (t != 0) {
+        const auto ratio = static_cast<int64_t>(d / t * 100);
+        if (ratio <= 100 - Configuration.GetEarlyPacketFactor())
+            ++video.earlyPackets;
+        else if (ratio >= 100 + Configuration.GetLatePacketFactor())
+            ++video.latePackets;
+    }
+    video.packetInterval.AddSample(d, packet.time, Check(AlarmRow::VideoInterval));
+    AddJitter(video, d, t, packet.time, Check(AlarmRow::VideoJitter));
+}
+
+} // namespace
+
+int64_t VoiceQualityFrames(int codec, int64_t frames) {
+    const bool halves =
+        codec == 0 || codec == 8 || codec == 130 || codec == 132 || (codec >= 139 && codec <= 143);
+    return halves ? frames * 2 : frames;
+}
+
+void SetUpAudioStream(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
+                      const RtpPacketFacts& packet) {
+    const int codec = packet.framing.codec;
+    audio.perfectInterval = packet.framing.IntervalMs();
+    SetUpSeries(audio.bandwidth, "Audio Bandwidth", 0, audio, owner, packet.time,
+                CMetric::COMPONENT_AUDIO, CMetric::METRIC_BANDWIDTH);
+    SetUpSeries(audio.lostPacketPercent, "Audio Lost Packet Percent", 0, audio, owner, packet.time,
+                CMetric::COMPONENT_AUDIO, CMetric::METRIC_PACKET_LOSS);
+    SetHigh(audio.lostPacketPercent, AlarmRow::AudioPacketLoss);
+    SetUpSeries(audio.burstPacketLoss, "Audio Burst Packet Loss", 0, audio, owner, packet.time,
+                CMetric::COMPONENT_AUDIO, CMetric::METRIC_BURST_LOSS);
+    SetHigh(audio.burstPacketLoss, AlarmRow::AudioBurstLoss);
+    SetUpSeries(audio.jitter, "Audio Jitter", audio.packetsPerSecond, audio, owner, packet.time,
+                CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER);
+    SetUpSeries(audio.packetInterval, "Audio Packet Interval", 0, audio, owner, packet.time,
+                CMetric::COMPONENT_AUDIO, CMetric::METRIC_INTERVAL);
+    if (!IsSpeech(codec)) {
+        audio.waitingForSpeech = 1;
+        return;
+    }
+    SetHigh(audio.jitter, AlarmRow::AudioJitter, audio.perfectInterval / 100);
+    SetIntervalThresholds(audio.packetInterval, AlarmRow::AudioInterval, audio.perfectInterval);
+    if (IsVoiceQualityAvailable()) {
+        std::string name;
+        GetCodecName(codec, name);
+        SetUpQualitySeries(audio, owner, packet, "Audio Listening R Factor, (" + name + "), ",
+                           "Audio Listening MOS Score, (" + name + "), ");
+    }
+}
+
+void FinishAudioSetUp(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
+                      const RtpPacketFacts& packet) {
+    audio.waitingForSpeech = 0;
+    SetIntervalThresholds(audio.packetInterval, AlarmRow::AudioInterval, audio.perfectInterval);
+    // The jitter thresholds follow the new interval too, so a stream that began with a tone
+    // is watched like any other.
+    SetHigh(audio.jitter, AlarmRow::AudioJitter, audio.perfectInterval / 100);
+    if (IsVoiceQualityAvailable()) {
+        std::string name;
+        GetCodecName(audio.codec, name);
+        SetUpQualitySeries(audio, owner, packet, "Audio L R Factor, Codec = " + name + ", ",
+                           "Audio L MOS Score, Codec = " + name + ", ");
+    }
+}
+
+void SetUpVideoStream(CRTP_Video_Media_Channel& video, const StreamOwner& owner,
+                      const RtpPacketFacts& packet) {
+    SetUpSeries(video.bandwidth, "Video Bandwidth", 0, video, owner, packet.time,
+                CMetric::COMPONENT_VIDEO, CMetric::METRIC_BANDWIDTH);
+    SetUpSeries(video.lostPacketPercent, "Video Lost Packet Percent", 0, video, owner, packet.time,
+                CMetric::COMPONENT_VIDEO, CMetric::METRIC_PACKET_LOSS);
+    SetHigh(video.lostPacketPercent, AlarmRow::VideoPacketLoss);
+    SetUpSeries(video.burstPacketLoss, "Video Burst Packet Loss", 0, video, owner, packet.time,
+                CMetric::COMPONENT_VIDEO, CMetric::METRIC_BURST_LOSS);
+    SetHigh(video.burstPacketLoss, AlarmRow::VideoBurstLoss);
+    video.perfectInterval = kVideoNominalInterval;
+    if (IsVoiceQualityAvailable())
+        CreateVoiceQuality(video, packet, CODEC_G711A);
+}
+
+void FeedVoiceQuality(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& packet) {
+    if (audio.paused != 0 || !IsVoiceQualityAvailable())
+        return;
+    CClock_Time first;
+    first.SetTime(audio.firstPacketTime);
+    uint8_t flags = 0;
+    if (packet.marker)
+        flags |= 4;
+    if (packet.dtmf)
+        flags |= 16;
+    if (packet.framing.amrSid)
+        flags |= 8;
+    const int64_t frames = VoiceQualityFrames(packet.framing.codec, packet.framing.frames);
+    audio.voiceQuality.AudioPacketReceived(&audio, CAudioQOS::ArrivalOffset(packet.time, first),
+                                           packet.sequence, packet.timestamp,
+                                           CAudioQOS::FrameCount(frames), packet.time, flags);
+}
+
+void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
+                      const RtpPacketFacts& packet) {
+    if (stream.paused != 0)
+        return;
+    const bool video =
+        stream.kind == MEDIA_KIND_VIDEO && stream.GetClass() == CRTP_Media_Channel::Class::Video;
+    if (video)
+        CountVideoFrame(static_cast<CRTP_Video_Media_Channel&>(stream), owner, packet);
+    if (stream.packets < 2)
+        return;
+    MeasureLoss(stream, packet);
+    MeasureBursts(stream, packet);
+    MeasureBandwidth(stream, packet);
+    switch (stream.kind) {
+    case MEDIA_KIND_AUDIO:
+        if (stream.GetClass() == CRTP_Media_Channel::Class::Audio)
+            MeasureAudioTiming(static_cast<CRTP_Audio_Media_Channel&>(stream), packet);
+        return;
+    case MEDIA_KIND_VIDEO:
+        if (video)
+            MeasureVideoTiming(static_cast<CRTP_Video_Media_Channel&>(stream), packet);
+        return;
+    case MEDIA_KIND_ROGUE_DYNAMIC:
+    case MEDIA_KIND_OTHER: {
+        double d = 0;
+        double t = 0;
+        StepTimes(stream, packet, packet.framing.unitsPerMs, d, t);
+        stream.packetInterval.AddSample(d, packet.time, 0);
+        AddJitter(stream, d, t, packet.time, 0);
+        return;
+    }
+    case MEDIA_KIND_DATA: {
+        double d = 0;
+        double t = 0;
+        StepTimes(stream, packet, 1.0, d, t);
+        stream.packetInterval.AddSample(d, packet.time, 0);
+        return;
+    }
+    default:
+        return;
+    }
+}

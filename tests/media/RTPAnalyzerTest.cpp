@@ -1,0 +1,463 @@
+// The RTP analyzer on hand-made datagrams of a SIP call's announced stream: header checks,
+// codec framing, loss, wrap, bursts, timing, restarts, payload-type changes, telephone events
+// and datagrams that no call claims.
+#include "media/RTPAnalyzer.h"
+#include "calls/AddressList.h"
+#include "calls/SipCall.h"
+#include "capture/APO.h"
+#include "capture/Packet.h"
+#include "capture/PacketParameters.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/Statistics.h"
+#include "media/AlarmThresholds.h"
+#include "media/AudioQOS.h"
+#include "media/CallMediaChannels.h"
+#include "media/DTMFEvent.h"
+#include "media/MediaRollupSink.h"
+#include "media/RTPFraming.h"
+#include "media/RTP_Media_Channel.h"
+#include "media/StreamMeasurements.h"
+#include "tests/kit/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kStart = 1480171979000000;
+constexpr uint32_t kSsrc = 0x343DA99B;
+
+std::vector<uint8_t> Rtp(uint8_t payloadType, uint16_t sequence, uint32_t timestamp, size_t payload,
+                         uint32_t ssrc = kSsrc, uint8_t first = 0x80, bool marker = false) {
+    std::vector<uint8_t> bytes(12 + payload, 0xD5);
+    bytes[0] = first;
+    bytes[1] = static_cast<uint8_t>(payloadType | (marker ? 0x80 : 0));
+    bytes[2] = static_cast<uint8_t>(sequence >> 8);
+    bytes[3] = static_cast<uint8_t>(sequence);
+    for (int i = 0; i < 4; ++i) {
+        bytes[4 + i] = static_cast<uint8_t>(timestamp >> (24 - 8 * i));
+        bytes[8 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
+    }
+    return bytes;
+}
+
+std::vector<uint8_t> Event(uint16_t sequence, uint32_t timestamp, uint8_t event, bool end,
+                           uint16_t duration) {
+    std::vector<uint8_t> bytes = Rtp(101, sequence, timestamp, 4);
+    bytes[12] = event;
+    bytes[13] = static_cast<uint8_t>((end ? 0x80 : 0) | 0x40 | 10);
+    bytes[14] = static_cast<uint8_t>(duration >> 8);
+    bytes[15] = static_cast<uint8_t>(duration);
+    return bytes;
+}
+
+class RtpAnalyzerTest : public ::testing::Test {
+protected:
+    testkit::ScopedLogCapture log{LOG_DEBUG};
+    CPacketParameters parameters;
+    std::shared_ptr<CSipCall> call;
+    std::shared_ptr<CAPO> flow;
+
+    void SetUp() override {
+        Configuration.SetDefaults();
+        g_AlarmThresholds.SetDefaults();
+        InstallMediaSupport();
+        StartVoiceQuality();
+        RtpCounters().Reset();
+        RTPAddressList().ClearUnlocked();
+        call = std::make_shared<CSipCall>();
+        CPayloadMap payloads;
+        payloads.SetAt(0, 0);
+        payloads.SetAt(8, 8);
+        payloads.SetAt(101, 165);
+        call->AddRTPMediaKey("10.0.0.2", 4000, MEDIA_DEST_AUDIO, payloads);
+        flow = Flow("10.0.0.1", 5000, 4000);
+    }
+    void TearDown() override {
+        RTPAddressList().ClearUnlocked();
+        UninstallMediaSupport();
+        g_AlarmThresholds.SetDefaults();
+    }
+
+    std::shared_ptr<CAPO> Flow(const char* source, int sourcePort, int destPort) {
+        auto made =
+            std::make_shared<CAPO>(source, sourcePort, "10.0.0.2", destPort, 17, &parameters);
+        made->SetType(FLOW_RTP);
+        return made;
+    }
+    short Send(const std::vector<uint8_t>& bytes, int64_t microseconds, CAPO* to = nullptr) {
+        CAPO& target = to != nullptr ? *to : *flow;
+        CPacket packet(bytes.data(), bytes.size());
+        CClock_Time time;
+        time.SetTime(kStart + microseconds);
+        packet.SetCaptureTime(time);
+        ++target.totalDatagrams;
+        return RTP_Analyzer(&packet, &target);
+    }
+    // G.711 packets of 20 ms with the given sequence numbers, sent on time.
+    void SendG711(const std::vector<uint16_t>& sequences, uint8_t payloadType = 0) {
+        for (uint16_t sequence : sequences) {
+            const uint32_t step = static_cast<uint16_t>(sequence - sequences.front());
+            ASSERT_EQ(Send(Rtp(payloadType, sequence, 160 * step, 160), 20000 * int64_t{step}), 1)
+                << sequence;
+        }
+    }
+    CRTP_Audio_Media_Channel& Audio() { return *CCallMediaChannels::Of(*call)->destAudio; }
+};
+
+std::vector<uint16_t> Range(uint16_t first, int count) {
+    std::vector<uint16_t> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(static_cast<uint16_t>(first + i));
+    return out;
+}
+
+TEST_F(RtpAnalyzerTest, HeaderChecks) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        short result;
+        const char* logged; // null: no line from the analyzer
+    };
+    std::vector<uint8_t> extension = Rtp(0, 1, 0, 8, kSsrc, 0x90);
+    extension[14] = 0;
+    extension[15] = 3; // 16 bytes claimed, 8 there
+    std::vector<uint8_t> csrcs = Rtp(0, 1, 0, 60, kSsrc, 0x8F);
+    const Case cases[] = {
+        {"11 bytes", std::vector<uint8_t>(11, 0x80), 0, nullptr},
+        {"version 0", Rtp(0, 1, 0, 160, kSsrc, 0x00), 0, nullptr},
+        {"version 3", Rtp(0, 1, 0, 160, kSsrc, 0xC0), 0, nullptr},
+        {"version 1", Rtp(0, 1, 0, 160, kSsrc, 0x40), 0,
+         "RTP_Analyzer: returning FALSE - Incorrect RTP Version"},
+        {"extension past the end", extension, 0,
+         "RTP_Analyzer: returning FALSE - Negative Payload Bytes"},
+        {"12 bytes", Rtp(0, 1, 0, 0), 1, nullptr},
+        {"15 sources, no payload", csrcs, 1, nullptr},
+    };
+    int port = 6000;
+    for (const Case& c : cases) {
+        const int analyzerLines = log.Count("RTP_Analyzer");
+        const int loggedBefore = c.logged != nullptr ? log.Count(c.logged) : 0;
+        auto own = Flow("10.0.0.1", 5000, port);
+        call->AddRTPMediaKey("10.0.0.2", port, MEDIA_DEST_AUDIO, CPayloadMap());
+        port += 2;
+        EXPECT_EQ(Send(c.bytes, 0, own.get()), c.result) << c.name;
+        if (c.logged != nullptr)
+            EXPECT_EQ(log.Count(c.logged) - loggedBefore, 1) << c.name;
+        else
+            EXPECT_EQ(log.Count("RTP_Analyzer") - analyzerLines, 0) << c.name;
+    }
+}
+
+TEST_F(RtpAnalyzerTest, VersionOneAndOversizedExtensionAreReportedWithTheirTexts) {
+    Send(Rtp(0, 1, 0, 160, kSsrc, 0x40), 0);
+    EXPECT_EQ(log.Occurrences("An Incorrect Version Number Was Received In An RTP Packet."), 1);
+    std::vector<uint8_t> extension = Rtp(0, 1, 0, 2, kSsrc, 0x90);
+    Send(extension, 0);
+    EXPECT_EQ(
+        log.Occurrences("The RTP Header Extension Is Larger Than The Data Size Of The RTP Packet."),
+        1);
+}
+
+TEST(RtpFraming, CodecTable) {
+    struct Case {
+        int codec;
+        int64_t payload;
+        int codecOut;
+        int64_t frames;
+        double frameMs;
+    };
+    const Case cases[] = {
+        {0, 160, 0, 20, 1.0},    {8, 240, 8, 30, 1.0},  {4, 24, 138, 1, 30.0},
+        {4, 40, 137, 2, 30.0},   {4, 30, 4, 3, 30.0},   {18, 20, 18, 2, 10.0},
+        {15, 40, 15, 8, 2.5},    {13, 1, 13, 1, 1.0},   {160, 38, 160, 1, 20.0},
+        {160, 50, 160, 1, 30.0}, {34, 900, 34, 1, 0.0}, {165, 4, 165, 1, 1.0},
+    };
+    for (const Case& c : cases) {
+        const RtpFraming framing = FrameRtpPayload(c.codec, nullptr, c.payload);
+        EXPECT_EQ(framing.codec, c.codecOut) << c.codec << "/" << c.payload;
+        EXPECT_EQ(framing.frames, c.frames) << c.codec << "/" << c.payload;
+        EXPECT_DOUBLE_EQ(framing.frameMs, c.frameMs) << c.codec << "/" << c.payload;
+    }
+    EXPECT_TRUE(FrameRtpPayload(13, nullptr, 1).comfortNoise);
+    EXPECT_DOUBLE_EQ(FrameRtpPayload(34, nullptr, 10).unitsPerMs, 90.0);
+}
+
+TEST(RtpFraming, AmrTableOfContents) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> payload;
+        int codec;
+        int64_t frames;
+        bool sid;
+    };
+    const Case cases[] = {
+        {"two entries, mode 1", {0x70, 0x8C, 0x0C, 0, 0, 0}, 147, 2, false},
+        {"one closing entry", {0x70, 0x0C, 0, 0}, 145, 1, false},
+        {"invalid mode request", {0xA0, 0x8C, 0x0C, 0}, 145, 1, false},
+        {"reserved frame type", {0xF0, 0xCC, 0x0C, 0}, 145, 1, false},
+        {"SID", {0xF0, 0xC4, 0x44}, 154, 2, true},
+        {"every entry open", {0x70, 0x8C, 0x8C}, 147, 3, false},
+    };
+    for (const Case& c : cases) {
+        const RtpFraming framing =
+            FrameRtpPayload(145, c.payload.data(), static_cast<int64_t>(c.payload.size()));
+        EXPECT_EQ(framing.codec, c.codec) << c.name;
+        EXPECT_EQ(framing.frames, c.frames) << c.name;
+        EXPECT_EQ(framing.amrSid, c.sid) << c.name;
+    }
+}
+
+TEST_F(RtpAnalyzerTest, NinetyOfAHundredGiveElevenPercentLoss) {
+    std::vector<uint16_t> sequences;
+    for (uint16_t sequence = 1; sequence <= 100; ++sequence)
+        if (sequence % 10 != 5)
+            sequences.push_back(sequence);
+    SendG711(sequences);
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.packets, 90u);
+    EXPECT_EQ(audio.lostPackets, 10);
+    EXPECT_NEAR(audio.lostPacketPercent.GetLast(), 10.0 / 90.0 * 100, 1e-9);
+}
+
+TEST_F(RtpAnalyzerTest, SequenceWrapKeepsCounting) {
+    SendG711({65534, 65535, 0, 1, 2});
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.sequenceCycles, 1);
+    EXPECT_EQ(audio.lostPackets, 0);
+    EXPECT_EQ(audio.burstCount, 0u);
+}
+
+TEST_F(RtpAnalyzerTest, DuplicatesAndLatePacketsNeverCountAsLoss) {
+    // A late packet from before the sign bit turns and repeated packets: no false wrap, and
+    // the repeats lower the loss rather than raise it.
+    SendG711({0x7FFD, 0x7FFE, 0x8000, 0x7FFF, 0x8001, 0x8001, 0x8002});
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.sequenceCycles, 0);
+    EXPECT_EQ(audio.lostPackets, -1);
+    EXPECT_EQ(audio.currentSequence, 0x8002);
+}
+
+TEST_F(RtpAnalyzerTest, BurstsCountConsecutiveGaps) {
+    std::vector<uint16_t> sequences = Range(1, 10);
+    for (uint16_t sequence : {12, 14, 16, 17})
+        sequences.push_back(sequence);
+    std::vector<double> bursts;
+    for (uint16_t sequence : sequences) {
+        Send(Rtp(0, sequence, 160 * sequence, 160), 20000 * int64_t{sequence});
+        bursts.push_back(Audio().burstPacketLoss.GetLast());
+    }
+    EXPECT_EQ(bursts[10], 1);
+    EXPECT_EQ(bursts[11], 2);
+    EXPECT_EQ(bursts[12], 3);
+    EXPECT_EQ(bursts[13], 0);
+}
+
+TEST_F(RtpAnalyzerTest, G711AtTwentyMillisecondsHasNoJitterAndItsThresholds) {
+    g_AlarmThresholds.SetThresholds(AlarmRow::AudioJitter, 20, 40);
+    g_AlarmThresholds.SetThresholds(AlarmRow::AudioInterval, 30, 50);
+    SendG711(Range(100, 50), 8);
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.kind, MEDIA_KIND_AUDIO);
+    EXPECT_DOUBLE_EQ(audio.perfectInterval, 20.0);
+    EXPECT_EQ(audio.packetInterval.GetCount(), 49);
+    EXPECT_DOUBLE_EQ(audio.packetInterval.GetMean(), 20.0);
+    EXPECT_DOUBLE_EQ(audio.jitter.GetLast(), 0.0);
+    EXPECT_DOUBLE_EQ(audio.jitter.GetHighAlertThreshold(), 4.0);
+    EXPECT_DOUBLE_EQ(audio.jitter.GetHighAlarmThreshold(), 8.0);
+    EXPECT_DOUBLE_EQ(audio.packetInterval.GetHighAlertThreshold(), 26.0);
+    EXPECT_DOUBLE_EQ(audio.packetInterval.GetHighAlarmThreshold(), 30.0);
+    EXPECT_DOUBLE_EQ(audio.packetInterval.GetLowAlertThreshold(), 14.0);
+    EXPECT_DOUBLE_EQ(audio.packetInterval.GetLowAlarmThreshold(), 10.0);
+    EXPECT_DOUBLE_EQ(audio.perfectListeningR, 93);
+    EXPECT_DOUBLE_EQ(audio.perfectConversationalMos, 4.18);
+    EXPECT_EQ(audio.packetsPerSecond, 51);
+    EXPECT_EQ(audio.codecDescription, "G.711 Alaw");
+    EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_FIRST_DEST_AUDIO).GetTime(), kStart);
+}
+
+TEST_F(RtpAnalyzerTest, JitterFollowsTheArrivalSpread) {
+    // Every other packet 4 ms late: |T - D| is 4 ms on each packet, the estimate climbs toward it.
+    for (uint16_t sequence = 0; sequence < 40; ++sequence)
+        Send(Rtp(0, sequence, 160u * sequence, 160),
+             20000 * int64_t{sequence} + (sequence % 2 == 1 ? 4000 : 0));
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_GT(audio.jitter.GetLast(), 3.0);
+    EXPECT_LT(audio.jitter.GetLast(), 4.0);
+    EXPECT_DOUBLE_EQ(audio.packetInterval.GetMax(), 24.0);
+}
+
+TEST_F(RtpAnalyzerTest, DynamicTypeThenAnotherRestartsAtTheThirdPacket) {
+    Send(Rtp(126, 1, 0, 160), 0);
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.payloadType, 126);
+    Send(Rtp(0, 2, 160, 160), 20000);
+    EXPECT_EQ(audio.packets, 2u);
+    EXPECT_TRUE(audio.IsPending());
+    Send(Rtp(0, 3, 320, 160), 40000);
+    EXPECT_EQ(audio.packets, 1u);
+    EXPECT_FALSE(audio.IsPending());
+    EXPECT_EQ(audio.codec, 0);
+    EXPECT_EQ(audio.firstSequence, 3);
+}
+
+TEST_F(RtpAnalyzerTest, PayloadTypeChangeIsReportedOnceAndComparesPayloadTypes) {
+    SendG711(Range(1, 5), 0);
+    for (uint16_t sequence = 6; sequence < 10; ++sequence)
+        Send(Rtp(sequence % 2 == 0 ? 8 : 0, sequence, 160u * sequence, 160),
+             20000 * int64_t{sequence});
+    EXPECT_EQ(log.Occurrences("The RTP Payload Type Has Changed. "), 1);
+    EXPECT_EQ(log.Occurrences("Expected = 0\nReceived = 8"), 1);
+    EXPECT_EQ(Audio().payloadType, 0);
+    EXPECT_EQ(Audio().payloadTypeChangeReported, 1);
+}
+
+TEST_F(RtpAnalyzerTest, TonePacketsAreNoPayloadTypeChange) {
+    SendG711(Range(1, 5), 0);
+    Send(Event(6, 800, 5, false, 160), 100000);
+    Send(Rtp(0, 7, 960, 160), 120000);
+    Send(Rtp(0, 8, 1120, 160), 140000);
+    EXPECT_EQ(log.Occurrences("The RTP Payload Type Has Changed"), 0);
+}
+
+TEST_F(RtpAnalyzerTest, FourPacketsOfOneToneGiveOneDigit) {
+    SendG711(Range(1, 3), 0);
+    Send(Event(4, 480, 5, false, 160), 60000);
+    Send(Event(5, 480, 5, false, 320), 80000);
+    Send(Event(6, 480, 5, true, 480), 100000);
+    Send(Event(7, 480, 5, true, 480), 120000);
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.GetDTMFEventCount(), 4u);
+    EXPECT_EQ(audio.GetDTMFDigits(), "5");
+    Send(Event(8, 1280, 11, false, 160), 300000);
+    EXPECT_EQ(audio.GetDTMFDigits(), "5#");
+    const auto& events = audio.GetDTMFEvents();
+    EXPECT_EQ(events.front()->elapsed.GetTime(), 0);
+    EXPECT_EQ((*std::next(events.begin()))->elapsed.GetTime(), 20000);
+    EXPECT_EQ(events.front()->power, 0x0A);
+    EXPECT_TRUE(events.back()->digit == '#');
+    EXPECT_TRUE((*std::next(events.begin(), 2))->IsEnd());
+    // Tone packets are left out of the timing: no interval sample for them or the next one.
+    EXPECT_EQ(audio.packetInterval.GetCount(), 2);
+    // A 20-byte packet is not a telephone event.
+    std::vector<uint8_t> longer = Event(9, 2000, 7, false, 160);
+    longer.resize(20);
+    Send(longer, 320000);
+    EXPECT_EQ(audio.GetDTMFEventCount(), 5u);
+}
+
+TEST_F(RtpAnalyzerTest, VideoFramesGiveTheIntervalAndEarlyAndLatePackets) {
+    CPayloadMap payloads;
+    payloads.SetAt(34, 34);
+    call->AddRTPMediaKey("10.0.0.2", 4002, MEDIA_DEST_VIDEO, payloads);
+    auto video = Flow("10.0.0.1", 5002, 4002);
+    // Frames every 100 ms of RTP time, arriving after 100, 40 and 160 ms; a packet within a
+    // frame (no marker) between them.
+    EXPECT_EQ(Send(Rtp(34, 1, 0, 900, kSsrc, 0x80, true), 0, video.get()), 1);
+    EXPECT_EQ(Send(Rtp(34, 2, 9000, 900, kSsrc, 0x80, false), 50000, video.get()), 1);
+    EXPECT_EQ(Send(Rtp(34, 3, 9000, 900, kSsrc, 0x80, true), 100000, video.get()), 1);
+    EXPECT_EQ(Send(Rtp(34, 4, 18000, 900, kSsrc, 0x80, true), 140000, video.get()), 1);
+    EXPECT_EQ(Send(Rtp(34, 5, 27000, 900, kSsrc, 0x80, true), 300000, video.get()), 1);
+    CRTP_Video_Media_Channel& stream = *CCallMediaChannels::Of(*call)->destVideo;
+    EXPECT_EQ(stream.kind, MEDIA_KIND_VIDEO);
+    EXPECT_EQ(stream.frames, 4u);
+    EXPECT_DOUBLE_EQ(stream.perfectInterval, 100.0);
+    EXPECT_EQ(stream.earlyPackets, 1u);
+    EXPECT_EQ(stream.latePackets, 1u);
+    EXPECT_EQ(stream.packetInterval.GetCount(), 3);
+    EXPECT_DOUBLE_EQ(stream.packetInterval.GetMax(), 160.0);
+    EXPECT_EQ(stream.lostPackets, 0);
+    EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_FIRST_DEST_VIDEO).GetTime(), kStart);
+}
+
+TEST(DTMFEvent, KeypadCharacters) {
+    const std::pair<uint8_t, char> cases[] = {{0, '0'},  {9, '9'},  {10, '*'}, {11, '#'}, {12, 'A'},
+                                              {15, 'D'}, {16, 'F'}, {17, '?'}, {200, '?'}};
+    for (const auto& [event, digit] : cases)
+        EXPECT_EQ(DTMFEventToChar(event), digit) << int{event};
+}
+
+TEST_F(RtpAnalyzerTest, DatagramsWithoutACallAreCountedThenDead) {
+    auto stray = Flow("10.0.0.9", 7000, 7002);
+    for (uint16_t sequence = 0; sequence < 15; ++sequence)
+        EXPECT_EQ(
+            Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * int64_t{sequence}, stray.get()),
+            0);
+    EXPECT_EQ(RtpCounters().packetsWithoutCall.load(), 10);
+    EXPECT_EQ(RtpCounters().deadPackets.load(), 5);
+}
+
+TEST_F(RtpAnalyzerTest, GuardsRefuseWithAProgramError) {
+    auto wrongType = Flow("10.0.0.1", 5000, 4000);
+    wrongType->SetType(FLOW_RTCP);
+    EXPECT_EQ(Send(Rtp(0, 1, 0, 160), 0, wrongType.get()), 0);
+    EXPECT_EQ(log.Count("RTP_Analyzer: returning FALSE - APO Type is not RTP"), 1);
+    EXPECT_EQ(RTP_Analyzer(nullptr, flow.get()), 0);
+    EXPECT_EQ(log.Count("RTP_Analyzer: returning FALSE - Packet Object is NULL"), 1);
+    CPacket packet;
+    EXPECT_EQ(RTP_Analyzer(&packet, nullptr), 0);
+    EXPECT_EQ(log.Count("RTP_Analyzer: returning FALSE - Current APO is NULL"), 1);
+}
+
+TEST_F(RtpAnalyzerTest, StoppedStreamRefusesAndLossIsAddedOnce) {
+    std::vector<uint16_t> sequences;
+    for (uint16_t sequence = 1; sequence <= 20; ++sequence)
+        if (sequence != 10 && sequence != 11)
+            sequences.push_back(sequence);
+    SendG711(sequences);
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.lostPackets, 2);
+    g_LostPackets.store(0);
+    audio.Set_Stop(1);
+    audio.Set_Stop(1);
+    EXPECT_EQ(g_LostPackets.load(), 2);
+    EXPECT_EQ(Send(Rtp(0, 21, 3200, 160), 400000), 0);
+    EXPECT_EQ(log.Count("RTP_Analyzer: returning FALSE - Get_Stop() is TRUE"), 1);
+    g_LostPackets.store(0);
+}
+
+TEST_F(RtpAnalyzerTest, LargePacketsAndLongCallsFeedTheLibraryWithoutOverflow) {
+    EXPECT_EQ(VoiceQualityFrames(0, 200), 400);
+    EXPECT_EQ(VoiceQualityFrames(18, 200), 200);
+    EXPECT_EQ(CAudioQOS::FrameCount(400), 255);
+    // A 64000-byte G.711 payload and a packet five hours into the stream are taken.
+    EXPECT_EQ(Send(Rtp(0, 1, 0, 160), 0), 1);
+    EXPECT_EQ(Send(Rtp(0, 2, 160, 64000), 20000), 1);
+    EXPECT_EQ(Send(Rtp(0, 3, 320, 160), int64_t{5} * 3600 * 1000000), 1);
+    EXPECT_EQ(Audio().packets, 3u);
+}
+
+TEST_F(RtpAnalyzerTest, QualitySamplesFollowTrafficNotReaders) {
+    // 30 seconds' worth at 51 packets a second: the analyzer brings the figures up to date once.
+    SendG711(Range(1, 1600), 0);
+    CRTP_Audio_Media_Channel& audio = Audio();
+    const int64_t before = audio.voiceQuality.ListeningRFactor().GetCount();
+    VQmonStreamMetrics metrics{};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(audio.voiceQuality.PeekQOSInfo(metrics));
+    EXPECT_EQ(audio.voiceQuality.ListeningRFactor().GetCount(), before);
+    EXPECT_GE(metrics.listeningR, 90);
+    EXPECT_EQ(before, 1);
+}
+
+TEST_F(RtpAnalyzerTest, CallCountersAndRowsFollowThePackets) {
+    SendG711(Range(1, 120), 0);
+    auto counter = [&](int which) {
+        return call->Counter(
+            static_cast<enum CVoIPCall::Counter>(CVoIPCall::kFirstMediaCounter + which));
+    };
+    EXPECT_EQ(counter(RTP_CALL_PACKETS), 120u);
+    EXPECT_EQ(counter(RTP_CALL_BYTES), 120u * 172);
+    EXPECT_EQ(counter(RTP_CALL_PAYLOAD_BYTES), 120u * 160);
+    EXPECT_EQ(counter(RTP_CALL_DEST_PACKETS), 120u);
+    EXPECT_EQ(RtpCounters().audioPackets.load(), 120);
+    EXPECT_EQ(RtpCounters().codecPackets[0].load(), 120);
+    EXPECT_EQ(Audio().packetSize.GetMean(), 172);
+}
+
+} // namespace
