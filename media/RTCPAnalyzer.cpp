@@ -12,6 +12,7 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "media/CallMediaChannels.h"
+#include "media/RTCPTypes.h"
 #include "media/RTCP_Media_Channel.h"
 #include "media/RTP_Media_Channel.h"
 #include "platform/ByteReader.h"
@@ -34,17 +35,6 @@ constexpr int kXrVoipMetrics = 7;
 constexpr size_t kMaxXrBody = 256;
 constexpr int kComponentReport = 4;
 constexpr int kComponentXr = 5;
-
-enum RtcpType : int {
-    RTCP_FIR = 192,
-    RTCP_NACK = 193,
-    RTCP_SR = 200,
-    RTCP_RR = 201,
-    RTCP_SDES = 202,
-    RTCP_BYE = 203,
-    RTCP_APP = 204,
-    RTCP_XR = 207,
-};
 
 void Bump(std::atomic<int64_t>& counter, int64_t by = 1) {
     counter.fetch_add(by, std::memory_order_relaxed);

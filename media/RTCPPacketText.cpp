@@ -2,23 +2,13 @@
 
 #include "capture/PacketText.h"
 #include "core/Clock_Time.h"
+#include "media/RTCPTypes.h"
 #include "platform/ByteReader.h"
 #include "platform/StrFormat.h"
 
 #include <algorithm>
 
 namespace {
-
-enum RtcpType : int {
-    RTCP_FIR = 192,
-    RTCP_NACK = 193,
-    RTCP_SR = 200,
-    RTCP_RR = 201,
-    RTCP_SDES = 202,
-    RTCP_BYE = 203,
-    RTCP_APP = 204,
-    RTCP_XR = 207,
-};
 
 constexpr size_t kReportBlockSize = 24;
 constexpr size_t kVoIPMetricsBlockSize = 36;

@@ -21,6 +21,7 @@
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/RecordingSink.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/shell/HeadlessRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -72,15 +73,9 @@ const ReplayCase kCases[] = {
      {{0x5711BF84, 666, 0, 30.068, 1.522, 15.767, Timing::Events, "6789123"}}},
 };
 
-class RtpReplayTest : public ::testing::TestWithParam<ReplayCase> {
+class RtpReplayTest : public HeadlessRunFixture<::testing::TestWithParam<ReplayCase>> {
 protected:
-    std::shared_ptr<testkit::RecordingSink> sink = std::make_shared<testkit::RecordingSink>();
-    ScopedViewMessageSink scopedSink{sink};
-    std::shared_ptr<testkit::RecordingPrompter> prompter =
-        std::make_shared<testkit::RecordingPrompter>();
-    testkit::ScopedPrompter scopedPrompter{prompter};
-    testkit::ScopedLogCapture log{LOG_INFO};
-    CVantoraDoc doc;
+    RtpReplayTest() : HeadlessRunFixture<::testing::TestWithParam<ReplayCase>>(LOG_INFO) {}
 
     void SetUp() override {
         Configuration.SetDefaults();

@@ -13,10 +13,12 @@
 // What a run of the whole analyzer without a window needs around it: the view messages
 // recorded, every question answered by the recording prompter, the log captured at the given
 // level, a folder of the test's own, and the document. The document goes first, so a run it
-// stops still finds the rest, its folder included.
-class HeadlessRunTest : public ::testing::Test {
+// stops still finds the rest, its folder included. `Base` is ::testing::Test, or
+// ::testing::TestWithParam<...> for a table of captures.
+template <class Base = ::testing::Test>
+class HeadlessRunFixture : public Base {
 protected:
-    explicit HeadlessRunTest(int logLevel = LOG_TRACE) : log(logLevel) {}
+    explicit HeadlessRunFixture(int logLevel = LOG_TRACE) : log(logLevel) {}
 
     std::shared_ptr<testkit::RecordingSink> sink = std::make_shared<testkit::RecordingSink>();
     ScopedViewMessageSink scopedSink{sink};
@@ -27,3 +29,5 @@ protected:
     testkit::TempDir dir;
     CVantoraDoc doc;
 };
+
+using HeadlessRunTest = HeadlessRunFixture<>;

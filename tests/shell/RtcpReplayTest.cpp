@@ -15,6 +15,7 @@
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/RecordingSink.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/shell/HeadlessRunTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,15 +25,9 @@
 
 namespace {
 
-class RtcpReplayTest : public ::testing::Test {
+class RtcpReplayTest : public HeadlessRunTest {
 protected:
-    std::shared_ptr<testkit::RecordingSink> sink = std::make_shared<testkit::RecordingSink>();
-    ScopedViewMessageSink scopedSink{sink};
-    std::shared_ptr<testkit::RecordingPrompter> prompter =
-        std::make_shared<testkit::RecordingPrompter>();
-    testkit::ScopedPrompter scopedPrompter{prompter};
-    testkit::ScopedLogCapture log{LOG_DEBUG};
-    CVantoraDoc doc;
+    RtcpReplayTest() : HeadlessRunTest(LOG_DEBUG) {}
 
     void SetUp() override {
         InstallMediaSupport();
