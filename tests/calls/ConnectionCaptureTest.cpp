@@ -47,13 +47,6 @@ protected:
             "192.0.2.2", 5060, Seconds(seconds), 0);
     }
 
-    static std::vector<fs::path> Files(const char* folder) {
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(folder))
-            files.push_back(entry.path());
-        return files;
-    }
-
     testkit::TempDir dir;
 
 private:
@@ -66,7 +59,7 @@ TEST_F(ConnectionCaptureTest, ThreeFramesMakeA266ByteFileNamedAfterTheParty) {
     Frame(*call, 70, 1001);
     Frame(*call, 80, 1002);
     ASSERT_EQ(call->SaveCapture(nullptr), 1);
-    const auto files = Files("Capture Files");
+    const auto files = testkit::FilesIn("Capture Files");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(fs::file_size(files[0]), 266u);
     const std::string name = files[0].filename().string();
@@ -94,8 +87,8 @@ TEST_F(ConnectionCaptureTest, NothingIsWrittenWithoutRowsOrPastTheFileLimit) {
     SetCreatedFileCount(static_cast<uint64_t>(GetMaxFileCount()) + 1);
     EXPECT_EQ(call->SaveCapture(nullptr), 0);
     EXPECT_EQ(call->OpenRecordFile(), 0);
-    EXPECT_TRUE(Files("Capture Files").empty());
-    EXPECT_TRUE(Files("Record Files").empty());
+    EXPECT_TRUE(testkit::FilesIn("Capture Files").empty());
+    EXPECT_TRUE(testkit::FilesIn("Record Files").empty());
 }
 
 TEST_F(ConnectionCaptureTest, HostilePartyNamesStayInTheFolder) {
@@ -106,7 +99,7 @@ TEST_F(ConnectionCaptureTest, HostilePartyNamesStayInTheFolder) {
         Frame(*call, 60, 1);
         ASSERT_EQ(call->SaveCapture(nullptr), 1) << party;
     }
-    const auto files = Files("Capture Files");
+    const auto files = testkit::FilesIn("Capture Files");
     EXPECT_EQ(files.size(), std::size(names));
     for (const auto& file : files) {
         const std::string name = file.filename().string();
@@ -124,7 +117,7 @@ TEST_F(ConnectionCaptureTest, SameNamesNeverOverwriteEachOther) {
         Frame(*call, 60 + i, 5);
         ASSERT_EQ(call->SaveCapture(nullptr), 1);
     }
-    EXPECT_EQ(Files("Capture Files").size(), 40u);
+    EXPECT_EQ(testkit::FilesIn("Capture Files").size(), 40u);
 }
 
 TEST_F(ConnectionCaptureTest, ARecordFileStartedMidCallHoldsTheEarlierFrames) {
@@ -140,7 +133,7 @@ TEST_F(ConnectionCaptureTest, ARecordFileStartedMidCallHoldsTheEarlierFrames) {
         Frame(*call, 1000, 4 + i);
     call->Complete();
     EXPECT_FALSE(call->IsRecording());
-    const auto files = Files("Record Files");
+    const auto files = testkit::FilesIn("Record Files");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(fs::file_size(files[0]), 266u + 200u * (1000u + 12u));
     EXPECT_EQ(files[0].string(), call->GetRecordFileName());
@@ -166,7 +159,7 @@ TEST_F(ConnectionCaptureTest, AFrameLargerThanTheBufferIsStillRecorded) {
     Frame(*call, 70000, 2);
     Frame(*call, 60000, 3);
     EXPECT_EQ(call->CloseRecordFile(), 1);
-    const auto files = Files("Record Files");
+    const auto files = testkit::FilesIn("Record Files");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(fs::file_size(files[0]), 20u + 100 + 70000 + 60000 + 3 * 12);
     EXPECT_EQ(call->RecordPacket(reinterpret_cast<const uint8_t*>("x"), 1, Seconds(4)), 0);

@@ -25,7 +25,9 @@ fs::path SharedTestData(const std::string& name) {
     return beside / "testdata" / name;
 }
 
-fs::path TestData(const std::string& name) { return SourceDir() / "tests" / "data" / name; }
+fs::path TestData(const std::string& name) {
+    return SourceDir() / "tests" / "data" / name;
+}
 
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "vantora-test-XXXXXX").string();
@@ -44,6 +46,13 @@ std::string ReadFile(const fs::path& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path());
+    return files;
 }
 
 } // namespace testkit

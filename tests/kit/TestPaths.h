@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testkit {
 
@@ -33,5 +34,8 @@ private:
 
 // The whole content of a file as bytes ("" when it cannot be read).
 std::string ReadFile(const std::filesystem::path& path);
+
+// The entries of a folder, in the order the folder lists them.
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder);
 
 } // namespace testkit

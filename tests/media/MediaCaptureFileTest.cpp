@@ -76,13 +76,6 @@ protected:
         Configuration.SetCaptureMediaFileSizeLimit(10);
     }
 
-    static std::vector<fs::path> Files(const char* folder) {
-        std::vector<fs::path> files;
-        for (const auto& entry : fs::directory_iterator(folder))
-            files.push_back(entry.path());
-        return files;
-    }
-
     testkit::TempDir dir;
 
 private:
@@ -104,7 +97,7 @@ TEST_F(MediaCaptureFileTest, ThePayloadFormatHoldsThePayloadsUnderANamedFile) {
     EXPECT_FALSE(file.IsCapturing());
     EXPECT_EQ(file.Write(a.data(), a.size()), 0);
 
-    const auto files = Files("Audio Capture Files");
+    const auto files = testkit::FilesIn("Audio Capture Files");
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(fs::path(name), files[0]);
     const std::string leaf = files[0].filename().string();
@@ -177,7 +170,7 @@ TEST_F(MediaCaptureFileTest, APacketizedFileWithoutPacketsStillHasItsFrame) {
         CMediaCaptureFile file(CMediaCaptureFile::Kind::Audio);
         ASSERT_EQ(file.Open("Alice", "pkt", At(5000000)), 1);
     } // the destructor closes it
-    const auto files = Files("Audio Capture Files");
+    const auto files = testkit::FilesIn("Audio Capture Files");
     ASSERT_EQ(files.size(), 1u);
     const Bytes out = ReadFile(files[0]);
     ASSERT_EQ(out.size(), 1024u + 32 + 1024);
@@ -254,7 +247,7 @@ TEST_F(MediaCaptureFileTest, PartyNamesFromTheWireStayInTheFolderAndNeverOverwri
         file.Write(payload.data(), payload.size());
         names.push_back(file.GetFileName());
     }
-    const auto files = Files("Audio Capture Files");
+    const auto files = testkit::FilesIn("Audio Capture Files");
     ASSERT_EQ(files.size(), 3u);
     for (const fs::path& path : files) {
         EXPECT_EQ(path.parent_path(), fs::path("Audio Capture Files"));
