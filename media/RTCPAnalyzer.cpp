@@ -11,9 +11,11 @@
 #include "capture/UDPLayer.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "core/TrafficLog.h"
 #include "media/CallMediaChannels.h"
 #include "media/RTCPTypes.h"
 #include "media/RTCP_Media_Channel.h"
+#include "media/RTPAnalyzer.h"
 #include "media/RTP_Media_Channel.h"
 #include "platform/ByteReader.h"
 #include "platform/StrFormat.h"
@@ -324,23 +326,27 @@ void RtcpRun::RoundTrip() {
     const double dlsrMicros = static_cast<double>(c.delaySinceLastSR) / 65536.0 * 1000000.0;
     const double roundTrip = static_cast<double>(now - then) - dlsrMicros;
 
-    char nowText[64];
-    char thenText[64];
-    m_time.FormatTimeOfDay(nowText, sizeof nowText);
-    sent.FormatTimeOfDay(thenText, sizeof thenText);
-    LogOverride("*******************************");
-    LogOverride("* IP Packet %lld, RTCP Packet %lld,  @ %s",
-                static_cast<long long>(m_flow.totalDatagrams), static_cast<long long>(c.packets),
-                nowText);
-    LogOverride("* %s --> %s (%lld total packets)", c.sourceAddress.c_str(), c.destAddress.c_str(),
-                static_cast<long long>(c.packets));
-    LogOverride("*   ThisSR: %lld (%s)", static_cast<long long>(now), nowText);
-    LogOverride("* - LastSR: %lld (%s)", static_cast<long long>(then), thenText);
-    LogOverride("*------------------------------");
-    LogOverride("*           %lld", static_cast<long long>(now - then));
-    LogOverride("* - DLSR:   %lld (%u)", static_cast<long long>(dlsrMicros), c.delaySinceLastSR);
-    LogOverride("*==============================");
-    LogOverride("*           %0.3f (ms)\r\n", roundTrip / 1000.0);
+    // The trace is written per sender report: traffic decides how often, so it has a budget.
+    if (AdmitTrafficOverride(TrafficLine::RtcpRoundTrip, m_time)) {
+        char nowText[64];
+        char thenText[64];
+        m_time.FormatTimeOfDay(nowText, sizeof nowText);
+        sent.FormatTimeOfDay(thenText, sizeof thenText);
+        LogOverride("*******************************");
+        LogOverride("* IP Packet %lld, RTCP Packet %lld,  @ %s",
+                    static_cast<long long>(m_flow.totalDatagrams),
+                    static_cast<long long>(c.packets), nowText);
+        LogOverride("* %s --> %s (%lld total packets)", c.sourceAddress.c_str(),
+                    c.destAddress.c_str(), static_cast<long long>(c.packets));
+        LogOverride("*   ThisSR: %lld (%s)", static_cast<long long>(now), nowText);
+        LogOverride("* - LastSR: %lld (%s)", static_cast<long long>(then), thenText);
+        LogOverride("*------------------------------");
+        LogOverride("*           %lld", static_cast<long long>(now - then));
+        LogOverride("* - DLSR:   %lld (%u)", static_cast<long long>(dlsrMicros),
+                    c.delaySinceLastSR);
+        LogOverride("*==============================");
+        LogOverride("*           %0.3f (ms)\r\n", roundTrip / 1000.0);
+    }
 
     if (roundTrip < 0)
         return;
@@ -547,10 +553,11 @@ short RTCPAnalyzer(CPacket* packet, CAPO* flow) {
         RTCPAddressList().FindByAddress(flow->GetDestAddress(), flow->GetDestPort()));
     if (!call)
         return 0;
+    // The media byte counts are the RTP analyzer's, shared by both media analyzers.
     if (call->GetProtocol() == PROTOCOL_SIP)
-        Bump(statistics.sipMediaBytes, length);
+        Bump(RtpCounters().sipMediaBytes, length);
     else if (call->GetProtocol() == PROTOCOL_H323)
-        Bump(statistics.h323MediaBytes, length);
+        Bump(RtpCounters().h323MediaBytes, length);
     else
         return 0;
     CCallMediaChannels* media = CCallMediaChannels::Of(*call);

@@ -14,8 +14,6 @@ struct RtcpAnalyzerStatistics {
     std::atomic<int64_t> packets{0};
     std::atomic<int64_t> bytes{0};
     std::atomic<int64_t> words{0};
-    std::atomic<int64_t> sipMediaBytes{0};
-    std::atomic<int64_t> h323MediaBytes{0};
 };
 RtcpAnalyzerStatistics& RtcpStatistics();
 

@@ -10,6 +10,7 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "core/TrafficLog.h"
 #include "media/AlarmThresholds.h"
 #include "media/CallMediaChannels.h"
 #include "media/CodecNames.h"
@@ -549,7 +550,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         ReportConnectionEvent(kRtpLayerCode, flow->GetSourceAddress(), flow->GetSourcePort(),
                               flow->GetDestAddress(), flow->GetDestPort(), time,
                               "An Incorrect Version Number Was Received In An RTP Packet.");
-        LogError("RTP_Analyzer: returning FALSE - Incorrect RTP Version");
+        LogTrafficError(TrafficLine::RtpRefused, time,
+                        "RTP_Analyzer: returning FALSE - Incorrect RTP Version");
         return 0;
     }
     if (header.payloadSize < 0) {
@@ -557,7 +559,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
             kRtpLayerCode, flow->GetSourceAddress(), flow->GetSourcePort(), flow->GetDestAddress(),
             flow->GetDestPort(), time,
             "The RTP Header Extension Is Larger Than The Data Size Of The RTP Packet.");
-        LogError("RTP_Analyzer: returning FALSE - Negative Payload Bytes");
+        LogTrafficError(TrafficLine::RtpRefused, time,
+                        "RTP_Analyzer: returning FALSE - Negative Payload Bytes");
         return 0;
     }
 
@@ -595,7 +598,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         return 0;
     }
     if (call->HasError()) {
-        LogError("RTP_Analyzer: returning FALSE - Current Call is in error state");
+        LogTrafficError(TrafficLine::RtpRefused, time,
+                        "RTP_Analyzer: returning FALSE - Current Call is in error state");
         return 0;
     }
     switch (call->GetProtocol()) {
@@ -608,7 +612,9 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     case PROTOCOL_SKINNY:
         break;
     default:
-        LogError("RTP_Analyzer: returning FALSE - Undetermined call type (not SIP or H.323)");
+        LogTrafficError(
+            TrafficLine::RtpRefused, time,
+            "RTP_Analyzer: returning FALSE - Undetermined call type (not SIP or H.323)");
         return 0;
     }
     auto callCounter = [&](int which) -> uint64_t& {
@@ -623,13 +629,15 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         state->descriptor = call->FindRTPDescriptor(flow->GetDestAddress(), flow->GetDestPort());
     CCallMediaChannels* media = CCallMediaChannels::Of(*call);
     if (!state->descriptor || media == nullptr) {
-        LogError("RTP_Analyzer: returning FALSE - MediaDescriptor is NULL");
+        LogTrafficError(TrafficLine::RtpRefused, time,
+                        "RTP_Analyzer: returning FALSE - MediaDescriptor is NULL");
         return 0;
     }
     const int mediaType = state->descriptor->GetMediaType();
     StreamChoice choice;
     if (!ChooseStream(*media, mediaType, choice)) {
-        LogError("RTP_Analyzer: returning FALSE - Unknown Media Type (%d)", mediaType);
+        LogTrafficError(TrafficLine::RtpRefused, time,
+                        "RTP_Analyzer: returning FALSE - Unknown Media Type (%d)", mediaType);
         return 0;
     }
     const int rowType = choice.audio ? kRtpRowAudio : (choice.video ? kRtpRowVideo : kRtpRowData);
@@ -638,13 +646,14 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     int codec = CodecOf(*call, *state->descriptor, header.payloadType);
     CRTP_Media_Channel& stream = *choice.stream;
     if (stream.Get_Stop() != 0) {
-        LogError("RTP_Analyzer: returning FALSE - Get_Stop() is TRUE");
+        LogTrafficError(TrafficLine::RtpRefused, time,
+                        "RTP_Analyzer: returning FALSE - Get_Stop() is TRUE");
         return 0;
     }
     // A rogue stream of the same addresses now belongs to the call; the rogue path removes it.
 
     if (const char* mismatch = ClassMismatch(codec, choice)) {
-        LogError("%s", mismatch);
+        LogTrafficError(TrafficLine::RtpRefused, time, "%s", mismatch);
         return 0;
     }
 

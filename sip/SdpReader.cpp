@@ -6,7 +6,7 @@
 #include "sip/SipMessage.h"
 #include "sip/SipMessageLine.h"
 #include "sip/SipText.h"
-#include "sip/TrafficLog.h"
+#include "core/TrafficLog.h"
 
 #include <cstdint>
 #include <span>

@@ -22,7 +22,7 @@
 #include "sip/SipMessageParser.h"
 #include "sip/SipText.h"
 #include "sip/SipTransactionRules.h"
-#include "sip/TrafficLog.h"
+#include "core/TrafficLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "sip/StartLines.h"
 #include "sip/TextLines.h"
 #include "sip/TokenLines.h"
-#include "sip/TrafficLog.h"
+#include "core/TrafficLog.h"
 #include "sip/ViaLine.h"
 
 #include <algorithm>

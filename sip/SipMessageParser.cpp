@@ -4,7 +4,7 @@
 #include "sip/AuthLines.h"
 #include "sip/SipMethodMessages.h"
 #include "sip/SipText.h"
-#include "sip/TrafficLog.h"
+#include "core/TrafficLog.h"
 
 #include <array>
 

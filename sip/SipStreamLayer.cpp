@@ -7,7 +7,7 @@
 #include "capture/UDPLayer.h"
 #include "sip/Aggregate.h"
 #include "sip/SipAnalyzer.h"
-#include "sip/TrafficLog.h"
+#include "core/TrafficLog.h"
 
 #include <string>
 #include <string_view>

@@ -10,6 +10,8 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "core/TrafficLog.h"
+#include "core/TrafficLog.h"
 #include "media/AlarmThresholds.h"
 #include "media/AudioQOS.h"
 #include "media/CallMediaChannels.h"
@@ -69,6 +71,7 @@ protected:
         InstallMediaSupport();
         StartVoiceQuality();
         RtpCounters().Reset();
+        TrafficLogBudget().Reset();
         RTPAddressList().ClearUnlocked();
         call = std::make_shared<CSipCall>();
         CPayloadMap payloads;
@@ -418,6 +421,22 @@ TEST_F(RtpAnalyzerTest, StoppedStreamRefusesAndLossIsAddedOnce) {
     EXPECT_EQ(g_LostPackets.load(), 2);
     EXPECT_EQ(Send(Rtp(0, 21, 3200, 160), 400000), 0);
     EXPECT_EQ(log.Count("RTP_Analyzer: returning FALSE - Get_Stop() is TRUE"), 1);
+    g_LostPackets.store(0);
+}
+
+// A stream that keeps sending after its call stopped it refuses every packet; the refusal line
+// is held to its budget so that such a stream cannot fill the disk.
+TEST_F(RtpAnalyzerTest, RefusalLinesAreHeldToTheirBudget) {
+    SendG711({1, 2, 3});
+    Audio().Set_Stop(1);
+    const char* refusal = "RTP_Analyzer: returning FALSE - Get_Stop() is TRUE";
+    for (uint16_t sequence = 4; sequence < 54; ++sequence)
+        Send(Rtp(0, sequence, 160 * sequence, 160), 20000 * int64_t{sequence});
+    EXPECT_EQ(log.Count(refusal), CTrafficLogBudget::kLinesPerWindow);
+    // A minute of capture time later the next line comes, after a note of those held back.
+    Send(Rtp(0, 54, 160 * 54, 160), 61000000);
+    EXPECT_EQ(log.Count(refusal), CTrafficLogBudget::kLinesPerWindow + 1);
+    EXPECT_EQ(log.Count("(30 similar lines were held back)"), 1);
     g_LostPackets.store(0);
 }
 

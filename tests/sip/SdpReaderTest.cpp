@@ -209,7 +209,7 @@ TEST_F(SdpReaderTest, TrafficDrivenLinesAreHeldToTheirBudget) {
         Send(SipRequest("INFO", 2 + i, callId, kAlice.uri, kBob.uri, "", videoOnly), kAlice, kBob,
              1.0 + i * 0.01);
     EXPECT_EQ(log.Count("GetSDP: No audio found in SDP"), CTrafficLogBudget::kLinesPerWindow);
-    EXPECT_GT(SipTrafficLogBudget().GetHeldBack(TrafficLine::SdpNoAudio), 0u);
+    EXPECT_GT(TrafficLogBudget().GetHeldBack(TrafficLine::SdpNoAudio), 0u);
     // A minute later the next line says how many were held back.
     Send(SipRequest("INFO", 500, callId, kAlice.uri, kBob.uri, "", videoOnly), kAlice, kBob, 100.0);
     EXPECT_EQ(log.Count("GetSDP: No audio found in SDP"), CTrafficLogBudget::kLinesPerWindow + 1);

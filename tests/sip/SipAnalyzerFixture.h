@@ -13,7 +13,7 @@
 #include "core/ViewMessages.h"
 #include "platform/TimerQueue.h"
 #include "sip/SipAnalyzer.h"
-#include "sip/TrafficLog.h"
+#include "core/TrafficLog.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingSink.h"
 
@@ -111,7 +111,7 @@ protected:
         RTCPAddressList().ClearUnlocked();
         g_CallFilters = CStringList();
         SipStatistics().Reset();
-        SipTrafficLogBudget().Reset();
+        TrafficLogBudget().Reset();
     }
     void TearDown() override {
         SipCallList().Clear();

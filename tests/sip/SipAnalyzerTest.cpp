@@ -480,7 +480,7 @@ TEST_F(SipAnalyzerTest, AStreamOfBrokenMessagesWritesABoundedReport) {
     }
     EXPECT_EQ(log.Count("errors occured while parsing the SIP message"),
               CTrafficLogBudget::kLinesPerWindow);
-    EXPECT_EQ(SipTrafficLogBudget().GetHeldBack(TrafficLine::ParseFailure),
+    EXPECT_EQ(TrafficLogBudget().GetHeldBack(TrafficLine::ParseFailure),
               100u - CTrafficLogBudget::kLinesPerWindow);
 }
 

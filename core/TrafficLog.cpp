@@ -1,4 +1,4 @@
-#include "sip/TrafficLog.h"
+#include "core/TrafficLog.h"
 
 #include "core/Log.h"
 #include "platform/StrFormat.h"
@@ -48,7 +48,7 @@ void CTrafficLogBudget::Reset() {
         window = Window{};
 }
 
-CTrafficLogBudget& SipTrafficLogBudget() {
+CTrafficLogBudget& TrafficLogBudget() {
     static CTrafficLogBudget budget;
     return budget;
 }
@@ -60,7 +60,7 @@ __attribute__((format(printf, 4, 0))) void WriteTrafficLine(void (*write)(const 
                                                             const CClock_Time& time,
                                                             const char* format, va_list args) {
     uint64_t heldBack = 0;
-    if (!SipTrafficLogBudget().Admit(kind, time, heldBack))
+    if (!TrafficLogBudget().Admit(kind, time, heldBack))
         return;
     const std::string text = StrFormatV(format, args);
     if (heldBack > 0)
@@ -91,11 +91,23 @@ void LogTrafficError(TrafficLine kind, const CClock_Time& time, const char* form
     va_end(args);
 }
 
-bool AdmitTrafficError(TrafficLine kind) {
+namespace {
+
+bool AdmitTrafficLines(void (*write)(const char*, ...), TrafficLine kind, const CClock_Time& time) {
     uint64_t heldBack = 0;
-    if (!SipTrafficLogBudget().Admit(kind, CClock_Time(), heldBack))
+    if (!TrafficLogBudget().Admit(kind, time, heldBack))
         return false;
     if (heldBack > 0)
-        LogError("(%llu similar lines were held back)", static_cast<unsigned long long>(heldBack));
+        write("(%llu similar lines were held back)", static_cast<unsigned long long>(heldBack));
     return true;
+}
+
+} // namespace
+
+bool AdmitTrafficError(TrafficLine kind) {
+    return AdmitTrafficLines(&LogError, kind, CClock_Time());
+}
+
+bool AdmitTrafficOverride(TrafficLine kind, const CClock_Time& time) {
+    return AdmitTrafficLines(&LogOverride, kind, time);
 }

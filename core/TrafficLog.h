@@ -25,6 +25,8 @@ enum class TrafficLine : int {
     ParseFailure,
     PartyLine,
     Oversized,
+    RtpRefused,
+    RtcpRoundTrip,
     kCount
 };
 
@@ -50,8 +52,8 @@ private:
     Window m_windows[static_cast<int>(TrafficLine::kCount)]; // guarded by m_lock
 };
 
-// The analyzer's budget.
-CTrafficLogBudget& SipTrafficLogBudget();
+// The budget of every analyzer.
+CTrafficLogBudget& TrafficLogBudget();
 
 // Writes a traffic-driven line at override or debug level when the budget admits it.
 void LogTrafficOverride(TrafficLine kind, const CClock_Time& time, const char* format, ...)
@@ -64,3 +66,5 @@ void LogTrafficError(TrafficLine kind, const CClock_Time& time, const char* form
 // back before it is written first at error level. For callers that follow the line with
 // continuation lines of their own.
 bool AdmitTrafficError(TrafficLine kind);
+// The same for a block of override lines about the packet captured at `time`.
+bool AdmitTrafficOverride(TrafficLine kind, const CClock_Time& time);
