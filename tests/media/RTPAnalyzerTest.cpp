@@ -11,7 +11,6 @@
 #include "core/Log.h"
 #include "core/Statistics.h"
 #include "core/TrafficLog.h"
-#include "core/TrafficLog.h"
 #include "media/AlarmThresholds.h"
 #include "media/AudioQOS.h"
 #include "media/CallMediaChannels.h"
