@@ -49,6 +49,7 @@ int CAddressList::Add(std::string_view key, const std::shared_ptr<CDataConnectio
     }
     if (!m_entries.emplace(keyText, connection).second)
         return 0;
+    m_entriesMade.fetch_add(1, std::memory_order_release);
     BumpCounter(InstanceCounter::AddressListConnectionsAdded);
     return 1;
 }
@@ -120,6 +121,7 @@ int CAddressList::Replace(std::string_view oldKey, std::string_view newKey,
     removed = std::move(found->second);
     m_entries.erase(found);
     m_entries.insert_or_assign(std::string(newKey), connection);
+    m_entriesMade.fetch_add(1, std::memory_order_release);
     lock.unlock();
     return 1;
 }

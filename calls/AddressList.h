@@ -2,7 +2,9 @@
 
 #include "calls/MediaKeys.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,11 +53,15 @@ public:
     void ClearUnlocked();
     size_t GetCount();
     std::string GetName() const { return m_name; }
+    // How many keys were ever entered: lets a reader that looked a key up before know whether
+    // looking again could find something new.
+    uint64_t GetEntriesMade() const { return m_entriesMade.load(std::memory_order_acquire); }
 
 private:
     std::timed_mutex m_lock;
     StringKeyMap<std::shared_ptr<CDataConnection>> m_entries; // guarded by m_lock
     std::string m_name;
+    std::atomic<uint64_t> m_entriesMade{0};
 };
 
 CAddressList& RTPAddressList();

@@ -166,6 +166,8 @@ public:
         return m_commandLineConfiguration.load(std::memory_order_relaxed);
     }
     CCommandLine GetCommandLineOptions() const;
+    // The rogue streams held at once: twice "Maximum Calls", from the defaults and each load on
+    // (start-up may set it again).
     int GetMaxRogueStreams() const {
         return m_maxRogueStreams.load(std::memory_order_relaxed);
     }

@@ -148,6 +148,7 @@ void CConfiguration::SetDefaults() {
     m_commandLine = CCommandLine();
     m_unreadablePassword.clear();
     m_commandLineConfiguration.store(false, std::memory_order_relaxed);
+    SetMaxRogueStreams(2 * GetMaxCallsSetting());
 }
 
 int CConfiguration::Load(const std::string& commandLineText, int instanceNumber,
@@ -198,6 +199,7 @@ int CConfiguration::Load(const CCommandLine& commandLine, int instanceNumber,
     MakeFolders(folder);
     ReadKeys(ini);
     CheckLogSettings();
+    SetMaxRogueStreams(2 * GetMaxCallsSetting());
     // The log asks for the per-run file limit each time a writer wants a new file.
     ::SetMaxFileCount(GetMaxFileCount());
     return 1;

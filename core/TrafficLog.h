@@ -27,6 +27,8 @@ enum class TrafficLine : int {
     Oversized,
     RtpRefused,
     RtcpRoundTrip,
+    RogueRefused,
+    RogueChange,
     kCount
 };
 

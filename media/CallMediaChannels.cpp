@@ -108,6 +108,11 @@ bool CCallMediaChannels::StopStreams() {
     destAudio->Set_Stop(1);
     sourceVideo->Set_Stop(1);
     destVideo->Set_Stop(1);
+    // The files are complete when the call ends, not when the call is finally let go.
+    sourceAudio->CloseCaptureFile();
+    destAudio->CloseCaptureFile();
+    sourceVideo->CloseCaptureFile();
+    destVideo->CloseCaptureFile();
     for (auto* rtcp :
          {sourceAudioRtcp.get(), destAudioRtcp.get(), sourceVideoRtcp.get(), destVideoRtcp.get()})
         rtcp->SetStopped(1);

@@ -137,6 +137,7 @@ const char* CMediaCaptureFile::KindName() const {
 
 int CMediaCaptureFile::Open(const std::string& namePart, const std::string& extension,
                             const CClock_Time& time) {
+    std::lock_guard lock(m_lock);
     if (m_kind == Kind::Data)
         return 0; // no data stream is ever captured to a file
     if (m_file != nullptr)
@@ -248,12 +249,14 @@ bool CMediaCaptureFile::Append(const uint8_t* first, size_t firstLength, const u
 }
 
 int CMediaCaptureFile::Write(const uint8_t* bytes, size_t length) {
+    std::lock_guard lock(m_lock);
     if (!MayWrite() || (bytes == nullptr && length != 0))
         return 0;
     return Append(nullptr, 0, bytes, length) ? 1 : 0;
 }
 
 int CMediaCaptureFile::WriteWithLength(const uint8_t* bytes, size_t length) {
+    std::lock_guard lock(m_lock);
     if (!MayWrite() || (bytes == nullptr && length != 0) || length > UINT32_MAX)
         return 0;
     const auto prefix = static_cast<uint32_t>(length);
@@ -264,6 +267,7 @@ int CMediaCaptureFile::WriteWithLength(const uint8_t* bytes, size_t length) {
 
 int CMediaCaptureFile::WritePacketized(const uint8_t* bytes, size_t length, uint32_t sequenceDelta,
                                        int64_t timeDelta) {
+    std::lock_guard lock(m_lock);
     if (m_format != MEDIA_CAPTURE_PACKETIZED || !MayWrite() || (bytes == nullptr && length != 0) ||
         length > UINT32_MAX)
         return 0;
@@ -274,6 +278,7 @@ int CMediaCaptureFile::WritePacketized(const uint8_t* bytes, size_t length, uint
 }
 
 int CMediaCaptureFile::WriteVideo(const uint8_t* bytes, size_t length, int payloadType) {
+    std::lock_guard lock(m_lock);
     if (!MayWrite() || bytes == nullptr)
         return 0;
     size_t header = 0;
@@ -319,6 +324,7 @@ int CMediaCaptureFile::WriteVideo(const uint8_t* bytes, size_t length, int paylo
 }
 
 void CMediaCaptureFile::Close(double jitter, double interval) {
+    std::lock_guard lock(m_lock);
     if (m_file == nullptr)
         return;
     m_capturing = false;

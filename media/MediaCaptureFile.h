@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,7 +65,8 @@ enum MediaCaptureFormat : int { MEDIA_CAPTURE_PAYLOAD = 12, MEDIA_CAPTURE_PACKET
 // Data goes through a 66000-byte buffer that is written out once it holds more than 64000
 // bytes. A failed open, a short write, the size limit ("Capture Media File Size Limit (megs)"
 // x 1024000 bytes) and stopped disk writes end the capture with a log line; the writers then
-// refuse further data (result 0). Owned by its stream, used on the IP thread only.
+// refuse further data (result 0). Owned by its stream: the IP thread writes it, and the end of
+// a call may close it from a timer thread, so every operation takes the file's lock.
 class CMediaCaptureFile {
 public:
     enum class Kind { Audio, Video, Data };
@@ -76,8 +79,11 @@ public:
     CMediaCaptureFile(const CMediaCaptureFile&) = delete;
     CMediaCaptureFile& operator=(const CMediaCaptureFile&) = delete;
 
-    bool IsCapturing() const { return m_capturing; }
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsCapturing() const { return m_capturing.load(std::memory_order_relaxed); }
+    bool IsOpen() const {
+        std::lock_guard lock(m_lock);
+        return m_file != nullptr;
+    }
 
     // Creates "<folder>/<namePart> <time> NN.<extension>" in the audio or video capture folder
     // of the options; the name part and extension are made safe for a file name and a name in
@@ -116,13 +122,14 @@ private:
     bool Flush();
     void Abandon(const char* why);
 
+    mutable std::mutex m_lock;
     Kind m_kind;
     FILE* m_file = nullptr;
     std::string m_fileName;
     std::vector<uint8_t> m_buffer;
     size_t m_buffered = 0;
     uint64_t m_bytesWritten = 0;
-    bool m_capturing = false;
+    std::atomic<bool> m_capturing{false};
     int m_format = MEDIA_CAPTURE_PAYLOAD;
     CPacketized m_packetized;
     int m_streamIndex = -1;

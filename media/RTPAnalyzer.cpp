@@ -19,6 +19,7 @@
 #include "media/RTPFraming.h"
 #include "media/RTP_Duplicate_Channel_List.h"
 #include "media/RTP_Media_Channel.h"
+#include "media/RogueStreams.h"
 #include "media/StreamMeasurements.h"
 #include "platform/ByteReader.h"
 #include "platform/StrFormat.h"
@@ -39,8 +40,7 @@ class CRtpFlowState : public CFlowStream {
 public:
     bool hasSsrc = false;
     std::shared_ptr<CMediaDescriptor> descriptor;
-    bool rogue = false;
-    std::weak_ptr<CRTP_Media_Channel> rogueStream;
+    RogueFlowMark rogue;
     int kind = MEDIA_KIND_NONE;
 };
 
@@ -280,6 +280,15 @@ void NoteFirstMedia(CVoIPCall* call, const StreamChoice& choice, bool video,
     call->SetFirstMediaTime(stamp, time);
 }
 
+// A watched call's stream gets its capture file when "Capture Media" is on; the file is named
+// after the party and the codec.
+template <class Channel>
+void OpenCallCapture(Channel& channel, CVoIPCall* call, const StreamOwner& owner, int codec) {
+    if (call == nullptr || !call->IsWatched() || !Configuration.GetCaptureMedia())
+        return;
+    channel.OpenCaptureFile(owner.party, GetCodecExtension(codec));
+}
+
 void SetUpNewStream(CRTP_Media_Channel& stream, const StreamChoice& choice, CVoIPCall* call,
                     const StreamOwner& owner, const CAPO& flow, const RtpHeader& header,
                     const RtpPacketFacts& facts) {
@@ -319,8 +328,10 @@ void SetUpNewStream(CRTP_Media_Channel& stream, const StreamChoice& choice, CVoI
         }
         stream.kind = MEDIA_KIND_AUDIO;
         SetUpAudioStream(*choice.audio, owner, facts);
-        if (choice.audio->waitingForSpeech == 0)
+        if (choice.audio->waitingForSpeech == 0) {
             NoteFirstMedia(call, choice, false, facts.time);
+            OpenCallCapture(*choice.audio, call, owner, codec);
+        }
     } else if (IsVideoCodec(codec) && choice.video != nullptr) {
         counters.videoStreams.fetch_add(1, std::memory_order_relaxed);
         if (!wasCounted)
@@ -332,6 +343,7 @@ void SetUpNewStream(CRTP_Media_Channel& stream, const StreamChoice& choice, CVoI
         stream.kind = MEDIA_KIND_VIDEO;
         SetUpVideoStream(*choice.video, owner, facts);
         NoteFirstMedia(call, choice, true, facts.time);
+        OpenCallCapture(*choice.video, call, owner, codec);
     } else if (codec == CODEC_DATA) {
         counters.dataStreams.fetch_add(1, std::memory_order_relaxed);
         counters.activeDataStreams.fetch_add(1, std::memory_order_relaxed);
@@ -370,6 +382,7 @@ void ContinueAudio(CRTP_Audio_Media_Channel& audio, CVoIPCall* call, const Strea
         GetCodecName(framing.codec, audio.codecDescription);
         FinishAudioSetUp(audio, owner, facts);
         NoteFirstMedia(call, choice, false, facts.time);
+        OpenCallCapture(audio, call, owner, framing.codec);
     }
 }
 
@@ -405,8 +418,8 @@ bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpH
     return true;
 }
 
-void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, const RtpHeader& header,
-               int rowType, const char* rowText, bool dtmfEnd, int64_t payload) {
+void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, int rowType, const char* rowText,
+               bool dtmfEnd) {
     const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock();
     if (flow.totalDatagrams <= kFlowRowLimit || dtmfEnd) {
         if (shared)
@@ -426,7 +439,6 @@ void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, const RtpHead
         }
         flow.ClearPackets();
     }
-    (void)header;
     const bool fromSource = flow.GetSourceAddress() == call.GetSourceAddress();
     auto counter = [&](int which) -> uint64_t& {
         return call.Counter(
@@ -435,7 +447,110 @@ void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, const RtpHead
     counter(fromSource ? RTP_CALL_SOURCE_PACKETS : RTP_CALL_DEST_PACKETS) += 1;
     counter(fromSource ? RTP_CALL_SOURCE_BYTES : RTP_CALL_DEST_BYTES) +=
         static_cast<uint64_t>(packet.GetLength());
-    (void)payload;
+}
+
+// The call that announced the datagram's destination. A rogue flow looks again only when calls
+// announced new media since it last looked, so that a call signalled after its stream began
+// takes the stream over without a look-up per packet.
+std::shared_ptr<CVoIPCall> FindCall(const CAPO& flow, RogueFlowMark& mark) {
+    CAddressList& addresses = RTPAddressList();
+    const uint64_t entries = addresses.GetEntriesMade();
+    if (mark.rogue && entries == mark.callsLookedUpAt)
+        return nullptr;
+    mark.callsLookedUpAt = entries;
+    return std::dynamic_pointer_cast<CVoIPCall>(
+        addresses.FindByAddress(flow.GetDestAddress(), flow.GetDestPort()));
+}
+
+// The call's stream that the datagram feeds, with its codec and media type; false (logged)
+// when the call cannot take it.
+bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
+                    const RtpHeader& header, int length, const CClock_Time& time,
+                    StreamChoice& choice, int& codec, int& mediaType) {
+    if (call.HasError()) {
+        LogTrafficError(TrafficLine::RtpRefused, time,
+                        "RTP_Analyzer: returning FALSE - Current Call is in error state");
+        return false;
+    }
+    RtpAnalyzerCounters& counters = RtpCounters();
+    switch (call.GetProtocol()) {
+    case PROTOCOL_SIP:
+        counters.sipMediaBytes.fetch_add(length, std::memory_order_relaxed);
+        break;
+    case PROTOCOL_H323:
+        counters.h323MediaBytes.fetch_add(length, std::memory_order_relaxed);
+        break;
+    case PROTOCOL_SKINNY:
+        break;
+    default:
+        LogTrafficError(
+            TrafficLine::RtpRefused, time,
+            "RTP_Analyzer: returning FALSE - Undetermined call type (not SIP or H.323)");
+        return false;
+    }
+    auto callCounter = [&](int which) -> uint64_t& {
+        return call.Counter(
+            static_cast<enum CVoIPCall::Counter>(CVoIPCall::kFirstMediaCounter + which));
+    };
+    callCounter(RTP_CALL_PACKETS) += 1;
+    callCounter(RTP_CALL_BYTES) += static_cast<uint64_t>(length);
+    callCounter(RTP_CALL_PAYLOAD_BYTES) += static_cast<uint64_t>(header.payloadSize);
+
+    if (!state.descriptor)
+        state.descriptor = call.FindRTPDescriptor(flow.GetDestAddress(), flow.GetDestPort());
+    CCallMediaChannels* media = CCallMediaChannels::Of(call);
+    if (!state.descriptor || media == nullptr) {
+        LogTrafficError(TrafficLine::RtpRefused, time,
+                        "RTP_Analyzer: returning FALSE - MediaDescriptor is NULL");
+        return false;
+    }
+    mediaType = state.descriptor->GetMediaType();
+    if (!ChooseStream(*media, mediaType, choice)) {
+        LogTrafficError(TrafficLine::RtpRefused, time,
+                        "RTP_Analyzer: returning FALSE - Unknown Media Type (%d)", mediaType);
+        return false;
+    }
+    codec = CodecOf(call, *state.descriptor, header.payloadType);
+    if (choice.stream->Get_Stop() != 0) {
+        LogTrafficError(TrafficLine::RtpRefused, time,
+                        "RTP_Analyzer: returning FALSE - Get_Stop() is TRUE");
+        return false;
+    }
+    return true;
+}
+
+// A rogue stream is the audio or video stream of its datagram, as its class says.
+StreamChoice RogueChoice(const std::shared_ptr<CRTP_Media_Channel>& stream) {
+    StreamChoice choice;
+    choice.stream = stream;
+    if (stream->GetClass() == CRTP_Media_Channel::Class::Audio)
+        choice.audio = static_cast<CRTP_Audio_Media_Channel*>(stream.get());
+    else if (stream->GetClass() == CRTP_Media_Channel::Class::Video)
+        choice.video = static_cast<CRTP_Video_Media_Channel*>(stream.get());
+    return choice;
+}
+
+// The stream's capture file takes the payload, or in the packetized format the whole packet.
+void WriteMediaCapture(const StreamChoice& choice, const RtpHeader& header, const uint8_t* data,
+                       int length) {
+    if (choice.stream->capturing == 0)
+        return;
+    const bool packetized = Configuration.GetCaptureMediaFormat() == MEDIA_CAPTURE_PACKETIZED;
+    const uint8_t* payload = data + header.payloadOffset;
+    const auto payloadSize = static_cast<int>(header.payloadSize);
+    if (choice.audio != nullptr) {
+        if (packetized)
+            choice.audio->WritePacketizedCapture(data, length);
+        else
+            choice.audio->WriteCapture(payload, payloadSize);
+    } else if (choice.video != nullptr) {
+        if (packetized)
+            choice.video->WritePacketizedCapture(data, length);
+        else
+            choice.video->WriteCapture(payload, payloadSize, header.payloadType);
+    } else if (choice.data != nullptr) {
+        choice.data->WriteCapture(payload, payloadSize);
+    }
 }
 
 void CountProcessWide(CRTP_Media_Channel& stream, CVoIPCall* call, const RtpPacketFacts& facts,
@@ -512,6 +627,7 @@ void RtpAnalyzerCounters::Reset() {
                                           &notAnalysedBytes,
                                           &deadPackets,
                                           &packetsWithoutCall,
+                                          &roguePayloadsRefused,
                                           &sipMediaBytes,
                                           &h323MediaBytes,
                                           &audioStreams,
@@ -569,89 +685,51 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     if (state == nullptr)
         state = &scratch;
     RtpAnalyzerCounters& counters = RtpCounters();
+    AgeRogueStreams(time);
 
     // The flow's SSRC: the same one means the same stream, whose call took the flow's rows.
     std::shared_ptr<CVoIPCall> call;
     bool ssrcChanged = false;
+    bool newSsrc = false;
     if (state->hasSsrc && flow->GetLastRtpSsrc() == header.ssrc) {
         call = CallOfUser(flow->GetFirstUser());
-        if (!call && flow->totalDatagrams > kDeadAfterPackets && !state->rogue) {
+        if (!call && flow->totalDatagrams > kDeadAfterPackets && !state->rogue.rogue) {
             counters.deadPackets.fetch_add(1, std::memory_order_relaxed);
             return 0;
         }
     } else {
         ssrcChanged = state->hasSsrc;
+        newSsrc = true;
         state->hasSsrc = true;
         flow->SetLastRtpSsrc(header.ssrc);
         state->descriptor.reset();
-        state->rogue = false;
-        state->rogueStream.reset();
+        state->rogue.Clear();
     }
-    if (!call && !state->rogue)
-        call = std::dynamic_pointer_cast<CVoIPCall>(
-            RTPAddressList().FindByAddress(flow->GetDestAddress(), flow->GetDestPort()));
+    const bool wasRogue = !call && state->rogue.rogue;
+    if (!call)
+        call = FindCall(*flow, state->rogue);
 
-    if (!call) {
-        // Streams that no signalling announced are followed as rogue streams by their own
-        // path; until it runs, such a datagram is counted and left alone.
-        counters.packetsWithoutCall.fetch_add(1, std::memory_order_relaxed);
-        return 0;
-    }
-    if (call->HasError()) {
-        LogTrafficError(TrafficLine::RtpRefused, time,
-                        "RTP_Analyzer: returning FALSE - Current Call is in error state");
-        return 0;
-    }
-    switch (call->GetProtocol()) {
-    case PROTOCOL_SIP:
-        counters.sipMediaBytes.fetch_add(length, std::memory_order_relaxed);
-        break;
-    case PROTOCOL_H323:
-        counters.h323MediaBytes.fetch_add(length, std::memory_order_relaxed);
-        break;
-    case PROTOCOL_SKINNY:
-        break;
-    default:
-        LogTrafficError(
-            TrafficLine::RtpRefused, time,
-            "RTP_Analyzer: returning FALSE - Undetermined call type (not SIP or H.323)");
-        return 0;
-    }
-    auto callCounter = [&](int which) -> uint64_t& {
-        return call->Counter(
-            static_cast<enum CVoIPCall::Counter>(CVoIPCall::kFirstMediaCounter + which));
-    };
-    callCounter(RTP_CALL_PACKETS) += 1;
-    callCounter(RTP_CALL_BYTES) += static_cast<uint64_t>(length);
-    callCounter(RTP_CALL_PAYLOAD_BYTES) += static_cast<uint64_t>(header.payloadSize);
-
-    if (!state->descriptor)
-        state->descriptor = call->FindRTPDescriptor(flow->GetDestAddress(), flow->GetDestPort());
-    CCallMediaChannels* media = CCallMediaChannels::Of(*call);
-    if (!state->descriptor || media == nullptr) {
-        LogTrafficError(TrafficLine::RtpRefused, time,
-                        "RTP_Analyzer: returning FALSE - MediaDescriptor is NULL");
-        return 0;
-    }
-    const int mediaType = state->descriptor->GetMediaType();
+    CRogueClaim rogue;
     StreamChoice choice;
-    if (!ChooseStream(*media, mediaType, choice)) {
-        LogTrafficError(TrafficLine::RtpRefused, time,
-                        "RTP_Analyzer: returning FALSE - Unknown Media Type (%d)", mediaType);
-        return 0;
+    int codec = header.payloadType;
+    int mediaType = MEDIA_SOURCE_AUDIO;
+    if (call) {
+        if (wasRogue)
+            state->rogue.Clear();
+        if (!TakeCallStream(*call, *flow, *state, header, length, time, choice, codec, mediaType))
+            return 0;
+        // A call now announces a stream that was followed as rogue: the rogue one goes.
+        if (newSsrc || wasRogue)
+            RetireRogueStreamOfCall(*flow);
+    } else {
+        counters.packetsWithoutCall.fetch_add(1, std::memory_order_relaxed);
+        rogue = ClaimRogueStream(*flow, state->rogue, header.payloadType, header.payloadSize, time);
+        if (!rogue)
+            return 0;
+        choice = RogueChoice(rogue.SharedStream());
     }
-    const int rowType = choice.audio ? kRtpRowAudio : (choice.video ? kRtpRowVideo : kRtpRowData);
-    const char* rowText =
-        choice.audio ? "RTP Audio Data" : (choice.video ? "RTP Video Data" : "RTP Data");
-    int codec = CodecOf(*call, *state->descriptor, header.payloadType);
-    CRTP_Media_Channel& stream = *choice.stream;
-    if (stream.Get_Stop() != 0) {
-        LogTrafficError(TrafficLine::RtpRefused, time,
-                        "RTP_Analyzer: returning FALSE - Get_Stop() is TRUE");
-        return 0;
-    }
-    // A rogue stream of the same addresses now belongs to the call; the rogue path removes it.
 
+    // A refusal from here on drops a rogue stream that this datagram made.
     if (const char* mismatch = ClassMismatch(codec, choice)) {
         LogTrafficError(TrafficLine::RtpRefused, time, "%s", mismatch);
         return 0;
@@ -667,9 +745,11 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     facts.adapter = packet->GetAdapterIndex();
     facts.framing = FrameRtpPayload(codec, data + header.payloadOffset, header.payloadSize);
     if (facts.framing.refined) {
-        state->descriptor->SetCodec(header.payloadType, facts.framing.codec);
+        if (state->descriptor)
+            state->descriptor->SetCodec(header.payloadType, facts.framing.codec);
         codec = facts.framing.codec;
     }
+    CRTP_Media_Channel& stream = *choice.stream;
     if (choice.audio != nullptr && IsAudioCodec(codec))
         SetBestValues(*choice.audio, facts.framing);
     CountCodec(stream, codec, facts.framing.payloadSize);
@@ -690,7 +770,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
 
     StreamOwner owner;
     owner.call = call.get();
-    owner.party = choice.sourceSide ? call->GetSourceName() : call->GetDestName();
+    if (call)
+        owner.party = choice.sourceSide ? call->GetSourceName() : call->GetDestName();
     owner.source = mediaType == MEDIA_SOURCE_AUDIO || mediaType == MEDIA_SOURCE_VIDEO ? 1 : 2;
 
     if (stream.pending != 0 && (sourceChanged || stream.packets == 0)) {
@@ -706,6 +787,9 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     DetectDuplicates(choice.stream);
 
     bool dtmfEnd = false;
+    const int rowType = choice.audio ? kRtpRowAudio : (choice.video ? kRtpRowVideo : kRtpRowData);
+    const char* rowText =
+        choice.audio ? "RTP Audio Data" : (choice.video ? "RTP Video Data" : "RTP Data");
     int storedRowType = rowType;
     const char* storedRowText = rowText;
     if (choice.audio != nullptr && (codec == CODEC_DTMF || IsDynamicCodec(codec)) &&
@@ -746,14 +830,18 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         stream.tos = flow->GetTypeOfService();
     }
 
-    StoreRows(*call, *flow, *packet, header, storedRowType, storedRowText, dtmfEnd,
-              facts.framing.payloadSize);
+    if (call)
+        StoreRows(*call, *flow, *packet, storedRowType, storedRowText, dtmfEnd);
+    else
+        flow->ClearPackets();
 
     if (choice.audio != nullptr && stream.kind == MEDIA_KIND_AUDIO)
         FeedVoiceQuality(*choice.audio, facts);
     MeasureRtpPacket(stream, owner, facts);
+    WriteMediaCapture(choice, header, data, length);
 
     CountProcessWide(stream, call.get(), facts, length);
+    rogue.Accept();
     return 1;
 }
 

@@ -47,6 +47,8 @@ struct RtpAnalyzerCounters {
     std::atomic<int64_t> deadPackets{0};
     // Datagrams that found no call: they would start or feed a rogue stream.
     std::atomic<int64_t> packetsWithoutCall{0};
+    // Datagrams refused as rogue streams for their payload type.
+    std::atomic<int64_t> roguePayloadsRefused{0};
     // Media bytes of SIP and of H.323 calls: the RTCP analyzer adds its datagrams here too.
     std::atomic<int64_t> sipMediaBytes{0};
     std::atomic<int64_t> h323MediaBytes{0};

@@ -26,6 +26,8 @@ CRTP_Media_Channel::~CRTP_Media_Channel() {
             queue->CancelNoWait(m_rogueTimer);
         m_rogueTimer = TimerQueue::kNoTimer;
     }
+    if (rogue != 0)
+        BumpCounter(InstanceCounter::RogueChannelsDeleted);
     if (rogue != 0 && pending == 0) {
         switch (kind) {
         case MEDIA_KIND_AUDIO:

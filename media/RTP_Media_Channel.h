@@ -95,6 +95,10 @@ public:
     int32_t paused = 0;
     uint64_t packets = 0;
     uint64_t inactivitySnapshot = 0;
+    // A rogue stream: set while a rogue list holds it (guarded by that list's lock), and the
+    // capture time (microseconds) of its next inactivity check when it has no timer.
+    mutable int32_t rogueListed = 0;
+    int64_t rogueCheckDue = 0;
     // The packet count of the stream registered for the same destination, taken by the
     // duplicate list's pre-detection.
     uint64_t duplicateSnapshot = 0;

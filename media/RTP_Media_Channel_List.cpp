@@ -76,6 +76,7 @@ int CRTP_Media_Channel_List::Add(const std::shared_ptr<CRTP_Media_Channel>& chan
                  Id(channel.get()), key.c_str(), Id(entry->second.get()));
         return 0;
     }
+    channel->rogueListed = 1;
     switch (channel->GetClass()) {
     case CRTP_Media_Channel::Class::Audio:
         m_audio.fetch_add(1, std::memory_order_relaxed);
@@ -134,6 +135,7 @@ int CRTP_Media_Channel_List::Remove(const CRTP_Media_Channel& channel,
     }
     // The caller holds the stream, so it outlives this entry.
     m_channels.erase(found);
+    channel.rogueListed = 0;
     WriteRow(channel, true);
     BumpCounter(InstanceCounter::RtpMediaChannelListRemoves);
     return 1;
@@ -157,6 +159,15 @@ int CRTP_Media_Channel_List::Contains(const CRTP_Media_Channel& channel) {
     return 0;
 }
 
+std::vector<std::shared_ptr<CRTP_Media_Channel>> CRTP_Media_Channel_List::Snapshot() {
+    std::lock_guard lock(m_lock);
+    std::vector<std::shared_ptr<CRTP_Media_Channel>> streams;
+    streams.reserve(m_channels.size());
+    for (const auto& [key, channel] : m_channels)
+        streams.push_back(channel);
+    return streams;
+}
+
 void CRTP_Media_Channel_List::Report() {
     std::lock_guard lock(m_lock);
     for (const auto& [key, channel] : m_channels) {
@@ -175,6 +186,7 @@ void CRTP_Media_Channel_List::Clear() {
         for (const auto& [key, channel] : m_channels) {
             if (!channel->IsRogue())
                 LogDebug("RTPMediaList: Non Rogue Stream Detected In Clear");
+            channel->rogueListed = 0;
             BumpCounter(InstanceCounter::RtpMediaChannelListRemoves);
         }
         released.swap(m_channels);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CRTP_Media_Channel;
 
@@ -55,6 +56,8 @@ public:
                                              const std::string& destAddress, int destPort);
     // 1 when the stream is listed (by identity).
     int Contains(const CRTP_Media_Channel& channel);
+    // The listed streams, in key order.
+    std::vector<std::shared_ptr<CRTP_Media_Channel>> Snapshot();
     // The report rows of every listed stream.
     void Report();
     // Lets go of every listed stream.

@@ -1,6 +1,7 @@
 #include "shell/VantoraDoc.h"
 
 #include "media/AudioQOS.h"
+#include "media/RTP_Media_Channel_List.h"
 
 #include "calls/AddressList.h"
 #include "calls/ErrorCategory.h"
@@ -193,6 +194,7 @@ void CVantoraDoc::ResetAnalysisLists() {
     SipCallList().Clear();
     H323CallList().Clear();
     SkinnyAddressList().ClearUnlocked();
+    RogueChannelList().Clear();
     g_ConnectionListManager.Reset();
     // The flows themselves are shared with the connections that use them; emptying the list
     // drops its references, so a flow goes when its last user lets it go.

@@ -20,10 +20,13 @@
 #include "media/RTP_Media_Channel.h"
 #include "media/StreamMeasurements.h"
 #include "tests/kit/LogCapture.h"
+#include "tests/kit/TestPaths.h"
+#include "tests/media/RtpDatagram.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,20 +35,6 @@ namespace {
 
 constexpr int64_t kStart = 1480171979000000;
 constexpr uint32_t kSsrc = 0x343DA99B;
-
-std::vector<uint8_t> Rtp(uint8_t payloadType, uint16_t sequence, uint32_t timestamp, size_t payload,
-                         uint32_t ssrc = kSsrc, uint8_t first = 0x80, bool marker = false) {
-    std::vector<uint8_t> bytes(12 + payload, 0xD5);
-    bytes[0] = first;
-    bytes[1] = static_cast<uint8_t>(payloadType | (marker ? 0x80 : 0));
-    bytes[2] = static_cast<uint8_t>(sequence >> 8);
-    bytes[3] = static_cast<uint8_t>(sequence);
-    for (int i = 0; i < 4; ++i) {
-        bytes[4 + i] = static_cast<uint8_t>(timestamp >> (24 - 8 * i));
-        bytes[8 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
-    }
-    return bytes;
-}
 
 std::vector<uint8_t> Event(uint16_t sequence, uint32_t timestamp, uint8_t event, bool end,
                            uint16_t duration) {
@@ -385,6 +374,9 @@ TEST(DTMFEvent, KeypadCharacters) {
 }
 
 TEST_F(RtpAnalyzerTest, DatagramsWithoutACallAreCountedThenDead) {
+    // Without rogue-stream analysis nothing takes such a stream.
+    Configuration.SetAnalyzeRogueAudio(false);
+    Configuration.SetAnalyzeRogueVideo(false);
     auto stray = Flow("10.0.0.9", 7000, 7002);
     for (uint16_t sequence = 0; sequence < 15; ++sequence)
         EXPECT_EQ(
@@ -479,3 +471,66 @@ TEST_F(RtpAnalyzerTest, CallCountersAndRowsFollowThePackets) {
 }
 
 } // namespace
+
+TEST(RtpAnalyzerCaptureTest, AWatchedCallWritesItsMediaCaptureFileUntilItEnds) {
+    namespace fs = std::filesystem;
+    testkit::TempDir dir;
+    const fs::path previous = fs::current_path();
+    fs::create_directory(dir.Path() / "Audio Capture Files");
+    fs::current_path(dir.Path());
+    Configuration.SetDefaults();
+    Configuration.SetCaptureMedia(true);
+    InstallMediaSupport();
+    SetCreatedFileCount(0);
+    CPacketParameters parameters;
+    constexpr int kPackets = 10;
+    constexpr size_t kPacket = 12 + 160;
+    for (const int format : {MEDIA_CAPTURE_PAYLOAD, MEDIA_CAPTURE_PACKETIZED}) {
+        SCOPED_TRACE(format);
+        Configuration.SetCaptureMediaFormat(format);
+        RTPAddressList().ClearUnlocked();
+        auto call = std::make_shared<CSipCall>();
+        CPayloadMap payloads;
+        payloads.SetAt(0, 0);
+        call->AddRTPMediaKey("10.0.0.2", 4000, MEDIA_DEST_AUDIO, payloads);
+        call->SetWatched();
+        CAPO flow("10.0.0.1", 5000, "10.0.0.2", 4000, 17, &parameters);
+        flow.SetType(FLOW_RTP);
+        for (uint16_t sequence = 0; sequence < kPackets; ++sequence) {
+            const std::vector<uint8_t> bytes = Rtp(0, sequence, 160u * sequence, 160);
+            CPacket packet(bytes.data(), bytes.size());
+            CClock_Time time;
+            time.SetTime(kStart + 20000 * int64_t{sequence});
+            packet.SetCaptureTime(time);
+            ++flow.totalDatagrams;
+            ASSERT_EQ(RTP_Analyzer(&packet, &flow), 1);
+        }
+        CRTP_Audio_Media_Channel& audio = *CCallMediaChannels::Of(*call)->destAudio;
+        ASSERT_TRUE(audio.IsCapturing());
+        const fs::path file = audio.capture.GetFileName();
+        EXPECT_EQ(file.extension(), ".g711u");
+        // The call's end completes the file.
+        CCallMediaChannels::Of(*call)->StopStreams();
+        EXPECT_FALSE(audio.IsCapturing());
+        const std::string text = testkit::ReadFile(file);
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
+        if (format == MEDIA_CAPTURE_PAYLOAD) {
+            EXPECT_EQ(bytes, std::vector<uint8_t>(kPackets * 160, 0xD5));
+        } else {
+            ASSERT_EQ(bytes.size(), 1024 + kPackets * (32 + kPacket) + 32 + 1024);
+            const size_t second = 1024 + 32 + kPacket;
+            EXPECT_EQ(bytes[second], kPacket);                              // record length
+            EXPECT_EQ(bytes[second + 8], 1);                                // sequence step
+            EXPECT_EQ(bytes[second + 16] | bytes[second + 17] << 8, 20000); // microseconds
+            EXPECT_EQ(bytes[second + 32 + 1], 0); // the packet itself: payload type 0
+            const size_t end = bytes.size() - 1024 - 32;
+            EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + end, bytes.begin() + end + 32),
+                      std::vector<uint8_t>(32, 0));
+        }
+    }
+    RTPAddressList().ClearUnlocked();
+    UninstallMediaSupport();
+    Configuration.SetDefaults();
+    SetCreatedFileCount(0);
+    fs::current_path(previous);
+}

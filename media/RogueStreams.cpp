@@ -1,0 +1,339 @@
+#include "media/RogueStreams.h"
+
+#include "calls/DataConnection.h"
+#include "capture/APO.h"
+#include "capture/LayerReports.h"
+#include "core/Configuration.h"
+#include "core/InstanceCounters.h"
+#include "core/Log.h"
+#include "core/TrafficLog.h"
+#include "core/ViewMessages.h"
+#include "media/RTPAnalyzer.h"
+#include "media/RTP_Media_Channel.h"
+#include "media/RTP_Media_Channel_List.h"
+#include "platform/MessageBus.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr std::chrono::milliseconds kCheckInterval{10000};
+constexpr int64_t kCheckIntervalUs = 10'000'000;
+// How often the capture-time check looks at the list: the streams keep their own due times.
+constexpr int64_t kAgeingStepUs = 1'000'000;
+constexpr int kLowestPort = 1024;
+
+unsigned Id(const void* object) {
+    return static_cast<unsigned>(reinterpret_cast<uintptr_t>(object));
+}
+
+bool IsRogueAudioType(uint8_t payloadType) {
+    return payloadType <= 18;
+}
+
+bool IsRogueVideoType(uint8_t payloadType) {
+    switch (payloadType) {
+    case 25:
+    case 26:
+    case 28:
+    case 31:
+    case 32:
+    case 34:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsRogueDynamicType(uint8_t payloadType) {
+    return payloadType >= 96 && payloadType <= 127;
+}
+
+void CountNotAnalysed(int64_t payloadSize) {
+    RtpAnalyzerCounters& counters = RtpCounters();
+    counters.notAnalysedPackets.fetch_add(1, std::memory_order_relaxed);
+    counters.notAnalysedBytes.fetch_add(payloadSize, std::memory_order_relaxed);
+}
+
+// A new stream of the class and kind that the payload type asks for, or null when the options
+// refuse it (the refusal is counted and logged here).
+std::shared_ptr<CRTP_Media_Channel> MakeRogueStream(uint8_t payloadType, int64_t payloadSize,
+                                                    const CClock_Time& time) {
+    const bool audio = Configuration.AnalyzeRogueAudio();
+    const bool video = Configuration.AnalyzeRogueVideo();
+    std::shared_ptr<CRTP_Media_Channel> stream;
+    const char* refusal = nullptr;
+    if (IsRogueAudioType(payloadType)) {
+        if (audio) {
+            stream = std::make_shared<CRTP_Audio_Media_Channel>();
+            stream->kind = MEDIA_KIND_AUDIO;
+        } else {
+            refusal = "RTP_Analyzer: returning FALSE - Configuration.AnalyzeRogueAudio() == FALSE";
+        }
+    } else if (IsRogueVideoType(payloadType)) {
+        if (video) {
+            stream = std::make_shared<CRTP_Video_Media_Channel>();
+            stream->kind = MEDIA_KIND_VIDEO;
+        } else {
+            refusal = "RTP_Analyzer: returning FALSE - Configuration.AnalyzeRogueVideo() == FALSE";
+        }
+    } else if (IsRogueDynamicType(payloadType)) {
+        if (audio && video) {
+            stream = std::make_shared<CRTP_Audio_Media_Channel>();
+            stream->kind = MEDIA_KIND_ROGUE_DYNAMIC;
+        } else {
+            refusal = "RTP_Analyzer: returning FALSE - Configuration.AnalyzeRogueAudio() == FALSE "
+                      "or Configuration.AnalyzeRogueVideo() == FALSE and Payload type between 96 "
+                      "& 127";
+        }
+    } else {
+        RtpCounters().roguePayloadsRefused.fetch_add(1, std::memory_order_relaxed);
+        CountNotAnalysed(payloadSize);
+        LogTrafficError(TrafficLine::RogueRefused, time,
+                        "RTP_Analyzer: returning FALSE - Rogue payload %d", payloadType);
+        return nullptr;
+    }
+    if (!stream) {
+        CountNotAnalysed(payloadSize);
+        LogTrafficError(TrafficLine::RogueRefused, time, "%s", refusal);
+    }
+    return stream;
+}
+
+// A listed stream that may take the datagram, or null (refused, logged where the refusal says
+// something).
+std::shared_ptr<CRTP_Media_Channel> UseListedStream(std::shared_ptr<CRTP_Media_Channel> stream,
+                                                    const CClock_Time& time) {
+    if (stream->ownerCall != nullptr)
+        return nullptr;
+    if (stream->Get_Stop() != 0) {
+        LogTrafficError(
+            TrafficLine::RogueRefused, time,
+            "RTP_Analyzer: returning FALSE - Current_RTP_Media_Channel->Get_Stop() == TRUE");
+        return nullptr;
+    }
+    switch (stream->kind) {
+    case MEDIA_KIND_AUDIO:
+    case MEDIA_KIND_ROGUE_DYNAMIC:
+    case MEDIA_KIND_VIDEO:
+        return stream;
+    default:
+        stream->Set_Stop(1);
+        LogTrafficError(TrafficLine::RogueRefused, time,
+                        "RTP_Analyzer: returning FALSE - Rogue stream, Set_Stop to TRUE");
+        return nullptr;
+    }
+}
+
+void StartInactivityCheck(const std::shared_ptr<CRTP_Media_Channel>& stream, int64_t time) {
+    stream->inactivitySnapshot = 1;
+    stream->rogueCheckDue = time + kCheckIntervalUs;
+    if (Configuration.IsReplayMode())
+        return;
+    TimerQueue* queue = CDataConnection::GetTimerQueue();
+    if (queue == nullptr)
+        return;
+    std::weak_ptr<CRTP_Media_Channel> weak = stream;
+    stream->SetRogueTimer(queue->CreateTimer(kCheckInterval, kCheckInterval,
+                                             [weak] { RogueStreamTimerEvent(weak); }));
+}
+
+// One inactivity check of a listed stream, under the list's lock.
+void CheckActivity(const std::shared_ptr<CRTP_Media_Channel>& stream) {
+    if (stream->packets != stream->inactivitySnapshot) {
+        stream->inactivitySnapshot = stream->packets;
+        return;
+    }
+    stream->Set_Stop(1);
+    stream->voiceQuality.CloseQOS();
+    LogTrafficDebug(TrafficLine::RogueChange, CClock_Time(),
+                    "RTP Analyzer Callback : Delete An Inactive Rogue Media Stream From %s:%d To "
+                    "%s:%d (%08X)",
+                    stream->mediaAddress.c_str(), stream->mediaPort, stream->destAddress.c_str(),
+                    stream->destPort, Id(stream.get()));
+    RemoveRogueStream(stream);
+}
+
+} // namespace
+
+CRogueClaim::CRogueClaim(std::shared_ptr<CRTP_Media_Channel> stream, bool isNew,
+                         const CClock_Time& time)
+    : m_stream(std::move(stream)), m_new(isNew), m_locked(true), m_time(time) {}
+
+CRogueClaim::CRogueClaim(CRogueClaim&& other) noexcept
+    : m_stream(std::move(other.m_stream)), m_new(other.m_new), m_locked(other.m_locked),
+      m_time(other.m_time) {
+    other.m_new = false;
+    other.m_locked = false;
+}
+
+CRogueClaim& CRogueClaim::operator=(CRogueClaim&& other) noexcept {
+    if (this == &other)
+        return *this;
+    m_stream.reset();
+    if (m_locked)
+        RogueChannelList().Unlock();
+    m_stream = std::move(other.m_stream);
+    m_new = other.m_new;
+    m_locked = other.m_locked;
+    m_time = other.m_time;
+    other.m_new = false;
+    other.m_locked = false;
+    return *this;
+}
+
+CRogueClaim::~CRogueClaim() {
+    // A new stream that the analyzer refused goes away unlisted, with the lock still held so
+    // that nobody sees it.
+    m_stream.reset();
+    if (m_locked)
+        RogueChannelList().Unlock();
+}
+
+void CRogueClaim::Accept() {
+    if (!m_stream || !m_new)
+        return;
+    m_new = false;
+    CRTP_Media_Channel& stream = *m_stream;
+    if (RogueChannelList().Add(m_stream, stream.mediaAddress, stream.mediaPort, stream.destAddress,
+                               stream.destPort) == 0)
+        return;
+    StartInactivityCheck(m_stream, m_time.GetTime());
+    LogTrafficDebug(TrafficLine::RogueChange, m_time,
+                    "RTP Analyzer : Added A Rogue Media Stream From %s:%d To %s:%d (%08X)",
+                    stream.mediaAddress.c_str(), stream.mediaPort, stream.destAddress.c_str(),
+                    stream.destPort, Id(m_stream.get()));
+}
+
+CRogueClaim ClaimRogueStream(const CAPO& flow, RogueFlowMark& mark, uint8_t payloadType,
+                             int64_t payloadSize, const CClock_Time& time) {
+    if (IsQuietReporting())
+        return {};
+    if (!Configuration.AnalyzeRogueAudio() && !Configuration.AnalyzeRogueVideo())
+        return {};
+    CRTP_Media_Channel_List& list = RogueChannelList();
+    list.Lock();
+    std::shared_ptr<CRTP_Media_Channel> listed = mark.stream.lock();
+    if (!listed || listed->rogueListed == 0)
+        listed = list.Find(flow.GetSourceAddress(), flow.GetSourcePort(), flow.GetDestAddress(),
+                           flow.GetDestPort());
+    if (listed) {
+        std::shared_ptr<CRTP_Media_Channel> stream = UseListedStream(std::move(listed), time);
+        if (!stream) {
+            list.Unlock();
+            return {};
+        }
+        mark.rogue = true;
+        mark.stream = stream;
+        return CRogueClaim(std::move(stream), false, time);
+    }
+
+    if (list.GetCount() >= static_cast<size_t>(Configuration.GetMaxRogueStreams())) {
+        list.Unlock();
+        return {};
+    }
+    if (flow.GetSourcePort() < kLowestPort || flow.GetDestPort() < kLowestPort) {
+        CountNotAnalysed(payloadSize);
+        list.Unlock();
+        LogTrafficError(TrafficLine::RogueRefused, time,
+                        "RTP_Analyzer: returning FALSE - RogueChannels Low Port src=%d, dst=%d",
+                        flow.GetSourcePort(), flow.GetDestPort());
+        return {};
+    }
+    std::shared_ptr<CRTP_Media_Channel> stream = MakeRogueStream(payloadType, payloadSize, time);
+    if (!stream) {
+        list.Unlock();
+        return {};
+    }
+    BumpCounter(InstanceCounter::RogueChannelsCreated);
+    stream->rogue = 1;
+    stream->mediaAddress = flow.GetSourceAddress();
+    stream->mediaPort = static_cast<uint16_t>(flow.GetSourcePort());
+    stream->destAddress = flow.GetDestAddress();
+    stream->destPort = static_cast<uint16_t>(flow.GetDestPort());
+    mark.rogue = true;
+    mark.stream = stream;
+    return CRogueClaim(std::move(stream), true, time);
+}
+
+int RetireRogueStreamOfCall(const CAPO& flow) {
+    CRTP_Media_Channel_List& list = RogueChannelList();
+    if (list.GetCount() == 0)
+        return 0;
+    list.Lock();
+    const std::shared_ptr<CRTP_Media_Channel> stream = list.Find(
+        flow.GetSourceAddress(), flow.GetSourcePort(), flow.GetDestAddress(), flow.GetDestPort());
+    if (stream) {
+        stream->Set_Stop(1);
+        stream->voiceQuality.CloseQOS();
+        LogInfo("RTP Analyzer : Detected A Rogue Media Stream From %s:%d To %s:%d That Is Now "
+                "Part Of A Call - Deleting Rogue (%08X)",
+                stream->mediaAddress.c_str(), stream->mediaPort, stream->destAddress.c_str(),
+                stream->destPort, Id(stream.get()));
+        RemoveRogueStream(stream);
+    }
+    list.Unlock();
+    return stream ? 1 : 0;
+}
+
+void RogueStreamTimerEvent(const std::weak_ptr<CRTP_Media_Channel>& weak) {
+    const std::shared_ptr<CRTP_Media_Channel> stream = weak.lock();
+    if (!stream)
+        return;
+    CRTP_Media_Channel_List& list = RogueChannelList();
+    list.Lock();
+    if (list.Contains(*stream) == 0) {
+        LogDebug("RTP Analyzer Callback : Can't Find Rogue Media Stream (%08X) In Rogue List - "
+                 "Abandoning",
+                 Id(stream.get()));
+    } else if (stream->GetRogueTimer() != TimerQueue::kNoTimer && stream->Get_Stop() == 0) {
+        CheckActivity(stream);
+    }
+    list.Unlock();
+}
+
+void AgeRogueStreams(const CClock_Time& now) {
+    // Only the IP thread calls this.
+    static int64_t nextLook = 0;
+    const int64_t time = now.GetTime();
+    if (time < nextLook && nextLook - time <= kAgeingStepUs)
+        return;
+    nextLook = time + kAgeingStepUs;
+    CRTP_Media_Channel_List& list = RogueChannelList();
+    if (list.GetCount() == 0)
+        return;
+    list.Lock();
+    for (const std::shared_ptr<CRTP_Media_Channel>& stream : list.Snapshot()) {
+        if (stream->GetRogueTimer() != TimerQueue::kNoTimer || stream->Get_Stop() != 0)
+            continue;
+        // A clock that went back (a new replay) starts the stream's count again.
+        if (time < stream->rogueCheckDue - kCheckIntervalUs)
+            stream->rogueCheckDue = time + kCheckIntervalUs;
+        if (time < stream->rogueCheckDue)
+            continue;
+        stream->rogueCheckDue += kCheckIntervalUs;
+        if (stream->rogueCheckDue <= time)
+            stream->rogueCheckDue = time + kCheckIntervalUs;
+        CheckActivity(stream);
+    }
+    list.Unlock();
+}
+
+void RemoveRogueStream(const std::shared_ptr<CRTP_Media_Channel>& stream) {
+    if (!stream)
+        return;
+    CRTP_Media_Channel_List& list = RogueChannelList();
+    list.Lock();
+    if (const TimerQueue::TimerId timer = stream->GetRogueTimer(); timer != TimerQueue::kNoTimer) {
+        if (TimerQueue* queue = CDataConnection::GetTimerQueue())
+            queue->CancelNoWait(timer);
+        stream->SetRogueTimer(TimerQueue::kNoTimer);
+    }
+    const int removed = list.Contains(*stream) != 0
+                            ? list.Remove(*stream, stream->mediaAddress, stream->mediaPort,
+                                          stream->destAddress, stream->destPort)
+                            : 0;
+    list.Unlock();
+    if (removed != 0)
+        MessageBus::PostViewMessage(UM_REMOVE_ROGUE_CHANNEL, stream);
+}
