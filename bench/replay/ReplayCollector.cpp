@@ -2,6 +2,7 @@
 
 #include "calls/VoIPCall.h"
 #include "core/ViewMessages.h"
+#include "media/RTP_Media_Channel.h"
 
 #include <algorithm>
 #include <tuple>
@@ -56,6 +57,11 @@ void CReplayCollector::Deliver(ViewMessage message) {
     }
     std::lock_guard lock(m_lock);
     ++m_counts[message.id];
+    if (message.id == UM_ADD_ROGUE_AUDIO || message.id == UM_ADD_ROGUE_VIDEO) {
+        if (auto stream = message.Object<CRTP_Media_Channel>())
+            m_rogues.push_back(std::move(stream));
+        return;
+    }
     if (!call)
         return;
     auto [found, added] = m_index.try_emplace(call.get(), m_entries.size());
@@ -102,6 +108,21 @@ std::vector<ReplayCallEntry> CReplayCollector::Calls() const {
 
 std::vector<ReplayCallEntry> CReplayCollector::Registrations() const {
     return Sorted(true);
+}
+
+std::vector<std::shared_ptr<CRTP_Media_Channel>> CReplayCollector::RogueStreams() const {
+    std::vector<std::shared_ptr<CRTP_Media_Channel>> streams;
+    {
+        std::lock_guard lock(m_lock);
+        streams = m_rogues;
+    }
+    const auto key = [](const CRTP_Media_Channel& stream) {
+        return std::tie(stream.mediaAddress, stream.mediaPort, stream.destAddress, stream.destPort,
+                        stream.firstPacketTime);
+    };
+    std::stable_sort(streams.begin(), streams.end(),
+                     [&](const auto& a, const auto& b) { return key(*a) < key(*b); });
+    return streams;
 }
 
 uint64_t CReplayCollector::Count(unsigned id) const {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+class CRTP_Media_Channel;
 class CVoIPCall;
 
 // What the replay learnt of one call or registration from the analyzer's messages.
@@ -36,6 +37,8 @@ public:
     // Calls and registrations in a stable order: start time, then identifier, then arrival.
     std::vector<ReplayCallEntry> Calls() const;
     std::vector<ReplayCallEntry> Registrations() const;
+    // Every rogue stream the analyzer listed, ordered by addresses and start.
+    std::vector<std::shared_ptr<CRTP_Media_Channel>> RogueStreams() const;
     // How many messages with this number arrived.
     uint64_t Count(unsigned id) const;
 
@@ -43,7 +46,8 @@ private:
     std::vector<ReplayCallEntry> Sorted(bool registrations) const;
 
     mutable std::mutex m_lock;
-    std::unordered_map<const CVoIPCall*, size_t> m_index; // guarded by m_lock
-    std::vector<ReplayCallEntry> m_entries;               // guarded by m_lock
-    std::unordered_map<unsigned, uint64_t> m_counts;      // guarded by m_lock
+    std::unordered_map<const CVoIPCall*, size_t> m_index;      // guarded by m_lock
+    std::vector<ReplayCallEntry> m_entries;                    // guarded by m_lock
+    std::unordered_map<unsigned, uint64_t> m_counts;           // guarded by m_lock
+    std::vector<std::shared_ptr<CRTP_Media_Channel>> m_rogues; // guarded by m_lock
 };

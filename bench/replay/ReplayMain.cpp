@@ -12,13 +12,13 @@
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
 #include "bench/replay/ReplayReport.h"
-#include "media/AudioQOS.h"
 #include "capture/Loaders.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketAnalyzer.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "media/AudioQOS.h"
 #include "platform/MessageBus.h"
 #include "platform/UserPrompt.h"
 #include "shell/GlobalObjects.h"
@@ -27,6 +27,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -42,10 +43,11 @@ struct Options {
     std::string logFile;
     bool figuresOnly = false;
     bool paced = false;
+    int maxCalls = 0; // 0: the options' default
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] CAPTURE\n");
+    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] CAPTURE\n");
     return 2;
 }
 
@@ -58,6 +60,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.figuresOnly = true;
         } else if (argument == "--paced") {
             options.paced = true;
+        } else if (argument == "--max-calls" && i + 1 < argc) {
+            options.maxCalls = std::atoi(argv[++i]);
+            if (options.maxCalls <= 0)
+                return false;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return false;
         } else if (options.capture.empty()) {
@@ -151,6 +157,11 @@ int main(int argc, char** argv) {
     {
         CVantoraDoc doc;
         Configuration.SetDefaults();
+        if (options.maxCalls > 0) {
+            // Rogue streams are held up to twice "Maximum Calls", as start-up sets them.
+            Configuration.SetMaxCalls(options.maxCalls);
+            Configuration.SetMaxRogueStreams(2 * options.maxCalls);
+        }
         RegisterViewConnectionLists();
         ResetCaptureCounters();
 
@@ -189,7 +200,7 @@ int main(int argc, char** argv) {
         const std::vector<ReplayCallEntry> calls = collector->Calls();
         PrintCalls(stdout, calls);
         PrintRegistrations(stdout, collector->Registrations());
-        PrintMediaStreams(stdout, calls);
+        PrintMediaStreams(stdout, calls, collector->RogueStreams());
     }
     StopVoiceQuality();
     CloseLogFile();

@@ -144,7 +144,8 @@ void PrintRegistrations(std::FILE* out, const std::vector<ReplayCallEntry>& regi
     }
 }
 
-void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls) {
+void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls,
+                       const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues) {
     // What the calls announced, one line per media key and call.
     size_t count = 0;
     for (const ReplayCallEntry& entry : calls)
@@ -176,6 +177,9 @@ void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls
             lines.push_back(StreamLine(*stream, kStreamNames[index], id));
         }
     }
+    for (const std::shared_ptr<CRTP_Media_Channel>& stream : rogues)
+        lines.push_back(
+            StreamLine(*stream, stream->IsVideo() ? "rogue-video" : "rogue-audio", "-"));
     std::fprintf(out, "# media streams: %zu\n", lines.size());
     std::fprintf(out, "# stream\tcall-id\tside\tsource\tdestination\tssrc\tcodec\tpackets\tlost"
                       "\tmax-delta\tmean-jitter\tmax-jitter\tlistening-r\tlistening-mos"

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CRTP_Media_Channel;
 struct CaptureFileFacts;
 struct ReplayCallEntry;
 
@@ -28,8 +30,9 @@ struct ReplayFigures {
 void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const ReplayFigures& figures);
 void PrintCalls(std::FILE* out, const std::vector<ReplayCallEntry>& calls);
 void PrintRegistrations(std::FILE* out, const std::vector<ReplayCallEntry>& registrations);
-// The one place that lists media streams.
-void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls);
+// The one place that lists media streams: the calls' and then the rogue ones.
+void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls,
+                       const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues = {});
 
 // A capture time (microseconds since 1970) as UTC "YYYY-MM-DD hh:mm:ss.uuuuuu"; "-" for 0.
 std::string FormatReplayTime(int64_t microseconds);
