@@ -2,12 +2,14 @@
 // the framing of every codec the call maps (AMR's table of contents included), the telephone
 // events and the measurements must take any bytes without a crash or a read past the end. The
 // first byte chooses the flow (and so the stream and the sender); the rest is the datagram,
-// copied into a buffer of exactly its size.
+// copied into a buffer of exactly its size. Flows no call announces feed rogue streams, which
+// come and go with the capture time.
 
 #include "calls/SipCall.h"
 #include "capture/APO.h"
 #include "capture/Packet.h"
 #include "capture/PacketParameters.h"
+#include "core/Configuration.h"
 #include "media/AudioQOS.h"
 #include "media/MediaRollupSink.h"
 #include "media/RTPAnalyzer.h"
@@ -25,6 +27,9 @@ struct Setting {
     int64_t time = 1480171979000000;
 
     Setting() {
+        // Streams without signalling become rogue streams, aged by capture time as in a replay.
+        Configuration.SetReplayMode(true);
+        Configuration.SetMaxRogueStreams(2);
         InstallMediaSupport();
         StartVoiceQuality();
         call = std::make_shared<CSipCall>();
@@ -53,7 +58,8 @@ struct Setting {
             int destPort;
         } ends[] = {{"10.0.0.1", 5000, "10.0.0.2", 4000}, {"10.0.0.3", 5000, "10.0.0.2", 4000},
                     {"10.0.0.2", 4000, "10.0.0.1", 5000}, {"10.0.0.1", 5002, "10.0.0.2", 4002},
-                    {"10.0.0.1", 5004, "10.0.0.2", 4004}, {"10.0.0.9", 7000, "10.0.0.2", 7002}};
+                    {"10.0.0.1", 5004, "10.0.0.2", 4004}, {"10.0.0.9", 7000, "10.0.0.2", 7002},
+                    {"10.0.0.9", 7004, "10.0.0.2", 7006}, {"10.0.0.9", 700, "10.0.0.2", 7008}};
         for (const auto& end : ends) {
             auto flow = std::make_shared<CAPO>(end.source, end.sourcePort, end.dest, end.destPort,
                                                17, &parameters);
