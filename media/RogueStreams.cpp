@@ -9,6 +9,7 @@
 #include "core/TrafficLog.h"
 #include "core/ViewMessages.h"
 #include "media/RTPAnalyzer.h"
+#include "media/RTPFraming.h"
 #include "media/RTP_Media_Channel.h"
 #include "media/RTP_Media_Channel_List.h"
 #include "platform/MessageBus.h"
@@ -27,35 +28,14 @@ unsigned Id(const void* object) {
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(object));
 }
 
-bool IsRogueAudioType(uint8_t payloadType) {
-    return payloadType <= 18;
-}
-
-bool IsRogueVideoType(uint8_t payloadType) {
-    switch (payloadType) {
-    case 25:
-    case 26:
-    case 28:
-    case 31:
-    case 32:
-    case 34:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsRogueDynamicType(uint8_t payloadType) {
-    return payloadType >= 96 && payloadType <= 127;
-}
-
 void CountNotAnalysed(int64_t payloadSize) {
     RtpAnalyzerCounters& counters = RtpCounters();
     counters.notAnalysedPackets.fetch_add(1, std::memory_order_relaxed);
     counters.notAnalysedBytes.fetch_add(payloadSize, std::memory_order_relaxed);
 }
 
-// A new stream of the class and kind that the payload type asks for, or null when the options
+// A new stream of the class and kind that the payload type asks for (a payload type is below
+// 128, so the codec classes name the static audio and video types), or null when the options
 // refuse it (the refusal is counted and logged here).
 std::shared_ptr<CRTP_Media_Channel> MakeRogueStream(uint8_t payloadType, int64_t payloadSize,
                                                     const CClock_Time& time) {
@@ -63,21 +43,21 @@ std::shared_ptr<CRTP_Media_Channel> MakeRogueStream(uint8_t payloadType, int64_t
     const bool video = Configuration.AnalyzeRogueVideo();
     std::shared_ptr<CRTP_Media_Channel> stream;
     const char* refusal = nullptr;
-    if (IsRogueAudioType(payloadType)) {
+    if (IsAudioCodec(payloadType)) {
         if (audio) {
             stream = std::make_shared<CRTP_Audio_Media_Channel>();
             stream->kind = MEDIA_KIND_AUDIO;
         } else {
             refusal = "RTP_Analyzer: returning FALSE - Configuration.AnalyzeRogueAudio() == FALSE";
         }
-    } else if (IsRogueVideoType(payloadType)) {
+    } else if (IsVideoCodec(payloadType)) {
         if (video) {
             stream = std::make_shared<CRTP_Video_Media_Channel>();
             stream->kind = MEDIA_KIND_VIDEO;
         } else {
             refusal = "RTP_Analyzer: returning FALSE - Configuration.AnalyzeRogueVideo() == FALSE";
         }
-    } else if (IsRogueDynamicType(payloadType)) {
+    } else if (IsDynamicCodec(payloadType)) {
         if (audio && video) {
             stream = std::make_shared<CRTP_Audio_Media_Channel>();
             stream->kind = MEDIA_KIND_ROGUE_DYNAMIC;

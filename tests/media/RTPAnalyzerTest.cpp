@@ -21,7 +21,7 @@
 #include "media/StreamMeasurements.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/TestPaths.h"
-#include "tests/media/RtpDatagram.h"
+#include "tests/media/RtpTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +54,7 @@ protected:
     std::shared_ptr<CAPO> flow;
 
     void SetUp() override {
-        Configuration.SetDefaults();
-        g_AlarmThresholds.SetDefaults();
-        InstallMediaSupport();
-        StartVoiceQuality();
-        RtpCounters().Reset();
-        TrafficLogBudget().Reset();
-        RTPAddressList().ClearUnlocked();
+        ResetRtpAnalysis();
         call = std::make_shared<CSipCall>();
         CPayloadMap payloads;
         payloads.SetAt(0, 0);
@@ -478,9 +472,8 @@ TEST(RtpAnalyzerCaptureTest, AWatchedCallWritesItsMediaCaptureFileUntilItEnds) {
     const fs::path previous = fs::current_path();
     fs::create_directory(dir.Path() / "Audio Capture Files");
     fs::current_path(dir.Path());
-    Configuration.SetDefaults();
+    ResetRtpAnalysis();
     Configuration.SetCaptureMedia(true);
-    InstallMediaSupport();
     SetCreatedFileCount(0);
     CPacketParameters parameters;
     constexpr int kPackets = 10;

@@ -23,7 +23,7 @@
 #include "platform/TimerQueue.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingSink.h"
-#include "tests/media/RtpDatagram.h"
+#include "tests/media/RtpTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -63,15 +63,9 @@ protected:
     TimerQueue timers{"RogueTimers", clock};
 
     void SetUp() override {
-        Configuration.SetDefaults();
+        ResetRtpAnalysis();
         Configuration.SetReplayMode(false);
         Configuration.SetMaxRogueStreams(100);
-        g_AlarmThresholds.SetDefaults();
-        InstallMediaSupport();
-        StartVoiceQuality();
-        RtpCounters().Reset();
-        TrafficLogBudget().Reset();
-        RTPAddressList().ClearUnlocked();
         RogueChannelList().Clear();
         SetRogueReportWriter(rows);
         CDataConnection::SetTimerQueue(&timers);

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+// Fresh state for a test that feeds the RTP analyzer by hand: default options and thresholds,
+// the media support and the voice-quality library up, the RTP counters and the traffic-line
+// budget at zero, and no media announced.
+void ResetRtpAnalysis();
+
 // An RTP datagram for the analyzer's tests: a 12-byte header (version 2 unless `first` says
 // otherwise) and `payload` bytes of G.711 silence.
 inline std::vector<uint8_t> Rtp(uint8_t payloadType, uint16_t sequence, uint32_t timestamp,
