@@ -262,3 +262,6 @@ public:
 
 // The frames for the IP thread ("IP Queue").
 extern CIPQueue g_IPQueue;
+// Set while the flow control holds the input back: the capture threads then queue only what
+// their filters pass, so media measured meanwhile would show losses the network never had.
+extern std::atomic<bool> g_InputPaused;

@@ -9,6 +9,7 @@
 #include "capture/UDPLayer.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "core/Queue.h"
 #include "core/Statistics.h"
 #include "core/TrafficLog.h"
 #include "media/AlarmThresholds.h"
@@ -785,6 +786,10 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     }
 
     DetectDuplicates(choice.stream);
+    // Packets the paused input let go leave gaps that are no loss of the network's: the stream
+    // measures no more. A replay drops nothing while paused, so its streams go on.
+    if (g_InputPaused.load(std::memory_order_relaxed) && !Configuration.IsReplayMode())
+        stream.paused = 1;
 
     bool dtmfEnd = false;
     const int rowType = choice.audio ? kRtpRowAudio : (choice.video ? kRtpRowVideo : kRtpRowData);

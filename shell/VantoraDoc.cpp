@@ -41,7 +41,6 @@
 
 #include <pcap/pcap.h>
 
-std::atomic<bool> g_InputPaused{false};
 std::atomic<bool> g_AppendTrace{false};
 
 namespace {

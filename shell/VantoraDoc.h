@@ -15,8 +15,7 @@ class TimerClock;
 class TimerQueue;
 
 // Process-wide run state that the run control owns (the running and replay flags are with the
-// statistics, the stop request with the loaders).
-extern std::atomic<bool> g_InputPaused;
+// statistics, the stop request with the loaders, the input-paused flag with the IP queue).
 extern std::atomic<bool> g_AppendTrace;
 
 // Results of a file load that end a replay or import with a message.

@@ -9,6 +9,7 @@
 #include "capture/PacketParameters.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "core/Queue.h"
 #include "core/Statistics.h"
 #include "core/TrafficLog.h"
 #include "media/AlarmThresholds.h"
@@ -378,6 +379,24 @@ TEST_F(RtpAnalyzerTest, DatagramsWithoutACallAreCountedThenDead) {
             0);
     EXPECT_EQ(RtpCounters().packetsWithoutCall.load(), 10);
     EXPECT_EQ(RtpCounters().deadPackets.load(), 5);
+}
+
+TEST_F(RtpAnalyzerTest, APausedLiveInputEndsTheMeasurementsButAReplayGoesOn) {
+    for (const bool replay : {false, true}) {
+        SCOPED_TRACE(replay ? "replay" : "live");
+        SetUp(); // a call and a stream of its own
+        Configuration.SetReplayMode(replay);
+        SendG711(Range(1, 5));
+        g_InputPaused = true;
+        // The paused input let packets 6 to 9 go.
+        ASSERT_EQ(Send(Rtp(0, 10, 160 * 9, 160), 20000 * 9), 1);
+        g_InputPaused = false;
+        ASSERT_EQ(Send(Rtp(0, 11, 160 * 10, 160), 20000 * 10), 1);
+        EXPECT_EQ(Audio().paused, replay ? 0 : 1);
+        EXPECT_EQ(Audio().lostPackets, replay ? 4 : 0);
+        EXPECT_EQ(Audio().packets, 7u);
+    }
+    Configuration.SetReplayMode(false);
 }
 
 TEST_F(RtpAnalyzerTest, GuardsRefuseWithAProgramError) {
