@@ -1,8 +1,18 @@
 #include "calls/SkinnyCall.h"
 
 #include "calls/AddressList.h"
+#include "core/Log.h"
 
-CSkinnyCall::CSkinnyCall(const CClock_Time& time) : CVoIPCall(time) {
+#include <atomic>
+
+namespace {
+
+std::atomic<uint64_t> g_nextSequence{1};
+
+} // namespace
+
+CSkinnyCall::CSkinnyCall(const CClock_Time& time)
+    : CVoIPCall(time), m_sequence(g_nextSequence.fetch_add(1, std::memory_order_relaxed)) {
     SetProtocol(PROTOCOL_SKINNY);
 }
 
@@ -20,6 +30,25 @@ std::string CSkinnyCall::FlowKey(const std::string& sourceAddress, int sourcePor
     if (destPort == kCallManagerPort)
         return key(destAddress, destPort, sourceAddress, sourcePort);
     return std::string();
+}
+
+bool CSkinnyCall::AnnounceMedia(const std::string& address, int port, int mediaType,
+                                const CPayloadMap& payloads) {
+    const auto holder =
+        std::dynamic_pointer_cast<CSkinnyCall>(RTPAddressList().FindByAddress(address, port));
+    if (holder && holder.get() != this) {
+        if (holder->GetSequence() < m_sequence && holder->GetSourceAddress() == address) {
+            LogDebug("SkinnyLayer: media %s:%d of call-id '%d' stays with call-id '%d', whose "
+                     "phone listens there.",
+                     address.c_str(), port, callReference, holder->GetCallReference());
+            return false;
+        }
+        // The control port goes along, so that a direction's RTCP meets its RTP in one call.
+        RTCPAddressList().Remove(KeyBuffer::Address(address, port + 1).View(), holder.get());
+    }
+    AddRTPMediaKey(address, port, mediaType, payloads);
+    AddRTCPMediaKey(address, port + 1, mediaType, payloads);
+    return true;
 }
 
 void CSkinnyCall::RemoveFlowKey() {
