@@ -55,11 +55,10 @@ public:
     // Both phones of a conversation announce each of its two addresses: the phone that
     // listens there in its OpenReceiveChannelAck, the phone told to send there in its
     // StartMediaTransmission. A datagram feeds one call only, so the conversation's media stays
-    // with the call that started first: an address that call's own phone listens on is not
-    // taken from it, and the call takes the address it sends to from a younger call. Each
-    // direction then lands once, as that call's source or destination stream, instead of each
-    // phone's call seeing one direction and looking one-way. Returns false when the address
-    // stays with the older call.
+    // with the call that started first: a younger call of the other phone never takes an
+    // address from it, whichever of the two announces last. Each direction then lands once,
+    // as that call's source or destination stream, instead of each phone's call seeing one
+    // direction and looking one-way. Returns false when the address stays with the older call.
     bool AnnounceMedia(const std::string& address, int port, int mediaType,
                        const CPayloadMap& payloads);
     // Calls made earlier have smaller numbers.
@@ -77,6 +76,8 @@ public:
 
 private:
     void RemoveFlowKey();
+    // Whether `holder`, holding `address`, is the other phone's call of this conversation.
+    bool IsOtherEnd(const CSkinnyCall& holder, const std::string& address) const;
 
     TimerQueue::TimerId m_connectTimer = TimerQueue::kNoTimer;
     std::string m_flowKey;

@@ -198,6 +198,8 @@ public:
     void SetSourceEndpoint(std::shared_ptr<CEndpoint> endpoint);
     void SetDestEndpoint(std::shared_ptr<CEndpoint> endpoint);
 
+    // Whether the call has been rated at its end (UpdateQualityMetrics has begun).
+    bool IsRolledUp() const { return m_rolledUp.load() != 0; }
     double GetOverallScore() const { return m_overallScore; }
     double GetSignallingScore() const { return m_signallingScore; }
     double GetMediaScore() const { return m_mediaScore; }
