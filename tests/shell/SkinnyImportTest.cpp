@@ -31,8 +31,12 @@ protected:
     }
     void TearDown() override { doc.StopAnalyzer(true); }
 
-    // The Skinny calls announced to the view, by call reference.
-    std::map<int, std::shared_ptr<CSkinnyCall>> Calls() const {
+    // Imports the capture to its end and gives the Skinny calls announced to the view, by call
+    // reference.
+    std::map<int, std::shared_ptr<CSkinnyCall>> ImportCalls() {
+        doc.ImportCaptureFile(testkit::SharedTestData("ndpi__skinny.pcap").string(), nullptr);
+        EXPECT_GE(sink->Count(UM_IMPORT_EOF), 1u);
+        doc.StopAnalyzer(false);
         std::map<int, std::shared_ptr<CSkinnyCall>> calls;
         for (const ViewMessage& message : sink->Messages()) {
             if (message.id != UM_ADD_CALL)
@@ -45,11 +49,7 @@ protected:
 };
 
 TEST_F(SkinnyImportTest, TheImportedPhoneCallShowsBothPhonesConnected) {
-    doc.ImportCaptureFile(testkit::SharedTestData("ndpi__skinny.pcap").string(), nullptr);
-    ASSERT_GE(sink->Count(UM_IMPORT_EOF), 1u);
-    doc.StopAnalyzer(false);
-
-    const auto calls = Calls();
+    const auto calls = ImportCalls();
     ASSERT_EQ(calls.size(), 2u);
     const CSkinnyCall& caller = *calls.at(19805770);
     const CSkinnyCall& called = *calls.at(19805771);
@@ -68,10 +68,7 @@ TEST_F(SkinnyImportTest, TheImportedPhoneCallShowsBothPhonesConnected) {
 }
 
 TEST_F(SkinnyImportTest, EachDirectionOfTheConversationIsOneStreamOfTheCaller) {
-    doc.ImportCaptureFile(testkit::SharedTestData("ndpi__skinny.pcap").string(), nullptr);
-    ASSERT_GE(sink->Count(UM_IMPORT_EOF), 1u);
-    doc.StopAnalyzer(false);
-    const auto calls = Calls();
+    const auto calls = ImportCalls();
     ASSERT_EQ(calls.size(), 2u);
     CSkinnyCall& caller = *calls.at(19805770);
     CSkinnyCall& called = *calls.at(19805771);
