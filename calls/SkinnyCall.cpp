@@ -55,7 +55,7 @@ bool CSkinnyCall::AnnounceMedia(const std::string& address, int port, int mediaT
             return false;
         }
         // The control port goes along, so that a direction's RTCP meets its RTP in one call.
-        RTCPAddressList().Remove(KeyBuffer::Address(address, port + 1).View(), holder.get());
+        holder->RemoveRTCPMediaKey(address, port + 1);
     }
     AddRTPMediaKey(address, port, mediaType, payloads);
     AddRTCPMediaKey(address, port + 1, mediaType, payloads);

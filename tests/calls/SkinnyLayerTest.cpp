@@ -6,6 +6,7 @@
 #include "capture/LayerCodes.h"
 #include "capture/Packet.h"
 #include "capture/PacketParameters.h"
+#include "core/Statistics.h"
 #include "core/ViewMessages.h"
 #include "tests/calls/CallsFixture.h"
 
@@ -415,6 +416,7 @@ TEST_P(SkinnyConversationTest, BothDirectionsStayWithTheCallThatStartedFirst) {
     ASSERT_TRUE(caller && called);
     ASSERT_LT(caller->GetSequence(), called->GetSequence());
 
+    const int64_t rtcpChannels = g_AudioChannelsRtcp.load();
     double time = 3;
     for (const char* step = GetParam().steps; *step != '\0'; ++step, ++time) {
         switch (*step) {
@@ -446,6 +448,10 @@ TEST_P(SkinnyConversationTest, BothDirectionsStayWithTheCallThatStartedFirst) {
         ASSERT_TRUE(descriptor);
         EXPECT_EQ(descriptor->GetMediaType(), mediaType);
     }
+    // One RTCP channel per direction, however often its key changed hands.
+    EXPECT_EQ(g_AudioChannelsRtcp.load() - rtcpChannels, 2);
+    EXPECT_EQ(caller->GetRTCPKeyCount(), 2u);
+    EXPECT_EQ(called->GetRTCPKeyCount(), 0u);
     // Both calls still know where their phones listen and send.
     EXPECT_EQ(called->media[CSipCall::CALLER_AUDIO].port, 17718);
     EXPECT_EQ(called->media[CSipCall::CALLEE_AUDIO].port, 32144);
