@@ -31,6 +31,12 @@ struct Weighted {
     double Mean() const { return weights > 0 ? sum / weights : 0; }
 };
 
+// Reading a stream's inputs for the call's final scores also stores each stream's score and
+// samples its voice-quality series; a look changes nothing.
+enum class Reading { Final, Look };
+
+CallQualityScores RateCall(CVoIPCall& call, CCallRollupSink& out, Reading reading);
+
 void IntervalAndJitter(const StreamQualityInputs& in, Weighted& score, double weight) {
     if (in.meanInterval > 0)
         score.Add(in.perfectInterval / in.meanInterval * 100, weight);
@@ -147,6 +153,47 @@ std::shared_ptr<CCallRollupSink> GetCallRollupSink() {
     return g_sink;
 }
 
+namespace {
+
+CallQualityScores RateCall(CVoIPCall& call, CCallRollupSink& out, Reading reading) {
+    double streams[CCallRollupSink::kStreamCount] = {};
+    const char* sides[] = {"Source", "Destination"};
+    for (int i = 0; i < CCallRollupSink::kStreamCount; ++i) {
+        StreamQualityInputs in;
+        const auto stream = static_cast<CCallRollupSink::Stream>(i);
+        const bool found = reading == Reading::Final ? out.GetStreamInputs(call, stream, in)
+                                                     : out.PeekStreamInputs(call, stream, in);
+        if (!found)
+            continue;
+        streams[i] = i < CCallRollupSink::SOURCE_VIDEO ? QualityScores::AudioStream(in, sides[i])
+                                                       : QualityScores::VideoStream(in);
+        if (reading == Reading::Final)
+            out.SetStreamScore(call, stream, streams[i]);
+    }
+    CallQualityScores scores;
+    scores.media = QualityScores::Media(streams[0], streams[1], streams[2], streams[3]);
+    scores.signalling = QualityScores::Signalling(call.GetInitialResponseTime(),
+                                                  call.GetRingingDelay(), call.GetTeardownTime());
+    scores.overall =
+        QualityScores::Overall(scores.media, scores.signalling, call.GetOverallScore());
+    return scores;
+}
+
+} // namespace
+
+CallQualityScores CurrentQualityScores(CVoIPCall& call) {
+    if (call.IsRolledUp()) {
+        CallQualityScores kept;
+        kept.overall = call.GetOverallScore();
+        kept.signalling = call.GetSignallingScore();
+        kept.media = call.GetMediaScore();
+        return kept;
+    }
+    auto sink = GetCallRollupSink();
+    CCallRollupSink none;
+    return RateCall(call, sink ? *sink : none, Reading::Look);
+}
+
 void CVoIPCall::UpdateQualityMetrics(int isRegistration) {
     // Once per call, whichever thread (analyzer or timer) ends it first.
     if (IsComplete() || m_rolledUp.exchange(1) != 0)
@@ -155,21 +202,8 @@ void CVoIPCall::UpdateQualityMetrics(int isRegistration) {
     CCallRollupSink none;
     CCallRollupSink& out = sink ? *sink : none;
 
-    double streams[CCallRollupSink::kStreamCount] = {};
-    const char* sides[] = {"Source", "Destination"};
-    for (int i = 0; i < CCallRollupSink::kStreamCount; ++i) {
-        StreamQualityInputs in;
-        const auto stream = static_cast<CCallRollupSink::Stream>(i);
-        if (!out.GetStreamInputs(*this, stream, in))
-            continue;
-        streams[i] = i < CCallRollupSink::SOURCE_VIDEO ? QualityScores::AudioStream(in, sides[i])
-                                                       : QualityScores::VideoStream(in);
-        out.SetStreamScore(*this, stream, streams[i]);
-    }
-    const double media = QualityScores::Media(streams[0], streams[1], streams[2], streams[3]);
-    const double signalling =
-        QualityScores::Signalling(GetInitialResponseTime(), GetRingingDelay(), GetTeardownTime());
-    SetScores(QualityScores::Overall(media, signalling, GetOverallScore()), signalling, media);
+    const CallQualityScores scores = RateCall(*this, out, Reading::Final);
+    SetScores(scores.overall, scores.signalling, scores.media);
 
     RemoveRTPMediaKeys();
     RemoveRTCPMediaKeys();

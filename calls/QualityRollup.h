@@ -51,6 +51,8 @@ public:
     virtual ~CCallRollupSink() = default;
     // False when the call has no such stream.
     virtual bool GetStreamInputs(CVoIPCall&, Stream, StreamQualityInputs&) { return false; }
+    // The same inputs for a look at a call still going: the streams' series take no sample.
+    virtual bool PeekStreamInputs(CVoIPCall&, Stream, StreamQualityInputs&) { return false; }
     virtual void SetStreamScore(CVoIPCall&, Stream, double) {}
     // Lowers the active stream counts and closes the streams' capture files and voice-quality
     // streams.
@@ -64,6 +66,18 @@ public:
     virtual bool TraceEnabled(TraceKind) { return false; }
     virtual void WriteTrace(CVoIPCall&, TraceKind) {}
 };
+
+// A call's three scores, each 0 when nothing could be rated.
+struct CallQualityScores {
+    double overall = 0;
+    double signalling = 0;
+    double media = 0;
+};
+
+// The scores of a call as they stand. A rated call (one that has ended) gives the scores it
+// keeps; a call still going is rated from its streams and signalling so far, as its end would
+// rate it, without changing the call or its streams.
+CallQualityScores CurrentQualityScores(CVoIPCall& call);
 
 // Cleared at start-up when the voice-quality engine could not be set up: its values are then
 // left out of the scores.

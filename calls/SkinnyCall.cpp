@@ -1,8 +1,18 @@
 #include "calls/SkinnyCall.h"
 
 #include "calls/AddressList.h"
+#include "core/Log.h"
 
-CSkinnyCall::CSkinnyCall(const CClock_Time& time) : CVoIPCall(time) {
+#include <atomic>
+
+namespace {
+
+std::atomic<uint64_t> g_nextSequence{1};
+
+} // namespace
+
+CSkinnyCall::CSkinnyCall(const CClock_Time& time)
+    : CVoIPCall(time), m_sequence(g_nextSequence.fetch_add(1, std::memory_order_relaxed)) {
     SetProtocol(PROTOCOL_SKINNY);
 }
 
@@ -20,6 +30,36 @@ std::string CSkinnyCall::FlowKey(const std::string& sourceAddress, int sourcePor
     if (destPort == kCallManagerPort)
         return key(destAddress, destPort, sourceAddress, sourcePort);
     return std::string();
+}
+
+bool CSkinnyCall::IsOtherEnd(const CSkinnyCall& holder, const std::string& address) const {
+    const std::string& phone = holder.GetSourceAddress();
+    if (phone.empty())
+        return false;
+    // This phone is told to send where the holder's phone listens, or it listens where the
+    // holder sends while itself sending to the holder's phone. A call merely told to send
+    // somewhere once (one whose end was missed) is no end of the conversation of the phone
+    // that listens there now.
+    return phone == address || media[CSipCall::CALLEE_AUDIO].address == phone;
+}
+
+bool CSkinnyCall::AnnounceMedia(const std::string& address, int port, int mediaType,
+                                const CPayloadMap& payloads) {
+    const auto holder =
+        std::dynamic_pointer_cast<CSkinnyCall>(RTPAddressList().FindByAddress(address, port));
+    if (holder && holder.get() != this) {
+        if (holder->GetSequence() < m_sequence && IsOtherEnd(*holder, address)) {
+            LogDebug("SkinnyLayer: media %s:%d of call-id '%d' stays with call-id '%d', the "
+                     "other end of its conversation.",
+                     address.c_str(), port, callReference, holder->GetCallReference());
+            return false;
+        }
+        // The control port goes along, so that a direction's RTCP meets its RTP in one call.
+        holder->RemoveRTCPMediaKey(address, port + 1);
+    }
+    AddRTPMediaKey(address, port, mediaType, payloads);
+    AddRTCPMediaKey(address, port + 1, mediaType, payloads);
+    return true;
 }
 
 void CSkinnyCall::RemoveFlowKey() {

@@ -2,6 +2,7 @@
 
 #include "calls/SipCall.h"
 
+#include <cstdint>
 #include <string>
 
 // A Skinny call, from a station going off hook to the call's end. It stands in the "Skinny"
@@ -38,6 +39,31 @@ public:
     void SetDestPort(int port) { destSignalingPort = port; }
     int GetDestPort() const { return destSignalingPort; }
 
+    // The pass-through party of the phone's receive channel (OpenReceiveChannel); 0 until the
+    // call manager opens one.
+    void SetReceivePassThrough(uint32_t party) { m_receivePassThrough = party; }
+    uint32_t GetReceivePassThrough() const { return m_receivePassThrough; }
+    // A transmission under another pass-through party than the receive channel's is a copy of
+    // the call's audio forked elsewhere (a recorder, a monitor), not one direction of the
+    // conversation. Without a receive channel nothing tells them apart: every transmission
+    // counts as the conversation's.
+    bool IsForkedTransmission(uint32_t party) const {
+        return m_receivePassThrough != 0 && party != m_receivePassThrough;
+    }
+
+    // Registers the RTP key of an announced media address and its RTCP key one port up.
+    // Both phones of a conversation announce each of its two addresses: the phone that
+    // listens there in its OpenReceiveChannelAck, the phone told to send there in its
+    // StartMediaTransmission. A datagram feeds one call only, so the conversation's media stays
+    // with the call that started first: a younger call of the other phone never takes an
+    // address from it, whichever of the two announces last. Each direction then lands once,
+    // as that call's source or destination stream, instead of each phone's call seeing one
+    // direction and looking one-way. Returns false when the address stays with the older call.
+    bool AnnounceMedia(const std::string& address, int port, int mediaType,
+                       const CPayloadMap& payloads);
+    // Calls made earlier have smaller numbers.
+    uint64_t GetSequence() const { return m_sequence; }
+
     // Only the two audio descriptions are filled: Skinny signals no video here.
     CAnnouncedMedia media[CSipCall::kMediaCount];
     std::string sourceId;
@@ -50,7 +76,11 @@ public:
 
 private:
     void RemoveFlowKey();
+    // Whether `holder`, holding `address`, is the other phone's call of this conversation.
+    bool IsOtherEnd(const CSkinnyCall& holder, const std::string& address) const;
 
     TimerQueue::TimerId m_connectTimer = TimerQueue::kNoTimer;
     std::string m_flowKey;
+    uint32_t m_receivePassThrough = 0;
+    uint64_t m_sequence = 0;
 };

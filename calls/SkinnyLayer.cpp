@@ -102,11 +102,26 @@ private:
                 ConnectMedia(media, true);
             break;
         }
+        case Skinny::kOpenReceiveChannel:
+            // ConferenceID, then the pass-through party that names this media connection.
+            if (m_call)
+                m_call->SetReceivePassThrough(m.Int(4));
+            break;
         case Skinny::kStartMediaTransmission:
             if (m_call) {
                 const Skinny::MediaAddress media = Skinny::ReadMediaAddress(m);
-                if (media.valid)
-                    ConnectMedia(media, false);
+                if (!media.valid)
+                    break;
+                const uint32_t party = m.Int(4);
+                if (m_call->IsForkedTransmission(party)) {
+                    LogDebug("SkinnyLayer: media %s:%d of call-id '%d' (pass-through party %u) "
+                             "is a copy of the call's audio, not one of its directions; no media "
+                             "key.",
+                             media.address.c_str(), static_cast<int>(media.port),
+                             m_call->GetCallReference(), party);
+                    break;
+                }
+                ConnectMedia(media, false);
             }
             break;
         case Skinny::kCallInfo:
@@ -238,7 +253,8 @@ private:
     }
 
     // The media address belongs to the calling side when it is that phone's own, or when that
-    // phone sent the message; the RTCP key is the next port up.
+    // phone sent the message. What the phone listens on carries the other side's audio, and
+    // the reverse.
     void ConnectMedia(const Skinny::MediaAddress& media, bool log) {
         CSkinnyCall& call = *m_call;
         if (media.port > 0xFFFF) {
@@ -263,8 +279,7 @@ private:
         own.address = media.address;
         own.port = static_cast<uint16_t>(port);
         const int mediaType = sourceSide ? MEDIA_DEST_AUDIO : MEDIA_SOURCE_AUDIO;
-        call.AddRTPMediaKey(media.address, port, mediaType, other.payloads);
-        call.AddRTCPMediaKey(media.address, port + 1, mediaType, other.payloads);
+        call.AnnounceMedia(media.address, port, mediaType, other.payloads);
     }
 
     void Store(const uint8_t* bytes, size_t length, const std::string& name) {

@@ -38,6 +38,7 @@ inline constexpr uint32_t kOnHook = 7;
 inline constexpr uint32_t kOpenReceiveChannelAck = 34;
 inline constexpr uint32_t kStartMediaTransmission = 138;
 inline constexpr uint32_t kCallInfo = 143;
+inline constexpr uint32_t kOpenReceiveChannel = 261;
 inline constexpr uint32_t kConnectionsStatisticsReq = 263;
 inline constexpr uint32_t kDialedNumber = 285;
 inline constexpr uint32_t kCallInfoV2 = 330;

@@ -198,6 +198,8 @@ public:
     void SetSourceEndpoint(std::shared_ptr<CEndpoint> endpoint);
     void SetDestEndpoint(std::shared_ptr<CEndpoint> endpoint);
 
+    // Whether the call has been rated at its end (UpdateQualityMetrics has begun).
+    bool IsRolledUp() const { return m_rolledUp.load() != 0; }
     double GetOverallScore() const { return m_overallScore; }
     double GetSignallingScore() const { return m_signallingScore; }
     double GetMediaScore() const { return m_mediaScore; }
@@ -222,7 +224,8 @@ public:
     std::string calleeLANAddress;
 
     // Media keys "%s:%d". An RTP key moves to the newest call that announces it; an RTCP key
-    // stays with the first. Both leave the address lists only when the call ends.
+    // stays with the first. Both leave the address lists when the call ends, an RTCP key also
+    // when the call gives it up (RemoveRTCPMediaKey).
     void AddRTPMediaKey(const std::string& address, int port, int mediaType,
                         const CPayloadMap& payloads, const std::string& text = std::string());
     void AddRTCPMediaKey(const std::string& address, int port, int mediaType,
@@ -231,6 +234,9 @@ public:
     std::shared_ptr<CMediaDescriptor> FindRTCPDescriptor(const std::string& address, int port);
     void RemoveRTPMediaKeys();
     void RemoveRTCPMediaKeys();
+    // Gives up one RTCP key to a call taking it over: out of the RTCP list while this call holds
+    // it, out of the call's map, and no longer counted as an RTCP channel.
+    void RemoveRTCPMediaKey(const std::string& address, int port);
     size_t GetRTPKeyCount();
     size_t GetRTCPKeyCount();
     // The media keys held now, in key order: for listings, not for the packet path.

@@ -15,6 +15,15 @@ void LowerCount(std::atomic<int64_t>& counter) {
         ;
 }
 
+// An RTCP key given up no longer counts as a channel of its medium.
+void LowerRtcpChannelCount(const CMediaDescriptor* descriptor) {
+    const int type = descriptor ? descriptor->GetMediaType() : -1;
+    if (IsAudioMediaType(type))
+        LowerCount(g_AudioChannelsRtcp);
+    else if (IsVideoMediaType(type))
+        LowerCount(g_VideoChannelsRtcp);
+}
+
 } // namespace
 
 void CVoIPCall::AddRTPMediaKey(const std::string& address, int port, int mediaType,
@@ -129,13 +138,23 @@ void CVoIPCall::RemoveRTCPMediaKeys() {
             continue;
         }
         RTCPAddressList().Remove(key, this);
-        const int type = descriptor ? descriptor->GetMediaType() : -1;
-        if (IsAudioMediaType(type))
-            LowerCount(g_AudioChannelsRtcp);
-        else if (IsVideoMediaType(type))
-            LowerCount(g_VideoChannelsRtcp);
+        LowerRtcpChannelCount(descriptor.get());
     }
     m_rtcpMap.clear();
+}
+
+void CVoIPCall::RemoveRTCPMediaKey(const std::string& address, int port) {
+    std::unique_lock lock(m_rtcpLock, kMediaMapLockTimeout);
+    if (!lock.owns_lock()) {
+        LogWarning("Error acquiring RTCP Map lock.");
+        return;
+    }
+    const auto found = m_rtcpMap.find(KeyBuffer::Address(address, port).View());
+    if (found == m_rtcpMap.end())
+        return;
+    RTCPAddressList().Remove(found->first, this);
+    LowerRtcpChannelCount(found->second.get());
+    m_rtcpMap.erase(found);
 }
 
 size_t CVoIPCall::GetRTPKeyCount() {

@@ -27,13 +27,9 @@ CRTP_Media_Channel* StreamOf(const CVoIPCall& call, CCallRollupSink::Stream stre
     return nullptr;
 }
 
-int64_t RogueChannelCount() {
-    return static_cast<int64_t>(RogueChannelList().GetCount());
-}
-
-} // namespace
-
-bool CMediaRollupSink::GetStreamInputs(CVoIPCall& call, Stream stream, StreamQualityInputs& in) {
+// A look (`peek`) brings the voice-quality figures up to date without sampling their series.
+bool ReadStreamInputs(CVoIPCall& call, CCallRollupSink::Stream stream, bool peek,
+                      StreamQualityInputs& in) {
     CRTP_Media_Channel* channel = StreamOf(call, stream);
     if (channel == nullptr)
         return false;
@@ -46,15 +42,30 @@ bool CMediaRollupSink::GetStreamInputs(CVoIPCall& call, Stream stream, StreamQua
     in.perfectListeningMos = channel->perfectListeningMos;
     in.perfectConversationalR = channel->perfectConversationalR;
     in.perfectConversationalMos = channel->perfectConversationalMos;
-    if (stream == SOURCE_AUDIO || stream == DEST_AUDIO) {
+    if (stream == CCallRollupSink::SOURCE_AUDIO || stream == CCallRollupSink::DEST_AUDIO) {
         VQmonStreamMetrics metrics{};
-        in.hasVoiceQuality = channel->voiceQuality.GetQOSInfo(metrics);
+        in.hasVoiceQuality = peek ? channel->voiceQuality.PeekQOSInfo(metrics)
+                                  : channel->voiceQuality.GetQOSInfo(metrics);
         in.listeningR = metrics.listeningR;
         in.conversationalR = metrics.conversationalR;
         in.listeningMos = metrics.listeningMos;
         in.conversationalMos = metrics.conversationalMos;
     }
     return true;
+}
+
+int64_t RogueChannelCount() {
+    return static_cast<int64_t>(RogueChannelList().GetCount());
+}
+
+} // namespace
+
+bool CMediaRollupSink::GetStreamInputs(CVoIPCall& call, Stream stream, StreamQualityInputs& in) {
+    return ReadStreamInputs(call, stream, false, in);
+}
+
+bool CMediaRollupSink::PeekStreamInputs(CVoIPCall& call, Stream stream, StreamQualityInputs& in) {
+    return ReadStreamInputs(call, stream, true, in);
 }
 
 void CMediaRollupSink::SetStreamScore(CVoIPCall& call, Stream stream, double score) {

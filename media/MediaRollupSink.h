@@ -8,6 +8,7 @@
 class CMediaRollupSink : public CCallRollupSink {
 public:
     bool GetStreamInputs(CVoIPCall& call, Stream stream, StreamQualityInputs& in) override;
+    bool PeekStreamInputs(CVoIPCall& call, Stream stream, StreamQualityInputs& in) override;
     void SetStreamScore(CVoIPCall& call, Stream stream, double score) override;
     // Stops the streams (once), ends their voice-quality streams and lowers the active stream
     // counts of the streams that were set up.

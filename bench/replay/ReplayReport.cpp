@@ -2,6 +2,7 @@
 
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
+#include "calls/QualityRollup.h"
 #include "calls/VoIPCall.h"
 #include "media/CallMediaChannels.h"
 #include "media/RTP_Media_Channel.h"
@@ -195,8 +196,9 @@ void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls
     for (const ReplayCallEntry& entry : calls) {
         if (CCallMediaChannels::Of(*entry.call) == nullptr)
             continue;
-        const CVoIPCall& call = *entry.call;
-        std::fprintf(out, "quality\t%s\t%.1f\t%.1f\t%.1f\n", Identifier(call).c_str(),
-                     call.GetOverallScore(), call.GetSignallingScore(), call.GetMediaScore());
+        // A call still up when the replay ended is rated as it stands.
+        const CallQualityScores scores = CurrentQualityScores(*entry.call);
+        std::fprintf(out, "quality\t%s\t%.1f\t%.1f\t%.1f\n", Identifier(*entry.call).c_str(),
+                     scores.overall, scores.signalling, scores.media);
     }
 }

@@ -17,6 +17,14 @@ using testkit::Seconds;
 class RecordingRollupSink : public CCallRollupSink {
 public:
     bool GetStreamInputs(CVoIPCall&, Stream stream, StreamQualityInputs& in) override {
+        ++reads;
+        return Inputs(stream, in);
+    }
+    bool PeekStreamInputs(CVoIPCall&, Stream stream, StreamQualityInputs& in) override {
+        ++peeks;
+        return Inputs(stream, in);
+    }
+    static bool Inputs(Stream stream, StreamQualityInputs& in) {
         if (stream > DEST_AUDIO)
             return false;
         in.packets = 100;
@@ -49,6 +57,8 @@ public:
     }
 
     std::vector<std::string> steps;
+    int reads = 0;
+    int peeks = 0;
     double scores[kStreamCount] = {};
     bool xrVideo = true;
 };
@@ -170,6 +180,38 @@ TEST_F(QualityRollupTest, ACallWithoutMediaIsRatedByItsSignalling) {
     EXPECT_EQ(call->GetMediaScore(), 0);
     EXPECT_DOUBLE_EQ(call->GetSignallingScore(), call->GetOverallScore());
     EXPECT_GT(call->GetOverallScore(), 0);
+}
+
+TEST_F(QualityRollupTest, ARunningCallIsRatedAsItStandsAndLeftAsItWas) {
+    auto call = std::make_shared<CSipCall>();
+    call->SetStartTime(Seconds(100));
+    call->SetInitialResponseTime(Seconds(103));
+    call->SetRingingTime(Seconds(106));
+
+    // Source audio 90 (interval 100, jitter 80), destination 95: media 92.5; signalling 85
+    // from the delays of 3 and 6 seconds (90 and 80); overall 0.8 media + 0.2 signalling.
+    const CallQualityScores running = CurrentQualityScores(*call);
+    EXPECT_DOUBLE_EQ(running.media, 92.5);
+    EXPECT_DOUBLE_EQ(running.signalling, 85);
+    EXPECT_DOUBLE_EQ(running.overall, 0.8 * 92.5 + 0.2 * 85);
+    // Only looked at: no stream read for good, no stream score, the call's scores untouched.
+    EXPECT_EQ(rollup->reads, 0);
+    EXPECT_EQ(rollup->peeks, CCallRollupSink::kStreamCount);
+    EXPECT_EQ(rollup->scores[CCallRollupSink::SOURCE_AUDIO], 0);
+    EXPECT_EQ(call->GetOverallScore(), 0);
+    EXPECT_FALSE(call->IsComplete());
+
+    // Its end rates it the same way, and from then on its kept scores are what it gives.
+    call->CallSucceeded(Seconds(110), 1);
+    EXPECT_GT(rollup->reads, 0);
+    EXPECT_DOUBLE_EQ(rollup->scores[CCallRollupSink::SOURCE_AUDIO], 90);
+    EXPECT_DOUBLE_EQ(call->GetMediaScore(), running.media);
+    const int peeks = rollup->peeks;
+    const CallQualityScores ended = CurrentQualityScores(*call);
+    EXPECT_EQ(rollup->peeks, peeks);
+    EXPECT_DOUBLE_EQ(ended.overall, call->GetOverallScore());
+    EXPECT_DOUBLE_EQ(ended.signalling, call->GetSignallingScore());
+    EXPECT_DOUBLE_EQ(ended.media, call->GetMediaScore());
 }
 
 } // namespace

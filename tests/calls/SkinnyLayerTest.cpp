@@ -6,6 +6,7 @@
 #include "capture/LayerCodes.h"
 #include "capture/Packet.h"
 #include "capture/PacketParameters.h"
+#include "core/Statistics.h"
 #include "core/ViewMessages.h"
 #include "tests/calls/CallsFixture.h"
 
@@ -13,7 +14,9 @@
 
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -343,6 +346,139 @@ TEST_F(SkinnyLayerTest, MediaAddressesBecomeKeysOfTheirSide) {
     Feed(toPhone, Media(Skinny::kStartMediaTransmission, bridge, 0x10000 + 9600), 64);
     EXPECT_EQ(call->GetRTPKeyCount(), 2u);
     EXPECT_EQ(call->GetRTCPKeyCount(), 2u);
+}
+
+// The call manager's messages that name a media connection by its pass-through party: an
+// OpenReceiveChannel, or a StartMediaTransmission to `address`:`port`.
+Bytes OpenReceive(uint32_t party) {
+    return Message(Skinny::kOpenReceiveChannel, Ints({kReference, party, 4, 20, 0, 0}), 0x14);
+}
+Bytes Transmit(const uint8_t (&address)[4], uint32_t port, uint32_t party) {
+    Bytes message = Media(Skinny::kStartMediaTransmission, address, port, 0x14);
+    PutLe32(message, Skinny::kHeaderSize + 4, party);
+    return message;
+}
+
+TEST_F(SkinnyLayerTest, TransmissionsForkedUnderAnotherPartyTakeNoKey) {
+    const uint8_t peer[4] = {10, 1, 1, 58};
+    const uint8_t recorder[4] = {10, 1, 1, 24};
+    Feed(toPhone, CallState(1), 60);
+    auto call = Call();
+    ASSERT_TRUE(call);
+    // Before a receive channel nothing tells a copy from the conversation.
+    Feed(toPhone, Transmit(recorder, 9390, 7), 61);
+    EXPECT_EQ(RTPAddressList().Find("10.1.1.24:9390"), call);
+
+    Feed(toPhone, OpenReceive(16777296), 62);
+    EXPECT_EQ(call->GetReceivePassThrough(), 16777296u);
+    // The recorder's copies of both directions, then the conversation's own transmission.
+    Feed(toPhone, Transmit(recorder, 9399, 16777297), 63);
+    Feed(toPhone, Join({Transmit(peer, 32144, 16777296), Transmit(recorder, 9400, 16777299)}), 64);
+    for (int port : {9399, 9400}) {
+        EXPECT_FALSE(RTPAddressList().FindByAddress("10.1.1.24", port)) << port;
+        EXPECT_FALSE(RTCPAddressList().FindByAddress("10.1.1.24", port + 1)) << port;
+    }
+    EXPECT_EQ(RTPAddressList().Find("10.1.1.58:32144"), call);
+    EXPECT_EQ(RTCPAddressList().Find("10.1.1.58:32145"), call);
+    EXPECT_EQ(call->media[CSipCall::CALLEE_AUDIO].address, "10.1.1.58");
+    EXPECT_EQ(call->media[CSipCall::CALLEE_AUDIO].port, 32144);
+    EXPECT_EQ(log.Occurrences("(pass-through party 16777299) is a copy of the call's audio"), 1);
+    // Every message is a row of the call all the same.
+    EXPECT_EQ(RowNames(*call).size(), 6u);
+}
+
+// Two phones in one conversation, each with its own call: which call each of the two media
+// addresses ends with, whatever order the four announcements come in.
+struct ConversationCase {
+    const char* name;
+    // Steps: 'c' the caller's phone says where it listens, 'C' the caller is told where to send;
+    // 'd' and 'D' the same for the called phone.
+    const char* steps;
+};
+
+void PrintTo(const ConversationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SkinnyConversationTest : public SkinnyLayerTest,
+                               public testing::WithParamInterface<ConversationCase> {};
+
+TEST_P(SkinnyConversationTest, BothDirectionsStayWithTheCallThatStartedFirst) {
+    const uint8_t callerAddress[4] = {10, 1, 1, 58};
+    const uint8_t calledAddress[4] = {10, 1, 1, 50};
+    const auto callerToPhone = Flow(kManager, 2000, "10.1.1.58", 49399);
+    const auto callerFromPhone = Flow("10.1.1.58", 49399, kManager, 2000);
+    Feed(callerToPhone, CallState(1, kReference - 1), 1);
+    Feed(toPhone, CallState(1), 2);
+    const auto caller = std::dynamic_pointer_cast<CSkinnyCall>(
+        SkinnyAddressList().Find("10.1.1.1::2000:10.1.1.58:49399"));
+    const auto called = Call();
+    ASSERT_TRUE(caller && called);
+    ASSERT_LT(caller->GetSequence(), called->GetSequence());
+
+    const int64_t rtcpChannels = g_AudioChannelsRtcp.load();
+    double time = 3;
+    for (const char* step = GetParam().steps; *step != '\0'; ++step, ++time) {
+        switch (*step) {
+        case 'c':
+            Feed(callerFromPhone, Media(Skinny::kOpenReceiveChannelAck, callerAddress, 32144),
+                 time);
+            break;
+        case 'C':
+            Feed(callerToPhone, Media(Skinny::kStartMediaTransmission, calledAddress, 17718), time);
+            break;
+        case 'd':
+            Feed(fromPhone, Media(Skinny::kOpenReceiveChannelAck, calledAddress, 17718), time);
+            break;
+        case 'D':
+            Feed(toPhone, Media(Skinny::kStartMediaTransmission, callerAddress, 32144), time);
+            break;
+        }
+    }
+    // The caller hears the called phone on its own address and sends to the called phone's.
+    const std::pair<const char*, int> expected[] = {{"10.1.1.58:32144", MEDIA_DEST_AUDIO},
+                                                    {"10.1.1.50:17718", MEDIA_SOURCE_AUDIO}};
+    for (const auto& [key, mediaType] : expected) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(RTPAddressList().Find(key), caller);
+        const std::string address(key, std::string_view(key).find(':'));
+        const int port = std::stoi(std::string(std::string_view(key).substr(address.size() + 1)));
+        EXPECT_EQ(RTCPAddressList().FindByAddress(address, port + 1), caller);
+        const auto descriptor = caller->FindRTPDescriptor(address, port);
+        ASSERT_TRUE(descriptor);
+        EXPECT_EQ(descriptor->GetMediaType(), mediaType);
+    }
+    // One RTCP channel per direction, however often its key changed hands.
+    EXPECT_EQ(g_AudioChannelsRtcp.load() - rtcpChannels, 2);
+    EXPECT_EQ(caller->GetRTCPKeyCount(), 2u);
+    EXPECT_EQ(called->GetRTCPKeyCount(), 0u);
+    // Both calls still know where their phones listen and send.
+    EXPECT_EQ(called->media[CSipCall::CALLER_AUDIO].port, 17718);
+    EXPECT_EQ(called->media[CSipCall::CALLEE_AUDIO].port, 32144);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, SkinnyConversationTest,
+                         testing::Values(ConversationCase{"CallerListensFirst", "cDdC"},
+                                         ConversationCase{"CalledListensFirst", "dCcD"},
+                                         ConversationCase{"ListeningBothFirst", "dcDC"},
+                                         ConversationCase{"CalledAnnouncesAgain", "cDdCdD"}),
+                         [](const testing::TestParamInfo<ConversationCase>& info) {
+                             return info.param.name;
+                         });
+
+TEST_F(SkinnyLayerTest, AnOlderCallOnlyToldToSendThereGivesTheAddressUp) {
+    // A call whose end was never seen was told to send to an address that a newer call's phone
+    // now listens on: the phone that listens there has it.
+    const uint8_t phone[4] = {10, 1, 1, 50};
+    const auto staleToPhone = Flow(kManager, 2000, "10.1.1.77", 49000);
+    Feed(staleToPhone, CallState(1, 1234), 1);
+    Feed(staleToPhone, Media(Skinny::kStartMediaTransmission, phone, 17718), 2);
+    const auto stale = RTPAddressList().Find("10.1.1.50:17718");
+    ASSERT_TRUE(stale);
+    Feed(toPhone, CallState(1), 3);
+    Feed(fromPhone, Media(Skinny::kOpenReceiveChannelAck, phone, 17718), 4);
+    EXPECT_EQ(RTPAddressList().Find("10.1.1.50:17718"), Call());
+    EXPECT_EQ(RTCPAddressList().Find("10.1.1.50:17719"), Call());
 }
 
 TEST_F(SkinnyLayerTest, PartyTextsFromCallInfoAndCallInfoV2) {

@@ -98,24 +98,41 @@ TEST_F(SkinnyReplayTest, ThePhoneCallFollowsEachPhone) {
     EXPECT_NE(caller.GetStamp(CVoIPCall::STAMP_RINGING).GetTime(), 0);
     EXPECT_NE(caller.GetStamp(CVoIPCall::STAMP_INITIAL_RESPONSE).GetTime(), 0);
 
-    // Every RTP stream tshark finds goes to a media key of one of the two calls, and its RTCP
-    // port (one up) is a key as well.
-    const std::pair<const char*, int> streamDestinations[] = {
-        {"192.168.193.24", 9400}, {"192.168.193.24", 9396},  {"192.168.195.58", 32144},
-        {"192.168.193.24", 9399}, {"192.168.195.50", 17718}, {"192.168.193.24", 9395},
-    };
-    for (const auto& [address, port] : streamDestinations) {
-        SCOPED_TRACE(std::string(address) + ":" + std::to_string(port));
-        const auto rtp = RTPAddressList().FindByAddress(address, port);
-        EXPECT_TRUE(rtp.get() == &caller || rtp.get() == &called);
-        const auto rtcp = RTCPAddressList().FindByAddress(address, port + 1);
-        EXPECT_TRUE(rtcp.get() == &caller || rtcp.get() == &called);
+    // The conversation's two addresses (tshark: 192.168.195.58:32144 <-> 192.168.195.50:17718)
+    // are each announced by both phones' calls and stay with the caller, whose call started
+    // first: what its phone listens on carries the called phone's audio (destination side),
+    // where it sends carries its own (source side). RTCP keys, one port up, go along.
+    const struct {
+        const char* address;
+        int port;
+        int mediaType;
+    } conversation[] = {{"192.168.195.58", 32144, MEDIA_DEST_AUDIO},
+                        {"192.168.195.50", 17718, MEDIA_SOURCE_AUDIO}};
+    for (const auto& want : conversation) {
+        SCOPED_TRACE(std::string(want.address) + ":" + std::to_string(want.port));
+        EXPECT_EQ(RTPAddressList().FindByAddress(want.address, want.port).get(), &caller);
+        EXPECT_EQ(RTCPAddressList().FindByAddress(want.address, want.port + 1).get(), &caller);
+        const auto descriptor = calls.at(19805770)->FindRTPDescriptor(want.address, want.port);
+        ASSERT_TRUE(descriptor);
+        EXPECT_EQ(descriptor->GetMediaType(), want.mediaType);
     }
-    // The media addresses each phone itself announced are those of its own side.
+    // Each phone also copies both directions to the recorder at 192.168.193.24, under pass-through
+    // parties of their own: those copies are no direction of the call and take no key.
+    for (int port : {9395, 9396, 9399, 9400}) {
+        EXPECT_FALSE(RTPAddressList().FindByAddress("192.168.193.24", port)) << port;
+        EXPECT_FALSE(RTCPAddressList().FindByAddress("192.168.193.24", port + 1)) << port;
+    }
+    EXPECT_EQ(calls.at(19805771)->GetRTPKeyCount(), 1u); // its own address, taken over since
+    // The media addresses each phone itself announced are those of its own side, and where it
+    // was told to send is the other phone.
     EXPECT_EQ(calls.at(19805770)->media[CSipCall::CALLER_AUDIO].address, "192.168.195.58");
     EXPECT_EQ(calls.at(19805770)->media[CSipCall::CALLER_AUDIO].port, 32144);
     EXPECT_EQ(calls.at(19805771)->media[CSipCall::CALLER_AUDIO].address, "192.168.195.50");
     EXPECT_EQ(calls.at(19805771)->media[CSipCall::CALLER_AUDIO].port, 17718);
+    EXPECT_EQ(calls.at(19805770)->media[CSipCall::CALLEE_AUDIO].address, "192.168.195.50");
+    EXPECT_EQ(calls.at(19805770)->media[CSipCall::CALLEE_AUDIO].port, 17718);
+    EXPECT_EQ(calls.at(19805771)->media[CSipCall::CALLEE_AUDIO].address, "192.168.195.58");
+    EXPECT_EQ(calls.at(19805771)->media[CSipCall::CALLEE_AUDIO].port, 32144);
 
     // Every Skinny message of a call's phone from its off hook on is a row of the call; the
     // caller's first is the off hook that started it, bundled with six more in one segment.
