@@ -87,6 +87,14 @@ std::vector<ReplayCallEntry> CReplayCollector::Sorted(bool registrations) const 
                 entries.push_back(entry);
         }
     }
+    // A call that posts nothing after its start (a Skinny call) still holds the keys it was
+    // given; the call takes its own lock for them, so they are read outside ours.
+    for (ReplayCallEntry& entry : entries) {
+        const std::vector<std::string> rtp = entry.call->GetRTPMediaKeys();
+        const std::vector<std::string> rtcp = entry.call->GetRTCPMediaKeys();
+        entry.rtpKeys.insert(rtp.begin(), rtp.end());
+        entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
+    }
     // Keys are built once per entry: the identifier is text the call makes on request.
     std::vector<std::tuple<int64_t, std::string, uint64_t, size_t>> keys;
     keys.reserve(entries.size());

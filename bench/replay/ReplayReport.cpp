@@ -3,6 +3,7 @@
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
 #include "calls/QualityRollup.h"
+#include "calls/SkinnyCall.h"
 #include "calls/VoIPCall.h"
 #include "media/CallMediaChannels.h"
 #include "media/RTP_Media_Channel.h"
@@ -44,6 +45,10 @@ int64_t EndTime(const CVoIPCall& call) {
 }
 
 std::string Identifier(const CVoIPCall& call) {
+    // Skinny calls have no identifier of their own: their call reference stands in.
+    if (const auto* skinny = dynamic_cast<const CSkinnyCall*>(&call);
+        skinny != nullptr && call.GetCallIdentifierText().empty())
+        return StrFormat("reference %d", skinny->GetCallReference());
     return ReplayField(call.GetCallIdentifierText());
 }
 
