@@ -152,6 +152,14 @@ std::shared_ptr<CRTP_Media_Channel> CRTP_Media_Channel_List::Find(const std::str
 
 int CRTP_Media_Channel_List::Contains(const CRTP_Media_Channel& channel) {
     std::lock_guard lock(m_lock);
+    // The timers ask for every stream every few seconds: a stream in no list, or under the key
+    // of its own addresses, is answered without walking the list.
+    if (channel.rogueListed == 0)
+        return 0;
+    const auto found = m_channels.find(
+        Key(channel.mediaAddress, channel.mediaPort, channel.destAddress, channel.destPort));
+    if (found != m_channels.end() && found->second.get() == &channel)
+        return 1;
     for (const auto& [key, listed] : m_channels) {
         if (listed.get() == &channel)
             return 1;
