@@ -2,6 +2,7 @@
 
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "platform/StrFormat.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,30 +29,63 @@ std::string FileNameOrOption(const std::string& fileName) {
 
 bool CAddressFilterList::Load(const std::string& fileName) {
     const std::string name = FileNameOrOption(fileName);
-    std::ifstream file(name);
-    if (!file) {
-        LogDebug("Address filters file '%s' could not be opened.", name.c_str());
-        return !m_filters.empty();
+    SettingsFileText file = ReadSettingsFile(name);
+    LoadStatus status = file.status;
+    std::string detail = file.reason;
+    if (status == LoadStatus::Read) {
+        // A file with binary data in it is none of ours: the list stays as it was.
+        if (size_t line = FindBinaryLine(file.text))
+            detail = StrFormat("line %zu holds binary data", line);
+        else
+            detail = AddLines(file.text);
+        if (!detail.empty())
+            status = LoadStatus::Malformed;
     }
-    std::string line;
-    while (std::getline(file, line)) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos)
-            continue;
-        const std::string text = Trim(line.substr(0, equals));
-        std::string value = Trim(line.substr(equals + 1));
-        std::transform(value.begin(), value.end(), value.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (value == "on")
-            AddFilter(text, true);
-        else if (value == "off")
-            AddFilter(text, false);
-    }
+    const std::string problem = LoadProblemLine(status, "The address filters file", name, detail);
+    LogLoadProblem(status, problem);
+    m_loadState.Set(status, name, problem);
     return !m_filters.empty();
+}
+
+std::string CAddressFilterList::AddLines(std::string_view text) {
+    std::string firstDamage;
+    size_t damaged = 0;
+    size_t number = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string line(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++number;
+        if (Trim(line).empty() || AddLine(line))
+            continue;
+        if (damaged++ == 0)
+            firstDamage = StrFormat("line %zu is not an address, \"=\" and on or off: %s", number,
+                                    QuotedLine(Trim(line)).c_str());
+    }
+    if (damaged > 1)
+        return StrFormat("%s, and %zu more problems", firstDamage.c_str(), damaged - 1);
+    return firstDamage;
+}
+
+bool CAddressFilterList::AddLine(const std::string& line) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos)
+        return false;
+    const std::string text = Trim(line.substr(0, equals));
+    std::string value = Trim(line.substr(equals + 1));
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (value != "on" && value != "off")
+        return false;
+    return AddFilter(text, value == "on") != nullptr;
 }
 
 bool CAddressFilterList::Save(const std::string& fileName) const {
     const std::string name = FileNameOrOption(fileName);
+    if (m_loadState.KeepsFile(name)) {
+        LogError("%s", KeptFileLine("The address filters were", name).c_str());
+        return false;
+    }
     std::ofstream file(name, std::ios::trunc);
     if (!file) {
         LogWarning("Address filters file '%s' could not be created.", name.c_str());

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/SettingsFile.h"
+
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One capture address filter: an address, a sub-net or a range as the operator entered it.
@@ -23,10 +26,18 @@ private:
 class CAddressFilterList {
 public:
     // Reads the file into the list; true when the list holds entries afterwards. A file that
-    // cannot be opened leaves the list as it was.
+    // is missing, cannot be read or holds binary data leaves the list as it was; a line that is
+    // not "text=on" or "text=off" is skipped. Logs one line unless the file was read cleanly,
+    // and keeps what it found (GetLoadStatus).
     bool Load(const std::string& fileName = std::string());
     // Writes the list to the file; false (and nothing written) when it cannot be created.
+    // After a load that found that file unreadable or damaged, it stays as it is (logged,
+    // false) until ClearLoadProblem: the adapter dialog closed with OK calls it, then Save.
     bool Save(const std::string& fileName = std::string()) const;
+    LoadStatus GetLoadStatus() const { return m_loadState.GetStatus(); }
+    std::string GetLoadProblem() const { return m_loadState.GetProblem(); }
+    // The operator chose the filters held now: Save may replace the file again.
+    void ClearLoadProblem() { m_loadState.Clear(); }
     // The new entry, or null for an empty text.
     CAddressFilter* AddFilter(const std::string& text, bool enabled);
     void RemoveAll() { m_filters.clear(); }
@@ -36,7 +47,14 @@ public:
     }
 
 private:
+    // Adds every sound line of the file's text; the first damaged line and the count of the
+    // others, "" when there were none.
+    std::string AddLines(std::string_view text);
+    // Adds the entry of one "text=on|off" line; false when the line is not one.
+    bool AddLine(const std::string& line);
+
     std::vector<std::unique_ptr<CAddressFilter>> m_filters;
+    CSettingsFileState m_loadState;
 };
 
 CAddressFilterList& AddressFilterList();

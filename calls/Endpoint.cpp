@@ -187,7 +187,7 @@ bool CEndpointList::Touch(CEndpoint* endpoint) {
     return true;
 }
 
-void CEndpointList::DetachAll() {
+void CEndpointList::DeactivateAll() {
     for (const auto& endpoint : GetOrder())
         endpoint->Attach(nullptr);
 }

@@ -132,7 +132,8 @@ public:
     int Add(const std::string& key, const std::shared_ptr<CEndpoint>& endpoint,
             const CVoIPCall* call);
     int Remove(const std::string& key);
-    void DetachAll();
+    // Marks every endpoint inactive and forgets its current call (an analyzer stop).
+    void DeactivateAll();
     void BuildTopList(int mode);
     std::vector<std::shared_ptr<CEndpoint>> GetTopList();
     // Oldest first.

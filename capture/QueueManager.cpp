@@ -61,7 +61,12 @@ bool CQueueManager::ClearOutputQueue(CIPQueue* queue) {
 }
 
 bool CQueueManager::Start() {
-    JoinMergeThread(); // a merge thread of an earlier run that ended by itself
+    // A merge thread of an earlier run either ended by itself or is told to end now: a start
+    // never waits on a merge that nobody stopped.
+    if (m_mergeThread.joinable() && m_stopEvent)
+        m_stopEvent->Set();
+    JoinMergeThread();
+    m_stopEvent.reset();
     bool haveInput = false;
     {
         std::lock_guard lock(m_lock);

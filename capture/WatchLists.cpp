@@ -1,6 +1,8 @@
 #include "capture/WatchLists.h"
 
 #include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/SettingsFile.h"
 #include "platform/StrFormat.h"
 
 #include <algorithm>
@@ -14,21 +16,43 @@ CStringList g_CallFilters;
 namespace {
 
 // A line is read in pieces of at most this many characters, each taken as a line of its own.
-constexpr int kLinePiece = 1022;
+constexpr size_t kLinePiece = 1022;
 
-// Calls `add` with every line of the file, line feeds removed; false when it cannot be opened.
-bool ReadLines(const std::string& fileName, const std::function<void(std::string)>& add) {
-    FILE* file = std::fopen(fileName.c_str(), "r");
-    if (file == nullptr)
-        return false;
-    char piece[kLinePiece + 1];
-    while (std::fgets(piece, sizeof piece, file) != nullptr) {
-        std::string text(piece);
-        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-        add(std::move(text));
+CSettingsFileState g_WatchesState;
+CSettingsFileState g_CallFiltersState;
+
+// The file's lines as a text stream hands them out: a line feed ends a piece, and so does the
+// piece's length, so a line of exactly kLinePiece characters is followed by an empty one.
+// Line feeds are removed.
+void SplitPieces(std::string_view text, const std::function<void(std::string)>& add) {
+    while (!text.empty()) {
+        size_t end = std::min(text.find('\n'), std::min(kLinePiece, text.size()) - 1) + 1;
+        std::string piece(text.substr(0, end));
+        text.remove_prefix(end);
+        piece.erase(std::remove(piece.begin(), piece.end(), '\n'), piece.end());
+        add(std::move(piece));
     }
-    std::fclose(file);
-    return true;
+}
+
+// Calls `add` with every line of the file, logs once what went wrong and keeps it in `state`.
+// A file with binary data in it adds nothing. 1 when the file was read, else 0.
+int ReadLines(const std::string& fileName, const char* fileKind, CSettingsFileState& state,
+              const std::function<void(std::string)>& add) {
+    SettingsFileText file = ReadSettingsFile(fileName);
+    LoadStatus status = file.status;
+    std::string detail = file.reason;
+    if (status == LoadStatus::Read) {
+        if (size_t line = FindBinaryLine(file.text)) {
+            status = LoadStatus::Malformed;
+            detail = StrFormat("line %zu holds binary data", line);
+        } else {
+            SplitPieces(file.text, add);
+        }
+    }
+    const std::string problem = LoadProblemLine(status, fileKind, fileName, detail);
+    LogLoadProblem(status, problem);
+    state.Set(status, fileName, problem);
+    return status == LoadStatus::Read ? 1 : 0;
 }
 
 template <class Range>
@@ -58,30 +82,44 @@ std::string Lower(std::string text) {
 
 } // namespace
 
+CSettingsFileState& WatchesFileState() {
+    return g_WatchesState;
+}
+
+CSettingsFileState& CallFiltersFileState() {
+    return g_CallFiltersState;
+}
+
 int LoadWatches(CWatchMap& watches) {
-    return ReadLines(WatchesFileName(),
-                     [&](std::string text) { watches[std::move(text)] = nullptr; })
-               ? 1
-               : 0;
+    return ReadLines(WatchesFileName(), "The watches file", g_WatchesState,
+                     [&](std::string text) { watches[std::move(text)] = nullptr; });
 }
 
 int SaveWatches(const CWatchMap& watches) {
+    const std::string fileName = WatchesFileName();
+    if (g_WatchesState.KeepsFile(fileName)) {
+        LogError("%s", KeptFileLine("The watches were", fileName).c_str());
+        return 0;
+    }
     std::vector<std::string> keys;
     keys.reserve(watches.size());
     for (const auto& entry : watches)
         keys.push_back(entry.first);
-    return WriteLines(WatchesFileName(), keys) ? 1 : 0;
+    return WriteLines(fileName, keys) ? 1 : 0;
 }
 
 int LoadCallFilters(CStringList& filters) {
-    return ReadLines(CallFiltersFileName(),
-                     [&](std::string text) { filters.AddTail(std::move(text)); })
-               ? 1
-               : 0;
+    return ReadLines(CallFiltersFileName(), "The call filters file", g_CallFiltersState,
+                     [&](std::string text) { filters.AddTail(std::move(text)); });
 }
 
 int SaveCallFilters(const CStringList& filters) {
-    return WriteLines(CallFiltersFileName(), filters) ? 1 : 0;
+    const std::string fileName = CallFiltersFileName();
+    if (g_CallFiltersState.KeepsFile(fileName)) {
+        LogError("%s", KeptFileLine("The call filters were", fileName).c_str());
+        return 0;
+    }
+    return WriteLines(fileName, filters) ? 1 : 0;
 }
 
 bool MatchesCallFilter(const CStringList& filters, const CStringList& names) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SettingsFile.h"
 #include "core/StringList.h"
 
 #include <map>
@@ -12,13 +13,22 @@
 // Watch text → what watches it (nothing when loaded from the file).
 using CWatchMap = std::map<std::string, std::shared_ptr<void>>;
 
-// 1 when the file was read (every line becomes a key), 0 when it cannot be opened.
+// 1 when the file was read (every line becomes a key), 0 when it is missing, cannot be read or
+// holds binary data; the map then stays as it was. Logs one line unless the file was read, and
+// keeps what it found in WatchesFileState().
 int LoadWatches(CWatchMap& watches);
-// 1 when the file was rewritten with every key, 0 when it cannot be written.
+// 1 when the file was rewritten with every key, 0 when it cannot be written. After a load that
+// found the file unreadable or damaged, the file stays as it is (logged, 0) until
+// WatchesFileState().Clear(): the watch dialog closed with OK calls it, then SaveWatches.
 int SaveWatches(const CWatchMap& watches);
-// 1 when the file was read (every line appended, duplicates kept), 0 when it cannot be opened.
+// 1 when the file was read (every line appended, duplicates kept), 0 otherwise, as LoadWatches.
 int LoadCallFilters(CStringList& filters);
+// As SaveWatches, with CallFiltersFileState().
 int SaveCallFilters(const CStringList& filters);
+
+// What the last load of each file found (see CSettingsFileState).
+CSettingsFileState& WatchesFileState();
+CSettingsFileState& CallFiltersFileState();
 // Whether any of the call's names matches any filter: the whole name, or with "Pattern Match
 // Call Filters" any part of it; case-blind unless "Case Sensitive Call Filter Searches".
 bool MatchesCallFilter(const CStringList& filters, const CStringList& names);

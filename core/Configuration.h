@@ -3,6 +3,7 @@
 #include "core/AdapterList.h"
 #include "core/CommandLine.h"
 #include "core/DirectionList.h"
+#include "core/SettingsFile.h"
 
 #include <atomic>
 #include <cstddef>
@@ -73,13 +74,39 @@ public:
     // Fills the record from the options file chosen by the command line (see CCommandLine),
     // using the section and default file names of the given instance (1 for the first). An
     // empty working directory means the process's current one. Returns 1.
+    //
+    // Load runs before the log is open, so it logs nothing about the file itself: what it
+    // found stays in the record (GetLoadStatus, GetLoadProblem) for start-up to log and print
+    // once the log is open. A missing file gives the defaults; an unreadable one too; a damaged
+    // one (binary data, damaged lines, a number key that holds no number) gives the defaults
+    // for what it could not give.
     int Load(const CCommandLine& commandLine, int instanceNumber = 1,
              const std::string& workingDirectory = {});
     int Load(const std::string& commandLineText, int instanceNumber = 1,
              const std::string& workingDirectory = {});
     // Writes the whole record to the options file in one replacement of the file. Returns 1, or
     // 0 with an error logged when the file could not be written (the old file then stays).
+    //
+    // After a load that found the file unreadable or damaged, Save leaves that file as it is
+    // (logged, 0) until ClearLoadProblem: the saves that run on their own (start-up's "Exited
+    // Cleanly", the analyzer start, shut-down) must not write defaults over the operator's
+    // settings. A settings dialog closed with OK calls ClearLoadProblem, then Save.
     int Save();
+
+    // What the last Load found of the options file, and its line for the log ("" after a clean
+    // read; a missing file has a line too).
+    LoadStatus GetLoadStatus() const {
+        return m_loadState.GetStatus();
+    }
+    std::string GetLoadProblem() const {
+        return m_loadState.GetProblem();
+    }
+    // Logs that line: an error for an unreadable or damaged file, information for a missing one.
+    void LogLoadProblem() const;
+    // The operator chose the options held now: Save may replace the options file again.
+    void ClearLoadProblem() {
+        m_loadState.Clear();
+    }
 
     // Writes the analysis switches to the log at debug level.
     void LogOptions() const;
@@ -249,6 +276,7 @@ private:
     std::string m_unreadablePassword; // a protected password that could not be read back
 
     std::mutex m_saveLock; // one Save at a time
+    CSettingsFileState m_loadState;
     std::atomic<int> m_instanceNumber{1};
     std::atomic<bool> m_commandLineConfiguration{false};
     std::atomic<bool> m_replayMode{false};

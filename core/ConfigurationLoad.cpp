@@ -85,23 +85,6 @@ std::string CurrentDirectory() {
     return error ? std::string(".") : path;
 }
 
-// The signed decimal number the text begins with, 0 when none; held within 64 bits.
-int64_t LeadingInt64(std::string_view text) {
-    size_t pos = 0;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
-        negative = text[pos++] == '-';
-    uint64_t value = 0;
-    constexpr uint64_t kLimit = static_cast<uint64_t>(INT64_MAX) + 1;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-        uint64_t digit = static_cast<uint64_t>(text[pos] - '0');
-        value = value > (kLimit - digit) / 10 ? kLimit : value * 10 + digit;
-    }
-    if (negative)
-        return value == kLimit ? INT64_MIN : -static_cast<int64_t>(value);
-    return value >= kLimit ? INT64_MAX : static_cast<int64_t>(value);
-}
-
 std::string DefaultName(const CConfiguration::KeyInfo& info, int instanceNumber) {
     if (instanceNumber > 1 && info.numberedDefault)
         return StrFormat(info.numberedDefault, instanceNumber - 1);
@@ -191,13 +174,15 @@ int CConfiguration::Load(const CCommandLine& commandLine, int instanceNumber,
 
     CIniFile ini(optionsPath);
     ini.SetSection(section);
-    if (!ini.Open())
-        LogError("The options file %s cannot be read; the default options are used",
-                 optionsPath.c_str());
+    ini.Open();
 
     ResolveFileKeys(ini, folder);
     MakeFolders(folder);
     ReadKeys(ini);
+    // The log is not open yet: the record keeps what the load found for start-up to report.
+    m_loadState.Set(ini.GetLoadStatus(), optionsPath,
+                    LoadProblemLine(ini.GetLoadStatus(), "The options file", optionsPath,
+                                    ini.GetLoadProblem()));
     CheckLogSettings();
     SetMaxRogueStreams(2 * GetMaxCallsSetting());
     // The log asks for the per-run file limit each time a writer wants a new file.
@@ -253,16 +238,13 @@ void CConfiguration::ReadKeys(const CIniFile& ini) {
                 SetValue(info, ini.GetString(info.name, DefaultName(info, instance), kTextSize), 0);
             break;
         case KeyType::Int:
-            SetValue(info, {}, ini.GetInt(info.name, static_cast<int>(info.numberDefault)));
+            SetValue(info, {}, ini.GetCheckedInt(info.name, static_cast<int>(info.numberDefault)));
             break;
         case KeyType::Bool:
             SetValue(info, {}, ini.GetBool(info.name, info.numberDefault != 0) ? 1 : 0);
             break;
         case KeyType::Int64:
-            SetValue(info, {},
-                     LeadingInt64(ini.GetString(
-                         info.name, StrFormat("%lld", static_cast<long long>(info.numberDefault)),
-                         kTextSize)));
+            SetValue(info, {}, ini.GetCheckedInt64(info.name, info.numberDefault));
             break;
         case KeyType::List:
             ReadList(ini, info);
@@ -326,8 +308,16 @@ void CConfiguration::CheckLogSettings() {
              time >= 0 && IsValidLogFileTime(static_cast<uint32_t>(time)));
 }
 
+void CConfiguration::LogLoadProblem() const {
+    ::LogLoadProblem(GetLoadStatus(), GetLoadProblem());
+}
+
 int CConfiguration::Save() {
     std::lock_guard<std::mutex> saving(m_saveLock);
+    if (m_loadState.KeepsFile(GetOptionsFilePath())) {
+        LogError("%s", KeptFileLine("The options were", GetOptionsFilePath()).c_str());
+        return 0;
+    }
     CIniFile ini(GetOptionsFilePath());
     ini.SetSection(GetSection());
     if (!ini.Open()) {

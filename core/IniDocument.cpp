@@ -1,10 +1,14 @@
 #include "core/IniDocument.h"
 
+#include "core/SettingsFile.h"
 #include "core/TextHelpers.h"
+#include "platform/StrFormat.h"
 
 #include <algorithm>
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 char Lower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -59,6 +63,9 @@ CIniDocument::Line CIniDocument::ParseLine(std::string text) {
 void CIniDocument::Parse(std::string_view text) {
     m_lines.clear();
     m_changed = false;
+    m_byteOrderMark = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (m_byteOrderMark)
+        text.remove_prefix(kByteOrderMark.size());
     size_t firstBreak = text.find('\n');
     m_crlf = firstBreak != std::string_view::npos && firstBreak > 0 && text[firstBreak - 1] == '\r';
     while (!text.empty()) {
@@ -76,7 +83,7 @@ void CIniDocument::Parse(std::string_view text) {
 
 std::string CIniDocument::Text() const {
     const char* lineEnd = m_crlf ? "\r\n" : "\n";
-    std::string text;
+    std::string text(m_byteOrderMark ? kByteOrderMark : std::string_view());
     for (const Line& line : m_lines) {
         text += line.text;
         text += lineEnd;
@@ -168,4 +175,43 @@ std::vector<std::string> CIniDocument::SectionNames() const {
             names.push_back(line.name);
     }
     return names;
+}
+
+bool CIniDocument::IsDamaged(const Line& line) {
+    if (line.kind == LineKind::BrokenSection)
+        return true;
+    std::string_view trimmed = TrimBlanks(line.text);
+    return line.kind == LineKind::Other && !trimmed.empty() && trimmed.front() != ';' &&
+           trimmed.front() != '#';
+}
+
+void CIniDocument::CommentOutDamage() {
+    bool underBrokenHeader = false;
+    for (Line& line : m_lines) {
+        if (line.kind == LineKind::Section)
+            underBrokenHeader = false;
+        if (line.kind == LineKind::BrokenSection)
+            underBrokenHeader = true;
+        if (IsDamaged(line) || (underBrokenHeader && line.kind == LineKind::Entry)) {
+            line = ParseLine("; " + line.text);
+            m_changed = true;
+        }
+    }
+}
+
+std::vector<std::string> CIniDocument::DescribeDamage() const {
+    std::vector<std::string> damage;
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& line = m_lines[i];
+        std::string_view trimmed = TrimBlanks(line.text);
+        if (line.kind == LineKind::BrokenSection) {
+            damage.push_back(StrFormat("line %zu opens a section without closing it: %s", i + 1,
+                                       QuotedLine(trimmed).c_str()));
+        } else if (IsDamaged(line)) {
+            damage.push_back(StrFormat("line %zu is neither a [section], a key=value entry nor "
+                                       "a comment: %s",
+                                       i + 1, QuotedLine(trimmed).c_str()));
+        }
+    }
+    return damage;
 }

@@ -12,7 +12,8 @@
 // A line "[name]" opens a section; a line "key=value" holds a value; section and key names match
 // without regard to case, and the first section and the first key of a name win. Blanks around
 // names and values do not count. Lines that are neither are kept but mean nothing, and keys
-// under a header without its closing bracket belong to no section.
+// under a header without its closing bracket belong to no section. A byte-order mark at the
+// start (editors on other systems write one) is kept but does not hide the first line.
 class CIniDocument {
 public:
     CIniDocument() = default;
@@ -32,6 +33,15 @@ public:
     // The section names in file order, spelled as in the file.
     std::vector<std::string> SectionNames() const;
 
+    // One text per line that a person or a program damaged: a header without its closing
+    // bracket, or a line that is neither blank, a comment (";" or "#"), a header nor an entry.
+    // Empty for a sound document.
+    std::vector<std::string> DescribeDamage() const;
+    // Turns each damaged line into a comment ("; " before it), and with a header that lacks its
+    // bracket also the entries under it, which belonged to no section: the text stays for the
+    // operator to see, and the document reads as it did but without damage.
+    void CommentOutDamage();
+
     bool IsChanged() const { return m_changed; }
     void ClearChanged() { m_changed = false; }
 
@@ -49,12 +59,14 @@ private:
     };
 
     static Line ParseLine(std::string text);
+    static bool IsDamaged(const Line& line);
     // Index of the first header of the section, or none.
     std::optional<size_t> FindSection(std::string_view section) const;
     // Index one past the last line of the section that starts at `header`.
     size_t SectionEnd(size_t header) const;
 
     std::vector<Line> m_lines;
+    bool m_byteOrderMark = false;
     bool m_crlf = false;
     bool m_changed = false;
 };

@@ -18,41 +18,9 @@
 
 namespace {
 
-// Larger files are not initialization files of ours; reading them whole would only cost memory.
-constexpr off_t kMaxFileSize = 16 * 1024 * 1024;
-
 // One read-modify-write of a file at a time in this process, so that two threads writing keys
 // of the same file do not lose each other's changes.
 std::mutex g_writeLock;
-
-enum class ReadResult { Ok, Missing, Failed };
-
-ReadResult ReadWholeFile(const std::string& path, std::string& text) {
-    text.clear();
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileSize) {
-        close(fd);
-        return ReadResult::Failed;
-    }
-    char buffer[8192];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 || static_cast<off_t>(text.size()) + got > kMaxFileSize) {
-            close(fd);
-            return ReadResult::Failed;
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    close(fd);
-    return ReadResult::Ok;
-}
 
 bool WriteAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -73,8 +41,12 @@ bool ReplaceFile(const std::string& path, const std::string& text) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::path target = path;
-    if (fs::is_symlink(target, error))
-        target = fs::weakly_canonical(target, error);
+    if (fs::is_symlink(target, error)) {
+        // A link that cannot be followed (a loop) is not: the new file takes its place.
+        fs::path resolved = fs::weakly_canonical(target, error);
+        if (!error)
+            target = resolved;
+    }
 
     static std::atomic<unsigned> counter{0};
     std::string temporary =
@@ -142,6 +114,37 @@ double LeadingDouble(std::string_view text) {
     return error == std::errc() ? value : 0;
 }
 
+// The signed decimal number the text begins with, 0 when none; held within 64 bits.
+int64_t LeadingInt64(std::string_view text) {
+    size_t pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+'))
+        negative = text[pos++] == '-';
+    uint64_t value = 0;
+    constexpr uint64_t kLimit = static_cast<uint64_t>(INT64_MAX) + 1;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        uint64_t digit = static_cast<uint64_t>(text[pos] - '0');
+        value = value > (kLimit - digit) / 10 ? kLimit : value * 10 + digit;
+    }
+    if (negative)
+        return value == kLimit ? INT64_MIN : -static_cast<int64_t>(value);
+    return value >= kLimit ? INT64_MAX : static_cast<int64_t>(value);
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether the text begins with what the readers take as a number: an optional sign, then a
+// digit (or, for a decimal, a point and a digit). Anything else would read as 0.
+bool BeginsWithNumber(std::string_view text, bool decimal) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+'))
+        text.remove_prefix(1);
+    if (!text.empty() && IsDigit(text.front()))
+        return true;
+    return decimal && text.size() >= 2 && text[0] == '.' && IsDigit(text[1]);
+}
+
 std::string LowerCase(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z')
@@ -173,10 +176,10 @@ void CIniFile::SetSection(const char* section) {
 std::optional<std::string> CIniFile::ReadValue(std::string_view key) const {
     if (m_document)
         return m_document->Find(m_section, key);
-    std::string text;
-    if (ReadWholeFile(m_fileName, text) != ReadResult::Ok)
+    SettingsFileText file = ReadSettingsFile(m_fileName);
+    if (file.status != LoadStatus::Read)
         return std::nullopt;
-    return CIniDocument(text).Find(m_section, key);
+    return CIniDocument(file.text).Find(m_section, key);
 }
 
 int CIniFile::GetString(std::string_view key, std::string& value, std::string_view defaultValue,
@@ -216,6 +219,34 @@ double CIniFile::GetDouble(std::string_view key, double defaultValue) const {
     return LeadingDouble(value);
 }
 
+std::optional<std::string> CIniFile::ReadNumberText(std::string_view key, bool decimal) const {
+    std::optional<std::string> stored = ReadValue(key);
+    if (!stored || stored->empty())
+        return std::nullopt;
+    if (BeginsWithNumber(*stored, decimal))
+        return stored;
+    NoteProblem(StrFormat("the key '%.*s' of [%s] holds %s, which is not a number",
+                          static_cast<int>(key.size()), key.data(), m_section.c_str(),
+                          QuotedLine(*stored).c_str()));
+    return std::nullopt;
+}
+
+int CIniFile::GetCheckedInt(std::string_view key, int defaultValue) const {
+    std::optional<std::string> text = ReadNumberText(key, false);
+    return text ? LeadingInt(*text) : defaultValue;
+}
+
+int64_t CIniFile::GetCheckedInt64(std::string_view key, int64_t defaultValue) const {
+    std::optional<std::string> text = ReadNumberText(key, false);
+    return text ? LeadingInt64(*text) : defaultValue;
+}
+
+double CIniFile::GetCheckedDouble(std::string_view key, double defaultValue) const {
+    std::optional<std::string> text = ReadNumberText(key, true);
+    // The default goes through its written form, as GetDouble reads it.
+    return LeadingDouble(text ? *text : StrFormat("%0.2f", defaultValue));
+}
+
 bool CIniFile::Write(std::string_view key, std::string_view value) {
     if (!CIniDocument::IsValidSectionName(m_section) || !CIniDocument::IsValidKeyName(key) ||
         !CIniDocument::IsValidValue(value)) {
@@ -228,13 +259,13 @@ bool CIniFile::Write(std::string_view key, std::string_view value) {
         return m_document->Set(m_section, key, value);
 
     std::lock_guard<std::mutex> guard(g_writeLock);
-    std::string text;
-    if (ReadWholeFile(m_fileName, text) == ReadResult::Failed) {
-        LogError("Unable to read the file %s; the key '%.*s' was not written", m_fileName.c_str(),
-                 static_cast<int>(key.size()), key.data());
+    SettingsFileText file = ReadSettingsFile(m_fileName);
+    if (file.status == LoadStatus::Unreadable) {
+        LogError("Unable to read the file %s (%s); the key '%.*s' was not written",
+                 m_fileName.c_str(), file.reason.c_str(), static_cast<int>(key.size()), key.data());
         return false;
     }
-    CIniDocument document(text);
+    CIniDocument document(file.text);
     document.Set(m_section, key, value);
     if (!document.IsChanged())
         return true;
@@ -266,10 +297,10 @@ bool CIniFile::SectionExists(std::string_view name) const {
     if (m_document) {
         names = m_document->SectionNames();
     } else {
-        std::string text;
-        if (ReadWholeFile(m_fileName, text) != ReadResult::Ok)
+        SettingsFileText file = ReadSettingsFile(m_fileName);
+        if (file.status != LoadStatus::Read)
             return false;
-        names = CIniDocument(text).SectionNames();
+        names = CIniDocument(file.text).SectionNames();
     }
     for (const std::string& each : names) {
         if (each == name)
@@ -279,19 +310,54 @@ bool CIniFile::SectionExists(std::string_view name) const {
 }
 
 bool CIniFile::Open() {
-    std::string text;
-    if (ReadWholeFile(m_fileName, text) == ReadResult::Failed) {
-        LogError("Unable to read the file %s", m_fileName.c_str());
-        m_document.reset();
+    m_problems.clear();
+    SettingsFileText file = ReadSettingsFile(m_fileName);
+    m_openStatus = file.status;
+    // Reads give their defaults from here on without touching the file again.
+    m_document = std::make_unique<CIniDocument>();
+    if (file.status == LoadStatus::Unreadable) {
+        m_problems.push_back(file.reason);
         return false;
     }
-    m_document = std::make_unique<CIniDocument>(text);
+    // A file with binary data in it is none of ours: not one of its keys can be trusted.
+    if (size_t line = FindBinaryLine(file.text)) {
+        NoteProblem(StrFormat("line %zu holds binary data", line));
+        return true;
+    }
+    m_document->Parse(file.text);
+    for (std::string& damage : m_document->DescribeDamage())
+        NoteProblem(std::move(damage));
     return true;
+}
+
+LoadStatus CIniFile::GetLoadStatus() const {
+    return m_problems.empty() || m_openStatus == LoadStatus::Unreadable ? m_openStatus
+                                                                        : LoadStatus::Malformed;
+}
+
+std::string CIniFile::GetLoadProblem() const {
+    if (m_problems.empty())
+        return {};
+    if (m_problems.size() == 1)
+        return m_problems.front();
+    return StrFormat("%s, and %zu more problems", m_problems.front().c_str(),
+                     m_problems.size() - 1);
+}
+
+void CIniFile::NoteProblem(std::string problem) const {
+    m_problems.push_back(std::move(problem));
 }
 
 bool CIniFile::Flush() {
     if (!m_document || !m_document->IsChanged())
         return true;
+    if (m_openStatus == LoadStatus::Unreadable) {
+        LogError("The file %s was not written: it could not be read when it was opened",
+                 m_fileName.c_str());
+        return false;
+    }
+    // A file written once loads cleanly from then on.
+    m_document->CommentOutDamage();
     std::lock_guard<std::mutex> guard(g_writeLock);
     if (!ReplaceFile(m_fileName, m_document->Text()))
         return false;

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/SettingsFile.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CIniDocument;
 
@@ -46,6 +49,13 @@ public:
     bool GetBool(std::string_view key, bool defaultValue) const;
     double GetDouble(std::string_view key, double defaultValue) const;
 
+    // The readers of numbers for loads that judge their file: as GetInt, GetDouble and the
+    // 64-bit reading of a text, except that a value that does not begin with a number gives
+    // the default (not 0) and is noted as a problem of the load (see GetLoadStatus).
+    int GetCheckedInt(std::string_view key, int defaultValue) const;
+    int64_t GetCheckedInt64(std::string_view key, int64_t defaultValue) const;
+    double GetCheckedDouble(std::string_view key, double defaultValue) const;
+
     bool WriteInt(std::string_view key, int value);
     bool WriteInt64(std::string_view key, int64_t value);
     bool WriteBool(std::string_view key, bool value);
@@ -56,10 +66,19 @@ public:
     bool SectionExists(std::string_view name) const;
 
     // Takes one copy of the file for the reads and writes that follow. False when the file
-    // exists but cannot be read (a missing file is an empty one).
+    // exists but cannot be read (a missing file is an empty one): the reads then give their
+    // defaults and Flush never replaces that file. A file holding binary data is taken as an
+    // empty one. Nothing is logged: the caller knows what the file is for and says so.
     bool Open();
-    // Writes the copy back when a write changed it. False, with an error logged, when the file
-    // could not be replaced; the old file is then unchanged.
+    // What the last Open, and the checked readers since, found of the file: Read, Missing,
+    // Unreadable, or Malformed (binary data, damaged lines, numbers that are not numbers).
+    LoadStatus GetLoadStatus() const;
+    // Why, for Unreadable and Malformed: the reason or the first damage, with the count of
+    // further problems. "" otherwise.
+    std::string GetLoadProblem() const;
+    // Writes the copy back when a write changed it, its damaged lines commented out (see
+    // CIniDocument::CommentOutDamage). False, with an error logged, when the file could not be
+    // replaced or could not be read at Open; the old file is then unchanged.
     bool Flush();
     // Drops the copy without writing it.
     void Close();
@@ -67,9 +86,16 @@ public:
 
 private:
     std::optional<std::string> ReadValue(std::string_view key) const;
+    // The stored value when it begins with a number; none when missing, empty or not a number
+    // (then noted).
+    std::optional<std::string> ReadNumberText(std::string_view key, bool decimal) const;
+    void NoteProblem(std::string problem) const;
     bool Write(std::string_view key, std::string_view value);
 
     std::string m_fileName;
     std::string m_section;
     std::unique_ptr<CIniDocument> m_document;
+    LoadStatus m_openStatus = LoadStatus::Read;
+    // What the load found wrong; the checked readers add to it even though they only read.
+    mutable std::vector<std::string> m_problems;
 };

@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include "platform/SignalSafeFormat.h"
 #include "platform/StrFormat.h"
 
 #include <algorithm>
@@ -31,6 +32,11 @@ std::mutex g_logPointerLock;
 std::shared_ptr<CLog> g_log;
 std::mutex g_openCloseLock;
 
+// What LogCrashLine needs of the global log, readable from a signal handler: the descriptor
+// of its open file (-1 while none), and the local time's offset from UTC in seconds.
+std::atomic<int> g_crashFd{-1};
+std::atomic<long> g_utcOffsetSeconds{0};
+
 std::atomic<LogClockSource> g_clockSource{nullptr};
 std::atomic<LogOpenErrorHandler> g_openErrorHandler{nullptr};
 
@@ -60,6 +66,7 @@ LogClockReading SystemClock() {
     time_t seconds = static_cast<time_t>(sinceEpoch / 1000);
     struct tm local {};
     localtime_r(&seconds, &local);
+    g_utcOffsetSeconds.store(local.tm_gmtoff, std::memory_order_relaxed);
     LogClockReading reading;
     reading.year = local.tm_year + 1900;
     reading.month = local.tm_mon + 1;
@@ -85,6 +92,58 @@ uint32_t TimeOfDay(const LogClockReading& now) {
 
 int DayNumber(const LogClockReading& now) {
     return now.year * 10000 + now.month * 100 + now.day;
+}
+
+// Reads the UTC offset now, for a log whose lines are stamped by a test clock.
+void NoteUtcOffset() {
+    time_t now = std::time(nullptr);
+    struct tm local {};
+    if (localtime_r(&now, &local))
+        g_utcOffsetSeconds.store(local.tm_gmtoff, std::memory_order_relaxed);
+}
+
+// The local date and time of a moment, from arithmetic alone: localtime_r may take a lock, and
+// a crash report runs where none may be taken. The date follows the proleptic Gregorian
+// calendar from a count of days since 1970-01-01.
+LogClockReading SignalSafeLocalTime() {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    int64_t local =
+        static_cast<int64_t>(now.tv_sec) + g_utcOffsetSeconds.load(std::memory_order_relaxed);
+    int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    int64_t secondOfDay = local - days * 86400;
+
+    // Days to year, month and day in eras of 400 years (146097 days).
+    int64_t shifted = days + 719468; // from 0000-03-01
+    int64_t era = (shifted >= 0 ? shifted : shifted - 146096) / 146097;
+    int64_t dayOfEra = shifted - era * 146097;
+    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+
+    LogClockReading reading;
+    reading.day = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    reading.month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    reading.year = static_cast<int>(yearOfEra + era * 400 + (reading.month <= 2 ? 1 : 0));
+    reading.hour = static_cast<int>(secondOfDay / 3600);
+    reading.minute = static_cast<int>(secondOfDay / 60 % 60);
+    reading.second = static_cast<int>(secondOfDay % 60);
+    reading.millisecond = static_cast<int>(now.tv_nsec / 1000000);
+    return reading;
+}
+
+// Writes all of `data` unless the file refuses. Holds no lock, so the crash line can use it.
+void WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t written = ::write(fd, data, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        data += written;
+        length -= static_cast<size_t>(written);
+    }
 }
 
 const char* Tag(int kind) {
@@ -224,6 +283,10 @@ bool CLog::OpenLocked(bool truncate, bool reportErrors) {
         off_t end = ::lseek(fd, 0, SEEK_END);
         m_bytesWritten = end > 0 ? static_cast<uint64_t>(end) : 0;
         m_fd = fd;
+        if (&m_filter == &g_globalFilter) {
+            NoteUtcOffset();
+            g_crashFd.store(fd, std::memory_order_release);
+        }
         m_fileName = name;
         ++m_fileNumber;
         m_openedSteadyMs = ReadClock().steadyMilliseconds;
@@ -245,6 +308,8 @@ bool CLog::CloseLocked() {
         return false;
     int fd = m_fd;
     m_fd = -1;
+    if (&m_filter == &g_globalFilter)
+        g_crashFd.store(-1, std::memory_order_release);
     return ::close(fd) == 0;
 }
 
@@ -348,16 +413,7 @@ void CLog::WriteNewLine() {
 
 // A line that cannot be written is lost; the log has nowhere to report it.
 void CLog::WriteAllLocked(const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t written = ::write(m_fd, data, length);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += written;
-        length -= static_cast<size_t>(written);
-    }
+    WriteAll(m_fd, data, length);
 }
 
 // ---- Free functions --------------------------------------------------------------------------
@@ -445,6 +501,33 @@ void LogNewLine() {
         return;
     if (std::shared_ptr<CLog> log = CurrentLog())
         log->WriteNewLine();
+}
+
+// Every step here is safe in a signal handler: atomics, clock_gettime, arithmetic, write.
+void LogCrashLine(int kind, const char* text) {
+    if (kind < LOG_OVERRIDE || kind > LOG_CONTINUATION)
+        return;
+    g_globalFilter.NoteLevel(kind);
+    if (!g_globalFilter.Accepts(kind))
+        return;
+    int fd = g_crashFd.load(std::memory_order_acquire);
+    if (fd < 0)
+        return;
+
+    bool continuation = kind == LOG_CONTINUATION;
+    char stamp[32] = "";
+    if (!continuation) {
+        LogClockReading now = SignalSafeLocalTime();
+        SignalSafeFormat(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d:%03d", now.month,
+                         now.day, now.year, now.hour, now.minute, now.second, now.millisecond);
+    }
+    char line[4096];
+    size_t length = SignalSafeFormat(line, sizeof line, "%-24.24s %-9.9s %-3.3s %s\n", stamp,
+                                     Tag(kind), continuation ? "" : "-->", text ? text : "");
+    // A cut line still ends its line.
+    if (length > 0 && line[length - 1] != '\n')
+        line[length - 1] = '\n';
+    WriteAll(fd, line, length);
 }
 
 void SetLogLevel(int level) {

@@ -40,6 +40,14 @@ void LogContinuation(const char* format, ...) __attribute__((format(printf, 1, 2
 void LogOverride(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void LogNewLine();
 
+// The log's way out of a signal handler, for the crash report: one line of the given kind,
+// filtered, stamped and laid out as every other line, written straight to the open log's file
+// without taking the log's lock or allocating. The local time is the system clock moved by the
+// UTC offset the log saw last (at its opening or its last stamped line), so a crash soon after
+// a daylight-saving change may be stamped an hour off. The line is not counted towards a
+// roll-over, and a line longer than 4 KB is cut. Does nothing while no log is open.
+void LogCrashLine(int kind, const char* text);
+
 // Levels outside 0-6 are taken as the nearest of them.
 void SetLogLevel(int level);
 // Mode LOG_ROLL_SIZE takes megabytes; the period takes milliseconds; the time of day takes

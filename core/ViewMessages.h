@@ -8,6 +8,11 @@
 constexpr unsigned UM_STOP_RECORDING = 5023;
 // To the main frame: a replay or import reached the end of its file.
 constexpr unsigned UM_IMPORT_EOF = 5025;
+// To the main frame: the session time of a command-line run has passed; the frame stops the
+// analyzer and closes the program.
+constexpr unsigned UM_TERMINATE_ANALYZER = 5026;
+// To the main frame: a recording run has ended; the frame starts the automatic replay.
+constexpr unsigned UM_START_IMPORT = 5027;
 // To the active view: a run started / stopped (wParam 1 for a replay). The main view starts or
 // stops its one-second timer (and with it the input flow-control ticks), the station view its
 // session timer; after a replay the main view resets its display counters.

@@ -1,10 +1,13 @@
 #include "h323/RasDetector.h"
 
 #include "asn1gen/H225.h"
+#include "capture/APO.h"
+#include "core/Configuration.h"
 #include "h323/Asn1Setup.h"
 #include "platform/asn1/Value.h"
 #include "platform/asn1/World.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace h225 = asn1::h225;
@@ -12,10 +15,12 @@ namespace h225 = asn1::h225;
 namespace {
 
 constexpr int kRasMessagePdu = 10;
-constexpr uint16_t kKeepAlivePort = 5190;
+constexpr int kKeepAlivePort = 5190;
+// A flow with more RAS datagrams in a row than this is RAS without a look at the next one.
+constexpr int64_t kRasRunTrusted = 2;
 
-bool IsKeepAlive(const RasFlowFields& flow, const uint8_t* data, size_t length) {
-    if (flow.sourcePort != kKeepAlivePort && flow.destPort != kKeepAlivePort)
+bool IsKeepAlive(const CAPO& flow, const uint8_t* data, size_t length) {
+    if (flow.GetSourcePort() != kKeepAlivePort && flow.GetDestPort() != kKeepAlivePort)
         return false;
     return length == 4 && (std::memcmp(data, "PING", 4) == 0 || std::memcmp(data, "PONG", 4) == 0);
 }
@@ -88,21 +93,22 @@ bool IsRasMessage(const uint8_t* data, size_t length) {
 
 } // namespace
 
-int IsRasFlow(RasFlowFields* flow, const uint8_t* data, size_t length,
-              const RasDetectorOptions& options) {
-    if (!flow || !data || length == 0 || !options.analyzeH323)
+int IsRasFlow(CAPO* flow, const unsigned char* payload, int length) {
+    if (!flow || !payload || length <= 0 || !Configuration.AnalyzeH323())
         return 0;
-    if (flow->sourcePort < options.lowPortLimit || flow->destPort < options.lowPortLimit)
+    const int lowPortLimit = Configuration.GetLowPortLimit();
+    if (flow->GetSourcePort() < lowPortLimit || flow->GetDestPort() < lowPortLimit)
         return 0;
-    if (flow->flowType == RasFlowFields::kTypeRas && flow->consecutiveRas > 2)
+    if (flow->GetType() == FLOW_RAS && flow->runs.ras > kRasRunTrusted)
         return 1;
-    if (IsKeepAlive(*flow, data, length))
+    const auto size = static_cast<size_t>(length);
+    if (IsKeepAlive(*flow, payload, size))
         return 0;
-    if (!IsRasMessage(data, length)) {
-        flow->consecutiveRas = 0;
+    if (!IsRasMessage(payload, size)) {
+        flow->runs.ras = 0;
         return 0;
     }
-    flow->flowType = RasFlowFields::kTypeRas;
-    ++flow->consecutiveRas;
+    flow->SetType(FLOW_RAS);
+    ++flow->runs.ras;
     return 1;
 }

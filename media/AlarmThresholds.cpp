@@ -67,7 +67,7 @@ void ReadFlag(const CIniFile& file, const char* key, bool& flag) {
 void ReadThreshold(const CIniFile& file, const char* key, bool whole, double& value) {
     if (!HasValue(file, key))
         return;
-    value = whole ? file.GetInt(key, WholeNumber(value)) : file.GetDouble(key, value);
+    value = whole ? file.GetCheckedInt(key, WholeNumber(value)) : file.GetCheckedDouble(key, value);
 }
 
 } // namespace
@@ -116,11 +116,7 @@ int CAlarmThresholds::Load() {
 
 int CAlarmThresholds::Load(const std::string& path) {
     CIniFile file(path);
-    if (!file.Open()) {
-        LogError("Cannot read the alerts and alarms file %s; the thresholds stay as they were",
-                 path.c_str());
-        return 1;
-    }
+    file.Open();
     Fields fields = Snapshot();
     file.SetSection(kFlagSection);
     for (size_t i = 0; i < kAlarmRowCount; ++i)
@@ -134,9 +130,16 @@ int CAlarmThresholds::Load(const std::string& path) {
     for (size_t i = 0; i < kAlarmRowCount; ++i)
         ReadThreshold(file, kRows[i].key, i == kDuplicate, fields.rows[i].alarm);
     file.Close();
+    {
+        std::lock_guard lock(m_mutex);
+        m_fields = fields;
+    }
 
-    std::lock_guard lock(m_mutex);
-    m_fields = fields;
+    const LoadStatus status = file.GetLoadStatus();
+    const std::string problem =
+        LoadProblemLine(status, "The alerts and alarms file", path, file.GetLoadProblem());
+    LogLoadProblem(status, problem);
+    m_loadState.Set(status, path, problem);
     return 1;
 }
 
@@ -145,6 +148,10 @@ bool CAlarmThresholds::Save() const {
 }
 
 bool CAlarmThresholds::Save(const std::string& path) const {
+    if (m_loadState.KeepsFile(path)) {
+        LogError("%s", KeptFileLine("The alerts and alarms were", path).c_str());
+        return false;
+    }
     const Fields fields = Snapshot();
     CIniFile file(path);
     if (!file.Open()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SettingsFile.h"
+
 #include <cstddef>
 #include <mutex>
 #include <string>
@@ -44,13 +46,22 @@ public:
 
     // Reads the alerts-and-alarms file named by the options ("Alerts And Alarms File"), or the
     // given one. A missing file, section or key, or an empty value, keeps the current value.
-    // Returns 1.
+    // Returns 1. Logs one line when the file is missing, unreadable or damaged (binary data,
+    // damaged lines, a threshold that is not a number, which keeps its current value) and keeps
+    // what it found (GetLoadStatus). A file with binary data gives none of its values.
     int Load();
     int Load(const std::string& path);
     // Writes every field to the file in one replacement of it; false (logged) when it could not
-    // be written, in which case the old file stays.
+    // be written, in which case the old file stays. After a load that found the file unreadable
+    // or damaged, the file stays as it is (logged, false) until ClearLoadProblem: the "Alerts
+    // and Alarms" sheet closed with OK calls it, then Save.
     bool Save() const;
     bool Save(const std::string& path) const;
+
+    LoadStatus GetLoadStatus() const { return m_loadState.GetStatus(); }
+    std::string GetLoadProblem() const { return m_loadState.GetProblem(); }
+    // The operator chose the thresholds held now: Save may replace the file again.
+    void ClearLoadProblem() { m_loadState.Clear(); }
 
     bool IsEnabled(AlarmRow row) const;
     void SetEnabled(AlarmRow row, bool enabled);
@@ -91,6 +102,8 @@ private:
 
     mutable std::mutex m_mutex;
     Fields m_fields; // guarded by m_mutex
+    // What the last load of this record found; a copy takes the fields only.
+    CSettingsFileState m_loadState;
 };
 
 // The process-wide record of the local analyzer, built with the defaults and loaded at start-up.

@@ -313,6 +313,15 @@ bool StartVoiceQuality() {
     return available;
 }
 
+int16_t InitializeVoiceQuality(int regionCode) {
+    VQmonSACleanup();
+    const VQmonInitParams params{
+        VQMON_DEFAULT_MAX_STREAMS, static_cast<uint32_t>(regionCode), {0, 0}};
+    const int16_t code = VQmonSAInitializeEx(1000000, 0, &params);
+    SetVoiceQualityAvailable(code == VQMON_OK);
+    return code;
+}
+
 void StopVoiceQuality() {
     SetVoiceQualityAvailable(false);
     VQmonSACleanup();

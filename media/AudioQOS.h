@@ -109,3 +109,7 @@ int64_t GetVoiceQualityStreamCount();
 // runs on without quality values (IsVoiceQualityAvailable in calls/QualityRollup.h is false).
 bool StartVoiceQuality();
 void StopVoiceQuality();
+// Start-up's set-up for the region of "Telchemy Internalization Code" (0-6): the library's
+// result, 0 on success. Replaces an earlier set-up (no stream may exist yet). On failure the
+// system runs on without quality values.
+int16_t InitializeVoiceQuality(int regionCode);

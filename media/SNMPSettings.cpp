@@ -1,5 +1,8 @@
 #include "media/SNMPSettings.h"
 
+#include "core/Configuration.h"
+#include "media/SNMPTrapSender.h"
+
 #include <arpa/inet.h>
 
 std::string SNMPDestinationProblem(const std::string& destination) {
@@ -18,4 +21,10 @@ std::string SNMPDestinationProblem(const std::string& destination) {
         return "The SNMP trap destination 255.255.255.255 would broadcast every alarm: set "
                "\"SNMP Send Address\" to the address of the trap receiver";
     return std::string();
+}
+
+bool CheckSNMPTrapDestination() {
+    if (!Configuration.GetSNMPSendAlertTraps() && !Configuration.GetSNMPSendAlarmTraps())
+        return true;
+    return SNMPTrapSender().CheckDestination();
 }

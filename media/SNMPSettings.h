@@ -14,5 +14,11 @@ struct CSNMPSettings {
 };
 
 // Why traps cannot go to `destination` ("" when they can): no destination, or one that would
-// reach every host of a network. The settings page shows it; the trap thread logs it per trap.
+// reach every host of a network. The settings page shows it; start-up logs it once
+// (CheckSNMPTrapDestination), and the trap sender once per change of the address.
 std::string SNMPDestinationProblem(const std::string& destination);
+
+// For start-up: when "SNMP Send Alert Traps" or "SNMP Send Alarm Traps" is on, checks the trap
+// destination of the probe's sender once (CSNMPTrapSender::CheckDestination), logging one error
+// that names "SNMP Send Address". True when traps are off or can go where that setting says.
+bool CheckSNMPTrapDestination();

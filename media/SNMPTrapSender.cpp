@@ -158,14 +158,46 @@ bool CSNMPTrapSender::FindLibrary() {
     return false;
 }
 
+bool CSNMPTrapSender::IsNewRefusal(const std::string& destination) {
+    std::lock_guard guard(m_refusalMutex);
+    if (m_refusedDestination == destination)
+        return false;
+    m_refusedDestination = destination;
+    return true;
+}
+
+void CSNMPTrapSender::AcceptDestination() {
+    std::lock_guard guard(m_refusalMutex);
+    m_refusedDestination.reset();
+}
+
+bool CSNMPTrapSender::CheckDestination() {
+    const std::string destination = Configuration.GetSNMPSendAddress();
+    const std::string problem = SNMPDestinationProblem(destination);
+    if (problem.empty()) {
+        AcceptDestination();
+        return true;
+    }
+    IsNewRefusal(destination);
+    LogError("SNMP Trap Generator : %s - no alert or alarm leaves as a trap until \"SNMP Send "
+             "Address\" is changed",
+             problem.c_str());
+    return false;
+}
+
 int CSNMPTrapSender::SendSNMPTrap(const CAlertAlarm& record) {
     // Checked before any object is made: there is nowhere to send to.
     const std::string destination = Configuration.GetSNMPSendAddress();
     const std::string problem = SNMPDestinationProblem(destination);
     if (!problem.empty()) {
-        LogError("SNMP Trap Generator : %s - trap not sent", problem.c_str());
+        m_refusedTraps.fetch_add(1, std::memory_order_relaxed);
+        if (IsNewRefusal(destination))
+            LogError("SNMP Trap Generator : %s - trap not sent; the traps that follow are counted "
+                     "until \"SNMP Send Address\" is changed",
+                     problem.c_str());
         return 1;
     }
+    AcceptDestination();
 
     const CComRegistry registry(m_registryFile);
     ComPtr<IVexSignalcast> generator;

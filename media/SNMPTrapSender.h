@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 
 class CAlertAlarm;
@@ -38,7 +40,15 @@ public:
 
     // Sends one record: 0 on success, -1 when no generator object could be had, the number of
     // the failing step otherwise (1: destination, sending; 5 to 26: the trap's fields).
+    // A trap refused for its destination is counted; only the first refusal after each change
+    // of "SNMP Send Address" is logged, so that a wrong address does not log every alarm.
     int SendSNMPTrap(const CAlertAlarm& record);
+
+    // Checks "SNMP Send Address" once: false, with one error line naming the setting, when
+    // traps cannot go there. The traps refused for that same address then log nothing more.
+    bool CheckDestination();
+    // Traps refused for their destination since the sender was made.
+    int64_t GetRefusedTraps() const { return m_refusedTraps.load(std::memory_order_relaxed); }
 
     // Set once trap generation has stopped for good; nothing clears it.
     bool IsDisabled() const { return m_disabled.load(std::memory_order_relaxed); }
@@ -46,10 +56,18 @@ public:
     int GetFailedCreations() const { return m_failedCreations.load(std::memory_order_relaxed); }
 
 private:
+    // Whether the refusal of `destination` is news: the first since the address last changed.
+    bool IsNewRefusal(const std::string& destination);
+    // Forgets the refused address once traps go out again.
+    void AcceptDestination();
+
     std::filesystem::path m_registryFile;
     std::filesystem::path m_library;
     std::atomic<bool> m_disabled{false};
     std::atomic<int> m_failedCreations{0};
+    std::atomic<int64_t> m_refusedTraps{0};
+    std::mutex m_refusalMutex;
+    std::optional<std::string> m_refusedDestination; // guarded by m_refusalMutex
 };
 
 // Hundredths of a second since the probe started, as an SNMP TimeTicks value (it wraps after

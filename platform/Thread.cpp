@@ -1,5 +1,8 @@
 #include "platform/Thread.h"
 
+#include "platform/SignalStack.h"
+#include "platform/ThreadIDs.h"
+
 #include <atomic>
 #include <cerrno>
 #include <pthread.h>
@@ -75,6 +78,10 @@ bool Thread::Start(std::string name, ThreadPriority priority, Procedure procedur
             std::thread([run, name = m_name, priority, procedure = std::move(procedure)]() mutable {
                 SetCurrentThreadName(name);
                 run->tid = gettid();
+                // Named for the crash report before anyone hears of the start, and reportable
+                // even when the procedure runs out of stack.
+                ThreadRegistration registration(name);
+                SignalStack signalStack;
                 if (priority != ThreadPriority::Normal)
                     SetCurrentThreadPriority(priority);
                 int code = procedure(run->control);

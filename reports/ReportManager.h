@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ActionItem.h"
+#include "core/SettingsFile.h"
 #include "platform/TimerQueue.h"
 #include "reports/ReportFormat.h"
 
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+class CIniFile;
 class ReportFile;
 
 // What a kind's header needs to know besides its output form.
@@ -130,10 +132,18 @@ public:
     std::string GetVersion() const;
 
     // ---- Settings file (the options' "ReportsFile"). Load returns 1; Save 1 when written.
+    // Load logs one line when the file is missing, unreadable or damaged (binary data, damaged
+    // lines, a number key that holds no number), and keeps what it found (GetLoadStatus). After
+    // an unreadable or damaged file, Save leaves that file as it is (logged, 0) until
+    // ClearLoadProblem: the settings sheet closed with OK calls it, then Save.
     int Load();
     int Load(const std::string& path);
     int Save();
     int Save(const std::string& path);
+    LoadStatus GetLoadStatus() const { return m_loadState.GetStatus(); }
+    std::string GetLoadProblem() const { return m_loadState.GetProblem(); }
+    // The operator chose the settings held now: Save may replace the file again.
+    void ClearLoadProblem() { m_loadState.Clear(); }
     // The section name of this manager: "Peer " before it in mode 2.
     std::string GetSectionName(const std::string& plain) const;
 
@@ -206,6 +216,8 @@ private:
     TimerQueue& Timers();
     bool WriteToFile(ReportKind kind, const std::string& text);
     void CloseAll();
+    // Reads every key of the settings file, each with the value held as its default.
+    void ReadSettings(CIniFile& ini);
     // Reads a file name from the settings file, refusing one that leaves the report folder.
     bool AcceptSettingsFileName(ReportKind kind, const std::string& name) const;
 
@@ -221,6 +233,7 @@ private:
     std::string m_version;
 
     std::array<std::unique_ptr<KindState>, kReportKindCount> m_kinds;
+    CSettingsFileState m_loadState;
 
     std::atomic<bool> m_callTrace{false};
     std::atomic<bool> m_errorTrace{false};

@@ -44,9 +44,19 @@ int CReportManager::Load(const std::string& path) {
         m_version = kVersionText;
     }
     CIniFile ini(path);
-    if (!ini.Open())
-        LogError("Reports: The reports settings file %s cannot be read", path.c_str());
+    ini.Open();
+    ReadSettings(ini);
+    ini.Close();
 
+    const LoadStatus status = ini.GetLoadStatus();
+    const std::string problem =
+        LoadProblemLine(status, "Reports: The reports settings file", path, ini.GetLoadProblem());
+    LogLoadProblem(status, problem);
+    m_loadState.Set(status, path, problem);
+    return 1;
+}
+
+void CReportManager::ReadSettings(CIniFile& ini) {
     ini.SetSection(GetSectionName("Reports"));
     for (ReportKind kind : kAllReportKinds)
         SetReportEnabled(kind, ini.GetBool(ReportKindOf(kind).name, IsReportEnabled(kind)));
@@ -59,7 +69,7 @@ int CReportManager::Load(const std::string& path) {
 
     ini.SetSection(GetSectionName("Formats"));
     for (ReportKind kind : kAllReportKinds)
-        SetReportFormat(kind, ini.GetInt(ReportKindOf(kind).name, GetReportFormat(kind)));
+        SetReportFormat(kind, ini.GetCheckedInt(ReportKindOf(kind).name, GetReportFormat(kind)));
 
     ini.SetSection(GetSectionName("Files"));
     for (ReportKind kind : kAllReportKinds) {
@@ -76,23 +86,24 @@ int CReportManager::Load(const std::string& path) {
 
     ini.SetSection(GetSectionName("Constraints"));
     for (ReportKind kind : kAllReportKinds)
-        SetReportConstraint(kind, ini.GetInt(std::string(ReportKindOf(kind).name) + " Constraint",
-                                             GetReportConstraint(kind)));
+        SetReportConstraint(kind,
+                            ini.GetCheckedInt(std::string(ReportKindOf(kind).name) + " Constraint",
+                                              GetReportConstraint(kind)));
     for (ReportKind kind : kAllReportKinds)
         SetReportSizeConstraint(
-            kind, ini.GetInt(std::string(ReportKindOf(kind).name) + " Size Constraint (mb)",
-                             GetReportSizeConstraint(kind)));
+            kind, ini.GetCheckedInt(std::string(ReportKindOf(kind).name) + " Size Constraint (mb)",
+                                    GetReportSizeConstraint(kind)));
     for (ReportKind kind : kAllReportKinds)
         SetReportPeriodConstraint(
-            kind, ini.GetInt(std::string(ReportKindOf(kind).name) + " Period Constraint",
-                             GetReportPeriodConstraint(kind)));
+            kind, ini.GetCheckedInt(std::string(ReportKindOf(kind).name) + " Period Constraint",
+                                    GetReportPeriodConstraint(kind)));
     for (ReportKind kind : kAllReportKinds)
         SetReportTimeConstraint(
-            kind, ini.GetInt(std::string(ReportKindOf(kind).name) + " Time Constraint",
-                             GetReportTimeConstraint(kind)));
+            kind, ini.GetCheckedInt(std::string(ReportKindOf(kind).name) + " Time Constraint",
+                                    GetReportTimeConstraint(kind)));
 
     ini.SetSection(GetSectionName("Options"));
-    m_interval.store(ini.GetInt("Interval", m_interval.load()));
+    m_interval.store(ini.GetCheckedInt("Interval", m_interval.load()));
     m_overwritePrompt.store(ini.GetBool("Overwrite Prompt", m_overwritePrompt.load()));
     SetEnsureUniqueFileNames(ini.GetBool("Ensure Unique File Names", m_ensureUnique.load()));
     m_resetFileNames.store(
@@ -100,13 +111,15 @@ int CReportManager::Load(const std::string& path) {
     std::string browser;
     ini.GetString("Internet Browser", browser, GetInternetBrowser(), kTextBuffer);
     SetInternetBrowser(browser);
-    ini.Close();
-    return 1;
 }
 
 int CReportManager::Save(const std::string& path) {
+    if (m_loadState.KeepsFile(path)) {
+        LogError("%s", KeptFileLine("Reports: The report settings were", path).c_str());
+        return 0;
+    }
     CIniFile ini(path);
-    // A file that cannot be read is replaced whole: its keys are all written below.
+    // A file that cannot be read is never replaced: Flush refuses it.
     ini.Open();
 
     ini.SetSection(GetSectionName("Reports"));

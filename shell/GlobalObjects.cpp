@@ -8,6 +8,7 @@
 #include "calls/SkinnyLayer.h"
 #include "capture/APOList.h"
 #include "capture/LayerReports.h"
+#include "capture/NetworkStatistics.h"
 #include "capture/PacketParameters.h"
 #include "capture/QueueManager.h"
 #include "core/ActionItem.h"
@@ -24,6 +25,7 @@
 #include "platform/Thread.h"
 #include "platform/UserPrompt.h"
 #include "reports/ReportManager.h"
+#include "reports/SessionReportRow.h"
 #include "sip/SipAnalyzer.h"
 #include "sip/SipStreamLayer.h"
 
@@ -52,6 +54,26 @@ size_t CConnectionListManager::GetListCount() const {
     std::lock_guard lock(m_lock);
     return m_lists.size();
 }
+
+namespace {
+
+std::unique_ptr<Thread> g_SNMPThread;
+
+// The Session Summary's protocol columns, from the counters each analyzer keeps. Every TPKT
+// message is H.225.0 or H.245; RAS has no counter of its own yet.
+void FillSessionProtocolCounters(SessionCounters& counters) {
+    const SipAnalyzerStatistics& sip = SipStatistics();
+    counters.sipPackets = sip.udpPackets.load() + sip.tcpPackets.load();
+    counters.sipBytes = sip.udpBytes.load() + sip.tcpBytes.load();
+    counters.rtpPackets = RtpCounters().packets.load();
+    counters.rtpBytes = RtpCounters().bytes.load();
+    counters.rtcpPackets = RtcpStatistics().packets.load();
+    counters.rtcpBytes = RtcpStatistics().bytes.load();
+    counters.h323Packets = NetPackets(NetRow::TPKT);
+    counters.h323Bytes = NetBytes(NetRow::TPKT);
+}
+
+} // namespace
 
 void BuildGlobalObjects() {
     // Objects reached through accessors are built on first use; touching them here in the
@@ -91,6 +113,7 @@ void BuildGlobalObjects() {
         InstallMediaSupport();
         InstallRTPAnalyzer();
         InstallRTCPAnalyzer();
+        SetSessionProtocolCountersSource(FillSessionProtocolCounters);
     });
 }
 
@@ -103,12 +126,6 @@ void RegisterViewConnectionLists() {
     g_ConnectionListManager.AddList(&ErrorConnectionList());
     g_ConnectionListManager.AddList(&RegistrationConnectionList());
 }
-
-namespace {
-
-std::unique_ptr<Thread> g_SNMPThread;
-
-} // namespace
 
 bool StartSNMPTrapThread() {
     if (g_SNMPThread && g_SNMPThread->IsRunning())

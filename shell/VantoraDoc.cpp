@@ -1,11 +1,14 @@
 #include "shell/VantoraDoc.h"
 
 #include "media/AudioQOS.h"
+#include "media/RTP_Duplicate_Channel_List.h"
 #include "media/RTP_Media_Channel_List.h"
 
 #include "calls/AddressList.h"
+#include "calls/Endpoint.h"
 #include "calls/ErrorCategory.h"
 #include "calls/H323CallList.h"
+#include "calls/RegistrationTable.h"
 #include "calls/SipCallList.h"
 #include "capture/APO.h"
 #include "capture/APOList.h"
@@ -94,6 +97,9 @@ void ShowLoadFailure(const LoadFailureText& failure, const std::string& path) {
     UserPrompt::MessageBox(text, failure.caption, PromptButtons::Ok, PromptIcon::Error);
 }
 
+// Set on the replay and import threads: a stop they ask for must not wait for themselves.
+thread_local bool t_isLoadThread = false;
+
 // The recording writer thread; only the user-interface thread starts and stops it.
 std::unique_ptr<Thread> g_recordingThread;
 
@@ -110,12 +116,6 @@ bool ListDevices(std::vector<std::string>& names) {
     }
     pcap_freealldevs(devices);
     return !names.empty();
-}
-
-// Questions of the run's report steps are not asked when nobody is there to answer: quiet and
-// station mode, or options chosen on the command line.
-bool IsUnattended() {
-    return UserPrompt::IsQuiet() || Configuration.IsCommandLineConfiguration();
 }
 
 // The reports a run opens, in the order of their opening, and the order of their closing; the
@@ -181,6 +181,14 @@ CVantoraDoc::CVantoraDoc() {
 CVantoraDoc::~CVantoraDoc() {
     LogInfo("~CVantoraDoc(): Stopping analyzer...");
     StopAnalyzer(false);
+    // A replay or import thread works on this document: it ends once the analyzer stopped.
+    WaitForLoad(Thread::kStopTimeout);
+}
+
+// Questions of the run's report steps are not asked when nobody is there to answer: quiet and
+// station mode, or options chosen on the command line.
+bool CVantoraDoc::IsUnattended() {
+    return UserPrompt::IsQuiet() || Configuration.IsCommandLineConfiguration();
 }
 
 bool CVantoraDoc::IsRunning() const {
@@ -195,6 +203,8 @@ void CVantoraDoc::ResetAnalysisLists() {
     SkinnyAddressList().ClearUnlocked();
     RogueChannelList().Clear();
     g_ConnectionListManager.Reset();
+    // Registrations of one trace must not answer the messages of the next.
+    RegistrationTable().RemoveAll();
     // The flows themselves are shared with the connections that use them; emptying the list
     // drops its references, so a flow goes when its last user lets it go.
     for (const std::shared_ptr<CAPO>& flow : APOList().Snapshot())
@@ -203,6 +213,7 @@ void CVantoraDoc::ResetAnalysisLists() {
                  flow->GetDestAddress().c_str(), flow->GetDestPort());
     APOList().Clear();
     ErrorCategoryList().DeleteAll();
+    DuplicateChannelList().Clear();
 }
 
 bool CVantoraDoc::StartIPThread() {
@@ -623,6 +634,10 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
     if (!force && !g_AnalyzerRunning.load())
         return false;
     LogOverride("Stopping Session...");
+    // A replay or import thread ends at the stop request; the input queue it fills goes with the
+    // merge below, so it must have ended first.
+    if (!t_isLoadThread && !WaitForLoad(Thread::kStopTimeout))
+        LogError("VantoraDoc: Timeout waiting for the replay thread to end.");
     const bool replay = g_ReplayMode.load();
     if (!replay && !StopCaptureThreads())
         error = true;
@@ -674,6 +689,7 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
     // close leaves it running unseen.
     g_ReplayMode.store(false);
     Configuration.SetReplayMode(false);
+    EndpointList().DeactivateAll();
     LogTrace("@ StopAnalyzer: exiting (%s).", error ? "failure" : "success");
     return !error;
 }
@@ -733,8 +749,11 @@ void CVantoraDoc::EndReplay(CLoadProgress* progress) {
 }
 
 void CVantoraDoc::ReplayCaptureFile(const std::string& path, CLoadProgress* progress) {
-    if (!PrepareReplay())
-        return;
+    if (PrepareReplay())
+        RunReplay(path, progress);
+}
+
+void CVantoraDoc::RunReplay(const std::string& path, CLoadProgress* progress) {
     const int result = LoadCaptureFileToQueue(path, g_IPQueue, progress);
     if (const LoadFailureText* failure = ReplayLoadFailure(true, result)) {
         ShowLoadFailure(*failure, path);
@@ -747,14 +766,26 @@ void CVantoraDoc::ReplayCaptureFile(const std::string& path, CLoadProgress* prog
     EndReplay(progress);
 }
 
-void CVantoraDoc::ImportCaptureFile(const std::string& path, CLoadProgress* progress) {
+bool CVantoraDoc::PrepareImport(CIPQueue*& input) {
     if (!PrepareReplay())
-        return;
+        return false;
+    input = InputQueueManager.AddInputQueue();
+    InputQueueManager.Start();
+    return true;
+}
+
+void CVantoraDoc::ImportCaptureFile(const std::string& path, CLoadProgress* progress) {
+    CIPQueue* input = nullptr;
+    if (PrepareImport(input))
+        RunImport(path, input, progress);
+}
+
+void CVantoraDoc::RunImport(const std::string& path, CIPQueue* input, CLoadProgress* progress) {
     CTimePiece timer;
     timer.Start();
-    CIPQueue* input = InputQueueManager.AddInputQueue();
-    InputQueueManager.Start();
-    const int result = input ? LoadEtherealFileToQueue(path, *input, progress) : LOAD_CANNOT_OPEN;
+    // Without an input queue the file is reported as one that cannot be opened.
+    const int result =
+        input != nullptr ? LoadEtherealFileToQueue(path, *input, progress) : LOAD_CANNOT_OPEN;
     if (const LoadFailureText* failure = ReplayLoadFailure(false, result)) {
         ShowLoadFailure(*failure, path);
         if (progress)
@@ -773,16 +804,21 @@ void CVantoraDoc::ImportCaptureFile(const std::string& path, CLoadProgress* prog
     EndReplay(progress);
 }
 
+// The analyzer and the input queues are set up here, on the calling thread, so that only that
+// thread ever starts and stops them; the worker only reads the file and waits for the analysis.
 std::unique_ptr<Thread> CVantoraDoc::StartReplayThread(const std::string& path,
                                                        CLoadProgress* progress) {
     if (progress) {
         progress->SetDetailText("");
         progress->SetProgress(0);
     }
+    if (!PrepareReplay())
+        return nullptr;
     auto thread = std::make_unique<Thread>();
     thread->Start("Replay", ThreadPriority::Normal, [this, path, progress](ThreadControl& control) {
+        t_isLoadThread = true;
         control.start.Set();
-        ReplayCaptureFile(path, progress);
+        RunReplay(path, progress);
         control.complete.Set();
         return 0;
     });
@@ -795,13 +831,18 @@ std::unique_ptr<Thread> CVantoraDoc::StartImportThread(const std::string& path,
         progress->SetDetailText("");
         progress->SetProgress(0);
     }
+    CIPQueue* input = nullptr;
+    if (!PrepareImport(input))
+        return nullptr;
     auto thread = std::make_unique<Thread>();
-    thread->Start("Import", ThreadPriority::Normal, [this, path, progress](ThreadControl& control) {
-        control.start.Set();
-        ImportCaptureFile(path, progress);
-        control.complete.Set();
-        return 0;
-    });
+    thread->Start("Import", ThreadPriority::Normal,
+                  [this, path, input, progress](ThreadControl& control) {
+                      t_isLoadThread = true;
+                      control.start.Set();
+                      RunImport(path, input, progress);
+                      control.complete.Set();
+                      return 0;
+                  });
     return thread;
 }
 

@@ -4,11 +4,14 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CIPQueue;
 class CLoadProgress;
 class Thread;
 class TimerClock;
@@ -48,7 +51,9 @@ public:
     // frames never mix; the analyzer is started for the replay when it does not run.
     void ReplayCaptureFile(const std::string& path, CLoadProgress* progress);
     void ImportCaptureFile(const std::string& path, CLoadProgress* progress);
-    // The same on a worker thread; the caller keeps the thread until it ends.
+    // The same with the load on a worker thread; the analyzer is started (and a live run
+    // stopped) on the calling thread first. Null when the analyzer did not start. The caller
+    // keeps the thread until it ends; a stop of the analyzer waits for it.
     std::unique_ptr<Thread> StartReplayThread(const std::string& path, CLoadProgress* progress);
     std::unique_ptr<Thread> StartImportThread(const std::string& path, CLoadProgress* progress);
 
@@ -65,6 +70,46 @@ public:
 
     // Empties every analysis list between runs.
     static void ResetAnalysisLists();
+
+    // ---- Commands. The GUI's menus ask for the file and call these; quiet runs call them
+    // directly.
+    // Makes the progress window of replays and imports; without one they run without progress.
+    using StatusDialogFactory = std::function<std::unique_ptr<CLoadProgress>()>;
+    void SetStatusDialogFactory(StatusDialogFactory factory) {
+        m_statusFactory = std::move(factory);
+    }
+    // Replays a native recording or imports a libpcap/pcapng file on a worker thread, after
+    // stopping any run (a live capture or an earlier replay). False when the analyzer did not
+    // start for it.
+    bool OnFileReplayCall(const std::string& path);
+    bool OnFileImportEtherealCapture(const std::string& path);
+    // Replays "Recording Filename" when "Auto Replay" is on and the file exists (natively or as
+    // an import, as "Recording File Vantora Mode" says). Returns the analyzer-running flag.
+    int StartAutoReplay();
+    // Waits up to `timeout` for the replay or import thread to end; true when none runs.
+    bool WaitForLoad(std::chrono::milliseconds timeout);
+    // The monitor file is only remembered in the options.
+    void OnLoadMonitorFile(const std::string& path);
+    void OnSaveMonitorFile(const std::string& path);
+    void OnPauseAnalyzer();
+    void OnCaptureErrors();
+    void OnCaptureWatches();
+    void OnCaptureMedia();
+    void OnRecordWatches();
+
+    // Composes the window title from a document title ("Untitled" for none) and keeps it.
+    const std::string& SetTitle(const std::string& title);
+    const std::string& GetTitle() const { return m_title; }
+    const std::string& GetPathName() const { return m_pathName; }
+    // No question may be asked: quiet or station mode, or options chosen on the command line.
+    static bool IsUnattended();
+    // The close sequence: stops the run, lets the outgoing queues drain (bounded: a queue that
+    // stops moving ends the wait) and clears the analysis lists. `frameCanClose` is the
+    // window's own answer; the run is stopped whatever it is. Returns whether the close goes on.
+    bool CanCloseFrame(bool frameCanClose = true);
+    // The Queue Writer thread that start-up runs: the close raises it when the user chooses to
+    // wait for the action queue.
+    void SetQueueWriterThread(Thread* thread) { m_queueWriterThread = thread; }
 
     bool IsRunning() const;
     // The clock of the session-report timer (the steady clock unless a test moves it by hand).
@@ -89,9 +134,14 @@ private:
     int StartCaptureThreads();
     bool StopCaptureThreads();
     bool PrepareReplay();
+    bool PrepareImport(CIPQueue*& input);
+    void RunReplay(const std::string& path, CLoadProgress* progress);
+    void RunImport(const std::string& path, CIPQueue* input, CLoadProgress* progress);
     void EndReplay(CLoadProgress* progress);
     void WaitForAnalysis(CLoadProgress* progress, bool import);
     bool StartIPThread();
+    bool StartLoad(const std::string& path, bool native);
+    void EnsureStatusDialog();
 
     std::unique_ptr<Thread> m_ipThread;
     std::vector<std::unique_ptr<CaptureEntry>> m_captureThreads;
@@ -107,7 +157,19 @@ private:
     int m_lastInputCount = 0;
     int m_checks = 0;
     int m_timesPaused = 0;
+
+    StatusDialogFactory m_statusFactory;
+    std::unique_ptr<CLoadProgress> m_statusDialog;
+    std::unique_ptr<Thread> m_loadThread;
+    std::string m_title;
+    std::string m_pathName;
+    Thread* m_queueWriterThread = nullptr;
 };
+
+// The window title for a document title: "%s (tm) %s Version %s" for "Untitled", else with the
+// document title in front, and " on " with the addresses of `addresses` unless the text already
+// holds " on ".
+std::string ComposeWindowTitle(const std::string& title, const std::vector<std::string>& addresses);
 
 // The active time of a run as logged at stop: "%H:%M:%S", with "%Dd: " before it from one day.
 std::string FormatActiveTime(int64_t seconds);

@@ -38,12 +38,7 @@ protected:
     void Replay(const char* name) {
         const auto frames = testkit::ReadPcapFrames(testkit::SharedTestData(name));
         ASSERT_FALSE(frames.empty()) << name;
-        for (const auto& frame : frames) {
-            CClock_Time captured;
-            captured.SetTime(frame.microseconds);
-            AnalyzeIPFrame(frame.bytes.data(), static_cast<int>(frame.bytes.size()), captured, -2,
-                           flows, static_cast<int>(frame.wireLength));
-        }
+        testkit::AnalyzeFrames(frames, flows);
     }
 
     // The Skinny calls announced to the view, by call reference.

@@ -215,12 +215,7 @@ TEST_F(IPLayerTest, LayerResultDecidesTheFlow) {
 TEST_F(IPLayerTest, ReplayOfASipCallCapture) {
     const auto frames = testkit::ReadPcapFrames(testkit::SharedTestData("wiki__sip-rtp-g711.pcap"));
     ASSERT_EQ(frames.size(), 852u);
-    for (const auto& frame : frames) {
-        CClock_Time captured;
-        captured.SetTime(frame.microseconds);
-        AnalyzeIPFrame(frame.bytes.data(), static_cast<int>(frame.bytes.size()), captured, -2,
-                       flows, static_cast<int>(frame.wireLength));
-    }
+    testkit::AnalyzeFrames(frames, flows);
     EXPECT_EQ(NetPackets(NetRow::Processed), 852);
     EXPECT_EQ(NetPackets(NetRow::UDP), 852);
     EXPECT_EQ(g_deliveries[FLOW_SIP], 10);

@@ -1,5 +1,8 @@
 #include "tests/capture/PcapFrames.h"
 
+#include "capture/IPLayer.h"
+#include "core/Clock_Time.h"
+
 #include <pcap/pcap.h>
 
 namespace testkit {
@@ -21,6 +24,15 @@ std::vector<PcapFrame> ReadPcapFrames(const std::filesystem::path& path) {
     }
     pcap_close(handle);
     return frames;
+}
+
+void AnalyzeFrames(const std::vector<PcapFrame>& frames, CAPOList& flows) {
+    for (const PcapFrame& frame : frames) {
+        CClock_Time captured;
+        captured.SetTime(frame.microseconds);
+        AnalyzeIPFrame(frame.bytes.data(), static_cast<int>(frame.bytes.size()), captured, -2,
+                       flows, static_cast<int>(frame.wireLength));
+    }
 }
 
 } // namespace testkit

@@ -122,3 +122,21 @@ TEST(QueueManagerTest, StopIsPromptAndDropsWaitingFrames) {
 }
 
 } // namespace
+
+namespace {
+
+// A second start while a merge runs (an earlier run that nobody stopped) must not wait for that
+// merge forever: it ends it and merges on.
+TEST(QueueManagerTest, AStartWhileAMergeRunsEndsThatMergeInsteadOfWaitingForIt) {
+    CQueueManager manager;
+    CIPQueue output("IP Queue");
+    CIPQueue* input = manager.AddInputQueue();
+    ASSERT_TRUE(manager.SetOutputQueue(&output));
+    ASSERT_TRUE(manager.Start());
+    ASSERT_TRUE(manager.Start());
+    PutFrame(*input, 100, 1);
+    EXPECT_EQ(TakeNames(output, 1), std::vector<uint8_t>{1});
+    EXPECT_TRUE(manager.Stop());
+}
+
+} // namespace

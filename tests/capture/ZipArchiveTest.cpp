@@ -3,43 +3,20 @@
 #include "tests/capture/CaptureTestHelpers.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/kit/ZipEntries.h"
 
 #include <gtest/gtest.h>
 
-#include <minizip/unzip.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <random>
 
 namespace {
 
-struct Entry {
-    std::string name;
-    std::string content;
-    bool operator==(const Entry&) const = default;
-};
-
-// Every entry of an archive, read back with minizip's reader.
-std::vector<Entry> ReadArchive(const std::filesystem::path& path) {
-    std::vector<Entry> entries;
-    unzFile zip = unzOpen64(path.c_str());
-    if (zip == nullptr)
-        return entries;
-    for (int status = unzGoToFirstFile(zip); status == UNZ_OK; status = unzGoToNextFile(zip)) {
-        char name[512];
-        unz_file_info64 info{};
-        unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
-        std::string content(info.uncompressed_size, '\0');
-        unzOpenCurrentFile(zip);
-        int got = content.empty() ? 0
-                                  : unzReadCurrentFile(zip, content.data(),
-                                                       static_cast<unsigned>(content.size()));
-        EXPECT_EQ(got, static_cast<int>(content.size()));
-        EXPECT_EQ(unzCloseCurrentFile(zip), UNZ_OK); // checks the CRC
-        entries.push_back({name, content});
-    }
-    unzClose(zip);
-    return entries;
-}
+using testkit::ReadZipEntries;
+using Entries = std::vector<testkit::ZipEntry>;
 
 TEST(ZipArchive, FilesAreStoredUnderTheirBaseNames) {
     testkit::TempDir dir;
@@ -58,11 +35,10 @@ TEST(ZipArchive, FilesAreStoredUnderTheirBaseNames) {
         EXPECT_TRUE(zip.AddFile((dir / "empty.txt").string()));
         EXPECT_TRUE(zip.AddFile((dir / "logs" / "trace.log").string())); // same name again
     } // the destructor finishes the archive
-    EXPECT_EQ(ReadArchive(dir / "run.zip"),
-              (std::vector<Entry>{{"trace.log", "line one\nline two\n"},
-                                  {"Vantora.cfg", big},
-                                  {"empty.txt", ""},
-                                  {"trace.log", "line one\nline two\n"}}));
+    EXPECT_EQ(ReadZipEntries(dir / "run.zip"), (Entries{{"trace.log", "line one\nline two\n"},
+                                                        {"Vantora.cfg", big},
+                                                        {"empty.txt", ""},
+                                                        {"trace.log", "line one\nline two\n"}}));
     EXPECT_LT(std::filesystem::file_size(dir / "run.zip"), big.size());
 }
 
@@ -82,7 +58,7 @@ TEST(ZipArchive, MissingFilesAndClosedArchivesAddNothing) {
     EXPECT_EQ(zip.Close(), 0);
     EXPECT_EQ(zip.GetName(), "");
     EXPECT_FALSE(zip.AddFile((dir / "a.txt").string()));
-    EXPECT_EQ(ReadArchive(dir / "x.zip"), (std::vector<Entry>{{"a.txt", "a"}}));
+    EXPECT_EQ(ReadZipEntries(dir / "x.zip"), (Entries{{"a.txt", "a"}}));
     EXPECT_EQ(log.Count("ZIP: Unable to add the file '" + missing +
                         "' to the archive.  The file does not exist."),
               1);
@@ -101,8 +77,79 @@ TEST(ZipArchive, OpeningReplacesAnExistingArchive) {
         ASSERT_TRUE(zip.Open((dir / "y.zip").string())); // finishes x.zip first
         zip.AddFile((dir / "b.txt").string());
     }
-    EXPECT_EQ(ReadArchive(dir / "x.zip"), (std::vector<Entry>{{"a.txt", "a"}}));
-    EXPECT_EQ(ReadArchive(dir / "y.zip"), (std::vector<Entry>{{"b.txt", "b"}}));
+    EXPECT_EQ(ReadZipEntries(dir / "x.zip"), (Entries{{"a.txt", "a"}}));
+    EXPECT_EQ(ReadZipEntries(dir / "y.zip"), (Entries{{"b.txt", "b"}}));
+}
+
+// Bytes that deflate cannot shrink, so that they reach the disk in full.
+std::string Incompressible(size_t length) {
+    std::mt19937 generator(7);
+    std::string bytes(length, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator());
+    return bytes;
+}
+
+// /dev/full takes the archive's bytes and fails every write with ENOSPC, as a full disk does.
+// Whether the failure shows while adding depends on buffering; it must show by Close at the
+// latest, never as success.
+TEST(ZipArchive, AFullDiskIsReported) {
+    testkit::ScopedLogCapture log;
+    testkit::TempDir dir;
+    testkit::WriteBytes(dir / "small.txt", "a few bytes");
+    testkit::WriteBytes(dir / "large.bin", Incompressible(600000));
+    {
+        CZipArchive zip("/dev/full");
+        ASSERT_TRUE(zip.IsOpen());
+        zip.AddFile((dir / "small.txt").string());
+        EXPECT_NE(zip.Close(), 0);
+        EXPECT_FALSE(zip.IsOpen());
+    }
+    {
+        CZipArchive zip("/dev/full");
+        ASSERT_TRUE(zip.IsOpen());
+        std::string large = (dir / "large.bin").string();
+        EXPECT_FALSE(zip.AddFile(large));
+        EXPECT_EQ(log.Count("ZIP: Unable to add the file '" + large + "' to the archive."), 1);
+        EXPECT_NE(zip.Close(), 0);
+    }
+}
+
+TEST(ZipArchive, OnlyRegularFilesAreAdded) {
+    testkit::ScopedLogCapture log;
+    testkit::TempDir dir;
+    std::filesystem::create_directories(dir / "folder.log");
+    ASSERT_EQ(::mkfifo((dir / "fifo.log").c_str(), 0644), 0);
+    std::filesystem::create_symlink(dir / "nowhere.log", dir / "dangling.log");
+    testkit::WriteBytes(dir / "probe[1].log", "brackets are part of the name");
+    testkit::WriteBytes(dir / "probe1.log", "not this one");
+
+    struct Case {
+        std::string name;
+        bool added;
+        std::string logged; // the text after the path
+    };
+    const Case cases[] = {
+        // A FIFO would block a plain open until a writer came: it must be refused at once.
+        {"fifo.log", false, "' to the archive."},
+        {"folder.log", false, "' to the archive."},
+        {"dangling.log", false, "' to the archive.  The file does not exist."},
+        // Brackets are taken literally, not as a pattern matching probe1.log.
+        {"probe[1].log", true, ""},
+    };
+    CZipArchive zip((dir / "x.zip").string());
+    ASSERT_TRUE(zip.IsOpen());
+    for (const Case& c : cases) {
+        std::string path = (dir / c.name).string();
+        EXPECT_EQ(zip.AddFile(path), c.added) << c.name;
+        if (!c.logged.empty()) {
+            EXPECT_EQ(log.Count("ZIP: Unable to add the file '" + path + c.logged), 1) << c.name;
+        }
+    }
+    EXPECT_EQ(zip.Close(), 0);
+    EXPECT_EQ(log.Count("ZIP: Unable to add"), 3);
+    EXPECT_EQ(ReadZipEntries(dir / "x.zip"),
+              (Entries{{"probe[1].log", "brackets are part of the name"}}));
 }
 
 } // namespace

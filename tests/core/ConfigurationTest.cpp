@@ -113,7 +113,8 @@ TEST_F(ConfigurationTest, ValuesAreReadWithTheirTypes) {
     CConfiguration options;
     Load(options);
     EXPECT_EQ(options.GetLogLevel(), 2);
-    EXPECT_EQ(options.GetDisplayTime(), 0);
+    // A number key without a number falls back to its default (and marks the file damaged).
+    EXPECT_EQ(options.GetDisplayTime(), 15);
     EXPECT_EQ(options.GetMaxCalls(), 25);
     EXPECT_FALSE(options.AnalyzeSIP());
     EXPECT_FALSE(options.AnalyzeH323());
@@ -121,7 +122,7 @@ TEST_F(ConfigurationTest, ValuesAreReadWithTheirTypes) {
     EXPECT_TRUE(options.GetAutoStart());
     EXPECT_FALSE(options.GetDatabaseEnabled());
     EXPECT_EQ(options.GetMaxFileCount(), 123456789012LL);
-    EXPECT_EQ(options.GetMinDiskSpace(), 0);
+    EXPECT_EQ(options.GetMinDiskSpace(), 10000000);
     EXPECT_EQ(options.GetSNMPSendCommunity(), "private");
     EXPECT_EQ(options.GetApplicationName(), std::string(254, 'n'));
     EXPECT_EQ(options.GetPacketFilter(), std::string(4095, 'f'));

@@ -34,14 +34,6 @@ void SetNow(int day, int hour, int minute, int second, int millisecond = 0) {
         ((day * 24 + hour) * 60 + minute) * 60000LL + second * 1000LL + millisecond;
 }
 
-std::vector<std::string> Lines(const std::filesystem::path& path) {
-    std::vector<std::string> lines;
-    std::istringstream in(testkit::ReadFile(path));
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // The text of a written line (after the arrow).
 std::string TextOf(const std::string& line) {
     return line.size() > 39 ? line.substr(39) : "";
@@ -168,7 +160,7 @@ TEST_F(LogTest, LevelsOutOfRangeAreClamped) {
     EXPECT_EQ(GetLogLevel(), LOG_OVERRIDE);
     LogTrace("trace");
     CloseLogFile();
-    auto lines = Lines(Path("clamp.log"));
+    auto lines = testkit::ReadLines(Path("clamp.log"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(TextOf(lines[0]), "written");
     EXPECT_EQ(TextOf(lines[1]), "trace");
@@ -180,7 +172,7 @@ TEST_F(LogTest, LongLinesAreNeverCut) {
     text += "END";
     LogInfo("%s", text.c_str());
     CloseLogFile();
-    auto lines = Lines(Path("long.log"));
+    auto lines = testkit::ReadLines(Path("long.log"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(TextOf(lines[0]), text);
 }
@@ -265,7 +257,7 @@ TEST_F(LogTest, SizeRollOverAtTheLineThatPassesTheLimit) {
     log.Close();
 
     EXPECT_EQ(std::filesystem::file_size(Path("size.log")), 1048000u);
-    auto second = Lines(Path("size.001.log"));
+    auto second = testkit::ReadLines(Path("size.001.log"));
     ASSERT_EQ(second.size(), 2u);
     EXPECT_EQ(TextOf(second[0]).substr(0, 10), "line 1049.");
     EXPECT_EQ(TextOf(second[1]).substr(0, 10), "line 1050.");
@@ -284,7 +276,7 @@ TEST_F(LogTest, AppendModeCountsWhatIsThere) {
     WriteThousandByteLine(log, 2); // passes the limit: first line of append.001.log
     log.Close();
     EXPECT_EQ(std::filesystem::file_size(name), 1048576u - 1500u + 1u + 1000u);
-    auto second = Lines(Path("append.001.log"));
+    auto second = testkit::ReadLines(Path("append.001.log"));
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(TextOf(second[0]).substr(0, 7), "line 2.");
 }
@@ -314,14 +306,14 @@ TEST_F(LogTest, ALogInUseElsewhereGetsTheNextNumberedName) {
     EXPECT_EQ(third.GetFileName(), Path("shared.002.log"));
     first.Write(LOG_OVERRIDE, "one");
     second.Write(LOG_OVERRIDE, "two");
-    EXPECT_EQ(TextOf(Lines(name).at(0)), "one");
-    EXPECT_EQ(TextOf(Lines(Path("shared.001.log")).at(0)), "two");
+    EXPECT_EQ(TextOf(testkit::ReadLines(name).at(0)), "one");
+    EXPECT_EQ(TextOf(testkit::ReadLines(Path("shared.001.log")).at(0)), "two");
 
     // Truncating a file that another log holds would destroy its lines: it must not happen.
     first.Write(LOG_OVERRIDE, "still there");
     CLog fourth(name, 0);
     ASSERT_TRUE(fourth.Open(true));
-    EXPECT_EQ(Lines(name).size(), 2u);
+    EXPECT_EQ(testkit::ReadLines(name).size(), 2u);
     EXPECT_EQ(fourth.GetFileName(), Path("shared.003.log"));
 
     // Once released, the plain name is free again.
@@ -347,7 +339,7 @@ TEST_F(LogTest, ASecondProcessGetsTheNextNumberedName) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(TextOf(Lines(Path("process.001.log")).at(0)), "child");
+    EXPECT_EQ(TextOf(testkit::ReadLines(Path("process.001.log")).at(0)), "child");
 }
 
 TEST_F(LogTest, TimeOfDayRollsOnceADayAfterTheTime) {
@@ -370,8 +362,8 @@ TEST_F(LogTest, TimeOfDayRollsOnceADayAfterTheTime) {
             << "day " << step.day << " " << step.hour << ":" << step.minute;
     }
     log.Close();
-    EXPECT_EQ(Lines(Path("tod.log")).size(), 2u);
-    EXPECT_EQ(Lines(Path("tod.001.log")).size(), 4u);
+    EXPECT_EQ(testkit::ReadLines(Path("tod.log")).size(), 2u);
+    EXPECT_EQ(testkit::ReadLines(Path("tod.001.log")).size(), 4u);
 }
 
 TEST_F(LogTest, TimeOfDayLogCreatedAfterTheTimeRollsAtItsFirstLine) {
@@ -508,7 +500,7 @@ TEST_F(LogTest, StoppedDiskWritesDropLinesAndRefuseFiles) {
     EXPECT_FALSE(MayCreateFile());
     DiskWritesStopped = false;
     CloseLogFile();
-    auto lines = Lines(Path("disk.log"));
+    auto lines = testkit::ReadLines(Path("disk.log"));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(TextOf(lines[0]), "before");
 }
@@ -546,7 +538,7 @@ TEST_F(LogTest, ReopenWhileOtherThreadsWrite) {
 
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path())) {
-        for (const std::string& line : Lines(entry.path())) {
+        for (const std::string& line : testkit::ReadLines(entry.path())) {
             ++count;
             ASSERT_TRUE(IsWriterLine(line)) << line;
         }

@@ -1,10 +1,14 @@
 #include "h323/RasDetector.h"
 
 #include "asn1gen/H225.h"
+#include "capture/APO.h"
+#include "core/Configuration.h"
 #include "h323/Asn1Setup.h"
 #include "tests/platform/asn1/TestEncoder.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -32,17 +36,21 @@ std::vector<uint8_t> Ras(const std::string& alternative, TV body = TV()) {
     return TestEncoder::Encode(h225::RasMessage::kType, Choose(alternative, std::move(body)));
 }
 
-RasFlowFields Flow(uint16_t source = 1719, uint16_t dest = 1719) {
-    RasFlowFields flow;
-    flow.sourcePort = source;
-    flow.destPort = dest;
-    return flow;
+std::unique_ptr<CAPO> Flow(int source = 1719, int dest = 1719) {
+    return std::make_unique<CAPO>("10.0.0.1", source, "10.0.0.2", dest, 17, nullptr);
+}
+
+int IsRas(const std::unique_ptr<CAPO>& flow, const std::vector<uint8_t>& datagram) {
+    return IsRasFlow(flow.get(), datagram.data(), static_cast<int>(datagram.size()));
 }
 
 class RasDetector : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(InitASN1Decoders(), 0); }
-    RasDetectorOptions options;
+    void SetUp() override {
+        Configuration.SetDefaults();
+        ASSERT_EQ(InitASN1Decoders(), 0);
+    }
+    void TearDown() override { Configuration.SetDefaults(); }
 };
 
 TEST_F(RasDetector, MessageKinds) {
@@ -77,54 +85,78 @@ TEST_F(RasDetector, MessageKinds) {
         {"text", {'H', 'E', 'L', 'L', 'O'}, 0},
     };
     for (const Case& c : cases) {
-        RasFlowFields flow = Flow();
-        EXPECT_EQ(IsRasFlow(&flow, c.datagram.data(), c.datagram.size(), options), c.ras) << c.name;
-        EXPECT_EQ(flow.flowType, c.ras ? RasFlowFields::kTypeRas : RasFlowFields::kTypeUnknown)
-            << c.name;
-        EXPECT_EQ(flow.consecutiveRas, c.ras ? 1u : 0u) << c.name;
+        auto flow = Flow();
+        EXPECT_EQ(IsRas(flow, c.datagram), c.ras) << c.name;
+        EXPECT_EQ(flow->GetType(), c.ras ? FLOW_RAS : FLOW_UNTYPED) << c.name;
+        EXPECT_EQ(flow->runs.ras, c.ras ? 1 : 0) << c.name;
     }
 }
 
 TEST_F(RasDetector, CountsAndTrustsAnEstablishedFlow) {
-    RasFlowFields flow = Flow();
-    for (uint64_t n = 1; n <= 3; ++n) {
-        ASSERT_EQ(IsRasFlow(&flow, kDisengageRequest.data(), kDisengageRequest.size(), options), 1);
-        EXPECT_EQ(flow.consecutiveRas, n);
+    auto flow = Flow();
+    for (int64_t n = 1; n <= 3; ++n) {
+        ASSERT_EQ(IsRas(flow, kDisengageRequest), 1);
+        EXPECT_EQ(flow->runs.ras, n);
     }
     // Above two in a row, the flow stays RAS without a look at the datagram.
-    const uint8_t garbage[] = {0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(IsRasFlow(&flow, garbage, sizeof garbage, options), 1);
-    EXPECT_EQ(flow.consecutiveRas, 3u);
+    const std::vector<uint8_t> garbage = {0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(IsRas(flow, garbage), 1);
+    EXPECT_EQ(flow->runs.ras, 3);
 
-    RasFlowFields young = Flow();
-    young.flowType = RasFlowFields::kTypeRas;
-    young.consecutiveRas = 2;
-    EXPECT_EQ(IsRasFlow(&young, garbage, sizeof garbage, options), 0);
-    EXPECT_EQ(young.consecutiveRas, 0u);
+    auto young = Flow();
+    young->SetType(FLOW_RAS);
+    young->runs.ras = 2;
+    EXPECT_EQ(IsRas(young, garbage), 0);
+    EXPECT_EQ(young->runs.ras, 0);
 }
 
-TEST_F(RasDetector, KeepAlivesOptionsAndNothing) {
-    const uint8_t ping[] = {'P', 'I', 'N', 'G'};
-    const uint8_t pong[] = {'P', 'O', 'N', 'G'};
-    RasFlowFields aim = Flow(5190, 5190);
-    aim.consecutiveRas = 7;
-    EXPECT_EQ(IsRasFlow(&aim, ping, 4, options), 0);
-    EXPECT_EQ(IsRasFlow(&aim, pong, 4, options), 0);
-    EXPECT_EQ(aim.consecutiveRas, 7u);
-    EXPECT_EQ(aim.flowType, RasFlowFields::kTypeUnknown);
+TEST_F(RasDetector, KeepAlivesAndNothing) {
+    const std::vector<uint8_t> ping = {'P', 'I', 'N', 'G'};
+    const std::vector<uint8_t> pong = {'P', 'O', 'N', 'G'};
+    auto aim = Flow(5190, 5190);
+    aim->runs.ras = 7;
+    EXPECT_EQ(IsRas(aim, ping), 0);
+    EXPECT_EQ(IsRas(aim, pong), 0);
+    EXPECT_EQ(aim->runs.ras, 7);
+    EXPECT_EQ(aim->GetType(), FLOW_UNTYPED);
 
-    RasFlowFields flow = Flow();
-    EXPECT_EQ(IsRasFlow(nullptr, kDisengageRequest.data(), kDisengageRequest.size(), options), 0);
-    EXPECT_EQ(IsRasFlow(&flow, nullptr, 10, options), 0);
-    EXPECT_EQ(IsRasFlow(&flow, kDisengageRequest.data(), 0, options), 0);
-    RasDetectorOptions off;
-    off.analyzeH323 = false;
-    EXPECT_EQ(IsRasFlow(&flow, kDisengageRequest.data(), kDisengageRequest.size(), off), 0);
-    RasDetectorOptions high;
-    high.lowPortLimit = 2000;
-    EXPECT_EQ(IsRasFlow(&flow, kDisengageRequest.data(), kDisengageRequest.size(), high), 0);
-    RasFlowFields upper = Flow(2000, 2001);
-    EXPECT_EQ(IsRasFlow(&upper, kDisengageRequest.data(), kDisengageRequest.size(), high), 1);
+    auto flow = Flow();
+    EXPECT_EQ(IsRasFlow(nullptr, kDisengageRequest.data(), 10), 0);
+    EXPECT_EQ(IsRasFlow(flow.get(), nullptr, 10), 0);
+    EXPECT_EQ(IsRasFlow(flow.get(), kDisengageRequest.data(), 0), 0);
+    EXPECT_EQ(IsRasFlow(flow.get(), kDisengageRequest.data(), -1), 0);
+    EXPECT_EQ(flow->GetType(), FLOW_UNTYPED);
+}
+
+TEST_F(RasDetector, ObeysAnalyzeH323AndTheLowPortLimit) {
+    struct Case {
+        const char* name;
+        bool analyzeH323;
+        int lowPortLimit;
+        int sourcePort;
+        int destPort;
+        int ras;
+    };
+    const Case cases[] = {
+        {"defaults", true, 1024, 1719, 1719, 1},
+        {"H.323 analysis off", false, 1024, 1719, 1719, 0},
+        {"source port below the limit", true, 2000, 1719, 2001, 0},
+        {"destination port below the limit", true, 2000, 2001, 1719, 0},
+        {"both ports at the limit", true, 2000, 2000, 2000, 1},
+    };
+    for (const Case& c : cases) {
+        Configuration.SetAnalyzeH323(c.analyzeH323);
+        Configuration.SetLowPortLimit(c.lowPortLimit);
+        auto flow = Flow(c.sourcePort, c.destPort);
+        EXPECT_EQ(IsRas(flow, kDisengageRequest), c.ras) << c.name;
+        EXPECT_EQ(flow->GetType(), c.ras ? FLOW_RAS : FLOW_UNTYPED) << c.name;
+    }
+    // An established RAS flow is no longer RAS once the options exclude it.
+    auto flow = Flow();
+    flow->SetType(FLOW_RAS);
+    flow->runs.ras = 5;
+    Configuration.SetAnalyzeH323(false);
+    EXPECT_EQ(IsRas(flow, kDisengageRequest), 0);
 }
 
 } // namespace

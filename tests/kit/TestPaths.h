@@ -34,6 +34,8 @@ private:
 
 // The whole content of a file as bytes ("" when it cannot be read).
 std::string ReadFile(const std::filesystem::path& path);
+// The file's lines, without their line ends.
+std::vector<std::string> ReadLines(const std::filesystem::path& path);
 
 // The entries of a folder, in the order the folder lists them.
 std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder);

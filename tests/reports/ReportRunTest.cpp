@@ -13,13 +13,13 @@
 #include "reports/ReportManager.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
+#include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/reports/ReportTestKit.h"
 
 #include <gtest/gtest.h>
 
-#include <pcap/pcap.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -230,18 +230,9 @@ TEST_F(ReportRunTest, CallTraceQuestionAndItsWarning) {
     EXPECT_EQ(log.Count("You currently have the call trace report selected. When running"), 3);
 }
 
-// Whether this process may capture on the loopback adapter.
-bool CanCaptureLoopback() {
-    char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_t* handle = pcap_open_live("lo", 128, 0, 10, error);
-    if (handle == nullptr)
-        return false;
-    pcap_close(handle);
-    return true;
-}
 
 TEST_F(ReportRunTest, LiveRunWritesASessionRowEveryIntervalAndALastOneAtStop) {
-    if (!CanCaptureLoopback())
+    if (!testkit::CanCaptureLoopback())
         GTEST_SKIP() << "no capture permission on lo";
     g_ReplayMode.store(false);
     Configuration.Load(std::string(), 1, dir.Path().string());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Configuration.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingPrompter.h"
@@ -31,3 +32,12 @@ protected:
 };
 
 using HeadlessRunTest = HeadlessRunFixture<>;
+
+// Switches every analysis off: a start then asks whether to go on with nothing to analyze.
+inline void SwitchAllAnalysesOff() {
+    Configuration.SetAnalyzeH323(false);
+    Configuration.SetAnalyzeSIP(false);
+    Configuration.SetAnalyzeMedia(false);
+    Configuration.SetAnalyzeRogueAudio(false);
+    Configuration.SetAnalyzeRogueVideo(false);
+}

@@ -4,13 +4,13 @@
 #include "core/Configuration.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
+#include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/RecordingPrompter.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <pcap/pcap.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,15 +23,6 @@ using namespace std::chrono_literals;
 
 constexpr int kPort = 47123;
 
-// Whether this process may capture on the loopback adapter.
-bool CanCaptureLoopback() {
-    char error[PCAP_ERRBUF_SIZE] = {};
-    pcap_t* handle = pcap_open_live("lo", 128, 0, 10, error);
-    if (handle == nullptr)
-        return false;
-    pcap_close(handle);
-    return true;
-}
 
 void SendUdp(int count) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -56,7 +47,7 @@ protected:
     CVantoraDoc doc;
 
     void SetUp() override {
-        if (!CanCaptureLoopback())
+        if (!testkit::CanCaptureLoopback())
             GTEST_SKIP() << "no capture permission on lo";
         // Options, recordings and saves stay in the test's folder.
         Configuration.Load(std::string(), 1, dir.Path().string());

@@ -41,7 +41,8 @@ protected:
         doc.StopAnalyzer(true);
         RegistrationTable().RemoveAll();
         SipCallList().Clear();
-        UninstallMediaSupport();
+        // Media support stays installed: the program installs it once for the whole process,
+        // and the tests that follow in this process rely on it as the program does.
     }
 
     // The first call of each Call-ID that the replay posted.

@@ -186,11 +186,7 @@ TEST_F(RunControlTest, StopWhileStoppedOnlyRequestsTheStop) {
 }
 
 TEST_F(RunControlTest, NoProtocolsAndNoAnswerDoesNotStart) {
-    Configuration.SetAnalyzeH323(false);
-    Configuration.SetAnalyzeSIP(false);
-    Configuration.SetAnalyzeMedia(false);
-    Configuration.SetAnalyzeRogueAudio(false);
-    Configuration.SetAnalyzeRogueVideo(false);
+    SwitchAllAnalysesOff();
     prompter->Script({PromptAnswer::No});
     g_ReplayMode = true;
     EXPECT_EQ(doc.StartAnalyzer(), 0);

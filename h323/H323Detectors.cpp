@@ -1,0 +1,51 @@
+#include "h323/H323Detectors.h"
+
+#include "capture/Detectors.h"
+#include "h323/Asn1Setup.h"
+#include "h323/RasDetector.h"
+#include "platform/asn1/Value.h"
+#include "platform/asn1/World.h"
+
+namespace {
+
+// PDU numbers of the generated module tables.
+constexpr int kH323UserInformationPdu = 8;
+constexpr int kMultimediaSystemControlMessagePdu = 1;
+
+// No message reaches a detector longer than an IPv4 datagram can carry. A longer length is a
+// caller's mistake, not traffic: the decoder would size its bit count and memory budget by it.
+constexpr size_t kLongestMessage = 65535;
+
+bool IsDecodable(const unsigned char* bytes, size_t length) {
+    return bytes != nullptr && length > 0 && length <= kLongestMessage;
+}
+
+} // namespace
+
+// The decode worlds belong to the IP thread, the only one that runs detectors; the decoded
+// value goes back to its world before the answer is returned.
+bool IsH323UserInformation(const unsigned char* bytes, size_t length) {
+    if (!IsDecodable(bytes, length))
+        return false;
+    asn1::Decoded decoded;
+    return H225DecodeWorld.Decode(kH323UserInformationPdu, bytes, length, decoded) == 0;
+}
+
+bool IsMultimediaSystemControlMessage(const unsigned char* bytes, size_t length, int& choice) {
+    if (!IsDecodable(bytes, length))
+        return false;
+    asn1::Decoded decoded;
+    if (H245DecodeWorld.Decode(kMultimediaSystemControlMessagePdu, bytes, length, decoded) != 0)
+        return false;
+    choice = static_cast<int>(decoded.Root().Alternative());
+    return true;
+}
+
+int InstallH323Detectors() {
+    if (int result = InitASN1Decoders())
+        return result;
+    SetRASDetector(&IsRasFlow);
+    SetH225Decoder(&IsH323UserInformation);
+    SetH245Decoder(&IsMultimediaSystemControlMessage);
+    return 0;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tests/kit/ChildProcess.h"
+
+#include <filesystem>
+#include <string>
+
+namespace testkit {
+
+// SIP calls with RTP between two sipp processes on 127.0.0.1 (Debian package sip-tester): a
+// callee that echoes the media (sipp's "uas" scenario) and a caller that plays sipp's G.711
+// A-law recording (the "uac_pcap" scenario, with RFC 2833 key presses). The callee listens on
+// `sipPort` with media from `mediaPort`; the caller uses sipPort + 2 and mediaPort + 1000.
+class SippCalls {
+public:
+    SippCalls(const std::filesystem::path& folder, int sipPort, int mediaPort);
+    ~SippCalls();
+    SippCalls(const SippCalls&) = delete;
+    SippCalls& operator=(const SippCalls&) = delete;
+
+    // Whether sipp and its recording are installed.
+    static bool Available();
+
+    // Places `calls` calls, one a second, and returns once the caller has ended: true when
+    // every call succeeded. The caller's screen goes to *output.
+    bool Run(int calls, std::string* output);
+
+private:
+    std::filesystem::path m_folder;
+    int m_sipPort;
+    int m_mediaPort;
+    ChildProcess m_callee;
+};
+
+} // namespace testkit

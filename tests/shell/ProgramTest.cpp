@@ -1,0 +1,281 @@
+// The vantora program itself, run as a user runs it: in a working folder of its own, without a
+// window ("-q"), on the loopback adapter while sipp places real calls, ended by a signal.
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/LoopbackCapture.h"
+#include "tests/kit/SippCalls.h"
+#include "tests/kit/Snmptrapd.h"
+#include "tests/kit/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kStartTimeout = 20s;
+constexpr auto kExitTimeout = 60s;
+
+
+// Whether each text occurs in `log`, each after the one before it; the first one missing or out
+// of order is named.
+::testing::AssertionResult InOrder(const std::string& log, const std::vector<std::string>& texts) {
+    size_t at = 0;
+    for (const std::string& text : texts) {
+        const size_t found = log.find(text, at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure()
+                   << "\"" << text << "\" missing"
+                   << (log.find(text) != std::string::npos ? " after the line before it" : "");
+        at = found + text.size();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    testkit::TempDir dir;
+
+    // Writes the options file: [Configuration] with the given keys.
+    void WriteOptions(const std::map<std::string, std::string>& options) {
+        std::ofstream file(dir / "Vantora.cfg");
+        file << "[Configuration]\n";
+        for (const auto& [key, value] : options)
+            file << key << "=" << value << "\n";
+    }
+    void WriteFile(const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+    }
+
+    // Starts the program and waits until its start-up has ended (it says so on stderr).
+    ::testing::AssertionResult Start(testkit::ChildProcess& program,
+                                     const std::vector<std::string>& arguments = {"-q"},
+                                     const std::string& output = "program.out") {
+        if (!program.Start(VANTORA_PROGRAM, arguments, dir.Path(), dir / output))
+            return ::testing::AssertionFailure() << "vantora did not start";
+        std::string said;
+        if (!testkit::WaitForText(dir / output, "vantora: started as instance", kStartTimeout,
+                                  &said))
+            return ::testing::AssertionFailure() << said << "\n" << Log();
+        return ::testing::AssertionSuccess();
+    }
+    std::string Log() const { return testkit::ReadFile(dir / "Vantora.log"); }
+    // Ends the program with SIGTERM; true when it then exited with status 0.
+    ::testing::AssertionResult Terminate(testkit::ChildProcess& program) {
+        program.Signal(SIGTERM);
+        const std::optional<int> status = program.Wait(kExitTimeout);
+        if (!status)
+            return ::testing::AssertionFailure() << "still running after SIGTERM";
+        if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+            return ::testing::AssertionFailure() << "wait status " << *status;
+        return ::testing::AssertionSuccess();
+    }
+    std::vector<fs::path> FilesMatching(const fs::path& folder, const std::string& part) const {
+        std::vector<fs::path> found;
+        for (const fs::path& file : testkit::FilesIn(folder))
+            if (file.filename().string().find(part) != std::string::npos)
+                found.push_back(file);
+        return found;
+    }
+};
+
+// The start-up and shut-down lines, in their order.
+const std::vector<std::string> kStartupLines = {
+    "7. Log file opened...",      "Open Log - OK",
+    "8. Checking exit status...", "V A N T O R A       V e r s i o n       3.12.1",
+    "Starting Application...",    "MAXIMUM_CALLS = ",
+    "11. Loading files...",       "Ini File - OK",
+    "Socket Init - OK",           "Adapters Check - OK",
+    "IP Address Check - OK",      "VQMon Check - OK",
+    "Document Check - OK",        "Start Queue Check - OK",
+    "ASN.1 Initialized - OK",
+};
+const std::vector<std::string> kShutdownLines = {
+    "CanCloseFrame: can_close is true",
+    "CanCloseFrame: returning true",
+    "In Vantora destructor...",
+    "Application Terminated.",
+};
+
+TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    if (!testkit::SippCalls::Available())
+        GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    WriteOptions({{"AutoStart", "TRUE"},
+                  {"Network Adapter", "lo"},
+                  {"Packet Filter", "udp and (port 35070 or port 35072 or portrange 36000-37100)"},
+                  {"LogLevel", "2"},
+                  {"Maximum Calls", "100"},
+                  {"Persistent Watches", "TRUE"},
+                  {"Pattern Match Watches", "TRUE"},
+                  {"Capture Watches", "TRUE"},
+                  {"Capture Media", "TRUE"}});
+    WriteFile("Watches.lst", "service\n");
+    // One report in each form: HTML, text and tab-separated (which has no trailer).
+    WriteFile("Reports.cfg", "[Reports]\nCall Summary=TRUE\nSession Summary=TRUE\n"
+                             "Alert Summary=TRUE\n[Formats]\nCall Summary=0\n"
+                             "Alert Summary=1\nSession Summary=2\n");
+
+    testkit::ChildProcess program;
+    ASSERT_TRUE(Start(program));
+    ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
+
+    testkit::SippCalls sipp(dir / "sipp", 35070, 36000);
+    std::string sippOutput;
+    EXPECT_TRUE(sipp.Run(3, &sippOutput)) << sippOutput;
+    // The last BYE and its answer reach the analyzer within moments.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Terminate(program)) << Log();
+
+    const std::string log = Log();
+    std::vector<std::string> lines = kStartupLines;
+    lines.insert(lines.end() - 1, "Watches Loaded - OK");
+    lines.insert(lines.end(),
+                 {"StartAnalyzer: Complete", "Stopping Session...", "All Reports Closed"});
+    lines.insert(lines.end(), kShutdownLines.begin(), kShutdownLines.end());
+    EXPECT_TRUE(InOrder(log, lines)) << log;
+    EXPECT_EQ(log.find("Abnormal Program Termination Warning"), std::string::npos);
+
+    // Each report was opened with its head and closed with its trailer.
+    const std::string calls = testkit::ReadFile(dir / "Reports" / "CallSummary.txt");
+    EXPECT_TRUE(InOrder(calls, {"<html>", "Call Summary Report", "Concluded: ", "</html>"}))
+        << calls;
+    const std::string alerts = testkit::ReadFile(dir / "Reports" / "AlertSummary.txt");
+    EXPECT_TRUE(InOrder(alerts, {"Alert Summary Report", "Concluded: "})) << alerts;
+    EXPECT_EQ(Count(alerts, "Concluded: "), 1) << alerts;
+    // The session report's tab-separated head and its last row, written at the stop.
+    const std::string session = testkit::ReadFile(dir / "Reports" / "SessionSummary.txt");
+    EXPECT_TRUE(InOrder(session, {"Total Seconds Connected\t", "\n", "\t"})) << session;
+    // The watched calls (the callee is "service") left their capture files and the media
+    // capture files of their streams.
+    EXPECT_GE(testkit::FilesIn(dir / "Capture Files").size(), 3u);
+    EXPECT_FALSE(testkit::FilesIn(dir / "Audio Capture Files").empty());
+    // The clean end is recorded for the next start.
+    EXPECT_NE(testkit::ReadFile(dir / "Vantora.cfg").find("Exited Cleanly=TRUE"),
+              std::string::npos);
+}
+
+TEST_F(ProgramTest, SecondStartArchivesThePreviousSessionAndStartsAFreshLog) {
+    WriteOptions({{"LogLevel", "2"}});
+    testkit::ChildProcess first;
+    ASSERT_TRUE(Start(first));
+    ASSERT_TRUE(Terminate(first)) << Log();
+    EXPECT_TRUE(FilesMatching(dir.Path(), ".data.zip").empty()) << "the first start has no log";
+
+    testkit::ChildProcess second;
+    ASSERT_TRUE(Start(second, {"-q"}, "second.out"));
+    ASSERT_TRUE(Terminate(second)) << Log();
+
+    const std::vector<fs::path> archives = FilesMatching(dir.Path(), ".data.zip");
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(archives[0].filename().string().rfind("instance.", 0), 0u) << archives[0];
+    EXPECT_GT(fs::file_size(archives[0]), 0u);
+    // The first session's lines went into the archive; the log holds the second's only.
+    EXPECT_EQ(Count(Log(), "Starting Application..."), 1) << Log();
+}
+
+TEST_F(ProgramTest, CrashIsReportedAndTheNextStartWarnsOfIt) {
+    WriteOptions({{"LogLevel", "2"}});
+    testkit::ChildProcess crashing;
+    ASSERT_TRUE(Start(crashing));
+    crashing.Signal(SIGSEGV);
+    const std::optional<int> status = crashing.Wait(kExitTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGSEGV) << *status;
+    EXPECT_TRUE(InOrder(Log(), {"Probe Critical Error Handler: An exception has occured.",
+                                "Exception Code:", "ThreadID: "}))
+        << Log();
+    EXPECT_EQ(Log().find("Application Terminated."), std::string::npos);
+
+    testkit::ChildProcess next;
+    ASSERT_TRUE(Start(next, {"-q"}, "next.out"));
+    ASSERT_TRUE(Terminate(next)) << Log();
+    // The crash report stays in the log the warning points at.
+    EXPECT_TRUE(InOrder(Log(), {"Probe Critical Error Handler", "8. Checking exit status...",
+                                "Abnormal Program Termination Warning", "TERMINATED ABNORMALLY.",
+                                "Application Terminated."}))
+        << Log();
+}
+
+TEST_F(ProgramTest, SessionTimeEndsACommandLineRunByItself) {
+    WriteOptions({{"LogLevel", "2"}, {"Session Time", "1500"}});
+    testkit::ChildProcess program;
+    ASSERT_TRUE(Start(program));
+    const std::optional<int> status = program.Wait(kExitTimeout);
+    ASSERT_TRUE(status) << Log();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_TRUE(InOrder(Log(), {"Running Vantora From Command Line", "Session Timer Event",
+                                "CanCloseFrame: returning true", "Application Terminated."}))
+        << Log();
+}
+
+TEST_F(ProgramTest, SecondInstanceInTheSameFolderTakesItsOwnSectionAndFiles) {
+    WriteOptions({{"LogLevel", "2"}});
+    testkit::ChildProcess first;
+    ASSERT_TRUE(Start(first));
+    testkit::ChildProcess second;
+    ASSERT_TRUE(Start(second, {"-q"}, "second.out"));
+    EXPECT_NE(testkit::ReadFile(dir / "Vantora1.log").find("Vantora Detected"), std::string::npos);
+    EXPECT_TRUE(Terminate(second));
+    EXPECT_TRUE(Terminate(first));
+    EXPECT_NE(testkit::ReadFile(dir / "Vantora.cfg").find("[Configuration 1]"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AlertsOfALiveRunReachSnmptrapdWithoutAWindow) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    if (!testkit::SippCalls::Available())
+        GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    const std::string snmptrapd = testkit::Snmptrapd::FindProgram();
+    if (snmptrapd.empty())
+        GTEST_SKIP() << "snmptrapd is not installed";
+    constexpr int kTrapPort = 16262;
+    testkit::Snmptrapd receiver(snmptrapd, dir, kTrapPort);
+    ASSERT_TRUE(receiver.Started());
+
+    WriteOptions({{"AutoStart", "TRUE"},
+                  {"Network Adapter", "lo"},
+                  {"Packet Filter", "udp and (port 35170 or port 35172 or portrange 36100-37200)"},
+                  {"LogLevel", "2"},
+                  {"Maximum Calls", "100"},
+                  {"SNMP Send Alert Traps", "TRUE"},
+                  {"SNMP Send Alarm Traps", "TRUE"},
+                  {"SNMP Send Address", "127.0.0.1"},
+                  {"SNMP Send Port", std::to_string(kTrapPort)}});
+    // Any jitter at all is an alert and an alarm: each stream of a call crosses both for longer
+    // than the persistence time.
+    WriteFile("AlertsAlarms.cfg", "[Alerts And Alarms]\nAudio Jitter=TRUE\n"
+                                  "[Alert Thresholds]\nAudio Jitter=0\n"
+                                  "[Alarm Thresholds]\nAudio Jitter=0.001\n");
+
+    testkit::ChildProcess program;
+    ASSERT_TRUE(Start(program));
+    ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
+    testkit::SippCalls sipp(dir / "sipp", 35170, 36100);
+    std::string sippOutput;
+    EXPECT_TRUE(sipp.Run(1, &sippOutput)) << sippOutput;
+
+    std::string traps;
+    EXPECT_TRUE(receiver.WaitFor("Audio Jitter High Alert", &traps)) << traps << Log();
+    EXPECT_TRUE(receiver.WaitFor("Audio Jitter High Alarm", &traps)) << traps;
+    EXPECT_NE(traps.find("sip:service@127.0.0.1:35170"), std::string::npos) << traps;
+    ASSERT_TRUE(Terminate(program)) << Log();
+}
+
+} // namespace
