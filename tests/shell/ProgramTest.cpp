@@ -125,6 +125,7 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
                   {"Persistent Watches", "TRUE"},
                   {"Pattern Match Watches", "TRUE"},
                   {"Capture Watches", "TRUE"},
+                  {"Record Watches", "TRUE"},
                   {"Capture Media", "TRUE"}});
     WriteFile("Watches.lst", "service\n");
     // One report in each form: HTML, text and tab-separated (which has no trailer).
@@ -162,9 +163,10 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
     // The session report's tab-separated head and its last row, written at the stop.
     const std::string session = testkit::ReadFile(dir / "Reports" / "SessionSummary.txt");
     EXPECT_TRUE(InOrder(session, {"Total Seconds Connected\t", "\n", "\t"})) << session;
-    // The watched calls (the callee is "service") left their capture files and the media
-    // capture files of their streams.
+    // The watched calls (the callee is "service") left their capture and record files and the
+    // media capture files of their streams.
     EXPECT_GE(testkit::FilesIn(dir / "Capture Files").size(), 3u);
+    EXPECT_GE(testkit::FilesIn(dir / "Record Files").size(), 3u);
     EXPECT_FALSE(testkit::FilesIn(dir / "Audio Capture Files").empty());
     // The clean end is recorded for the next start.
     EXPECT_NE(testkit::ReadFile(dir / "Vantora.cfg").find("Exited Cleanly=TRUE"),
