@@ -117,8 +117,13 @@ int64_t CVoIPCall::TimeOrNow(const CClock_Time& time) {
 }
 
 void CVoIPCall::SetEndTimeFrom(const CClock_Time& time) {
-    if (!IsComplete())
-        SetEndTimeSeconds(TimeOrNow(time));
+    if (IsComplete())
+        return;
+    SetEndTimeSeconds(TimeOrNow(time));
+    // The end stamp keeps the microseconds of the message that ended the call, whatever way
+    // it ended; a timer's end has no message time and leaves it to the seconds above.
+    if (time.GetTime() != 0)
+        SetEndTime(time);
 }
 
 void CVoIPCall::RecordFailure(int code, const std::string& text) {

@@ -237,6 +237,9 @@ public:
     // Gives up one RTCP key to a call taking it over: out of the RTCP list while this call holds
     // it, out of the call's map, and no longer counted as an RTCP channel.
     void RemoveRTCPMediaKey(const std::string& address, int port);
+    // Gives up one RTP key whose medium signalling replaced (audio moved to fax): out of the
+    // RTP list while this call holds it, and out of the call's map.
+    void RemoveRTPMediaKey(const std::string& address, int port);
     size_t GetRTPKeyCount();
     size_t GetRTCPKeyCount();
     // The media keys held now, in key order: for listings, not for the packet path.

@@ -143,6 +143,19 @@ void CVoIPCall::RemoveRTCPMediaKeys() {
     m_rtcpMap.clear();
 }
 
+void CVoIPCall::RemoveRTPMediaKey(const std::string& address, int port) {
+    std::unique_lock lock(m_rtpLock, kMediaMapLockTimeout);
+    if (!lock.owns_lock()) {
+        LogWarning("Error acquiring RTP Map lock.");
+        return;
+    }
+    const auto found = m_rtpMap.find(KeyBuffer::Address(address, port).View());
+    if (found == m_rtpMap.end())
+        return;
+    RTPAddressList().Remove(found->first, this);
+    m_rtpMap.erase(found);
+}
+
 void CVoIPCall::RemoveRTCPMediaKey(const std::string& address, int port) {
     std::unique_lock lock(m_rtcpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {

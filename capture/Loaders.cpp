@@ -199,7 +199,11 @@ int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgre
     return LOAD_OK;
 }
 
-int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress) {
+int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress,
+                            LoadFrameCounts* counts) {
+    LoadFrameCounts ownCounts;
+    LoadFrameCounts& frames = counts != nullptr ? *counts : ownCounts;
+    frames = {};
     int64_t size = -1;
     {
         FilePtr file(std::fopen(path.c_str(), "rb"));
@@ -230,13 +234,9 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
             return LOAD_PCAP_REFUSED;
         }
     }
-    int set = pcap_setfilter(handle.get(), &program);
-    pcap_freecode(&program);
-    if (set < 0) {
-        LogError("LoadEtherealFileToQueue: Unable to filter the IPv4 frames of %s: %s",
-                 path.c_str(), pcap_geterr(handle.get()));
-        return LOAD_PCAP_REFUSED;
-    }
+    // The filter runs here rather than inside libpcap, so that the frames it passes over are
+    // counted: a file of IPv6 or PPPoE frames is not an empty file.
+    std::unique_ptr<bpf_program, void (*)(bpf_program*)> ipv4Filter(&program, pcap_freecode);
 
     // The layers read Ethernet II; a Linux cooked-mode header carries its protocol type in its
     // last two bytes, so it becomes an Ethernet header with zero addresses.
@@ -252,7 +252,11 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
         const u_char* data = nullptr;
         int status = pcap_next_ex(handle.get(), &header, &data);
         if (status == 1) {
+            ++frames.read;
+            if (pcap_offline_filter(ipv4Filter.get(), header, data) == 0)
+                continue;
             ++captured;
+            frames.imported = captured;
             bytes += header->caplen;
             ++g_CapturedFrames;
             g_CapturedBytes += header->caplen;
@@ -271,6 +275,12 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
         } else if (status == 0) {
             continue;
         } else if (status == PCAP_ERROR_BREAK) {
+            if (captured == 0 && frames.read > 0) {
+                LogOverride("LoadEtherealFileToQueue: End Of File Reached On Ethereal Capture "
+                            "File %s.\n%lld frames read, none IPv4.",
+                            path.c_str(), static_cast<long long>(frames.read));
+                return LOAD_NO_IPV4;
+            }
             if (captured == 0) {
                 LogOverride("LoadEtherealFileToQueue: End Of File Reached On Ethereal Capture "
                             "File %s.\nThere Were No Packets Processed.\nPlease Endure That This "

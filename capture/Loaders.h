@@ -21,19 +21,28 @@ public:
 // Result codes of the loaders.
 enum : int {
     LOAD_OK = 0,           // read to the end, or cancelled / stopped
-    LOAD_EMPTY = 1,        // nothing to read (only the magic; an empty file; no IPv4 frame)
+    LOAD_EMPTY = 1,        // nothing to read (only the magic; an empty file; no frame at all)
     LOAD_BAD_MAGIC = 2,    // not a native capture file of this version
     LOAD_CANNOT_OPEN = 3,  // the file cannot be opened
     LOAD_PCAP_REFUSED = 4, // libpcap does not read it
     LOAD_READ_ERROR = 6,   // libpcap reported a read error
+    LOAD_NO_IPV4 = 7,      // frames read, but none of them IPv4 (IPv6, PPPoE, ...)
+};
+
+// The frames of a libpcap import: every frame of the file, and those that went to the analysis.
+struct LoadFrameCounts {
+    int64_t read = 0;
+    int64_t imported = 0;
 };
 
 // Replays a native capture file into `queue` (frames tagged CQueued_Object::kReplayed).
 // `progress` may be null.
 int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress);
 // Imports the IPv4 frames (bare or behind an 802.1Q tag) of a libpcap or pcapng file into
-// `queue` (frames tagged CQueued_Object::kImported).
-int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress);
+// `queue` (frames tagged CQueued_Object::kImported). `counts` (may be null) receives how many
+// frames were read and imported, so that a file of other frames can be told from an empty one.
+int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress,
+                            LoadFrameCounts* counts = nullptr);
 
 // How a loader keeps pace with the analysis. Paced, the program's way, yields after every frame
 // and sleeps by the fill of the queue it fills (LoaderThrottleMilliseconds). Unpaced, for replay

@@ -62,7 +62,11 @@ public:
         "((ip and (tcp or udp)) and ((tcp[0:2] > 1024 and tcp[2:2] > 1024) or (udp[0:2] > 1024 "
         "and udp[2:2] > 1024))) or ((vlan and ip and (tcp or udp)) and ((tcp[0:2] > 1024 and "
         "tcp[2:2] > 1024) or (udp[0:2] > 1024 and udp[2:2] > 1024)))";
+    // A replay follows everything the file holds: the limits guard a live probe's memory, and a
+    // file is finite.
     static constexpr int kReplayMaxCalls = 10000;
+    static constexpr int kReplayMaxRegistrations = kReplayMaxCalls;
+    static constexpr int kReplayMaxRogueStreams = 2 * kReplayMaxCalls;
 
     CConfiguration();
     ~CConfiguration();
@@ -150,6 +154,11 @@ public:
         return m_replayMode.load(std::memory_order_relaxed) ? kReplayMaxCalls
                                                             : GetMaxCallsSetting();
     }
+    // "Maximum Registrations", or kReplayMaxRegistrations while a recording is replayed.
+    int GetMaxRegistrations() const {
+        return m_replayMode.load(std::memory_order_relaxed) ? kReplayMaxRegistrations
+                                                            : GetMaxRegistrationsSetting();
+    }
     void SetReplayMode(bool replaying) {
         m_replayMode.store(replaying, std::memory_order_relaxed);
     }
@@ -194,9 +203,11 @@ public:
     }
     CCommandLine GetCommandLineOptions() const;
     // The rogue streams held at once: twice "Maximum Calls", from the defaults and each load on
-    // (start-up may set it again).
+    // (start-up may set it again); twice the replay's call limit while a recording is replayed.
     int GetMaxRogueStreams() const {
-        return m_maxRogueStreams.load(std::memory_order_relaxed);
+        return m_replayMode.load(std::memory_order_relaxed)
+                   ? kReplayMaxRogueStreams
+                   : m_maxRogueStreams.load(std::memory_order_relaxed);
     }
     void SetMaxRogueStreams(int value) {
         m_maxRogueStreams.store(value, std::memory_order_relaxed);

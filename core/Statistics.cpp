@@ -2,6 +2,7 @@
 
 #include "core/ActionItem.h"
 #include "core/InstanceCounters.h"
+#include "core/LimitRefusals.h"
 #include "core/Log.h"
 #include "core/Queue.h"
 #include "core/TextHelpers.h"
@@ -161,6 +162,13 @@ void AppendCallStats(std::vector<std::string>& lines) {
         CountLine(Thousands64(g_TotalH323Timeouts.load(kRelaxed)), "Total H.323 Timeouts"));
     lines.push_back(
         CountLine(Thousands64(g_TotalSipTimeouts.load(kRelaxed)), "Total SIP Timeouts"));
+    // What the limits of the options kept out of the figures above.
+    lines.push_back(CountLine(Thousands64(LimitRefusals(RefusingLimit::Calls)),
+                              "Calls Refused (Maximum Calls)"));
+    lines.push_back(CountLine(Thousands64(LimitRefusals(RefusingLimit::Registrations)),
+                              "Registrations Refused (Maximum Registrations)"));
+    lines.push_back(CountLine(Thousands64(LimitRefusals(RefusingLimit::RogueStreams)),
+                              "Rogue Streams Refused (Rogue Stream Limit)"));
 
     lines.push_back("** VoIP Media/QoS Channels **");
     lines.push_back(
@@ -372,6 +380,7 @@ void ResetStatistics() {
     g_MaxVoipBandwidth.store(0.0, kRelaxed);
     g_MaxPacketRate.store(0.0, kRelaxed);
     ResetInstanceCounters();
+    ResetLimitRefusals();
 
     std::vector<StatisticsResetHook> hooks;
     {

@@ -42,6 +42,25 @@ std::array<CRTP_Media_Channel*, 6> CCallMediaChannels::RtpChannels() const {
             destVideo.get(),   sourceData.get(), destData.get()};
 }
 
+void CCallMediaChannels::AddFinishedStream(CFinishedStream record) {
+    std::lock_guard lock(m_finishedLock);
+    if (m_finished.size() >= kMaxFinishedStreams) {
+        ++m_finishedDropped;
+        return;
+    }
+    m_finished.push_back(std::move(record));
+}
+
+std::vector<CFinishedStream> CCallMediaChannels::FinishedStreams() const {
+    std::lock_guard lock(m_finishedLock);
+    return m_finished;
+}
+
+uint64_t CCallMediaChannels::GetFinishedStreamsDropped() const {
+    std::lock_guard lock(m_finishedLock);
+    return m_finishedDropped;
+}
+
 void CCallMediaChannels::Initialize(CVoIPCall& call) {
     const CClock_Time start = call.GetStamp(CVoIPCall::STAMP_START);
     oneWayAudio.Reset();

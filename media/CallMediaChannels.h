@@ -1,12 +1,15 @@
 #pragma once
 
 #include "calls/CallMedia.h"
+#include "media/FinishedStream.h"
 #include "media/Metric.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CRTCP_Media_Channel;
 class CRTP_Audio_Media_Channel;
@@ -45,6 +48,16 @@ public:
     // The six RTP streams, source audio first.
     std::array<CRTP_Media_Channel*, 6> RtpChannels() const;
 
+    // The most finished pieces one call keeps: a stream that changes its SSRC on every few
+    // packets must not grow the call without bound.
+    static constexpr size_t kMaxFinishedStreams = 32;
+    // Keeps the record of a piece that ended while its channel goes on (IP thread). Past the
+    // limit the record is only counted.
+    void AddFinishedStream(CFinishedStream record);
+    // The finished pieces in the order they ended, and how many were past the limit.
+    std::vector<CFinishedStream> FinishedStreams() const;
+    uint64_t GetFinishedStreamsDropped() const;
+
     std::shared_ptr<CRTP_Audio_Media_Channel> sourceAudio;
     std::shared_ptr<CRTP_Audio_Media_Channel> destAudio;
     std::shared_ptr<CRTP_Video_Media_Channel> sourceVideo;
@@ -60,6 +73,10 @@ public:
 
 private:
     bool m_stopped = false;
+    // The IP thread adds finished pieces while views and reports read them.
+    mutable std::mutex m_finishedLock;
+    std::vector<CFinishedStream> m_finished; // guarded by m_finishedLock
+    uint64_t m_finishedDropped = 0;          // guarded by m_finishedLock
     // The alert and the alarm timer of one medium may fire together on two timer threads;
     // each sets the series' texts and adds its sample as one step.
     std::mutex m_oneWayLock;

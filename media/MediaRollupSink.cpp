@@ -1,5 +1,6 @@
 #include "media/MediaRollupSink.h"
 
+#include "calls/MediaKeys.h"
 #include "calls/VoIPCall.h"
 #include "core/Statistics.h"
 #include "media/CallMediaChannels.h"
@@ -27,6 +28,44 @@ CRTP_Media_Channel* StreamOf(const CVoIPCall& call, CCallRollupSink::Stream stre
     return nullptr;
 }
 
+// The channel's place among the call's media types.
+int MediaTypeOf(CCallRollupSink::Stream stream) {
+    switch (stream) {
+    case CCallRollupSink::SOURCE_AUDIO:
+        return MEDIA_SOURCE_AUDIO;
+    case CCallRollupSink::DEST_AUDIO:
+        return MEDIA_DEST_AUDIO;
+    case CCallRollupSink::SOURCE_VIDEO:
+        return MEDIA_SOURCE_VIDEO;
+    case CCallRollupSink::DEST_VIDEO:
+        return MEDIA_DEST_VIDEO;
+    case CCallRollupSink::kStreamCount:
+        break;
+    }
+    return MEDIA_NONE;
+}
+
+// A direction whose live piece carries no rated voice (the telephone events after the talk,
+// with an SSRC of their own) is rated by its longest finished piece that was rated, so the talk
+// the call carried is not lost from its score.
+void TakeFinishedVoiceInputs(const CVoIPCall& call, CCallRollupSink::Stream stream,
+                             StreamQualityInputs& in) {
+    if (in.hasVoiceQuality)
+        return;
+    const CCallMediaChannels* media = CCallMediaChannels::Of(call);
+    if (media == nullptr)
+        return;
+    const CFinishedStream* best = nullptr;
+    const std::vector<CFinishedStream> finished = media->FinishedStreams();
+    for (const CFinishedStream& piece : finished) {
+        if (piece.mediaType == MediaTypeOf(stream) && piece.quality.hasVoiceQuality &&
+            (best == nullptr || piece.packets > best->packets))
+            best = &piece;
+    }
+    if (best != nullptr)
+        in = best->quality;
+}
+
 // A look (`peek`) brings the voice-quality figures up to date without sampling their series.
 bool ReadStreamInputs(CVoIPCall& call, CCallRollupSink::Stream stream, bool peek,
                       StreamQualityInputs& in) {
@@ -50,6 +89,7 @@ bool ReadStreamInputs(CVoIPCall& call, CCallRollupSink::Stream stream, bool peek
         in.conversationalR = metrics.conversationalR;
         in.listeningMos = metrics.listeningMos;
         in.conversationalMos = metrics.conversationalMos;
+        TakeFinishedVoiceInputs(call, stream, in);
     }
     return true;
 }

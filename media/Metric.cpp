@@ -85,6 +85,8 @@ void CMetric::ResetLocked() {
     m_mean = 0;
     m_minimum = 0;
     m_maximum = 0;
+    m_warmUpMinimum = 0;
+    m_warmUpMaximum = 0;
     m_last = 0;
     for (double& threshold : m_thresholds)
         threshold = 0;
@@ -185,6 +187,10 @@ void CMetric::AddSample(double value, const CClock_Time& time, int check) {
         ++m_held;
         m_last = value;
         m_mean += (value - m_mean) / static_cast<double>(m_held);
+        if (m_held == 1 || value < m_warmUpMinimum)
+            m_warmUpMinimum = value;
+        if (m_held == 1 || value > m_warmUpMaximum)
+            m_warmUpMaximum = value;
         if (m_count < m_warmUp)
             return;
         // The first sample past the warm-up starts the extremes afresh, so that they describe
@@ -346,14 +352,20 @@ double CMetric::GetLast() const {
     return m_last;
 }
 
+// A series that has not outlived its warm-up (a short stream) shows the extremes of all it
+// holds: its true range, never a maximum of 0 below a mean of 12.
 double CMetric::GetMin() const {
     std::lock_guard lock(m_mutex);
-    return m_count == 0 || m_count <= m_warmUp ? 0.0 : m_minimum;
+    if (m_count == 0)
+        return 0.0;
+    return m_count <= m_warmUp ? m_warmUpMinimum : m_minimum;
 }
 
 double CMetric::GetMax() const {
     std::lock_guard lock(m_mutex);
-    return m_count == 0 || m_count <= m_warmUp ? 0.0 : m_maximum;
+    if (m_count == 0)
+        return 0.0;
+    return m_count <= m_warmUp ? m_warmUpMaximum : m_maximum;
 }
 
 int64_t CMetric::GetWarmUp() const {

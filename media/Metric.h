@@ -74,7 +74,8 @@ public:
     int64_t GetCount() const;
     double GetMean() const;
     double GetLast() const;
-    // 0.0 until the samples outnumber the warm-up.
+    // The extremes of the samples past the warm-up; until the samples outnumber the warm-up,
+    // those of every sample held (0.0 with none).
     double GetMin() const;
     double GetMax() const;
     int64_t GetWarmUp() const;
@@ -152,6 +153,9 @@ private:
     bool m_seenNonZero = false;
     // Whether a sample past the warm-up has set the extremes.
     bool m_extremesSet = false;
+    // The extremes of every held sample, shown until the warm-up is over.
+    double m_warmUpMinimum = 0;
+    double m_warmUpMaximum = 0;
     int32_t m_persistence = kPersistence;
     bool m_highCheck = false;
     bool m_lowCheck = false;

@@ -16,6 +16,7 @@
 #include "media/CallMediaChannels.h"
 #include "media/CodecNames.h"
 #include "media/DTMFEvent.h"
+#include "media/FinishedStream.h"
 #include "media/PerfectVQMon.h"
 #include "media/RTPFraming.h"
 #include "media/RTP_Duplicate_Channel_List.h"
@@ -217,13 +218,18 @@ void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
             return;
         if (audio.perfectListeningR != 0 || !CPerfectVQMon::Lookup(CODEC_G729, 10, best))
             return;
+        audio.perfectValuesCodec = CODEC_G729;
     } else {
         if (framing.amrUnresolved)
             return;
-        if (CPerfectVQMon::IsTakenOnce(codec) && audio.perfectListeningR != 0)
+        // Taken once per codec: a stream that changes codec (G.729 to G.711) is rated against
+        // the codec it carries now.
+        if (CPerfectVQMon::IsTakenOnce(codec) && audio.perfectListeningR != 0 &&
+            audio.perfectValuesCodec == codec)
             return;
         if (!CPerfectVQMon::Lookup(codec, static_cast<int>(framing.payloadSize), best))
             return;
+        audio.perfectValuesCodec = codec;
     }
     audio.perfectListeningR = best.listeningR;
     audio.perfectListeningMos = best.listeningMos;
@@ -256,6 +262,14 @@ void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header, const CP
                    int codec) {
     stream.pending = 1;
     stream.packets = 0;
+    // The piece that ended took its counts into its finished record: the new one counts its
+    // own bytes over its own time.
+    stream.totalBytes = 0;
+    stream.mediaBytes = 0;
+    stream.frames = 0;
+    stream.earlyPackets = 0;
+    stream.latePackets = 0;
+    stream.startTime = CClock_Time();
     stream.voiceQuality.CloseQOS();
     if (IsVoiceQualityAvailable()) {
         const int adapter = Configuration.IsReplayMode() ? 0 : packet.GetAdapterIndex();
@@ -387,6 +401,15 @@ void ContinueAudio(CRTP_Audio_Media_Channel& audio, CVoIPCall* call, const Strea
     }
 }
 
+// A call's stream that restarts for a new SSRC or a new source closes what it measured so far
+// into a finished record of the call first, so that no packets vanish with the restart.
+void KeepFinishedPiece(CVoIPCall* call, CRTP_Media_Channel& stream, int mediaType) {
+    if (call == nullptr || stream.packets == 0 || stream.pending != 0)
+        return;
+    if (CCallMediaChannels* media = CCallMediaChannels::Of(*call))
+        media->AddFinishedStream(FinishStream(stream, mediaType));
+}
+
 void DetectDuplicates(const std::shared_ptr<CRTP_Media_Channel>& stream) {
     if (!g_AlarmThresholds.IsEnabled(AlarmRow::DuplicateDestination))
         return;
@@ -459,8 +482,19 @@ std::shared_ptr<CVoIPCall> FindCall(const CAPO& flow, RogueFlowMark& mark) {
     if (mark.rogue && entries == mark.callsLookedUpAt)
         return nullptr;
     mark.callsLookedUpAt = entries;
-    return std::dynamic_pointer_cast<CVoIPCall>(
+    auto call = std::dynamic_pointer_cast<CVoIPCall>(
         addresses.FindByAddress(flow.GetDestAddress(), flow.GetDestPort()));
+    if (!call)
+        return nullptr;
+    // Several calls may announce one media address (a B2BUA or a test tool answering every call
+    // from one port); the list keeps the first of them. The stream belongs to the call that
+    // also announced its source, so that each call keeps its own packets and sequence space.
+    auto sender = std::dynamic_pointer_cast<CVoIPCall>(
+        addresses.FindByAddress(flow.GetSourceAddress(), flow.GetSourcePort()));
+    if (sender && sender != call &&
+        sender->FindRTPDescriptor(flow.GetDestAddress(), flow.GetDestPort()))
+        return sender;
+    return call;
 }
 
 // The call's stream that the datagram feeds, with its codec and media type; false (logged)
@@ -724,7 +758,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
             RetireRogueStreamOfCall(*flow);
     } else {
         counters.packetsWithoutCall.fetch_add(1, std::memory_order_relaxed);
-        rogue = ClaimRogueStream(*flow, state->rogue, header.payloadType, header.payloadSize, time);
+        rogue = ClaimRogueStream(*flow, state->rogue, header.payloadType, header.payloadSize,
+                                 header.ssrc, time);
         if (!rogue)
             return 0;
         choice = RogueChoice(rogue.SharedStream());
@@ -751,15 +786,16 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         codec = facts.framing.codec;
     }
     CRTP_Media_Channel& stream = *choice.stream;
+    // Restart on a new SSRC, a new source or the payload type 126 rule.
+    const bool newSource = flow->GetSourceAddress() != stream.sourceAddress ||
+                           flow->GetSourcePort() != stream.sourcePort;
+    const bool sourceChanged = newSource && (stream.packets != 0 || stream.pending == 0);
+    if (ssrcChanged || sourceChanged)
+        KeepFinishedPiece(call.get(), stream, mediaType);
     if (choice.audio != nullptr && IsAudioCodec(codec))
         SetBestValues(*choice.audio, facts.framing);
     CountCodec(stream, codec, facts.framing.payloadSize);
-
-    // Restart on a new SSRC, a new source or the payload type 126 rule.
-    bool sourceChanged = false;
-    if (flow->GetSourceAddress() != stream.sourceAddress ||
-        flow->GetSourcePort() != stream.sourcePort) {
-        sourceChanged = stream.packets != 0 || stream.pending == 0;
+    if (newSource) {
         stream.sourceAddress = flow->GetSourceAddress();
         stream.sourcePort = flow->GetSourcePort();
     }

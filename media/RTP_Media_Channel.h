@@ -200,6 +200,8 @@ public:
     int32_t framesPerPacket = 0;
     // Comfort-noise packets of G.729 streams keep the G.729 best values.
     uint64_t g729Packets = 0;
+    // The codec whose best values the stream holds (-1 for none yet).
+    int32_t perfectValuesCodec = -1;
     int64_t payloadSize = 0;
     uint64_t codecPackets[kCodecCounters] = {};
     std::string dtmfDigits;

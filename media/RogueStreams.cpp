@@ -5,6 +5,7 @@
 #include "capture/LayerReports.h"
 #include "core/Configuration.h"
 #include "core/InstanceCounters.h"
+#include "core/LimitRefusals.h"
 #include "core/Log.h"
 #include "core/TrafficLog.h"
 #include "core/ViewMessages.h"
@@ -134,6 +135,25 @@ void CheckActivity(const std::shared_ptr<CRTP_Media_Channel>& stream) {
     RemoveRogueStream(stream);
 }
 
+// A listed stream of the same four addresses that measured another SSRC: a new source, whose
+// packets must not continue the old one's counts and sequence space.
+bool IsAnotherSource(const CRTP_Media_Channel& stream, uint32_t ssrc) {
+    return stream.packets != 0 && stream.ssrc != ssrc;
+}
+
+// The old source's stream ends as it stands (its figures stay with whoever holds it, the view
+// or a replay's list) and leaves the list, so a new stream takes the flow.
+void CloseForNewSsrc(const std::shared_ptr<CRTP_Media_Channel>& stream, const CClock_Time& time) {
+    stream->Set_Stop(1);
+    stream->voiceQuality.CloseQOS();
+    LogTrafficDebug(TrafficLine::RogueChange, time,
+                    "RTP Analyzer : A Rogue Media Stream From %s:%d To %s:%d Changed Its SSRC - "
+                    "Closing It (%08X)",
+                    stream->mediaAddress.c_str(), stream->mediaPort, stream->destAddress.c_str(),
+                    stream->destPort, Id(stream.get()));
+    RemoveRogueStream(stream);
+}
+
 } // namespace
 
 CRogueClaim::CRogueClaim(std::shared_ptr<CRTP_Media_Channel> stream, bool isNew,
@@ -186,7 +206,7 @@ void CRogueClaim::Accept() {
 }
 
 CRogueClaim ClaimRogueStream(const CAPO& flow, RogueFlowMark& mark, uint8_t payloadType,
-                             int64_t payloadSize, const CClock_Time& time) {
+                             int64_t payloadSize, uint32_t ssrc, const CClock_Time& time) {
     if (IsQuietReporting())
         return {};
     if (!Configuration.AnalyzeRogueAudio() && !Configuration.AnalyzeRogueVideo())
@@ -197,6 +217,10 @@ CRogueClaim ClaimRogueStream(const CAPO& flow, RogueFlowMark& mark, uint8_t payl
     if (!listed || listed->rogueListed == 0)
         listed = list.Find(flow.GetSourceAddress(), flow.GetSourcePort(), flow.GetDestAddress(),
                            flow.GetDestPort());
+    if (listed && IsAnotherSource(*listed, ssrc)) {
+        CloseForNewSsrc(listed, time);
+        listed.reset();
+    }
     if (listed) {
         std::shared_ptr<CRTP_Media_Channel> stream = UseListedStream(std::move(listed), time);
         if (!stream) {
@@ -210,6 +234,9 @@ CRogueClaim ClaimRogueStream(const CAPO& flow, RogueFlowMark& mark, uint8_t payl
 
     if (list.GetCount() >= static_cast<size_t>(Configuration.GetMaxRogueStreams())) {
         list.Unlock();
+        CountLimitRefusal(RefusingLimit::RogueStreams, Configuration.GetMaxRogueStreams(),
+                          flow.GetSourceAddress(), flow.GetSourcePort(), flow.GetDestAddress(),
+                          flow.GetDestPort());
         return {};
     }
     if (flow.GetSourcePort() < kLowestPort || flow.GetDestPort() < kLowestPort) {
@@ -281,6 +308,11 @@ void AgeRogueStreams(const CClock_Time& now) {
     nextLook = time + kAgeingStepUs;
     CRTP_Media_Channel_List& list = RogueChannelList();
     if (list.GetCount() == 0)
+        return;
+    // A replay has no timers: its streams are all in the file, and a stream that falls silent
+    // and speaks again with the same SSRC is one stream. Only a full list makes room.
+    if (Configuration.IsReplayMode() &&
+        list.GetCount() < static_cast<size_t>(Configuration.GetMaxRogueStreams()))
         return;
     list.Lock();
     for (const std::shared_ptr<CRTP_Media_Channel>& stream : list.Snapshot()) {

@@ -47,7 +47,8 @@ public:
 
 private:
     friend CRogueClaim ClaimRogueStream(const CAPO& flow, RogueFlowMark& mark, uint8_t payloadType,
-                                        int64_t payloadSize, const CClock_Time& time);
+                                        int64_t payloadSize, uint32_t ssrc,
+                                        const CClock_Time& time);
     CRogueClaim(std::shared_ptr<CRTP_Media_Channel> stream, bool isNew, const CClock_Time& time);
 
     std::shared_ptr<CRTP_Media_Channel> m_stream;
@@ -57,11 +58,12 @@ private:
 };
 
 // The rogue path of the RTP analyzer, for a datagram that no call claims: the flow's rogue
-// stream, a listed one for the same addresses, or a new one when the options, the ports, the
-// payload type and the room in the list allow. Refusals are counted and (where they say
-// something) logged; an empty claim is a refusal.
+// stream, a listed one for the same addresses and SSRC, or a new one when the options, the
+// ports, the payload type and the room in the list allow. A listed stream of another SSRC is
+// closed, never continued. Refusals are counted and (where they say something) logged; an
+// empty claim is a refusal.
 CRogueClaim ClaimRogueStream(const CAPO& flow, RogueFlowMark& mark, uint8_t payloadType,
-                             int64_t payloadSize, const CClock_Time& time);
+                             int64_t payloadSize, uint32_t ssrc, const CClock_Time& time);
 
 // A call now announces the addresses of a listed rogue stream: the stream stops and leaves
 // the list. 1 when there was one.
@@ -71,8 +73,8 @@ int RetireRogueStreamOfCall(const CAPO& flow);
 // packet since the last check stops and leaves the list.
 void RogueStreamTimerEvent(const std::weak_ptr<CRTP_Media_Channel>& stream);
 
-// Streams without a timer (a replay or import, which has no wall clock to go by) are checked
-// by capture time instead: the IP thread calls this with each RTP datagram's time.
+// Streams without a timer are checked by capture time instead: the IP thread calls this with
+// each RTP datagram's time. A replay's streams are checked only while the list is full.
 void AgeRogueStreams(const CClock_Time& now);
 
 // Takes a stopped rogue stream off the list for good: its timer is cancelled (never waited

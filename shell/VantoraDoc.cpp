@@ -68,6 +68,9 @@ const LoadFailureText kPcapFailures[] = {
     {"Unable To Open File With WinPcap.", "Open Failed"},
     {"Unable To Set WinPcap Filter.", "Filter Failed"},
     {"An I/O Error Occurred Reading Ethereal Capture File\n'%s'.", "Read Failed"},
+    {"'%s'\n%s frames read, none IPv4: the analyzer follows IPv4 only (bare or behind an "
+     "802.1Q tag), not IPv6, PPPoE or other frames.",
+     "No IPv4 Frames", true},
 };
 
 int64_t Now() {
@@ -90,8 +93,11 @@ int ProgressPercent(int64_t processed, int64_t waiting) {
     return static_cast<int>(processed * 100 / total);
 }
 
-void ShowLoadFailure(const LoadFailureText& failure, const std::string& path) {
-    const std::string text = StrFormat(failure.text, path.c_str());
+void ShowLoadFailure(const LoadFailureText& failure, const std::string& path,
+                     int64_t framesRead = 0) {
+    const std::string text =
+        failure.countsFrames ? StrFormat(failure.text, path.c_str(), Grouped(framesRead).c_str())
+                             : StrFormat(failure.text, path.c_str());
     LogError("%s", text.c_str());
     // Quiet mode answers the box with a log line, so a failed load never blocks.
     UserPrompt::MessageBox(text, failure.caption, PromptButtons::Ok, PromptIcon::Error);
@@ -152,7 +158,7 @@ const LoadFailureText* ReplayLoadFailure(bool native, int result) {
             return &kNativeFailures[result - 1];
         return nullptr;
     }
-    if (result >= 1 && result <= 6)
+    if (result >= 1 && result <= static_cast<int>(std::size(kPcapFailures)))
         return &kPcapFailures[result - 1];
     return nullptr;
 }
@@ -784,10 +790,11 @@ void CVantoraDoc::RunImport(const std::string& path, CIPQueue* input, CLoadProgr
     CTimePiece timer;
     timer.Start();
     // Without an input queue the file is reported as one that cannot be opened.
-    const int result =
-        input != nullptr ? LoadEtherealFileToQueue(path, *input, progress) : LOAD_CANNOT_OPEN;
+    LoadFrameCounts frames;
+    const int result = input != nullptr ? LoadEtherealFileToQueue(path, *input, progress, &frames)
+                                        : LOAD_CANNOT_OPEN;
     if (const LoadFailureText* failure = ReplayLoadFailure(false, result)) {
-        ShowLoadFailure(*failure, path);
+        ShowLoadFailure(*failure, path, frames.read);
         if (progress)
             progress->HideProgress();
         MessageBus::PostFrameMessage(UM_IMPORT_EOF);

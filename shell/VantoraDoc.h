@@ -25,6 +25,7 @@ extern std::atomic<bool> g_AppendTrace;
 struct LoadFailureText {
     const char* text; // one %s: the path (some texts have none)
     const char* caption;
+    bool countsFrames = false; // a second %s: the frames read from the file
 };
 // The message for a loader result, or null when the result goes on to the analysis.
 const LoadFailureText* ReplayLoadFailure(bool native, int result);

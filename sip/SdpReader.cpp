@@ -2,11 +2,11 @@
 
 #include "calls/SipCall.h"
 #include "capture/APO.h"
+#include "core/TrafficLog.h"
 #include "sip/SdpLines.h"
 #include "sip/SipMessage.h"
 #include "sip/SipMessageLine.h"
 #include "sip/SipText.h"
-#include "core/TrafficLog.h"
 
 #include <cstdint>
 #include <span>
@@ -102,12 +102,51 @@ uint16_t MediaPort(const CSDPMediaLine& media) {
     return static_cast<uint16_t>(siptext::ReadLeadingNumber(siptext::TrimLeft(media.GetPort())));
 }
 
+// The party that sent the request of the message's transaction, as far as the From URI tells:
+// the From line names the requester in the request and in all its responses.
+enum class Requester { Caller, Callee, Unknown };
+
+Requester RequesterOf(const CSipCall& call, const CSipMessage& message) {
+    const std::string& from =
+        message.IsKind(MESSAGE_KIND_REQUEST) ? message.GetSourceURI() : message.GetDestURI();
+    const bool caller = !from.empty() && from == call.GetFullSourceURI();
+    const bool callee = !from.empty() && from == call.GetDestURI();
+    if (caller == callee)
+        return Requester::Unknown;
+    return caller ? Requester::Caller : Requester::Callee;
+}
+
+// A description belongs to the party that sent it within its transaction: an offer in a request
+// to the requester, an answer in a response to the responder. Behind a proxy the addresses cannot
+// tell (the From host and the port may be the proxy's as well as the caller's); only when the
+// From URI does not name one party do the message's addresses decide.
 bool DescribesCaller(const CAPO& flow, const CSipCall& call, const CSipMessage& message) {
+    const Requester requester = RequesterOf(call, message);
+    if (requester != Requester::Unknown)
+        return (requester == Requester::Caller) == message.IsKind(MESSAGE_KIND_REQUEST);
     if (message.IsKind(MESSAGE_KIND_REQUEST) && message.IsMethod(METHOD_INVITE) &&
         call.GetState() < STATE_RINGING)
         return true;
     return flow.GetSourceAddress() == call.GetSourceAddress() &&
            flow.GetSourcePort() == call.GetSignalingPort();
+}
+
+// A side whose session moved to fax (T.38 over UDPTL, m=image) no longer sends audio to its
+// announced address: its audio keys go, and the fax address is announced as a medium that is
+// no RTP, so that the fax datagrams, on the audio ports or new ones, are never measured as RTP
+// (not even as a rogue stream). A later offer of audio announces its address afresh.
+void MoveAudioToFax(CSipCall& call, CAnnouncedMedia& audio, const std::string& faxAddress,
+                    uint16_t faxPort, bool caller, const std::string& owner) {
+    if (!audio.address.empty()) {
+        call.RemoveRTPMediaKey(audio.address, audio.port);
+        call.RemoveRTCPMediaKey(audio.address, static_cast<uint16_t>(audio.port + 1));
+        audio.address.clear();
+        audio.port = 0;
+    }
+    if (faxAddress.empty() || faxAddress == "0.0.0.0" || faxPort == 0)
+        return;
+    call.AddRTPMediaKey(faxAddress, faxPort, caller ? MEDIA_DEST_OTHER : MEDIA_SOURCE_OTHER,
+                        CPayloadMap(), owner);
 }
 
 } // namespace
@@ -150,11 +189,18 @@ int GetSDP(const CAPO* flow, CSipCall* call, CSipMessage* message, const CClock_
     const std::string sessionAddress = session != nullptr ? session->GetAddress() : "";
     bool addressFound = false;
 
-    // Audio.
+    // Audio, unless fax replaced it: an image medium with no audio, or with the audio stream
+    // refused (port 0).
     const MediaDescription audio = FindMedia(lines, "audio");
     const std::string audioAddress =
         audio.connection != nullptr ? audio.connection->GetAddress() : "";
-    if (audio.media != nullptr && (audio.connection != nullptr || session != nullptr)) {
+    const MediaDescription fax = FindMedia(lines, "image");
+    if (fax.media != nullptr && (audio.media == nullptr || MediaPort(*audio.media) == 0)) {
+        const std::string faxAddress =
+            fax.connection != nullptr ? fax.connection->GetAddress() : sessionAddress;
+        MoveAudioToFax(*call, call->media[caller ? CSipCall::CALLER_AUDIO : CSipCall::CALLEE_AUDIO],
+                       faxAddress, MediaPort(*fax.media), caller, owner);
+    } else if (audio.media != nullptr && (audio.connection != nullptr || session != nullptr)) {
         CAnnouncedMedia& side =
             call->media[caller ? CSipCall::CALLER_AUDIO : CSipCall::CALLEE_AUDIO];
         const uint16_t port = MediaPort(*audio.media);

@@ -11,18 +11,20 @@
 #include "capture/UDPLayer.h"
 #include "capture/WatchLists.h"
 #include "core/Configuration.h"
+#include "core/LimitRefusals.h"
 #include "core/Statistics.h"
 #include "core/StringList.h"
+#include "core/TrafficLog.h"
 #include "core/ViewMessages.h"
 #include "platform/MessageBus.h"
 #include "platform/StrFormat.h"
 #include "sip/SdpReader.h"
+#include "sip/SipEndedDialogs.h"
 #include "sip/SipMessage.h"
 #include "sip/SipMessageLine.h"
 #include "sip/SipMessageParser.h"
 #include "sip/SipText.h"
 #include "sip/SipTransactionRules.h"
-#include "core/TrafficLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -113,6 +115,23 @@ std::string UriHost(std::string_view uri, bool& hasAt) {
     return std::string(rest.substr(0, rest.find(':')));
 }
 
+std::string_view FirstLine(std::string_view text) {
+    text = siptext::TrimLeft(text);
+    return siptext::TrimRight(text.substr(0, text.find_first_of("\r\n")));
+}
+
+// A request line ends with its SIP version, a status line starts with it.
+bool NamesSipVersion(std::string_view line) {
+    static constexpr std::string_view kSip = "sip/";
+    const auto isVersion = [](std::string_view token) {
+        return token.size() > kSip.size() && siptext::EqualsNoCase(token.substr(0, 4), kSip);
+    };
+    const size_t lastBlank = line.find_last_of(" \t");
+    const std::string_view last =
+        lastBlank == std::string_view::npos ? line : line.substr(lastBlank + 1);
+    return isVersion(line.substr(0, line.find_first_of(" \t"))) || isVersion(last);
+}
+
 bool IsValidIPv4(const std::string& text) {
     return siptext::IsValidIPAddress(text);
 }
@@ -144,12 +163,15 @@ public:
     bool Run();
 
 private:
+    void CountNotSip();
     void FindCall();
+    bool EndedAlready() const;
     bool MayCreate();
     void Create();
     void SetDestination();
     void RecordPacket();
     void Count();
+    void CountTraffic();
     void RememberResponse();
     void EndOnOutcome(const SipOutcome& outcome);
 
@@ -182,12 +204,13 @@ private:
 bool CSipMessageRun::Run() {
     CSipMessageParser parser;
     m_message = parser.ParseBuffer(m_text, CSipMessageParser::kDefaultLevel);
-    if (!m_message) {
-        Bump(SipStatistics().notSip);
-        LogTrafficDebug(TrafficLine::NotSip, m_time,
-                        "SIP Analyzer: %d bytes without a SIP method ignored (%s:%d -> %s:%d).",
-                        static_cast<int>(m_text.size()), FlowSource().c_str(),
-                        m_flow.GetSourcePort(), FlowDest().c_str(), m_flow.GetDestPort());
+    // Text whose first line names no SIP version is no SIP message, even when a CSeq line can
+    // be found in it (another framing around SIP, the tail of a message sent before the capture
+    // began, garbage on the flow): it belongs to no call, so it may neither start, fail nor end
+    // one. A start line that names a SIP version but is broken stays a message with an error.
+    const bool known = m_message && (IsRequest() || m_message->IsKind(MESSAGE_KIND_RESPONSE));
+    if (!m_message || (!known && !NamesSipVersion(FirstLine(m_text)))) {
+        CountNotSip();
         return false;
     }
     m_texts = ReadTexts(*m_message, m_flow);
@@ -246,6 +269,14 @@ bool CSipMessageRun::Run() {
     return m_attached;
 }
 
+void CSipMessageRun::CountNotSip() {
+    Bump(SipStatistics().notSip);
+    LogTrafficDebug(TrafficLine::NotSip, m_time,
+                    "SIP Analyzer: %d bytes without a SIP method ignored (%s:%d -> %s:%d).",
+                    static_cast<int>(m_text.size()), FlowSource().c_str(), m_flow.GetSourcePort(),
+                    FlowDest().c_str(), m_flow.GetDestPort());
+}
+
 void CSipMessageRun::FindCall() {
     if (IsRegister()) {
         std::shared_ptr<CVoIPCall> found = RegistrationTable().Find(m_texts.fromUri);
@@ -263,8 +294,26 @@ void CSipMessageRun::FindCall() {
     m_call = std::dynamic_pointer_cast<CSipCall>(SipCallList().Find(m_texts.callId));
 }
 
+// A message of a dialog that ended a moment ago: a retransmission or a late answer. Only a new
+// INVITE transaction (a CSeq above the dialog's) starts the Call-ID afresh.
+bool CSipMessageRun::EndedAlready() const {
+    int cseq = 0;
+    if (!SipEndedDialogs().EndedBefore(m_texts.callId, m_time.GetTime(), cseq))
+        return false;
+    return !(IsRequest() && m_message->IsMethod(METHOD_INVITE) && m_texts.cseq > cseq);
+}
+
 bool CSipMessageRun::MayCreate() {
     const bool isRegister = IsRegister();
+    // Keep-alives and capability queries (OPTIONS) outside a followed dialog, and what an ended
+    // dialog still sends, are no calls, not even in a replay.
+    if (!isRegister && (m_message->IsMethod(METHOD_OPTIONS) || EndedAlready())) {
+        RefuseUnknown();
+        // A replay shows all the SIP traffic of the trace, the messages of no call included.
+        if (m_replay)
+            CountTraffic();
+        return false;
+    }
     if (!m_replay) {
         const bool creates =
             IsRequest() && (m_message->IsMethod(METHOD_INVITE) || (isRegister && !m_quiet));
@@ -302,6 +351,7 @@ bool CSipMessageRun::MayCreate() {
                             "SIP Analyzer: Too many active calls (%d).", static_cast<int>(active));
             RaisePeakCalls();
             Bump(SipStatistics().refusedByLimit);
+            CountLimitRefusal(RefusingLimit::Calls, Configuration.GetMaxCalls(), m_texts.callId);
             return false;
         }
     } else if (IsRequest()) {
@@ -311,6 +361,8 @@ bool CSipMessageRun::MayCreate() {
                             "SIP Analyzer: Too many active registration (%d).",
                             static_cast<int>(registrations));
             Bump(SipStatistics().refusedByLimit);
+            CountLimitRefusal(RefusingLimit::Registrations, Configuration.GetMaxRegistrations(),
+                              m_texts.fromUri);
             return false;
         }
     }
@@ -399,21 +451,24 @@ void CSipMessageRun::RecordPacket() {
 }
 
 void CSipMessageRun::Count() {
-    const auto length = static_cast<int64_t>(m_text.size());
-    SipAnalyzerStatistics& statistics = SipStatistics();
+    const auto length = static_cast<uint64_t>(m_text.size());
     // Each message counts its own bytes: a segment that carried two messages is not counted
     // twice.
     if (m_overTcp) {
         ++m_call->tcpMessages;
-        m_call->tcpBytes += static_cast<uint64_t>(length);
-        Bump(statistics.tcpPackets);
-        Bump(statistics.tcpBytes, length);
+        m_call->tcpBytes += length;
     } else {
         ++m_call->udpMessages;
-        m_call->udpBytes += static_cast<uint64_t>(length);
-        Bump(statistics.udpPackets);
-        Bump(statistics.udpBytes, length);
+        m_call->udpBytes += length;
     }
+    CountTraffic();
+}
+
+void CSipMessageRun::CountTraffic() {
+    const auto length = static_cast<int64_t>(m_text.size());
+    SipAnalyzerStatistics& statistics = SipStatistics();
+    Bump(m_overTcp ? statistics.tcpPackets : statistics.udpPackets);
+    Bump(m_overTcp ? statistics.tcpBytes : statistics.udpBytes, length);
     Bump(statistics.signallingBytes, length);
 }
 
@@ -438,10 +493,14 @@ void CSipMessageRun::EndOnOutcome(const SipOutcome& outcome) {
     } else if (outcome.failed) {
         m_call->CallFailed(outcome.code, outcome.text, m_time);
     }
+    if (!IsRegister() && m_call->IsComplete())
+        SipEndedDialogs().Add(m_texts.callId, m_call->GetCSeq(), m_time.GetTime());
 }
 
-void ResetSipStatistics() {
+// A new trace starts from nothing: its figures, and no dialog ended before it.
+void ResetSipAnalyzer() {
     SipStatistics().Reset();
+    SipEndedDialogs().Clear();
 }
 
 } // namespace
@@ -475,11 +534,18 @@ short SIP_Analyzer(CPacket* packet, CAPO* flow) {
                            flow->GetDestAddress().c_str(), flow->GetDestPort());
         return 0;
     }
-    // The message is text: a NUL byte ends it.
+    // The message is text: a NUL byte ends it. Bytes that start with one (a binary framing
+    // around the message) are no SIP text at all.
     std::string_view text(bytes, static_cast<size_t>(length));
     text = text.substr(0, text.find('\0'));
-    if (text.empty())
+    if (text.empty()) {
+        Bump(SipStatistics().notSip);
+        LogTrafficDebug(TrafficLine::NotSip, packet->GetCaptureTime(),
+                        "SIP Analyzer: %d bytes without a SIP method ignored (%s:%d -> %s:%d).",
+                        length, flow->GetSourceAddress().c_str(), flow->GetSourcePort(),
+                        flow->GetDestAddress().c_str(), flow->GetDestPort());
         return 0;
+    }
     CSipMessageRun run(*packet, *flow, text);
     return run.Run() ? -1 : 0;
 }
@@ -487,7 +553,7 @@ short SIP_Analyzer(CPacket* packet, CAPO* flow) {
 void InstallSipAnalyzer() {
     SetUDPAnalyzer(FLOW_SIP, &SIP_Analyzer);
     static std::once_flag once;
-    std::call_once(once, [] { AddStatisticsResetHook(&ResetSipStatistics); });
+    std::call_once(once, [] { AddStatisticsResetHook(&ResetSipAnalyzer); });
 }
 
 void FormatSipTraceText(const CVoIPCall* connection, const std::string& sourceAddress,

@@ -161,6 +161,12 @@ void InviteResponse(SipRuleContext& context) {
     CSipCall& call = *context.call;
     const int code = context.message.GetResponseCode();
     FillSide(context, false);
+    if (code >= 300 && call.GetState() == STATE_CONNECTED) {
+        // A refused re-INVITE (488, 491...) leaves the confirmed dialog and its media as they
+        // were: the call stays up.
+        ++call.invites.failures;
+        return;
+    }
     if (InRange(code, 100, 199)) {
         if (call.GetState() < STATE_CONNECTED) {
             ++call.invites.provisional;
@@ -265,14 +271,9 @@ void AckRule(SipRuleContext& context) {
         }
         return;
     }
-    if (toInvite && InRange(code, 200, 299)) {
+    // In a confirmed dialog an ACK answers a re-INVITE: its refusal ended nothing.
+    if (toInvite && (InRange(code, 200, 299) || IsSipFailureResponse(code) != 0))
         ++call.acks;
-    } else if (toInvite && IsSipFailureResponse(code) != 0) {
-        ++call.acks;
-        const std::string& dest = context.flow.GetDestAddress();
-        if (dest == call.GetSourceAddress() || dest == call.GetDestAddress())
-            context.outcome.Fail(code, reason);
-    }
 }
 
 void ByeRule(SipRuleContext& context) {

@@ -7,8 +7,10 @@
 //   --figures   prints the run's figures only, not the lists
 //   --paced     loads the file as the program's import does (a pause after every frame, sleeps
 //               by the queue's fill) instead of as fast as the analysis takes the frames
+// A replay lifts the limits of calls, registrations and rogue streams, as the program's replay
+// does; the figures say how many objects a limit refused all the same.
 // Exits 0 after a whole run, 1 when the file cannot be replayed whole (missing, not a capture
-// file, truncated, no frames), 2 on a usage error.
+// file, truncated, no frames, no IPv4 frame), 2 on a usage error.
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
 #include "bench/replay/ReplayReport.h"
@@ -16,6 +18,7 @@
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketAnalyzer.h"
 #include "core/Configuration.h"
+#include "core/LimitRefusals.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
 #include "media/AudioQOS.h"
@@ -27,7 +30,6 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -43,11 +45,10 @@ struct Options {
     std::string logFile;
     bool figuresOnly = false;
     bool paced = false;
-    int maxCalls = 0; // 0: the options' default
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] CAPTURE\n");
+    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] CAPTURE\n");
     return 2;
 }
 
@@ -60,10 +61,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.figuresOnly = true;
         } else if (argument == "--paced") {
             options.paced = true;
-        } else if (argument == "--max-calls" && i + 1 < argc) {
-            options.maxCalls = std::atoi(argv[++i]);
-            if (options.maxCalls <= 0)
-                return false;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return false;
         } else if (options.capture.empty()) {
@@ -157,11 +154,6 @@ int main(int argc, char** argv) {
     {
         CVantoraDoc doc;
         Configuration.SetDefaults();
-        if (options.maxCalls > 0) {
-            // Rogue streams are held up to twice "Maximum Calls", as start-up sets them.
-            Configuration.SetMaxCalls(options.maxCalls);
-            Configuration.SetMaxRogueStreams(2 * options.maxCalls);
-        }
         RegisterViewConnectionLists();
         ResetCaptureCounters();
 
@@ -185,13 +177,19 @@ int main(int argc, char** argv) {
         figures.framesAnalyzed = NetPackets(NetRow::Processed);
         figures.peakMemoryKiB = PeakMemoryKiB();
         figures.queuePeak = g_IPQueueMaximumSize.load();
+        figures.callsRefused = LimitRefusals(RefusingLimit::Calls);
+        figures.registrationsRefused = LimitRefusals(RefusingLimit::Registrations);
+        figures.rogueStreamsRefused = LimitRefusals(RefusingLimit::RogueStreams);
     }
 
     for (const std::string& line : boxes->Lines())
         std::fprintf(stderr, "replay: %s\n", line.c_str());
     if (figures.framesImported == 0) {
-        std::fprintf(stderr, "replay: %s: the analyzer took no frame from the file\n",
-                     options.capture.c_str());
+        // The file held frames (the check above refuses one without), so none was IPv4.
+        std::fprintf(stderr,
+                     "replay: %s: %lld frames read, none IPv4: the analyzer took no frame from "
+                     "the file\n",
+                     options.capture.c_str(), static_cast<long long>(facts.frames));
         return 1;
     }
 

@@ -2,10 +2,12 @@
 
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
+#include "calls/MediaKeys.h"
 #include "calls/QualityRollup.h"
 #include "calls/SkinnyCall.h"
 #include "calls/VoIPCall.h"
 #include "media/CallMediaChannels.h"
+#include "media/FinishedStream.h"
 #include "media/RTP_Media_Channel.h"
 #include "platform/StrFormat.h"
 
@@ -71,6 +73,45 @@ std::string StreamLine(CRTP_Media_Channel& stream, const char* side, const std::
                      audio ? quality.conversationalMos / 256.0 : 0.0);
 }
 
+// A finished piece of a call's stream, in the columns of a live one.
+std::string FinishedStreamLine(const CFinishedStream& stream, const char* side,
+                               const std::string& id) {
+    const StreamQualityInputs& quality = stream.quality;
+    const bool audio = stream.IsAudio() && quality.hasVoiceQuality;
+    return StrFormat("stream\t%s\t%s\t%s:%d\t%s:%d\t0x%08X\t%s\t%llu\t%lld\t%.3f\t%.3f\t%.3f"
+                     "\t%.1f\t%.2f\t%.1f\t%.2f\n",
+                     id.c_str(), side, stream.sourceAddress.c_str(), stream.sourcePort,
+                     stream.destAddress.c_str(), static_cast<int>(stream.destPort), stream.ssrc,
+                     ReplayField(stream.codecDescription).c_str(),
+                     static_cast<unsigned long long>(stream.packets),
+                     static_cast<long long>(stream.lostPackets), stream.maxInterval,
+                     stream.meanJitter, stream.maxJitter,
+                     audio ? static_cast<double>(quality.listeningR) : 0.0,
+                     audio ? quality.listeningMos / 256.0 : 0.0,
+                     audio ? static_cast<double>(quality.conversationalR) : 0.0,
+                     audio ? quality.conversationalMos / 256.0 : 0.0);
+}
+
+// The place of a media type among the call's six channels (RtpChannels' order), or -1.
+int ChannelIndex(int mediaType) {
+    switch (mediaType) {
+    case MEDIA_SOURCE_AUDIO:
+        return 0;
+    case MEDIA_DEST_AUDIO:
+        return 1;
+    case MEDIA_SOURCE_VIDEO:
+        return 2;
+    case MEDIA_DEST_VIDEO:
+        return 3;
+    case MEDIA_SOURCE_DATA:
+        return 4;
+    case MEDIA_DEST_DATA:
+        return 5;
+    default:
+        return -1;
+    }
+}
+
 } // namespace
 
 std::string FormatReplayTime(int64_t microseconds) {
@@ -117,6 +158,12 @@ void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const Replay
     std::fprintf(out, "Frames per second to the last frame: %.0f\n", toLastFrame);
     std::fprintf(out, "Peak memory: %lld KiB\n", static_cast<long long>(figures.peakMemoryKiB));
     std::fprintf(out, "Queue peak: %lld frames\n", static_cast<long long>(figures.queuePeak));
+    std::fprintf(out, "Calls refused by the limit: %lld\n",
+                 static_cast<long long>(figures.callsRefused));
+    std::fprintf(out, "Registrations refused by the limit: %lld\n",
+                 static_cast<long long>(figures.registrationsRefused));
+    std::fprintf(out, "Rogue streams refused by the limit: %lld\n",
+                 static_cast<long long>(figures.rogueStreamsRefused));
 }
 
 void PrintCalls(std::FILE* out, const std::vector<ReplayCallEntry>& calls) {
@@ -176,7 +223,12 @@ void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls
             continue;
         const std::string id = Identifier(*entry.call);
         const auto channels = media->RtpChannels();
+        const std::vector<CFinishedStream> finished = media->FinishedStreams();
         for (size_t index = 0; index < channels.size(); ++index) {
+            // The pieces that ended on the channel come first, in the order they ended.
+            for (const CFinishedStream& piece : finished)
+                if (ChannelIndex(piece.mediaType) == static_cast<int>(index))
+                    lines.push_back(FinishedStreamLine(piece, kStreamNames[index], id));
             CRTP_Media_Channel* stream = channels[index];
             if (stream == nullptr || stream->packets == 0)
                 continue;

@@ -21,6 +21,11 @@ struct ReplayFigures {
     int64_t peakMemoryKiB = 0;     // the process's peak resident size
     int64_t queuePeak = 0;         // the most frames the loader's queue held at once
     bool paced = false;            // loaded as the program's import paces itself
+    // Objects the limits of the options kept out of the lists (a replay lifts the limits, so
+    // anything but 0 says a limit still bites).
+    int64_t callsRefused = 0;
+    int64_t registrationsRefused = 0;
+    int64_t rogueStreamsRefused = 0;
 };
 
 // The replay's report, written to `out`: first the run's figures, one "Name: value" line each,

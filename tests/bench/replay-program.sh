@@ -90,6 +90,8 @@ refused empty "$work/empty.pcap" "empty"
 refused cut "$work/cut.pcap" "truncated"
 refused header-only "$work/header-only.pcap" "no frames"
 refused native-cut "$source_dir/tests/data/fuzz/vora_loader/truncated.Vora" "truncated"
+# Frames, but IPv6 ones: said as such, not as an empty file.
+refused ipv6 "$testdata/heplify__sip_ipv6_udp.pcap" "6 frames read, none IPv4"
 
 "$replay" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "no argument: exit not 2"

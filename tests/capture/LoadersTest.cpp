@@ -183,6 +183,8 @@ TEST_F(LoaderTest, LibpcapImportResults) {
     // A file cut inside its last frame is a read error after the frames before it.
     std::string whole = testkit::ReadFile(testkit::SharedTestData("wiki__sip-rtp-g729a.pcap"));
     testkit::WriteBytes(m_dir / "cut.pcap", whole.substr(0, whole.size() - 10));
+    // The file header and not a single frame.
+    testkit::WriteBytes(m_dir / "header-only.pcap", whole.substr(0, 24));
     struct Case {
         std::string path;
         int result;
@@ -190,16 +192,45 @@ TEST_F(LoaderTest, LibpcapImportResults) {
         {(m_dir / "missing.pcap").string(), LOAD_CANNOT_OPEN},
         {(m_dir / "empty.pcap").string(), LOAD_EMPTY},
         {(m_dir / "text.pcap").string(), LOAD_PCAP_REFUSED},
-        {Copy("heplify__sip_ipv6_udp.pcap"), LOAD_EMPTY},
+        {(m_dir / "header-only.pcap").string(), LOAD_EMPTY},
+        // Frames, but IPv6 ones: not an empty file (this expectation was LOAD_EMPTY before the
+        // loader counted the frames it passes over).
+        {Copy("heplify__sip_ipv6_udp.pcap"), LOAD_NO_IPV4},
         {(m_dir / "cut.pcap").string(), LOAD_READ_ERROR},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(LoadEtherealFileToQueue(c.path, m_queue, nullptr), c.result);
     }
-    EXPECT_EQ(log.Count("End Of File Reached On Ethereal Capture File"), 1); // the IPv6 file
+    // The header-only file and the IPv6 file.
+    EXPECT_EQ(log.Count("End Of File Reached On Ethereal Capture File"), 2);
+    EXPECT_EQ(log.Occurrences("There Were No Packets Processed."), 1);
+    EXPECT_EQ(log.Occurrences("6 frames read, none IPv4."), 1);
     EXPECT_EQ(log.Count("An Error Occurred Reading Ethereal Capture File"), 1);
     EXPECT_EQ(static_cast<int>(Drain(CQueued_Object::kImported).size()), 433 - 1);
+}
+
+TEST_F(LoaderTest, LibpcapImportCountsTheFramesItReadsAndImports) {
+    testkit::ScopedLogCapture log;
+    // tshark -r heplify__sip_ipv6_udp.pcap -q -z io,phs: 6 frames, all ipv6.
+    // tshark -r wiki__aaa.pcap -q -z io,phs: 691 frames, 647 of them ip.
+    struct Case {
+        const char* file;
+        int result;
+        int64_t read;
+        int64_t imported;
+    } cases[] = {
+        {"heplify__sip_ipv6_udp.pcap", LOAD_NO_IPV4, 6, 0},
+        {"wiki__aaa.pcap", LOAD_OK, 691, 647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        LoadFrameCounts counts;
+        EXPECT_EQ(LoadEtherealFileToQueue(Copy(c.file), m_queue, nullptr, &counts), c.result);
+        EXPECT_EQ(counts.read, c.read);
+        EXPECT_EQ(counts.imported, c.imported);
+        Drain(CQueued_Object::kImported);
+    }
 }
 
 TEST_F(LoaderTest, ARecordingIsReplayedAsItWasCaptured) {

@@ -83,13 +83,15 @@ TEST_F(MetricTest, StatisticsFollowTheSamples) {
 TEST_F(MetricTest, WarmUpSamplesStayOutOfTheExtremes) {
     CMetric metric;
     metric.Setup("Audio Jitter", 10, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
-    // A large first sample (a stream settling) must not stick as the maximum.
+    // A large first sample (a stream settling) must not stick as the maximum once the warm-up
+    // is over; until then the series shows the range of what it holds (a short stream's true
+    // extremes, never a maximum of 0 below its mean).
     const double samples[] = {90, 1, 2, 3, 4, 5, 6, 7, 8, 30, 20, 50};
     for (int i = 0; i < 12; ++i) {
         metric.AddSample(samples[i], At(i), 1);
         if (i < 10) {
-            EXPECT_EQ(metric.GetMin(), 0.0) << i;
-            EXPECT_EQ(metric.GetMax(), 0.0) << i;
+            EXPECT_EQ(metric.GetMin(), i == 0 ? 90.0 : 1.0) << i;
+            EXPECT_EQ(metric.GetMax(), 90.0) << i;
         }
     }
     EXPECT_EQ(metric.GetMin(), 20);

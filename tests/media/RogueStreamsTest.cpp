@@ -246,7 +246,10 @@ TEST_F(RogueStreamsTest, SilenceRemovesAStreamAtTheFirstTickWithoutNewPackets) {
     EXPECT_EQ(again->packets, 1u);
 }
 
-TEST_F(RogueStreamsTest, AReplayRemovesSilentStreamsByCaptureTime) {
+// A replay has no timers and its capture time is no reason to drop a stream: a stream that
+// falls silent stays listed (one that speaks again with its SSRC goes on as the same stream)
+// while the list has room.
+TEST_F(RogueStreamsTest, AReplayKeepsSilentStreamsWhileTheListHasRoom) {
     Configuration.SetReplayMode(true);
     auto once = Flow(5000, 6000);
     auto talker = Flow(5002, 6002);
@@ -256,30 +259,48 @@ TEST_F(RogueStreamsTest, AReplayRemovesSilentStreamsByCaptureTime) {
     const auto onceStream = Listed(*once);
     const auto talkerStream = Listed(*talker);
     EXPECT_EQ(timers.TimerCount(), 0u);
-    int onceGone = -1;
-    int talkerGone = -1;
     for (int second = 1; second <= 45; ++second) {
         if (second <= 25) {
             ASSERT_EQ(Send(*talker, second * kSecond), 1);
         }
         ASSERT_EQ(Send(*clockFlow, second * kSecond), 1);
-        if (onceGone < 0 && RogueChannelList().Contains(*onceStream) == 0)
-            onceGone = second;
-        if (talkerGone < 0 && RogueChannelList().Contains(*talkerStream) == 0)
-            talkerGone = second;
+        EXPECT_NE(RogueChannelList().Contains(*onceStream), 0) << second;
+        EXPECT_NE(RogueChannelList().Contains(*talkerStream), 0) << second;
     }
-    EXPECT_EQ(onceGone, 10);
-    EXPECT_EQ(talkerGone, 40);
-    EXPECT_EQ(Removals(*talkerStream), 1u);
+    EXPECT_EQ(Removals(*onceStream), 0u);
+    EXPECT_EQ(Removals(*talkerStream), 0u);
+    // Silent for 25 s, the talker speaks again: the same stream counts on.
+    ASSERT_EQ(Send(*talker, 50 * kSecond), 1);
+    EXPECT_EQ(Listed(*talker).get(), talkerStream.get());
+    EXPECT_EQ(talkerStream->packets, 27u);
 
-    // A long replay of short streams keeps only the recent ones.
-    size_t most = 0;
+    // A long replay of short streams keeps every one of them.
     for (int stream = 0; stream < 200; ++stream) {
         auto flow = Flow(10000 + 2 * stream, 20000);
         ASSERT_EQ(Send(*flow, (50 + 5 * stream) * kSecond), 1);
-        most = std::max(most, RogueChannelList().GetCount());
     }
-    EXPECT_LE(most, 6u);
+    EXPECT_EQ(RogueChannelList().GetCount(), 203u);
+}
+
+// A relay that switches SSRC on the same addresses: the stream of the old SSRC ends with its
+// own figures and leaves the list; the new SSRC is a new stream, never the old one reused.
+TEST_F(RogueStreamsTest, ANewSsrcOnTheSameAddressesIsANewStream) {
+    auto flow = Flow(5000, 6000);
+    for (int packet = 0; packet < 5; ++packet)
+        ASSERT_EQ(Send(*flow, packet * 20000, 0, 0x1111), 1);
+    const auto first = Listed(*flow);
+    ASSERT_NE(first, nullptr);
+    for (int packet = 5; packet < 8; ++packet)
+        ASSERT_EQ(Send(*flow, packet * 20000, 0, 0x2222), 1);
+    const auto second = Listed(*flow);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(first->packets, 5u);
+    EXPECT_EQ(first->ssrc, 0x1111u);
+    EXPECT_NE(first->Get_Stop(), 0);
+    EXPECT_EQ(RogueChannelList().Contains(*first), 0);
+    EXPECT_EQ(second->packets, 3u);
+    EXPECT_EQ(second->ssrc, 0x2222u);
 }
 
 TEST_F(RogueStreamsTest, ACallThatAnnouncesTheStreamTakesItOver) {

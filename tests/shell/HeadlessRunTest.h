@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calls/RegistrationTable.h"
+#include "calls/SipCallList.h"
 #include "core/Configuration.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
@@ -32,6 +34,18 @@ protected:
 };
 
 using HeadlessRunTest = HeadlessRunFixture<>;
+
+// What a replay test starts from: the default options, the end of the file stopping the
+// analyzer as the main frame does, and no registration or call left by an earlier test.
+inline void ClearReplayLists() {
+    RegistrationTable().RemoveAll();
+    SipCallList().Clear();
+}
+inline void ResetForReplay() {
+    Configuration.SetDefaults();
+    Configuration.SetStopAnalyzerOnImportEOF(true);
+    ClearReplayLists();
+}
 
 // Switches every analysis off: a start then asks whether to go on with nothing to analyze.
 inline void SwitchAllAnalysesOff() {

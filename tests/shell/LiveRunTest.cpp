@@ -23,7 +23,6 @@ using namespace std::chrono_literals;
 
 constexpr int kPort = 47123;
 
-
 void SendUdp(int count) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 constexpr auto kStartTimeout = 20s;
 constexpr auto kExitTimeout = 60s;
 
-
 // Whether each text occurs in `log`, each after the one before it; the first one missing or out
 // of order is named.
 ::testing::AssertionResult InOrder(const std::string& log, const std::vector<std::string>& texts) {

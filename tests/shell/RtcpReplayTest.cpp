@@ -31,16 +31,12 @@ protected:
 
     void SetUp() override {
         InstallMediaSupport();
-        Configuration.SetDefaults();
-        Configuration.SetStopAnalyzerOnImportEOF(true);
+        ResetForReplay();
         Configuration.SetMaxRegistrations(1000);
-        RegistrationTable().RemoveAll();
-        SipCallList().Clear();
     }
     void TearDown() override {
         doc.StopAnalyzer(true);
-        RegistrationTable().RemoveAll();
-        SipCallList().Clear();
+        ClearReplayLists();
         // Media support stays installed: the program installs it once for the whole process,
         // and the tests that follow in this process rely on it as the program does.
     }

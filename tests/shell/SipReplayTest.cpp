@@ -82,14 +82,15 @@ const ReplayCase kCases[] = {
      {{"1-2176@10.0.2.20", "sipp", "test", STATE_COMPLETED, 1480172961418536, 1480172961423388,
        "10.0.2.20:6000", "10.0.2.15:18924"}},
      {}},
-    // The second call offers late: the 200s carry the offer, the ACKs the answer, and each is
-    // seen twice (phone to proxy, proxy to phone); the party that sent last names each side.
+    // The second call offers late: the 200s carry the callee's offer, the ACKs the caller's
+    // answer, and each is seen twice (phone to proxy, proxy to phone). The transaction names
+    // each side: tshark shows c=192.168.105.110 with port 4376 in the 200s, 4374 in the ACKs.
     {"wiki__SIP_DTMF2.cap.pcap",
      29,
      0,
      {{"5514@192.168.105.110", "2502", "2504", STATE_ERROR, 1126267381333701, 0, "", ""},
       {"25672@192.168.105.110", "2502", "2504", STATE_CONNECTED, 1126267397334915, 1126267399685908,
-       "192.168.105.110:4374", "192.168.105.110:4374"}},
+       "192.168.105.110:4374", "192.168.105.110:4376"}},
      {{"sip:2502@192.168.105.105", STATE_REGISTERED},
       {"sip:2503@192.168.105.105", STATE_REGISTERED},
       {"sip:2504@192.168.105.105", STATE_REGISTERED}}},
@@ -134,17 +135,13 @@ protected:
     SipReplayTest() : HeadlessRunTest(LOG_DEBUG) {}
 
     void SetUp() override {
-        Configuration.SetDefaults();
-        Configuration.SetStopAnalyzerOnImportEOF(true);
+        ResetForReplay();
         // The operator follows more registrations than the one of the default options.
         Configuration.SetMaxRegistrations(1000);
-        RegistrationTable().RemoveAll();
-        SipCallList().Clear();
     }
     void TearDown() override {
         doc.StopAnalyzer(true);
-        RegistrationTable().RemoveAll();
-        SipCallList().Clear();
+        ClearReplayLists();
     }
 
     void Import(const std::string& name) {
@@ -177,11 +174,12 @@ TEST_P(SipCaptureReplayTest, FollowsTheCallsAndRegistrationsTsharkShows) {
     EXPECT_EQ(SipStatistics().tcpPackets.load(), expected.tcpMessages);
     EXPECT_EQ(SipStatistics().notSip.load(), 0);
 
-    // In replay a message that comes after its call ended (a late CANCEL) starts another call
-    // under the same Call-ID: the first call of each Call-ID is the dialog tshark shows.
+    // Each dialog tshark shows is one call: a message that comes after its call ended (a late
+    // CANCEL) starts no other call under the same Call-ID.
     std::map<std::string, std::shared_ptr<CSipCall>> calls;
     for (const auto& call : Posted(UM_ADD_CALL))
         calls.emplace(call->GetCallID(), call);
+    ASSERT_EQ(Posted(UM_ADD_CALL).size(), expected.calls.size());
     ASSERT_EQ(calls.size(), expected.calls.size());
     for (const ExpectedCall& want : expected.calls) {
         SCOPED_TRACE(want.callId);

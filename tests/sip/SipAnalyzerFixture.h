@@ -10,10 +10,11 @@
 #include "capture/Packet.h"
 #include "capture/WatchLists.h"
 #include "core/Configuration.h"
+#include "core/TrafficLog.h"
 #include "core/ViewMessages.h"
 #include "platform/TimerQueue.h"
 #include "sip/SipAnalyzer.h"
-#include "core/TrafficLog.h"
+#include "sip/SipEndedDialogs.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingSink.h"
 
@@ -111,6 +112,7 @@ protected:
         RTCPAddressList().ClearUnlocked();
         g_CallFilters = CStringList();
         SipStatistics().Reset();
+        SipEndedDialogs().Clear();
         TrafficLogBudget().Reset();
     }
     void TearDown() override {

@@ -14,6 +14,7 @@
 
 #include <string>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -195,19 +196,28 @@ TEST_F(SipAnalyzerTest, AChallengedCallConnectsAfterItsSecondInvite) {
     EXPECT_FALSE(call->IsComplete());
 }
 
-TEST_F(SipAnalyzerTest, ARefusedReInviteEndsAConnectedCall) {
+TEST_F(SipAnalyzerTest, ARefusedReInviteLeavesAConnectedCallUp) {
     Send(Invite(1), kAlice, kBob, 1.0);
     auto call = Call(kCallId);
     Send(Answer(200, "OK"), kBob, kAlice, 2.0);
     Send(Ack(1), kAlice, kBob, 2.1);
     Send(Ack(1), kAlice, kBob, 2.2); // repeated
     EXPECT_EQ(call->acks, 1u);
-    Send(Invite(2), kAlice, kBob, 10.0);
-    Send(Answer(488, "Not Acceptable Here", "INVITE", 2), kBob, kAlice, 10.1);
-    EXPECT_FALSE(call->IsComplete());
-    Send(Ack(2), kAlice, kBob, 10.2);
-    EXPECT_TRUE(call->IsComplete());
-    EXPECT_EQ(WParams(UM_CALL_ERROR), std::vector<int64_t>{488});
+    for (const auto& [cseq, code, reason] :
+         {std::tuple{2, 488, "Not Acceptable Here"}, std::tuple{3, 491, "Request Pending"},
+          std::tuple{4, 500, "Server Internal Error"}}) {
+        SCOPED_TRACE(code);
+        const double at = 10.0 + cseq;
+        Send(Invite(cseq), kAlice, kBob, at);
+        Send(Answer(code, reason, "INVITE", cseq), kBob, kAlice, at + 0.1);
+        Send(Ack(cseq), kAlice, kBob, at + 0.2);
+        EXPECT_FALSE(call->IsComplete());
+        EXPECT_EQ(call->GetState(), STATE_CONNECTED);
+        EXPECT_EQ(call->GetStateText(), "Connected");
+    }
+    EXPECT_EQ(call->invites.failures, 3u);
+    EXPECT_EQ(call->acks, 4u);
+    EXPECT_TRUE(WParams(UM_CALL_ERROR).empty());
 }
 
 TEST_F(SipAnalyzerTest, TimersAreReplacedByEachRuleAndEndAStalledCall) {

@@ -1,0 +1,276 @@
+// RTP streams replayed through the whole analyzer, each counted once and right: every stream
+// tshark lists is a stream of the probe's (a call's live channel, a finished piece of one, or a
+// rogue stream) with tshark's packets, loss and jitter, and no stream more.
+#include "calls/QualityRollup.h"
+#include "calls/VoIPCall.h"
+#include "core/Configuration.h"
+#include "core/ViewMessages.h"
+#include "media/CallMediaChannels.h"
+#include "media/CodecNames.h"
+#include "media/PerfectVQMon.h"
+#include "media/RTP_Media_Channel.h"
+#include "shell/VantoraDoc.h"
+#include "tests/kit/TestPaths.h"
+#include "tests/shell/HeadlessRunTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Not compared: the probe's mean leaves out the leading zero samples of a series, tshark's
+// does not.
+constexpr double kNotCompared = -1;
+
+struct ExpectedStream {
+    const char* source; // "address:port"
+    const char* dest;
+    uint32_t ssrc;
+    const char* codec; // the probe's codec text
+    uint64_t packets;
+    int64_t lost;
+    double meanJitter; // ms
+    double maxJitter;  // ms
+};
+
+struct ExpectedCall {
+    const char* callId;
+    int state;
+};
+
+struct MediaCase {
+    const char* name;
+    const char* file;
+    std::vector<ExpectedCall> calls;
+    std::vector<ExpectedStream> streams;
+};
+
+void PrintTo(const MediaCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// What the probe measured of one stream, from a live channel, a finished piece or a rogue.
+struct MeasuredStream {
+    std::string callId; // empty for a rogue stream
+    std::string codec;
+    uint64_t packets = 0;
+    int64_t lost = 0;
+    double meanJitter = 0;
+    double maxJitter = 0;
+};
+
+std::string StreamKey(const std::string& source, const std::string& dest, uint32_t ssrc) {
+    char ssrcText[16];
+    std::snprintf(ssrcText, sizeof ssrcText, "%08X", ssrc);
+    return source + ">" + dest + "#" + ssrcText;
+}
+
+MeasuredStream Measured(const CRTP_Media_Channel& stream, const std::string& callId) {
+    return {callId,
+            stream.codecDescription,
+            stream.packets,
+            stream.lostPackets,
+            stream.jitter.GetMean(),
+            stream.jitter.GetMax()};
+}
+
+std::string Address(const std::string& address, int port) {
+    return address + ":" + std::to_string(port);
+}
+
+const MediaCase kCases[] = {
+    // tshark -r dtmf_own_ssrc.pcapng -q -z rtp,streams -z sip,stat: one call (INVITE, 180, 200,
+    // ACK, BYE, 200); per direction 12 g711A packets of SSRC 0xDEE0EE8F and 10 telephone events
+    // of SSRC 0x0E05384E on the same addresses. The probe listed only the 10 events per
+    // direction: the G.711 packets' figures vanished with the SSRC change.
+    {"dtmf_own_ssrc",
+     "dtmf_own_ssrc.pcapng",
+     {{"1-10358@127.0.0.1", STATE_COMPLETED}},
+     {{"127.0.0.1:37200", "127.0.0.1:36200", 0xDEE0EE8F, "G.711 Alaw", 12, 0, 0.069, 0.107},
+      {"127.0.0.1:36200", "127.0.0.1:37200", 0xDEE0EE8F, "G.711 Alaw", 12, 0, 0.290, 0.469},
+      {"127.0.0.1:37200", "127.0.0.1:36200", 0x0E05384E, "Dynamic", 10, -2, 0.0, 0.0},
+      {"127.0.0.1:36200", "127.0.0.1:37200", 0x0E05384E, "DTMF", 10, -2, 0.0, 0.0}}},
+    // tshark -r shared_answer_port.pcapng -d udp.port==5072,sip -d udp.port==5063,sip -q
+    // -z rtp,streams -z sip,stat: three calls whose answers all announce 127.0.0.1:6100. Each
+    // call's leg to 6100 is its own (before, the legs crossed calls: "lost 14150").
+    {"shared_answer_port",
+     "shared_answer_port.pcapng",
+     {{"1-25585@127.0.0.1", STATE_COMPLETED},
+      {"2-25585@127.0.0.1", STATE_COMPLETED},
+      {"3-25585@127.0.0.1", STATE_COMPLETED}},
+     {{"127.0.0.1:7100", "127.0.0.1:6100", 0xDEE0EE8F, "G.711 Alaw", 13, 0, 0.070, 0.114},
+      {"127.0.0.1:6100", "127.0.0.1:7100", 0xDEE0EE8F, "G.711 Alaw", 13, 0, 0.066, 0.112},
+      {"127.0.0.1:7104", "127.0.0.1:6100", 0xDEE0EE8F, "G.711 Alaw", 10, 0, 0.061, 0.118},
+      {"127.0.0.1:6100", "127.0.0.1:7104", 0xDEE0EE8F, "G.711 Alaw", 10, 0, 0.061, 0.117},
+      {"127.0.0.1:7108", "127.0.0.1:6100", 0xDEE0EE8F, "G.711 Alaw", 7, 0, 0.051, 0.128},
+      {"127.0.0.1:6100", "127.0.0.1:7108", 0xDEE0EE8F, "G.711 Alaw", 7, 0, 0.050, 0.127},
+      {"127.0.0.1:7100", "127.0.0.1:6100", 0x0E05384E, "Dynamic", 10, -2, 0.0, 0.0},
+      {"127.0.0.1:6100", "127.0.0.1:7100", 0x0E05384E, "DTMF", 10, -2, 0.0, 0.0},
+      {"127.0.0.1:7104", "127.0.0.1:6100", 0x0E05384E, "Dynamic", 10, -2, 0.0, 0.0},
+      {"127.0.0.1:6100", "127.0.0.1:7104", 0x0E05384E, "DTMF", 10, -2, 0.0, 0.0},
+      {"127.0.0.1:7108", "127.0.0.1:6100", 0x0E05384E, "Dynamic", 10, -2, 0.0, 0.0},
+      {"127.0.0.1:6100", "127.0.0.1:7108", 0x0E05384E, "DTMF", 10, -2, 0.0, 0.0}}},
+    // tshark -r rogue_ssrc_pieces.pcap -o rtp.heuristic_rtp:TRUE -q -z rtp,streams. Before, the
+    // switch to 0x22222222 took over the 0x11111111 stream (its 15 packets vanished), the
+    // 15 s silence split 0x33333333 into two streams of 8, and the 15-packet stream showed a
+    // maximum jitter of 0.
+    {"rogue_ssrc_pieces",
+     "rogue_ssrc_pieces.pcap",
+     {},
+     {{"10.0.0.1:20000", "10.0.0.2:30000", 0x11111111, "G.711 Ulaw", 15, 0, 0.683, 1.163},
+      {"10.0.0.1:20000", "10.0.0.2:30000", 0x22222222, "G.711 Ulaw", 10, 0, 0.0, 0.0},
+      {"10.0.0.3:20002", "10.0.0.2:30002", 0x33333333, "G.711 Ulaw", 16, 0, kNotCompared, 937.500},
+      {"10.0.0.4:20004", "10.0.0.2:30004", 0x44444444, "G.711 Alaw", 20, 0, 0.0, 0.0}}},
+};
+
+class MediaAccuracyReplayTest : public HeadlessRunFixture<::testing::TestWithParam<MediaCase>> {
+protected:
+    MediaAccuracyReplayTest() : HeadlessRunFixture(LOG_INFO) {}
+
+    void SetUp() override {
+        Configuration.SetDefaults();
+        Configuration.SetStopAnalyzerOnImportEOF(true);
+    }
+    void TearDown() override { doc.StopAnalyzer(true); }
+
+    void Replay(const char* file) {
+        doc.ImportCaptureFile(testkit::TestData(std::string("accuracy/media/") + file).string(),
+                              nullptr);
+        EXPECT_GE(sink->Count(UM_IMPORT_EOF), 1u);
+        doc.StopAnalyzer(false);
+    }
+
+    std::map<std::string, std::shared_ptr<CVoIPCall>> Calls() const {
+        std::map<std::string, std::shared_ptr<CVoIPCall>> calls;
+        for (const ViewMessage& message : sink->Messages())
+            if (message.id == UM_ADD_CALL)
+                if (auto call = message.Object<CVoIPCall>())
+                    calls[call->GetCallIdentifierText()] = call;
+        return calls;
+    }
+
+    // Every stream the probe measured, keyed by its addresses and SSRC; a key seen twice is a
+    // stream counted twice.
+    std::map<std::string, MeasuredStream> Streams(int& duplicates) const {
+        std::map<std::string, MeasuredStream> streams;
+        duplicates = 0;
+        auto add = [&](const std::string& key, MeasuredStream stream) {
+            if (!streams.emplace(key, std::move(stream)).second)
+                ++duplicates;
+        };
+        for (const auto& [id, call] : Calls()) {
+            const CCallMediaChannels* media = CCallMediaChannels::Of(*call);
+            if (media == nullptr)
+                continue;
+            for (const CFinishedStream& piece : media->FinishedStreams())
+                add(StreamKey(Address(piece.sourceAddress, piece.sourcePort),
+                              Address(piece.destAddress, piece.destPort), piece.ssrc),
+                    {id, piece.codecDescription, piece.packets, piece.lostPackets, piece.meanJitter,
+                     piece.maxJitter});
+            for (const CRTP_Media_Channel* channel : media->RtpChannels())
+                if (channel->packets != 0)
+                    add(StreamKey(Address(channel->sourceAddress, channel->sourcePort),
+                                  Address(channel->destAddress, channel->destPort), channel->ssrc),
+                        Measured(*channel, id));
+        }
+        for (const ViewMessage& message : sink->Messages())
+            if (message.id == UM_ADD_ROGUE_AUDIO || message.id == UM_ADD_ROGUE_VIDEO)
+                if (auto stream = message.Object<CRTP_Media_Channel>())
+                    add(StreamKey(Address(stream->sourceAddress, stream->sourcePort),
+                                  Address(stream->destAddress, stream->destPort), stream->ssrc),
+                        Measured(*stream, ""));
+        return streams;
+    }
+};
+
+TEST_P(MediaAccuracyReplayTest, EveryStreamCountedOnceAsTsharkShowsIt) {
+    const MediaCase& expected = GetParam();
+    Replay(expected.file);
+
+    const auto calls = Calls();
+    EXPECT_EQ(calls.size(), expected.calls.size());
+    for (const ExpectedCall& want : expected.calls) {
+        SCOPED_TRACE(want.callId);
+        const auto found = calls.find(want.callId);
+        ASSERT_NE(found, calls.end());
+        EXPECT_EQ(found->second->GetState(), want.state);
+    }
+
+    int duplicates = 0;
+    const auto streams = Streams(duplicates);
+    EXPECT_EQ(duplicates, 0);
+    EXPECT_EQ(streams.size(), expected.streams.size());
+    for (const ExpectedStream& want : expected.streams) {
+        const std::string key = StreamKey(want.source, want.dest, want.ssrc);
+        SCOPED_TRACE(key);
+        const auto found = streams.find(key);
+        ASSERT_NE(found, streams.end());
+        const MeasuredStream& stream = found->second;
+        EXPECT_EQ(stream.codec, want.codec);
+        EXPECT_EQ(stream.packets, want.packets);
+        EXPECT_EQ(stream.lost, want.lost);
+        if (want.meanJitter != kNotCompared)
+            EXPECT_NEAR(stream.meanJitter, want.meanJitter, 0.01);
+        EXPECT_NEAR(stream.maxJitter, want.maxJitter, 0.01);
+        // Never a maximum below the mean, however short the stream.
+        EXPECT_GE(stream.maxJitter + 1e-9, stream.meanJitter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, MediaAccuracyReplayTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<MediaCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+class MediaCodecChangeReplayTest : public MediaAccuracyReplayTest {};
+
+// tshark lists 0x44444444 as one stream of 20 packets, "g711A, g729": the stream that went from
+// G.729 to G.711 A-law is rated against G.711's best values, not G.729's.
+TEST_F(MediaCodecChangeReplayTest, ACodecChangeTakesTheNewCodecsBestValues) {
+    Replay("rogue_ssrc_pieces.pcap");
+    std::shared_ptr<CRTP_Media_Channel> changed;
+    for (const ViewMessage& message : sink->Messages())
+        if (message.id == UM_ADD_ROGUE_AUDIO)
+            if (auto stream = message.Object<CRTP_Media_Channel>();
+                stream && stream->ssrc == 0x44444444)
+                changed = stream;
+    ASSERT_NE(changed, nullptr);
+    PerfectQuality g711{};
+    PerfectQuality g729{};
+    ASSERT_TRUE(CPerfectVQMon::Lookup(CODEC_G711A, 160, g711));
+    ASSERT_TRUE(CPerfectVQMon::Lookup(CODEC_G729, 20, g729));
+    ASSERT_NE(g711.listeningR, g729.listeningR);
+    EXPECT_DOUBLE_EQ(changed->perfectListeningR, g711.listeningR);
+    EXPECT_DOUBLE_EQ(changed->perfectListeningMos, g711.listeningMos);
+    EXPECT_DOUBLE_EQ(changed->perfectConversationalR, g711.conversationalR);
+    EXPECT_DOUBLE_EQ(changed->perfectConversationalMos, g711.conversationalMos);
+}
+
+} // namespace
+
+namespace {
+
+class MediaCallRatingReplayTest : public MediaAccuracyReplayTest {};
+
+// The key presses after the talk come with an SSRC of their own and end each direction's live
+// piece; the call is still rated by the G.711 talk it carried (236 packets a direction, no loss),
+// not as a call without voice.
+TEST_F(MediaCallRatingReplayTest, ACallIsRatedByItsTalkWhenKeyPressesEndItsStreams) {
+    Replay("dtmf_own_ssrc.pcapng");
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const CallQualityScores scores = CurrentQualityScores(*calls.begin()->second);
+    EXPECT_GT(scores.media, 90);
+    EXPECT_LE(scores.media, 100);
+}
+
+} // namespace
