@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cctype>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -188,20 +189,8 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
                                 const CClock_Time& captureTime, int value) {
     if (!flow || bytes == nullptr || length <= 0)
         return 0;
-    if (flow != m_signallingFlow) {
-        bool added = false;
-        {
-            std::lock_guard lock(m_flowLock);
-            if (std::find(m_flows.begin(), m_flows.end(), flow) == m_flows.end()) {
-                m_flows.push_back(flow);
-                added = true;
-            }
-        }
-        if (added) {
-            BumpCounter(InstanceCounter::DataConnectionApoListAdds);
-            flow->AddUser(this);
-        }
-    }
+    if (flow != m_signallingFlow)
+        AttachFlow(flow);
     CPacketRows& flowRows = flow->GetPacketRows();
     while (auto row = flowRows.RemoveHead())
         AppendRow(std::move(row));
@@ -247,9 +236,33 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     return 1;
 }
 
+void CDataConnection::AttachFlow(const std::shared_ptr<CAPO>& flow) {
+    std::shared_ptr<CAPO> replaced;
+    {
+        std::lock_guard lock(m_flowLock);
+        const auto [entry, added] = m_flows.try_emplace(flow->GetKey(), flow);
+        if (!added) {
+            if (entry->second == flow)
+                return;
+            replaced = std::exchange(entry->second, flow);
+        }
+    }
+    if (replaced) {
+        // Its rows and counters went to this connection with its messages: nothing is lost.
+        BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
+        ReleaseFlowUser(replaced, this, APOList());
+    }
+    BumpCounter(InstanceCounter::DataConnectionApoListAdds);
+    flow->AddUser(this);
+}
+
 std::vector<std::shared_ptr<CAPO>> CDataConnection::GetFlows() const {
+    std::vector<std::shared_ptr<CAPO>> flows;
     std::lock_guard lock(m_flowLock);
-    return m_flows;
+    flows.reserve(m_flows.size());
+    for (const auto& entry : m_flows)
+        flows.push_back(entry.second);
+    return flows;
 }
 
 size_t CDataConnection::GetFlowCount() const {
@@ -260,11 +273,11 @@ size_t CDataConnection::GetFlowCount() const {
 void CDataConnection::ForgetFlow(CAPO* flow) {
     std::shared_ptr<CAPO> keep; // freed after the lock is let go
     std::lock_guard lock(m_flowLock);
-    const auto found = std::find_if(m_flows.begin(), m_flows.end(),
-                                    [flow](const auto& held) { return held.get() == flow; });
-    if (found == m_flows.end())
+    // The entry under the flow's 5-tuple may already hold the flow that replaced it.
+    const auto found = m_flows.find(flow->GetKey());
+    if (found == m_flows.end() || found->second.get() != flow)
         return;
-    keep = std::move(*found);
+    keep = std::move(found->second);
     m_flows.erase(found);
     BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
 }
@@ -276,8 +289,7 @@ void CDataConnection::ReleaseFlows() {
             std::lock_guard lock(m_flowLock);
             if (m_flows.empty())
                 break;
-            flow = std::move(m_flows.front());
-            m_flows.erase(m_flows.begin());
+            flow = std::move(m_flows.extract(m_flows.begin()).mapped());
         }
         BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
         ReleaseFlowUser(flow, this, APOList());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class CAPO;
@@ -147,7 +148,7 @@ public:
 
     CPacketRows& GetPacketRows() { return m_rows; }
     const FlowTraffic& GetTraffic() const { return m_traffic; }
-    // A copy of the flows the connection uses.
+    // A copy of the flows the connection uses, one per 5-tuple, in no particular order.
     std::vector<std::shared_ptr<CAPO>> GetFlows() const;
     size_t GetFlowCount() const;
 
@@ -227,6 +228,11 @@ protected:
     void SetCaptureSaved() { m_captureSaved = 1; }
 
 private:
+    // Keeps one flow per 5-tuple. The flow list makes a new flow object for a 5-tuple it no
+    // longer holds (a registration refreshed every few seconds for days, a call's signalling
+    // taken out of the list): the new object carries on the same conversation, so it takes the
+    // earlier one's place, and the earlier one is let go.
+    void AttachFlow(const std::shared_ptr<CAPO>& flow);
     void ReleaseFlows();
     int ArmTimer(TimerSlot slot, std::chrono::milliseconds due, std::chrono::milliseconds period,
                  const std::shared_ptr<CVoIPCall>& call,
@@ -272,7 +278,8 @@ private:
     int m_recordClosed = 0;
 
     mutable std::mutex m_flowLock;
-    std::vector<std::shared_ptr<CAPO>> m_flows; // guarded by m_flowLock
+    // By the flow's key: one entry per 5-tuple, however many objects the flow list made for it.
+    std::unordered_map<std::string, std::shared_ptr<CAPO>> m_flows; // guarded by m_flowLock
     std::shared_ptr<CAPO> m_signallingFlow;
     std::atomic<int> m_complete{0};
 };

@@ -33,6 +33,15 @@ int CAPO::AddPacket(const uint8_t* bytes, int length, int packetType, const char
     }
     if (packetType == 0)
         LogWarning("APO::AddPacket : No Packet Type Specified");
+    if (totalDatagrams > kRowDatagrams) {
+        if (m_lateRows.empty() || totalDatagrams != m_lastRowDatagram) {
+            TrimLateRows();
+            m_lateRows.push_back(0);
+        }
+        ++m_lateRows.back();
+        ++m_lateRowTotal;
+    }
+    m_lastRowDatagram = totalDatagrams;
     auto row = std::make_unique<CPacketRow>();
     row->sequenceNumber = static_cast<int32_t>(m_rows.GetCount());
     row->StampNow();
@@ -50,8 +59,31 @@ int CAPO::AddPacket(const uint8_t* bytes, int length, int packetType, const char
     return 1;
 }
 
+void CAPO::TrimLateRows() {
+    // A call or channel takes rows from the head, so late rows missing from the list are the
+    // oldest ones.
+    size_t taken = m_lateRowTotal - std::min(m_lateRowTotal, m_rows.GetCount());
+    while (taken > 0 && !m_lateRows.empty()) {
+        const size_t fromOldest = std::min<size_t>(taken, m_lateRows.front());
+        m_lateRows.front() -= static_cast<uint32_t>(fromOldest);
+        m_lateRowTotal -= fromOldest;
+        taken -= fromOldest;
+        if (m_lateRows.front() == 0)
+            m_lateRows.pop_front();
+    }
+    while (m_lateRows.size() >= kLateRowDatagrams) {
+        const size_t oldest = m_lateRows.front();
+        m_rows.RemoveRange(m_rows.GetCount() - m_lateRowTotal, oldest);
+        m_lateRowTotal -= oldest;
+        m_droppedRows += oldest;
+        m_lateRows.pop_front();
+    }
+}
+
 void CAPO::ClearPackets() {
     m_rows.RemoveAll();
+    m_lateRows.clear();
+    m_lateRowTotal = 0;
     traffic = FlowTraffic{};
 }
 

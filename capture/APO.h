@@ -5,7 +5,9 @@
 #include "core/InstanceCounters.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -145,14 +147,26 @@ public:
     // between messages); the flow owns it, so it goes with the flow.
     std::unique_ptr<CFlowStream> stream;
 
+    // A flow keeps the rows of its first kRowDatagrams datagrams until a call or channel takes
+    // them; after those, only the rows of its last kLateRowDatagrams datagrams, so a connection
+    // that lives for days without handing its rows on holds a bounded number of them. The late
+    // window still covers the datagram in hand (what an analyzer hands to its call or records)
+    // and a message that TCP reassembly gathered from several segments.
+    static constexpr uint64_t kRowDatagrams = 100;
+    static constexpr size_t kLateRowDatagrams = 16;
+
     // Appends a packet row (sequence number = rows before it). Null bytes or length 0: warning,
-    // nothing stored, 0. Type 0: warning, stored all the same. 1 when stored.
+    // nothing stored, 0. Type 0: warning, stored all the same. 1 when stored. Past the flow's
+    // first kRowDatagrams datagrams (counted in totalDatagrams), the first row of a datagram
+    // drops the untaken rows of the datagram kLateRowDatagrams back.
     int AddPacket(const uint8_t* bytes, int length, int packetType, const char* description,
                   const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
                   int destPort, const CClock_Time& captureTime, int adapterNumber);
     CPacketRows& GetPacketRows() { return m_rows; }
     // Deletes every row and zeroes the eight traffic counters.
     void ClearPackets();
+    // Rows dropped because no one took them before the late window moved past them.
+    uint64_t GetDroppedRowCount() const { return m_droppedRows; }
 
     // 1 when added, 0 when it was a user already (or null).
     int AddUser(CAPOUser* user);
@@ -190,7 +204,16 @@ private:
     uint32_t m_lastRtpSsrc = 0;
     int64_t m_creationTime;
     std::atomic<int64_t> m_lastActivity{0};
+    // Rows that later datagrams age out.
+    void TrimLateRows();
+
     CPacketRows m_rows;
+    // Rows per datagram past the first kRowDatagrams still held, oldest first; they are the
+    // tail of m_rows (rows are taken from the head).
+    std::deque<uint32_t> m_lateRows;
+    size_t m_lateRowTotal = 0;
+    uint64_t m_lastRowDatagram = 0;
+    uint64_t m_droppedRows = 0;
     std::atomic<CAPOList*> m_owner{nullptr};
 
     mutable std::mutex m_userLock;

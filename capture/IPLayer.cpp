@@ -16,6 +16,7 @@
 #include "platform/ByteReader.h"
 #include "platform/StrFormat.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <vector>
@@ -40,12 +41,21 @@ struct Located {
     int headerOffset = 0;
 };
 
+// The Ethertypes of a VLAN tag: 802.1Q, and the outer (service) tag of 802.1ad double tagging
+// with the older 0x9100 some switches still send in its place.
+constexpr uint16_t kVlanTagTypes[] = {0x8100, 0x88A8, 0x9100};
+
+bool IsVlanTag(uint16_t ethertype) {
+    return std::find(std::begin(kVlanTagTypes), std::end(kVlanTagTypes), ethertype) !=
+           std::end(kVlanTagTypes);
+}
+
 Located LocateDatagram(const ByteReader& frame, int length) {
-    if (frame.PeekU8(12) == 0x08 && frame.PeekU8(13) == 0x00)
+    if (frame.PeekU16(12) == 0x0800)
         return {true, kLinkHeader};
-    if (frame.PeekU8(12) == 0x81 && frame.PeekU8(13) == 0x00) {
+    if (IsVlanTag(frame.PeekU16(12))) {
         int tags = 0;
-        while (frame.PeekU8(12 + tags) == 0x81 && frame.PeekU8(13 + tags) == 0x00 &&
+        while (IsVlanTag(frame.PeekU16(static_cast<size_t>(12 + tags))) &&
                kLinkHeader + tags < length)
             tags += 4;
         return {true, kLinkHeader + tags};

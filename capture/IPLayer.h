@@ -12,11 +12,11 @@ inline constexpr const char* kIpLengthBeyondDataText =
     "The IP Datagram Total Length Value Is Greater Than The Data Received.\nThis Datagram May Be "
     "Corrupt.\nNo Information Will Be Extracted From This Datagram.";
 
-// Runs one captured frame through the IPv4 layer: finds the datagram behind Ethernet II, 802.1Q
-// or bare IPv4 framing, checks its header, finds or creates its flow in `flows`, stores the
-// frame as the flow's "IP Data" row, hands the datagram to the ICMP, TCP or UDP layer and
-// disposes of the flow by the layer's result. `wireLength` is the frame's length on the wire
-// (0 when unknown): a frame captured shorter than that was cut by the snap length, and its
+// Runs one captured frame through the IPv4 layer: finds the datagram behind Ethernet II, VLAN
+// tags (802.1Q, 802.1ad) or bare IPv4 framing, checks its header, finds or creates its flow in
+// `flows`, stores the frame as the flow's "IP Data" row, hands the datagram to the ICMP, TCP or UDP
+// layer and disposes of the flow by the layer's result. `wireLength` is the frame's length on the
+// wire (0 when unknown): a frame captured shorter than that was cut by the snap length, and its
 // datagram is counted as truncated rather than reported as corrupt. Returns the layer's result
 // (0 for a frame that reached no layer). Runs on the IP thread only.
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,

@@ -1,6 +1,7 @@
 #include "capture/Loaders.h"
 
 #include "capture/CaptureFile.h"
+#include "capture/LinkTypes.h"
 #include "capture/PacketAnalyzer.h"
 #include "core/Log.h"
 #include "core/Queue.h"
@@ -26,11 +27,10 @@ namespace {
 
 std::atomic<LoaderStatisticsReset> g_statisticsReset{nullptr};
 
-constexpr size_t kCookedHeaderLength = 16;
-constexpr size_t kCookedTypeOffset = 14;
-constexpr size_t kEthernetAddressBytes = 12;
-
-constexpr const char* kImportFilter = "(ip) or (vlan and ip)";
+// IPv4 bare or behind one or two VLAN tags (802.1Q, or an 802.1ad outer tag and an 802.1Q
+// inner one). Each "vlan" moves the offsets of what follows it by a tag, so the second tag is
+// asked for inside the first one's clause.
+constexpr const char* kImportFilter = "(ip) or (vlan and (ip or (vlan and ip)))";
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -222,6 +222,10 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
                                                       pcap_close);
     if (!handle)
         return LOAD_PCAP_REFUSED;
+    frames.linkType = pcap_datalink(handle.get());
+    const LinkFraming framing = LinkFramingOf(frames.linkType);
+    if (framing == LinkFraming::Unsupported)
+        return LOAD_LINK_TYPE;
     // Link types without VLAN tags do not know the "vlan" keyword: they get the plain IPv4
     // filter.
     const char* filter = kImportFilter;
@@ -238,9 +242,7 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     // counted: a file of IPv6 or PPPoE frames is not an empty file.
     std::unique_ptr<bpf_program, void (*)(bpf_program*)> ipv4Filter(&program, pcap_freecode);
 
-    // The layers read Ethernet II; a Linux cooked-mode header carries its protocol type in its
-    // last two bytes, so it becomes an Ethernet header with zero addresses.
-    const bool cooked = pcap_datalink(handle.get()) == DLT_LINUX_SLL;
+    // The layers read Ethernet II: the other link headers become one with zero addresses.
     std::vector<uint8_t> converted;
 
     PrepareQueue(queue);
@@ -260,12 +262,8 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
             bytes += header->caplen;
             ++g_CapturedFrames;
             g_CapturedBytes += header->caplen;
-            std::span<const uint8_t> frame(data, header->caplen);
-            if (cooked && frame.size() >= kCookedHeaderLength) {
-                converted.assign(kEthernetAddressBytes, 0);
-                converted.insert(converted.end(), frame.begin() + kCookedTypeOffset, frame.end());
-                frame = converted;
-            }
+            const std::span<const uint8_t> frame =
+                AsEthernetFrame(framing, std::span<const uint8_t>(data, header->caplen), converted);
             size_t count =
                 PutFrame(queue, frame, static_cast<int32_t>(header->ts.tv_sec),
                          static_cast<int32_t>(header->ts.tv_usec), CQueued_Object::kImported);

@@ -27,20 +27,26 @@ enum : int {
     LOAD_PCAP_REFUSED = 4, // libpcap does not read it
     LOAD_READ_ERROR = 6,   // libpcap reported a read error
     LOAD_NO_IPV4 = 7,      // frames read, but none of them IPv4 (IPv6, PPPoE, ...)
+    LOAD_LINK_TYPE = 8,    // a link type the layers do not decode (802.11, USB, ...)
 };
 
-// The frames of a libpcap import: every frame of the file, and those that went to the analysis.
+// What a libpcap import learnt of its file: every frame of the file, those that went to the
+// analysis, and the file's link type (a DLT_ value; -1 before libpcap opened it).
 struct LoadFrameCounts {
     int64_t read = 0;
     int64_t imported = 0;
+    int linkType = -1;
 };
 
 // Replays a native capture file into `queue` (frames tagged CQueued_Object::kReplayed).
 // `progress` may be null.
 int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress);
-// Imports the IPv4 frames (bare or behind an 802.1Q tag) of a libpcap or pcapng file into
-// `queue` (frames tagged CQueued_Object::kImported). `counts` (may be null) receives how many
-// frames were read and imported, so that a file of other frames can be told from an empty one.
+// Imports the IPv4 frames (bare, behind Ethernet II with up to two VLAN tags, Linux cooked v1 or
+// v2, or a BSD loopback header) of a libpcap or pcapng file into `queue` (frames tagged
+// CQueued_Object::kImported), every one as an Ethernet II frame. `counts` (may be null) receives
+// how many frames were read and imported, so that a file of other frames can be told from an
+// empty one, and the link type, which names the link type of a file refused with
+// LOAD_LINK_TYPE.
 int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress,
                             LoadFrameCounts* counts = nullptr);
 

@@ -1,6 +1,8 @@
 #include "capture/PacketRows.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <ctime>
 
 void CPacketRow::StampNow() {
@@ -31,6 +33,18 @@ std::unique_ptr<CPacketRow> CPacketRows::RemoveHead() {
     if (m_position > 0)
         --m_position;
     return row;
+}
+
+void CPacketRows::RemoveRange(size_t first, size_t count) {
+    if (first >= m_rows.size())
+        return;
+    const size_t last = first + std::min(count, m_rows.size() - first);
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(first),
+                 m_rows.begin() + static_cast<std::ptrdiff_t>(last));
+    if (m_position > last)
+        m_position -= last - first;
+    else if (m_position > first)
+        m_position = first;
 }
 
 void CPacketRows::RemoveAll() {

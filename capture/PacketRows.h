@@ -52,6 +52,9 @@ public:
     int Add(std::unique_ptr<CPacketRow> row);
     // Detaches the first row, null for an empty list.
     std::unique_ptr<CPacketRow> RemoveHead();
+    // Deletes `count` rows from position `first` on (fewer when the list ends first); a walk in
+    // progress keeps pointing at the same next row, or at the row after the deleted ones.
+    void RemoveRange(size_t first, size_t count);
     // Deletes every row.
     void RemoveAll();
     // The walk: the first row (null when empty), then each next one (null at the end).

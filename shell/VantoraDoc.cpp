@@ -13,6 +13,7 @@
 #include "capture/APO.h"
 #include "capture/APOList.h"
 #include "capture/IPThread.h"
+#include "capture/LinkTypes.h"
 #include "capture/Loaders.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketAnalyzer.h"
@@ -68,9 +69,12 @@ const LoadFailureText kPcapFailures[] = {
     {"Unable To Open File With WinPcap.", "Open Failed"},
     {"Unable To Set WinPcap Filter.", "Filter Failed"},
     {"An I/O Error Occurred Reading Ethereal Capture File\n'%s'.", "Read Failed"},
-    {"'%s'\n%s frames read, none IPv4: the analyzer follows IPv4 only (bare or behind an "
-     "802.1Q tag), not IPv6, PPPoE or other frames.",
-     "No IPv4 Frames", true},
+    {"'%s'\n%s frames read, none IPv4: the analyzer follows IPv4 only (bare or behind 802.1Q "
+     "or 802.1ad tags), not IPv6, PPPoE or other frames.",
+     "No IPv4 Frames", LoadFailureDetail::FramesRead},
+    {"'%s'\nUses The Link Type %s, Which Vantora Does Not Decode.\nVantora Reads Ethernet, "
+     "Linux Cooked, BSD Loopback And Raw IP Captures.",
+     "Unsupported Link Type", LoadFailureDetail::LinkType},
 };
 
 int64_t Now() {
@@ -93,11 +97,25 @@ int ProgressPercent(int64_t processed, int64_t waiting) {
     return static_cast<int>(processed * 100 / total);
 }
 
+// The text's second %s, from what the import learnt of the file.
+std::string FailureDetail(LoadFailureDetail detail, const LoadFrameCounts& frames) {
+    switch (detail) {
+    case LoadFailureDetail::FramesRead:
+        return Grouped(frames.read);
+    case LoadFailureDetail::LinkType:
+        return LinkTypeText(frames.linkType);
+    case LoadFailureDetail::None:
+        break;
+    }
+    return {};
+}
+
 void ShowLoadFailure(const LoadFailureText& failure, const std::string& path,
-                     int64_t framesRead = 0) {
+                     const LoadFrameCounts& frames = {}) {
     const std::string text =
-        failure.countsFrames ? StrFormat(failure.text, path.c_str(), Grouped(framesRead).c_str())
-                             : StrFormat(failure.text, path.c_str());
+        failure.detail == LoadFailureDetail::None
+            ? StrFormat(failure.text, path.c_str())
+            : StrFormat(failure.text, path.c_str(), FailureDetail(failure.detail, frames).c_str());
     LogError("%s", text.c_str());
     // Quiet mode answers the box with a log line, so a failed load never blocks.
     UserPrompt::MessageBox(text, failure.caption, PromptButtons::Ok, PromptIcon::Error);
@@ -794,7 +812,7 @@ void CVantoraDoc::RunImport(const std::string& path, CIPQueue* input, CLoadProgr
     const int result = input != nullptr ? LoadEtherealFileToQueue(path, *input, progress, &frames)
                                         : LOAD_CANNOT_OPEN;
     if (const LoadFailureText* failure = ReplayLoadFailure(false, result)) {
-        ShowLoadFailure(*failure, path, frames.read);
+        ShowLoadFailure(*failure, path, frames);
         if (progress)
             progress->HideProgress();
         MessageBus::PostFrameMessage(UM_IMPORT_EOF);

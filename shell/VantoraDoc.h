@@ -21,11 +21,17 @@ class TimerQueue;
 // statistics, the stop request with the loaders, the input-paused flag with the IP queue).
 extern std::atomic<bool> g_AppendTrace;
 
+// What the second %s of a load failure's text names.
+enum class LoadFailureDetail {
+    None,
+    FramesRead, // the frames read from the file
+    LinkType,   // the file's link type, named and numbered
+};
 // Results of a file load that end a replay or import with a message.
 struct LoadFailureText {
     const char* text; // one %s: the path (some texts have none)
     const char* caption;
-    bool countsFrames = false; // a second %s: the frames read from the file
+    LoadFailureDetail detail = LoadFailureDetail::None;
 };
 // The message for a loader result, or null when the result goes on to the analysis.
 const LoadFailureText* ReplayLoadFailure(bool native, int result);

@@ -5,9 +5,9 @@
 #include "capture/Packet.h"
 #include "capture/TCPLayer.h"
 #include "capture/UDPLayer.h"
+#include "core/TrafficLog.h"
 #include "sip/Aggregate.h"
 #include "sip/SipAnalyzer.h"
-#include "core/TrafficLog.h"
 
 #include <string>
 #include <string_view>
@@ -66,6 +66,11 @@ short SipStreamLayer(CPacket* segment, CAPO* flow) {
                            flow->GetDestAddress().c_str(), flow->GetDestPort());
     }
     return 1;
+}
+
+std::size_t SipStreamBufferedLength(const CAPO& flow) {
+    const auto* stream = dynamic_cast<const CSipStream*>(flow.stream.get());
+    return stream != nullptr ? stream->aggregate.GetBufferedLength() : 0;
 }
 
 void InstallSipStreamLayer() {

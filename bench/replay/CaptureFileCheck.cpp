@@ -1,6 +1,7 @@
 #include "bench/replay/CaptureFileCheck.h"
 
 #include "capture/CaptureFile.h"
+#include "capture/LinkTypes.h"
 #include "platform/StrFormat.h"
 
 #include <pcap/pcap.h>
@@ -62,6 +63,14 @@ bool CountPcapFrames(const std::string& path, CaptureFileFacts& facts, std::stri
                                                       pcap_close);
     if (!handle) {
         error = StrFormat("libpcap cannot read it: %s", text);
+        return false;
+    }
+    // The import refuses such a file before its first frame; said here, the replay does not
+    // report its frames as read and "none IPv4".
+    const int linkType = pcap_datalink(handle.get());
+    if (LinkFramingOf(linkType) == LinkFraming::Unsupported) {
+        error = StrFormat("uses the link type %s, which Vantora does not decode",
+                          LinkTypeText(linkType).c_str());
         return false;
     }
     for (;;) {

@@ -16,6 +16,7 @@ struct CaptureFileFacts {
 };
 
 // Reads the whole file. False, with a one-line reason in `error`, for a file that is missing,
-// unreadable, not a capture file, cut off inside a frame, or without a single frame: the
-// replay would otherwise analyse part of it and report figures as if it were whole.
+// unreadable, not a capture file, of a link type the analyzer does not decode, cut off inside a
+// frame, or without a single frame: the replay would otherwise analyse part of it and report
+// figures as if it were whole.
 bool CheckCaptureFile(const std::string& path, CaptureFileFacts& facts, std::string& error);

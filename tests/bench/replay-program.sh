@@ -92,6 +92,14 @@ refused header-only "$work/header-only.pcap" "no frames"
 refused native-cut "$source_dir/tests/data/fuzz/vora_loader/truncated.Vora" "truncated"
 # Frames, but IPv6 ones: said as such, not as an empty file.
 refused ipv6 "$testdata/heplify__sip_ipv6_udp.pcap" "6 frames read, none IPv4"
+# An 802.11 file (link type 105) of one 40-byte frame: refused by its link type's name.
+{
+    printf '\xd4\xc3\xb2\xa1\x02\x00\x04\x00\x00\x00\x00\x00\x00\x00\x00\x00'
+    printf '\xff\xff\x00\x00\x69\x00\x00\x00'
+    printf '\x00\x00\x00\x00\x00\x00\x00\x00\x28\x00\x00\x00\x28\x00\x00\x00'
+    head -c 40 /dev/zero
+} > "$work/wifi.pcap"
+refused wifi "$work/wifi.pcap" "link type IEEE802_11 (105)"
 
 "$replay" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "no argument: exit not 2"

@@ -149,6 +149,59 @@ TEST_F(DataConnectionTest, TheSignallingFlowIsNotAttached) {
     EXPECT_EQ(flow->GetUserCount(), 0u);
 }
 
+TEST_F(DataConnectionTest, ANewFlowObjectForAHeldFiveTupleReplacesTheOldOne) {
+    auto connection = std::make_shared<CDataConnection>();
+    const int64_t adds = ReadCounter(InstanceCounter::DataConnectionApoListAdds);
+    const int64_t removes = ReadCounter(InstanceCounter::DataConnectionApoListRemoves);
+    auto first = MakeFlow();
+    AddFlowRow(*first, 1);
+    connection->AddPackets(first, kMessage, 4, 3009, "REGISTER", "a", 1, "b", 2, Seconds(1), 0);
+    auto second = MakeFlow();
+    AddFlowRow(*second, 2);
+    second->traffic.ipDatagrams = 1;
+    connection->AddPackets(second, kMessage, 4, 3009, "REGISTER", "a", 1, "b", 2, Seconds(2), 0);
+
+    // One flow per 5-tuple: the newer object, with the rows of both taken over.
+    ASSERT_EQ(connection->GetFlowCount(), 1u);
+    EXPECT_EQ(connection->GetFlows().front(), second);
+    EXPECT_EQ(first->GetUserCount(), 0u);
+    EXPECT_EQ(second->GetUserCount(), 1u);
+    EXPECT_EQ(connection->GetPacketRows().GetCount(), 4u);
+    EXPECT_EQ(connection->GetPacketRows().At(2)->bytes[0], 2);
+    EXPECT_EQ(connection->GetTraffic().ipDatagrams, 1u);
+    EXPECT_EQ(ReadCounter(InstanceCounter::DataConnectionApoListAdds), adds + 2);
+    EXPECT_EQ(ReadCounter(InstanceCounter::DataConnectionApoListRemoves), removes + 1);
+
+    // Letting go of the replaced object again leaves its successor attached.
+    EXPECT_EQ(first->RemoveUser(connection.get()), 0);
+    EXPECT_EQ(connection->GetFlowCount(), 1u);
+
+    // Another 5-tuple is another flow.
+    connection->AddPackets(MakeFlow(5062), kMessage, 4, 3009, "REGISTER", "a", 1, "b", 2,
+                           Seconds(3), 0);
+    EXPECT_EQ(connection->GetFlowCount(), 2u);
+
+    connection.reset();
+    EXPECT_EQ(second->GetUserCount(), 0u);
+    EXPECT_EQ(ReadCounter(InstanceCounter::DataConnectionApoListRemoves), removes + 3);
+}
+
+TEST_F(DataConnectionTest, AFlowThatStillServesAnotherConnectionSurvivesItsReplacement) {
+    auto keeper = std::make_shared<CDataConnection>();
+    auto refreshed = std::make_shared<CDataConnection>();
+    auto shared = MakeFlow();
+    keeper->AddPackets(shared, kMessage, 4, 3009, "INVITE", "a", 1, "b", 2, Seconds(1), 0);
+    refreshed->AddPackets(shared, kMessage, 4, 3009, "REGISTER", "a", 1, "b", 2, Seconds(1), 0);
+    APOList().Add(shared);
+
+    refreshed->AddPackets(MakeFlow(), kMessage, 4, 3009, "REGISTER", "a", 1, "b", 2, Seconds(2), 0);
+    EXPECT_EQ(shared->GetUserCount(), 1u);
+    EXPECT_EQ(shared->GetFirstUser(), keeper.get());
+    EXPECT_EQ(shared->GetOwner(), &APOList());
+    EXPECT_EQ(keeper->GetFlows(), std::vector<std::shared_ptr<CAPO>>{shared});
+    APOList().Remove(shared.get());
+}
+
 TEST_F(DataConnectionTest, AValueKeepsItsFirstLabel) {
     CDataConnection connection;
     const int64_t before = ReadCounter(InstanceCounter::DataConnectionWatchesCreated);

@@ -9,9 +9,9 @@
 #include "capture/UDPLayer.h"
 #include "core/Clock_Time.h"
 #include "core/Statistics.h"
-#include "tests/kit/LogCapture.h"
 #include "tests/capture/FrameBuilder.h"
 #include "tests/capture/PcapFrames.h"
+#include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +69,12 @@ TEST_F(IPLayerTest, ProgramErrorsForUnusableFrames) {
     Feed(small);
     const Bytes huge(65536, 0);
     Feed(huge);
-    EXPECT_EQ(log.Occurrences("Internet Protocol Analyzer\nProgram Error 10 - A Null Packet Buffer"), 1);
-    EXPECT_EQ(log.Occurrences("Internet Protocol Analyzer\nProgram Error 11 - A Zero Length Packet"), 1);
-    EXPECT_EQ(log.Occurrences("Internet Protocol Analyzer\nProgram Error 12 - A Packet Too Large"), 1);
+    EXPECT_EQ(
+        log.Occurrences("Internet Protocol Analyzer\nProgram Error 10 - A Null Packet Buffer"), 1);
+    EXPECT_EQ(
+        log.Occurrences("Internet Protocol Analyzer\nProgram Error 11 - A Zero Length Packet"), 1);
+    EXPECT_EQ(log.Occurrences("Internet Protocol Analyzer\nProgram Error 12 - A Packet Too Large"),
+              1);
     EXPECT_EQ(NetPackets(NetRow::Processed), 0);
 }
 
@@ -130,6 +133,27 @@ TEST_F(IPLayerTest, TaggedAndBareFramesAreFound) {
     arp[13] = 0x06;
     EXPECT_EQ(Feed(arp), 0);
     EXPECT_EQ(flows.GetCount(), 0u);
+}
+
+// 802.1ad double tagging (an 0x88A8 or 0x9100 service tag before the 802.1Q one) is a stack of
+// VLAN tags like any other: the datagram follows the last tag. Before, the 0x88A8 frame was
+// dropped unseen.
+TEST_F(IPLayerTest, ServiceTagsAreVlanTagsToo) {
+    for (const uint16_t outer : {0x88A8, 0x9100}) {
+        SCOPED_TRACE(outer);
+        Bytes tagged = {0,  1, 2, 3,    4,    5,    6,    7,    8,    9,    10,
+                        11, 0, 0, 0x00, 0x64, 0x81, 0x00, 0x00, 0xC8, 0x08, 0x00};
+        testkit::Put16(tagged, 12, outer);
+        tagged.insert(tagged.end(), kRtpDatagram.begin(), kRtpDatagram.end());
+        EXPECT_EQ(Feed(tagged), 1);
+        auto flow = flows.Find("10.0.0.1", 20000, "10.0.0.2", 30000, 17);
+        ASSERT_NE(flow, nullptr);
+        EXPECT_EQ(flow->GetSourceMAC(), "060708090A0B");
+        const CPacketRow* row = flow->GetPacketRows().At(0);
+        ASSERT_EQ(row->GetLength(), static_cast<int>(14 + kRtpDatagram.size()));
+        EXPECT_EQ(row->bytes[14], 0x45);
+        flows.Clear();
+    }
 }
 
 TEST_F(IPLayerTest, HeaderChecksReportAndDrop) {

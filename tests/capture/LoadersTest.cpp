@@ -4,11 +4,14 @@
 #include "capture/PacketAnalyzer.h"
 #include "core/Queue.h"
 #include "tests/capture/CaptureTestHelpers.h"
+#include "tests/capture/FrameBuilder.h"
+#include "tests/capture/LinkFrames.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using testkit::MakeFrame;
@@ -240,6 +243,95 @@ TEST_F(LoaderTest, ARecordingIsReplayedAsItWasCaptured) {
     testkit::WriteNativeFile(m_dir / "gsm.Vora", pcapFrames);
     EXPECT_EQ(LoadCaptureFileToQueue((m_dir / "gsm.Vora").string(), m_queue, nullptr), LOAD_OK);
     EXPECT_EQ(Drain(CQueued_Object::kReplayed), pcapFrames);
+}
+
+// Two IPv4 frames and an ARP frame of each link type the import decodes: the IPv4 frames reach
+// the queue as Ethernet II (zero addresses where the link type has none), the ARP frame is read
+// and passed over. Before, the cooked v2 and loopback frames went to the queue unconverted and
+// the IP layer dropped them unseen (LOAD_OK, nothing analysed); the 802.1ad frames did not pass
+// the filter (LOAD_NO_IPV4).
+TEST_F(LoaderTest, EveryDecodedLinkTypeIsImportedAsEthernet) {
+    using testkit::Bytes;
+    const Bytes first = testkit::EthernetFrame(testkit::Ipv4Datagram(
+        17, {10, 0, 0, 1}, {10, 0, 0, 2}, testkit::UdpDatagram(5060, 5060, testkit::ToBytes("a"))));
+    const Bytes second = testkit::EthernetFrame(testkit::Ipv4Datagram(
+        6, {10, 0, 0, 2}, {10, 0, 0, 1}, testkit::TcpSegment(5060, 40000, 1, 0x02)));
+    Bytes arp = first;
+    arp[13] = 0x06;
+    const auto zeroAddressed = [](Bytes frame) {
+        std::fill(frame.begin(), frame.begin() + 12, uint8_t{0});
+        return frame;
+    };
+    using Wrap = Bytes (*)(const Bytes&);
+    struct Case {
+        const char* name;
+        int linkType;
+        Wrap wrap;
+        bool keepsAddresses;
+    } cases[] = {
+        {"ethernet", DLT_EN10MB, [](const Bytes& frame) { return frame; }, true},
+        {"802.1ad", DLT_EN10MB, &testkit::DoubleTaggedFrame, true},
+        {"cooked_v1", DLT_LINUX_SLL, &testkit::CookedFrame, false},
+        {"cooked_v2", DLT_LINUX_SLL2, &testkit::Cooked2Frame, false},
+        {"null", DLT_NULL, &testkit::NullFrame, false},
+        {"loop", DLT_LOOP, &testkit::LoopFrame, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = m_dir / (std::string(c.name) + ".pcap");
+        // A loopback header has no room for ARP: its place is taken by an IPv6 family.
+        Bytes other = c.wrap(arp);
+        if (c.linkType == DLT_NULL || c.linkType == DLT_LOOP)
+            other[c.linkType == DLT_NULL ? 0 : 3] = 24;
+        ASSERT_TRUE(testkit::WriteLinkTypeFile(
+            path, c.linkType,
+            {{c.wrap(first), 1000000}, {other, 1000001}, {c.wrap(second), 1000002}}));
+        LoadFrameCounts counts;
+        EXPECT_EQ(LoadEtherealFileToQueue(path.string(), m_queue, nullptr, &counts), LOAD_OK);
+        EXPECT_EQ(counts.linkType, c.linkType);
+        EXPECT_EQ(counts.read, 3);
+        EXPECT_EQ(counts.imported, 2);
+        const std::vector<TestFrame> queued = Drain(CQueued_Object::kImported);
+        ASSERT_EQ(queued.size(), 2u);
+        if (c.keepsAddresses) {
+            EXPECT_EQ(queued[0].bytes, c.wrap(first));
+            EXPECT_EQ(queued[1].bytes, c.wrap(second));
+        } else {
+            EXPECT_EQ(queued[0].bytes, zeroAddressed(first));
+            EXPECT_EQ(queued[1].bytes, zeroAddressed(second));
+        }
+        EXPECT_EQ(queued[1].microseconds, 2);
+    }
+}
+
+// A link type the layers do not decode is refused before its first frame, with the link type
+// for the message. Before, the 802.11 file's IPv4 frames passed the filter and were dropped by
+// the IP layer (LOAD_OK with nothing analysed), and the USB file failed as a filter it cannot
+// take (LOAD_PCAP_REFUSED).
+TEST_F(LoaderTest, AFileOfALinkTypeTheLayersDoNotDecodeIsRefused) {
+    const testkit::Bytes ethernet = testkit::EthernetFrame(testkit::Ipv4Datagram(
+        17, {10, 0, 0, 1}, {10, 0, 0, 2}, testkit::UdpDatagram(5060, 5060, testkit::ToBytes("a"))));
+    struct Case {
+        const char* name;
+        int linkType;
+        testkit::Bytes frame;
+    } cases[] = {
+        {"wifi", DLT_IEEE802_11, testkit::Wifi80211Frame(ethernet)},
+        {"usb", DLT_USB_LINUX, testkit::Bytes(64, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = m_dir / (std::string(c.name) + ".pcap");
+        ASSERT_TRUE(testkit::WriteLinkTypeFile(path, c.linkType, {{c.frame, 1000000}}));
+        LoadFrameCounts counts;
+        EXPECT_EQ(LoadEtherealFileToQueue(path.string(), m_queue, nullptr, &counts),
+                  LOAD_LINK_TYPE);
+        EXPECT_EQ(counts.linkType, c.linkType);
+        EXPECT_EQ(counts.read, 0);
+        EXPECT_EQ(counts.imported, 0);
+        EXPECT_TRUE(Drain(CQueued_Object::kImported).empty());
+        EXPECT_EQ(g_CapturedFrames, 0);
+    }
 }
 
 TEST(LoaderTables, ProgressStepAndThrottle) {
