@@ -117,9 +117,8 @@ void CDataConnection::AddError(const std::string& text) {
 }
 
 void CDataConnection::SetWatched() {
-    if (m_watched != 0)
+    if (m_watched.exchange(1, std::memory_order_acq_rel) != 0)
         return;
-    m_watched = 1;
     if (Configuration.GetRecordWatches() && !IsRecording())
         OpenRecordFile();
 }

@@ -111,7 +111,7 @@ public:
     int GetErrorCode() const { return m_errorCode; }
     void SetErrorCode(int code) { m_errorCode = code; }
 
-    bool IsWatched() const { return m_watched != 0; }
+    bool IsWatched() const { return m_watched.load(std::memory_order_acquire) != 0; }
     void SetWatched();
     bool IsComplete() const { return m_complete != 0; }
     bool IsRecording() const;
@@ -244,7 +244,8 @@ private:
     int m_state = STATE_CONNECTING;
     std::string m_stateText;
     int m_error = 0;
-    int m_watched = 0;
+    // Set by the view's watch check on the user-interface thread, read by the analyzers.
+    std::atomic<int> m_watched{0};
     int64_t m_startTime = 0;
     int64_t m_endTime = 0;
     CClock_Time m_firstPacketTime;

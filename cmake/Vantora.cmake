@@ -15,12 +15,27 @@ if(VANTORA_SANITIZE)
     target_link_options(vantora_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+option(VANTORA_TSAN "Build with ThreadSanitizer (build-tsan, scripts/test --tsan)" OFF)
+if(VANTORA_TSAN)
+    if(VANTORA_SANITIZE OR VANTORA_FUZZ)
+        message(FATAL_ERROR "VANTORA_TSAN does not combine with VANTORA_SANITIZE or VANTORA_FUZZ")
+    endif()
+    # cmake/tsan/TimedLocks.h says why every file gets it.
+    target_compile_options(vantora_build_flags INTERFACE
+        -fsanitize=thread -fno-omit-frame-pointer
+        $<$<COMPILE_LANGUAGE:CXX>:--include=${PROJECT_SOURCE_DIR}/cmake/tsan/TimedLocks.h>)
+    target_link_options(vantora_build_flags INTERFACE -fsanitize=thread)
+endif()
+
 if(VANTORA_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "VANTORA_FUZZ needs clang (CXX=clang++)")
     endif()
+    # An undefined-behaviour report aborts the input like a crash, so libFuzzer keeps it and the
+    # run fails; recovering would let the finding scroll past in the log.
     target_compile_options(vantora_build_flags INTERFACE
-        -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+        -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
     target_link_options(vantora_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -167,7 +168,10 @@ private:
 
     StatusDialogFactory m_statusFactory;
     std::unique_ptr<CLoadProgress> m_statusDialog;
-    std::unique_ptr<Thread> m_loadThread;
+    // The window's messages (an end of file, the session timer) may stop a run from another
+    // thread than the one that started its load.
+    std::mutex m_loadLock;
+    std::unique_ptr<Thread> m_loadThread; // guarded by m_loadLock
     std::string m_title;
     std::string m_pathName;
     Thread* m_queueWriterThread = nullptr;

@@ -126,6 +126,7 @@ void CVantoraDoc::EnsureStatusDialog() {
 }
 
 bool CVantoraDoc::WaitForLoad(std::chrono::milliseconds timeout) {
+    std::lock_guard lock(m_loadLock);
     if (!m_loadThread)
         return true;
     if (!m_loadThread->WaitForComplete(timeout))
@@ -156,9 +157,12 @@ bool CVantoraDoc::StartLoad(const std::string& path, bool native) {
     EnsureStatusDialog();
     m_pathName = path;
     SetTitle(BaseName(path));
-    m_loadThread = native ? StartReplayThread(path, m_statusDialog.get())
-                          : StartImportThread(path, m_statusDialog.get());
-    return m_loadThread != nullptr;
+    std::unique_ptr<Thread> thread = native ? StartReplayThread(path, m_statusDialog.get())
+                                            : StartImportThread(path, m_statusDialog.get());
+    const bool started = thread != nullptr;
+    std::lock_guard lock(m_loadLock);
+    m_loadThread = std::move(thread);
+    return started;
 }
 
 bool CVantoraDoc::OnFileReplayCall(const std::string& path) {
@@ -185,9 +189,11 @@ int CVantoraDoc::StartAutoReplay() {
         return 0;
     }
     EnsureStatusDialog();
-    m_loadThread = Configuration.GetRecordingFileVantoraMode()
-                       ? StartReplayThread(path, m_statusDialog.get())
-                       : StartImportThread(path, m_statusDialog.get());
+    std::unique_ptr<Thread> thread = Configuration.GetRecordingFileVantoraMode()
+                                         ? StartReplayThread(path, m_statusDialog.get())
+                                         : StartImportThread(path, m_statusDialog.get());
+    std::lock_guard lock(m_loadLock);
+    m_loadThread = std::move(thread);
     return IsRunning() ? 1 : 0;
 }
 
