@@ -11,6 +11,7 @@
 #include "media/AlertAlarm.h"
 #include "media/TrapQueue.h"
 #include "shell/HeadlessWindow.h"
+#include "shell/StationMessages.h"
 #include "shell/VantoraDoc.h"
 #include "tests/shell/HeadlessRunTest.h"
 
@@ -251,22 +252,22 @@ TEST_F(HeadlessWindowTest, NewAlertsAndAlarmsGoToTheTrapQueueAtOnce) {
     g_TrapQueue.Stop();
 }
 
+// The watch map belongs to the user-interface thread: the check runs there, as the window's
+// loop would run it.
 TEST_F(HeadlessWindowTest, ACallThatMatchesAWatchIsMarkedWatched) {
     g_Watches.clear();
     auto call = std::make_shared<CSipCall>();
     call->SetLabelValue("To", "sip:service@127.0.0.1:5070");
-    auto message = [&call] {
-        return ViewMessage{MessageTarget::MainView, UM_ADD_CALL, 0, call, &typeid(CVoIPCall)};
-    };
-    RunWindow();
+    const ViewMessage message{MessageTarget::MainView, UM_ADD_CALL, 0, call, &typeid(CVoIPCall)};
     // Without watches nothing is looked up.
-    window->Deliver(message());
+    EXPECT_EQ(HandleStationMessage(&doc, message), 1);
+    EXPECT_FALSE(call->IsWatched());
     Configuration.SetPatternMatchWatches(true);
     g_Watches["service"] = nullptr;
-    window->Deliver(message());
-    for (int i = 0; i < 200 && !call->IsWatched(); ++i)
-        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(HandleStationMessage(&doc, message), 1);
     EXPECT_TRUE(call->IsWatched());
+    // A message without its object is refused.
+    EXPECT_EQ(HandleStationMessage(&doc, ViewMessage{MessageTarget::MainView, UM_UPDATE_CALL}), 0);
     g_Watches.clear();
 }
 
