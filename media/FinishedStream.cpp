@@ -3,11 +3,7 @@
 #include "calls/MediaKeys.h"
 #include "media/RTP_Media_Channel.h"
 
-namespace {
-
-// The piece is scored as the call's end scores a live channel: from the same inputs, brought up
-// to date without a sample in the quality series.
-StreamQualityInputs QualityInputs(CRTP_Media_Channel& stream) {
+StreamQualityInputs ReadQualityInputs(CRTP_Media_Channel& stream, bool audio, bool peek) {
     StreamQualityInputs in;
     in.packets = stream.packets;
     in.meanInterval = stream.packetInterval.GetMean();
@@ -18,9 +14,10 @@ StreamQualityInputs QualityInputs(CRTP_Media_Channel& stream) {
     in.perfectListeningMos = stream.perfectListeningMos;
     in.perfectConversationalR = stream.perfectConversationalR;
     in.perfectConversationalMos = stream.perfectConversationalMos;
-    if (stream.kind == MEDIA_KIND_AUDIO) {
+    if (audio) {
         VQmonStreamMetrics metrics{};
-        in.hasVoiceQuality = stream.voiceQuality.PeekQOSInfo(metrics);
+        in.hasVoiceQuality = peek ? stream.voiceQuality.PeekQOSInfo(metrics)
+                                  : stream.voiceQuality.GetQOSInfo(metrics);
         in.listeningR = metrics.listeningR;
         in.conversationalR = metrics.conversationalR;
         in.listeningMos = metrics.listeningMos;
@@ -28,8 +25,6 @@ StreamQualityInputs QualityInputs(CRTP_Media_Channel& stream) {
     }
     return in;
 }
-
-} // namespace
 
 bool CFinishedStream::IsAudio() const {
     return kind == MEDIA_KIND_AUDIO;
@@ -61,7 +56,8 @@ CFinishedStream FinishStream(CRTP_Media_Channel& stream, int mediaType) {
     record.maxInterval = stream.packetInterval.GetMax();
     record.meanJitter = stream.jitter.GetMean();
     record.maxJitter = stream.jitter.GetMax();
-    record.quality = QualityInputs(stream);
+    // Scored as the call's end scores a live channel, without a sample in the quality series.
+    record.quality = ReadQualityInputs(stream, stream.kind == MEDIA_KIND_AUDIO, true);
     const bool sourceSide = mediaType < MEDIA_DEST_AUDIO;
     if (record.IsAudio())
         record.score =

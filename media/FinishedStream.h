@@ -43,6 +43,10 @@ struct CFinishedStream {
     bool IsVideo() const;
 };
 
+// What a stream is scored by: its counts, intervals, jitter and best values and, for audio, its
+// voice-quality figures, brought up to date (`peek`: without a sample in the quality series).
+StreamQualityInputs ReadQualityInputs(CRTP_Media_Channel& stream, bool audio, bool peek);
+
 // The record of what `stream` measured so far, taken just before it restarts. `mediaType` is
 // the channel's place in the call.
 CFinishedStream FinishStream(CRTP_Media_Channel& stream, int mediaType);

@@ -4,6 +4,7 @@
 #include "calls/VoIPCall.h"
 #include "core/Statistics.h"
 #include "media/CallMediaChannels.h"
+#include "media/FinishedStream.h"
 #include "media/RTP_Media_Channel.h"
 #include "media/RTP_Media_Channel_List.h"
 
@@ -72,25 +73,11 @@ bool ReadStreamInputs(CVoIPCall& call, CCallRollupSink::Stream stream, bool peek
     CRTP_Media_Channel* channel = StreamOf(call, stream);
     if (channel == nullptr)
         return false;
-    in.packets = channel->packets;
-    in.meanInterval = channel->packetInterval.GetMean();
-    in.lastJitter = channel->jitter.GetLast();
-    in.meanJitter = channel->jitter.GetMean();
-    in.perfectInterval = channel->perfectInterval;
-    in.perfectListeningR = channel->perfectListeningR;
-    in.perfectListeningMos = channel->perfectListeningMos;
-    in.perfectConversationalR = channel->perfectConversationalR;
-    in.perfectConversationalMos = channel->perfectConversationalMos;
-    if (stream == CCallRollupSink::SOURCE_AUDIO || stream == CCallRollupSink::DEST_AUDIO) {
-        VQmonStreamMetrics metrics{};
-        in.hasVoiceQuality = peek ? channel->voiceQuality.PeekQOSInfo(metrics)
-                                  : channel->voiceQuality.GetQOSInfo(metrics);
-        in.listeningR = metrics.listeningR;
-        in.conversationalR = metrics.conversationalR;
-        in.listeningMos = metrics.listeningMos;
-        in.conversationalMos = metrics.conversationalMos;
+    const bool audio =
+        stream == CCallRollupSink::SOURCE_AUDIO || stream == CCallRollupSink::DEST_AUDIO;
+    in = ReadQualityInputs(*channel, audio, peek);
+    if (audio)
         TakeFinishedVoiceInputs(call, stream, in);
-    }
     return true;
 }
 

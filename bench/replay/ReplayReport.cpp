@@ -54,42 +54,64 @@ std::string Identifier(const CVoIPCall& call) {
     return ReplayField(call.GetCallIdentifierText());
 }
 
+// The columns of one stream line, live or finished.
+struct StreamColumns {
+    const std::string* sourceAddress;
+    int sourcePort;
+    const std::string* destAddress;
+    int destPort;
+    uint32_t ssrc;
+    const std::string* codec;
+    uint64_t packets;
+    int64_t lost;
+    double maxInterval;
+    double meanJitter;
+    double maxJitter;
+    bool rated; // the voice-quality figures below hold a value
+    double listeningR;
+    int listeningMos; // in 256ths
+    double conversationalR;
+    int conversationalMos;
+};
+
+std::string FormatStreamLine(const StreamColumns& c, const char* side, const std::string& id) {
+    return StrFormat("stream\t%s\t%s\t%s:%d\t%s:%d\t0x%08X\t%s\t%llu\t%lld\t%.3f\t%.3f\t%.3f"
+                     "\t%.1f\t%.2f\t%.1f\t%.2f\n",
+                     id.c_str(), side, c.sourceAddress->c_str(), c.sourcePort,
+                     c.destAddress->c_str(), c.destPort, c.ssrc, ReplayField(*c.codec).c_str(),
+                     static_cast<unsigned long long>(c.packets), static_cast<long long>(c.lost),
+                     c.maxInterval, c.meanJitter, c.maxJitter, c.rated ? c.listeningR : 0.0,
+                     c.rated ? c.listeningMos / 256.0 : 0.0, c.rated ? c.conversationalR : 0.0,
+                     c.rated ? c.conversationalMos / 256.0 : 0.0);
+}
+
 // One measured stream: its figures as the analyzer left them, and its voice quality brought up
 // to date without adding a sample to its series.
 std::string StreamLine(CRTP_Media_Channel& stream, const char* side, const std::string& id) {
     VQmonStreamMetrics quality{};
     const bool audio = stream.kind == MEDIA_KIND_AUDIO && stream.voiceQuality.PeekQOSInfo(quality);
-    return StrFormat("stream\t%s\t%s\t%s:%d\t%s:%d\t0x%08X\t%s\t%llu\t%lld\t%.3f\t%.3f\t%.3f"
-                     "\t%.1f\t%.2f\t%.1f\t%.2f\n",
-                     id.c_str(), side, stream.sourceAddress.c_str(), stream.sourcePort,
-                     stream.destAddress.c_str(), static_cast<int>(stream.destPort), stream.ssrc,
-                     ReplayField(stream.codecDescription).c_str(),
-                     static_cast<unsigned long long>(stream.packets),
-                     static_cast<long long>(stream.lostPackets), stream.packetInterval.GetMax(),
-                     stream.jitter.GetMean(), stream.jitter.GetMax(),
-                     audio ? static_cast<double>(quality.listeningR) : 0.0,
-                     audio ? quality.listeningMos / 256.0 : 0.0,
-                     audio ? static_cast<double>(quality.conversationalR) : 0.0,
-                     audio ? quality.conversationalMos / 256.0 : 0.0);
+    return FormatStreamLine({&stream.sourceAddress, stream.sourcePort, &stream.destAddress,
+                             static_cast<int>(stream.destPort), stream.ssrc,
+                             &stream.codecDescription, stream.packets, stream.lostPackets,
+                             stream.packetInterval.GetMax(), stream.jitter.GetMean(),
+                             stream.jitter.GetMax(), audio, static_cast<double>(quality.listeningR),
+                             quality.listeningMos, static_cast<double>(quality.conversationalR),
+                             quality.conversationalMos},
+                            side, id);
 }
 
 // A finished piece of a call's stream, in the columns of a live one.
 std::string FinishedStreamLine(const CFinishedStream& stream, const char* side,
                                const std::string& id) {
     const StreamQualityInputs& quality = stream.quality;
-    const bool audio = stream.IsAudio() && quality.hasVoiceQuality;
-    return StrFormat("stream\t%s\t%s\t%s:%d\t%s:%d\t0x%08X\t%s\t%llu\t%lld\t%.3f\t%.3f\t%.3f"
-                     "\t%.1f\t%.2f\t%.1f\t%.2f\n",
-                     id.c_str(), side, stream.sourceAddress.c_str(), stream.sourcePort,
-                     stream.destAddress.c_str(), static_cast<int>(stream.destPort), stream.ssrc,
-                     ReplayField(stream.codecDescription).c_str(),
-                     static_cast<unsigned long long>(stream.packets),
-                     static_cast<long long>(stream.lostPackets), stream.maxInterval,
-                     stream.meanJitter, stream.maxJitter,
-                     audio ? static_cast<double>(quality.listeningR) : 0.0,
-                     audio ? quality.listeningMos / 256.0 : 0.0,
-                     audio ? static_cast<double>(quality.conversationalR) : 0.0,
-                     audio ? quality.conversationalMos / 256.0 : 0.0);
+    return FormatStreamLine(
+        {&stream.sourceAddress, stream.sourcePort, &stream.destAddress,
+         static_cast<int>(stream.destPort), stream.ssrc, &stream.codecDescription, stream.packets,
+         stream.lostPackets, stream.maxInterval, stream.meanJitter, stream.maxJitter,
+         stream.IsAudio() && quality.hasVoiceQuality, static_cast<double>(quality.listeningR),
+         quality.listeningMos, static_cast<double>(quality.conversationalR),
+         quality.conversationalMos},
+        side, id);
 }
 
 // The place of a media type among the call's six channels (RtpChannels' order), or -1.
