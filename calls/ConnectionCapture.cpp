@@ -210,6 +210,10 @@ void CDataConnection::AppendRow(std::unique_ptr<CPacketRow> row) {
     std::lock_guard lock(m_recordLock);
     if (row->packetType == kFrameRowType)
         RecordLocked(row->bytes.data(), row->GetLength(), row->captureTime);
+    if (m_rows.GetCount() >= kHeadRows + kTailRows) {
+        m_rows.RemoveRange(kHeadRows, 1);
+        ++m_droppedRows;
+    }
     m_rows.Add(std::move(row));
 }
 

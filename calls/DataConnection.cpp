@@ -210,7 +210,7 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
 
     auto row = std::make_unique<CPacketRow>();
     row->bytes.assign(bytes, bytes + length);
-    row->sequenceNumber = static_cast<int32_t>(m_rows.GetCount() + 1);
+    row->sequenceNumber = static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1);
     row->StampNow();
     row->packetType = layerCode;
     row->sourcePort = sourcePort;
@@ -237,22 +237,40 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
 
 void CDataConnection::AttachFlow(const std::shared_ptr<CAPO>& flow) {
     std::shared_ptr<CAPO> replaced;
+    std::shared_ptr<CAPO> oldest;
     {
         std::lock_guard lock(m_flowLock);
-        const auto [entry, added] = m_flows.try_emplace(flow->GetKey(), flow);
-        if (!added) {
-            if (entry->second == flow)
+        const auto found = m_flows.find(flow->GetKey());
+        if (found != m_flows.end()) {
+            if (found->second.flow == flow)
                 return;
-            replaced = std::exchange(entry->second, flow);
+            replaced = std::exchange(found->second.flow, flow);
+            found->second.order = ++m_flowsAttached;
+        } else {
+            if (m_flows.size() >= kMaxFlows)
+                oldest = DetachOldestFlowLocked();
+            m_flows.emplace(flow->GetKey(), AttachedFlow{flow, ++m_flowsAttached});
         }
     }
-    if (replaced) {
-        // Its rows and counters went to this connection with its messages: nothing is lost.
+    // Their rows and counters went to this connection with its messages: nothing is lost.
+    for (const auto& released : {replaced, oldest}) {
+        if (!released)
+            continue;
         BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
-        ReleaseFlowUser(replaced, this, APOList());
+        ReleaseFlowUser(released, this, APOList());
     }
     BumpCounter(InstanceCounter::DataConnectionApoListAdds);
     flow->AddUser(this);
+}
+
+std::shared_ptr<CAPO> CDataConnection::DetachOldestFlowLocked() {
+    const auto oldest =
+        std::min_element(m_flows.begin(), m_flows.end(), [](const auto& a, const auto& b) {
+            return a.second.order < b.second.order;
+        });
+    std::shared_ptr<CAPO> flow = std::move(oldest->second.flow);
+    m_flows.erase(oldest);
+    return flow;
 }
 
 std::vector<std::shared_ptr<CAPO>> CDataConnection::GetFlows() const {
@@ -260,7 +278,7 @@ std::vector<std::shared_ptr<CAPO>> CDataConnection::GetFlows() const {
     std::lock_guard lock(m_flowLock);
     flows.reserve(m_flows.size());
     for (const auto& entry : m_flows)
-        flows.push_back(entry.second);
+        flows.push_back(entry.second.flow);
     return flows;
 }
 
@@ -274,9 +292,9 @@ void CDataConnection::ForgetFlow(CAPO* flow) {
     std::lock_guard lock(m_flowLock);
     // The entry under the flow's 5-tuple may already hold the flow that replaced it.
     const auto found = m_flows.find(flow->GetKey());
-    if (found == m_flows.end() || found->second.get() != flow)
+    if (found == m_flows.end() || found->second.flow.get() != flow)
         return;
-    keep = std::move(found->second);
+    keep = std::move(found->second.flow);
     m_flows.erase(found);
     BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
 }
@@ -288,7 +306,7 @@ void CDataConnection::ReleaseFlows() {
             std::lock_guard lock(m_flowLock);
             if (m_flows.empty())
                 break;
-            flow = std::move(m_flows.extract(m_flows.begin()).mapped());
+            flow = std::move(m_flows.extract(m_flows.begin()).mapped().flow);
         }
         BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
         ReleaseFlowUser(flow, this, APOList());

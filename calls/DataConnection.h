@@ -146,8 +146,21 @@ public:
     const CClock_Time& GetLastPacketTime() const { return m_lastPacketTime; }
     int GetLastRowValue() const { return m_lastRowValue; }
 
+    // A connection keeps the rows of its first kHeadRows packets and of its last kTailRows: a
+    // registration refreshed for days, or a call re-INVITEd every few seconds, holds a bounded
+    // number of rows however long it lives (the captures and traces show both ends of it).
+    static constexpr size_t kHeadRows = 1000;
+    static constexpr size_t kTailRows = 1000;
+
     CPacketRows& GetPacketRows() { return m_rows; }
+    // Rows dropped from the middle to keep the bound above.
+    uint64_t GetDroppedRowCount() const { return m_droppedRows; }
     const FlowTraffic& GetTraffic() const { return m_traffic; }
+    // A connection uses a handful of flows (signalling both ways, media, RAS); REGISTERs forged
+    // from ever new source ports would otherwise pin a flow each for the registration's life.
+    // Past this many, the flow attached longest ago is let go (its rows and counters are the
+    // connection's already).
+    static constexpr size_t kMaxFlows = 64;
     // A copy of the flows the connection uses, one per 5-tuple, in no particular order.
     std::vector<std::shared_ptr<CAPO>> GetFlows() const;
     size_t GetFlowCount() const;
@@ -239,6 +252,7 @@ private:
                  void (*event)(const std::shared_ptr<CVoIPCall>&), const char* failureText);
 
     CPacketRows m_rows;
+    uint64_t m_droppedRows = 0; // rows keep numbering past the bound
     std::string m_sourceAddress;
     std::string m_destAddress;
     int m_state = STATE_CONNECTING;
@@ -278,9 +292,17 @@ private:
     size_t m_recordFill = 0;
     int m_recordClosed = 0;
 
+    struct AttachedFlow {
+        std::shared_ptr<CAPO> flow;
+        uint64_t order = 0; // when it was attached
+    };
+    // Lets go of the flow attached longest ago; the caller holds m_flowLock.
+    std::shared_ptr<CAPO> DetachOldestFlowLocked();
+
     mutable std::mutex m_flowLock;
     // By the flow's key: one entry per 5-tuple, however many objects the flow list made for it.
-    std::unordered_map<std::string, std::shared_ptr<CAPO>> m_flows; // guarded by m_flowLock
+    std::unordered_map<std::string, AttachedFlow> m_flows; // guarded by m_flowLock
+    uint64_t m_flowsAttached = 0;                          // guarded by m_flowLock
     std::shared_ptr<CAPO> m_signallingFlow;
     std::atomic<int> m_complete{0};
 };

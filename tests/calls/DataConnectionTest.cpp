@@ -202,6 +202,63 @@ TEST_F(DataConnectionTest, AFlowThatStillServesAnotherConnectionSurvivesItsRepla
     APOList().Remove(shared.get());
 }
 
+TEST_F(DataConnectionTest, FlowsFromEverNewSourcePortsAreBounded) {
+    // REGISTERs forged from a new source port each: the connection lets go of the flow attached
+    // longest ago, so a flood cannot pin a flow per datagram for the registration's life.
+    auto connection = std::make_shared<CDataConnection>();
+    std::vector<std::shared_ptr<CAPO>> flows;
+    for (int port = 10000; port < 10000 + 3 * static_cast<int>(CDataConnection::kMaxFlows);
+         ++port) {
+        flows.push_back(MakeFlow(port));
+        connection->AddPackets(flows.back(), kMessage, 4, 3009, "REGISTER", "a", port, "b", 5060,
+                               Seconds(port), 0);
+    }
+    EXPECT_EQ(connection->GetFlowCount(), CDataConnection::kMaxFlows);
+    EXPECT_EQ(flows.front()->GetUserCount(), 0u);
+    EXPECT_EQ(flows.back()->GetUserCount(), 1u);
+    const auto held = connection->GetFlows();
+    EXPECT_EQ(
+        std::count(held.begin(), held.end(), flows[flows.size() - CDataConnection::kMaxFlows]), 1);
+
+    // A flow that speaks again is the newest once more: the flood passes it by.
+    const auto regular = flows[flows.size() - CDataConnection::kMaxFlows];
+    connection->AddPackets(MakeFlow(regular->GetSourcePort()), kMessage, 4, 3009, "REGISTER", "a",
+                           1, "b", 2, Seconds(1), 0);
+    connection->AddPackets(MakeFlow(20000), kMessage, 4, 3009, "REGISTER", "a", 1, "b", 2,
+                           Seconds(2), 0);
+    EXPECT_EQ(connection->GetFlowCount(), CDataConnection::kMaxFlows);
+    EXPECT_EQ(regular->GetUserCount(), 0u); // replaced by the newer object of its 5-tuple
+    const auto after = connection->GetFlows();
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(), [&](const auto& flow) {
+        return flow->GetSourcePort() == regular->GetSourcePort();
+    }));
+}
+
+TEST_F(DataConnectionTest, RowsKeepTheFirstAndTheLastPacketsAndNumberOn) {
+    auto connection = std::make_shared<CDataConnection>();
+    auto flow = MakeFlow();
+    const size_t bound = CDataConnection::kHeadRows + CDataConnection::kTailRows;
+    const size_t added = bound + 500;
+    for (size_t n = 1; n <= added; ++n)
+        connection->AddPackets(flow, kMessage, 4, 3009, "REGISTER", "a", 1, "b", 2,
+                               Seconds(static_cast<int64_t>(n)), 0);
+
+    CPacketRows& rows = connection->GetPacketRows();
+    ASSERT_EQ(rows.GetCount(), bound);
+    EXPECT_EQ(connection->GetDroppedRowCount(), 500u);
+    const std::vector<std::pair<size_t, int32_t>> numbers = {
+        {0, 1},
+        {CDataConnection::kHeadRows - 1, static_cast<int32_t>(CDataConnection::kHeadRows)},
+        {CDataConnection::kHeadRows, static_cast<int32_t>(CDataConnection::kHeadRows + 501)},
+        {bound - 1, static_cast<int32_t>(added)},
+    };
+    for (const auto& [position, sequence] : numbers) {
+        SCOPED_TRACE(position);
+        EXPECT_EQ(rows.At(position)->sequenceNumber, sequence);
+        EXPECT_EQ(rows.At(position)->captureTime.GetSeconds(), sequence);
+    }
+}
+
 TEST_F(DataConnectionTest, AValueKeepsItsFirstLabel) {
     CDataConnection connection;
     const int64_t before = ReadCounter(InstanceCounter::DataConnectionWatchesCreated);
