@@ -12,6 +12,8 @@ class CIPQueue;
 class CLoadProgress {
 public:
     virtual ~CLoadProgress() = default;
+    // The window's title line ("Loading ... Capture File..."); a progress without one ignores it.
+    virtual void SetTitleText(const std::string& /*text*/) {}
     virtual void SetDetailText(const std::string& text) = 0;
     // Percent done; returns true when the user has cancelled.
     virtual bool SetProgress(int percent) = 0;

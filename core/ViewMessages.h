@@ -3,6 +3,21 @@
 // The numbers of the window messages that the analyzer posts to the main view and the main
 // frame through MessageBus. One list, so that no two messages share a number.
 
+// To the main frame from the peer fabric: a peer message arrived (wParam: the socket that took
+// it; the object: the message).
+constexpr unsigned CM_MESSAGE_RECEIVED = 1025;
+// To the main frame from the peer settings: show or close the peer-details window.
+constexpr unsigned UM_SHOW_PEER_VIEW = 4028;
+constexpr unsigned UM_CLOSE_PEER_VIEW = 4029;
+// To the main frame from the peer fabric: a connect to a peer is asked for (wParam: the port; the
+// object: the address text, a std::string of the frame's own).
+constexpr unsigned PM_SEND_PEER_CONNECT = 4030;
+// To the main frame from the peer fabric: a peer socket connected (the frame does nothing).
+constexpr unsigned PM_PEER_SOCKET_CONNECTED = 4031;
+// To the main frame from the peer fabric: a peer link ended (the object: the socket).
+constexpr unsigned PM_DELETE_PEER_SOCKET = 4032;
+// To the main frame: a recording chunk is to be made (nothing posts it).
+constexpr unsigned UM_CREATE_CHUNK_FILE = 5022;
 // To the main frame: the recording has stopped itself (size limit in quiet mode, a file that
 // could not be written, disk writes stopped); the frame runs the recording stop.
 constexpr unsigned UM_STOP_RECORDING = 5023;
@@ -13,6 +28,8 @@ constexpr unsigned UM_IMPORT_EOF = 5025;
 constexpr unsigned UM_TERMINATE_ANALYZER = 5026;
 // To the main frame: a recording run has ended; the frame starts the automatic replay.
 constexpr unsigned UM_START_IMPORT = 5027;
+// To the main frame: the analyzer is to be restarted (nothing posts it).
+constexpr unsigned UM_RESTART_ANALYZER = 5028;
 // To the active view: a run started / stopped (wParam 1 for a replay). The main view starts or
 // stops its one-second timer (and with it the input flow-control ticks), the station view its
 // session timer; after a replay the main view resets its display counters.

@@ -4,27 +4,72 @@
 #include "core/ViewMessages.h"
 #include "shell/VantoraDoc.h"
 
-bool HandleFrameMessage(CVantoraDoc* document, const ViewMessage& message) {
+#include <string>
+
+namespace {
+
+// A peer message: no socket, or no peer object of the document to answer it. The message
+// object goes with its last reference either way.
+void OnPeerMessageReceived(const ViewMessage& message) {
+    if (message.wParam == 0) {
+        LogWarning("MainFrame::CM_MESSAGE_RECEIVED: No socket.");
+        return;
+    }
+    LogWarning("MainFrame::CM_MESSAGE_RECEIVED: No peer object.");
+}
+
+// The address text is the frame's own copy: the sender may reuse its buffer at once.
+void OnSendPeerConnect(const ViewMessage& message) {
+    const std::shared_ptr<std::string> address = message.Object<std::string>();
+    LogTrace("MainFrame: Received PM_SEND_PEER_CONNECT for %s:%d", address ? address->c_str() : "",
+             static_cast<int>(message.wParam));
+}
+
+} // namespace
+
+FrameAction HandleFrameMessage(CVantoraDoc* document, const ViewMessage& message, bool quiet) {
     switch (message.id) {
     case UM_IMPORT_EOF:
         if (document) {
             LogInfo("MainFrame: UM_IMPORT_EOF, calling stop analyzer...");
             document->StopAnalyzer(false);
         }
-        return false;
+        return FrameAction::None;
     case UM_TERMINATE_ANALYZER:
         LogDebug("Terminating analyzer");
         if (!document)
-            return false;
+            return FrameAction::None;
         LogInfo("MainFrame: UM_TERMINATE_ANALYZER, calling stop analyzer...");
         document->StopAnalyzer(false);
         // The close that follows runs the document's close sequence.
-        return true;
+        return FrameAction::Close;
     case UM_START_IMPORT:
         if (document)
             document->StartAutoReplay();
-        return false;
+        return FrameAction::None;
+    case UM_REFRESH_VIEW:
+        return quiet ? FrameAction::None : FrameAction::RefreshView;
+    case CM_MESSAGE_RECEIVED:
+        OnPeerMessageReceived(message);
+        return FrameAction::None;
+    case PM_SEND_PEER_CONNECT:
+        OnSendPeerConnect(message);
+        return FrameAction::None;
+    case PM_DELETE_PEER_SOCKET:
+        // The socket object goes with its last reference; there is no peer map or peer window
+        // to take it out of.
+        LogDebug("MainFrame: PM_DELETE_PEER_SOCKET, no peer fabric runs");
+        return FrameAction::None;
+    case UM_SHOW_PEER_VIEW:
+    case UM_CLOSE_PEER_VIEW:
+    case PM_PEER_SOCKET_CONNECTED:
+    case UM_CREATE_CHUNK_FILE:
+    case UM_STOP_RECORDING:
+    case UM_RESTART_ANALYZER:
+        // No peer window exists, and a recording stop reaches aggregators only through the
+        // document's peer object, which this probe has none of.
+        return FrameAction::None;
     default:
-        return false;
+        return FrameAction::None;
     }
 }

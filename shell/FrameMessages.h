@@ -4,8 +4,17 @@
 
 class CVantoraDoc;
 
-// What the main frame does with the analyzer's messages to it, on the user-interface thread:
-// an import's end stops the analyzer, the session timer stops it and closes the program, the
-// end of a recording run starts the automatic replay. Returns true when the program should
-// close now.
-bool HandleFrameMessage(CVantoraDoc* document, const ViewMessage& message);
+// What the window must do itself after the main frame's handling of a message.
+enum class FrameAction {
+    None,
+    Close,       // the program closes now (the close runs the document's close sequence)
+    RefreshView, // the active view refreshes its lists (the main view; not in quiet mode)
+};
+
+// What the main frame does with the analyzer's messages to it, on the user-interface thread,
+// with or without a window: an import's end stops the analyzer, the session timer stops it and
+// closes the program, the end of a recording run starts the automatic replay, a replay's
+// progress refreshes the view. The peer fabric's messages are logged; no peer object exists
+// that they could reach. `quiet`: the program runs without the main view.
+FrameAction HandleFrameMessage(CVantoraDoc* document, const ViewMessage& message,
+                               bool quiet = true);

@@ -67,7 +67,7 @@ void CHeadlessWindow::RunUntilClosed() {
 
 void CHeadlessWindow::Handle(const ViewMessage& message) {
     if (message.target == MessageTarget::MainFrame) {
-        if (HandleFrameMessage(m_document, message))
+        if (HandleFrameMessage(m_document, message) == FrameAction::Close)
             RequestClose();
         return;
     }

@@ -734,7 +734,7 @@ bool CVantoraDoc::PrepareReplay() {
 
 void CVantoraDoc::WaitForAnalysis(CLoadProgress* progress, bool import) {
     if (progress)
-        progress->SetDetailText("Analyzing Data...");
+        progress->SetTitleText("Analyzing Data...");
     auto remaining = [import] {
         return import ? static_cast<int64_t>(InputQueueManager.GetCount()) +
                             static_cast<int64_t>(g_IPQueue.GetCount())
@@ -834,6 +834,7 @@ void CVantoraDoc::RunImport(const std::string& path, CIPQueue* input, CLoadProgr
 std::unique_ptr<Thread> CVantoraDoc::StartReplayThread(const std::string& path,
                                                        CLoadProgress* progress) {
     if (progress) {
+        progress->SetTitleText("Loading Vantora Capture File...");
         progress->SetDetailText("");
         progress->SetProgress(0);
     }
@@ -853,6 +854,7 @@ std::unique_ptr<Thread> CVantoraDoc::StartReplayThread(const std::string& path,
 std::unique_ptr<Thread> CVantoraDoc::StartImportThread(const std::string& path,
                                                        CLoadProgress* progress) {
     if (progress) {
+        progress->SetTitleText("Loading LibPCap Capture File...");
         progress->SetDetailText("");
         progress->SetProgress(0);
     }

@@ -1,0 +1,459 @@
+// The main frame's creation: bars, status panes, menus, the adapter check and the daemon
+// settings; its messages and its close.
+#include "shell/gui/MainFrame.h"
+
+#include "capture/PCapAdapters.h"
+#include "capture/PacketAnalyzer.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/ViewMessages.h"
+#include "platform/UserPrompt.h"
+#include "reports/ReportManager.h"
+#include "shell/AppGlobals.h"
+#include "shell/DaemonSettingsFile.h"
+#include "shell/FrameCommands.h"
+#include "shell/FrameMessages.h"
+#include "shell/StationMessages.h"
+#include "shell/VantoraDoc.h"
+#include "shell/gui/StatusDialog.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace {
+
+// The figures' panes: the string each shows until a view writes it.
+constexpr const char* kSessionPane = "Session: 00:00:00";          // 131
+constexpr const char* kActiveCallsPane = "Active Calls: 0";        // 130
+constexpr const char* kCallsCompletedPane = "Calls Completed: 0";  // 132
+constexpr const char* kCallRatePane = "Avg. Call Rate:  0.00/sec"; // 134
+constexpr const char* kErrorsPane = "Errors Detected: 0";          // 133
+constexpr const char* kErrorRatePane = "Error Rate:  0.000%";      // 135
+constexpr const char* kRegisteredPane = "Registered: 0";           // 138
+
+struct PaneSetting {
+    const char* text;
+    int width; // pixels at least; 0 keeps the width of the text
+};
+
+// Panes 1 to 7 of the normal frame and of the station (quiet) frame.
+constexpr std::array<PaneSetting, 7> kNormalPanes{{{kSessionPane, 125},
+                                                   {kActiveCallsPane, 100},
+                                                   {kCallsCompletedPane, 150},
+                                                   {kCallRatePane, 135},
+                                                   {kErrorsPane, 125},
+                                                   {kErrorRatePane, 125},
+                                                   {kRegisteredPane, 100}}};
+constexpr std::array<PaneSetting, 7> kStationPanes{{{kSessionPane, 125},
+                                                    {kCallRatePane, 100},
+                                                    {kErrorsPane, 150},
+                                                    {kErrorRatePane, 135},
+                                                    {kRegisteredPane, 125},
+                                                    {kErrorRatePane, 0},
+                                                    {kRegisteredPane, 0}}};
+
+constexpr const char* kModeTexts[] = {"Analyze Network", "Analyze & Record", "Record Only"};
+
+// The menu text without its accelerator part ("&Capture Call\tAlt+C").
+QString MenuText(const char* text) {
+    const QString full = QString::fromUtf8(text);
+    const qsizetype tab = full.indexOf('\t');
+    return tab < 0 ? full : full.left(tab);
+}
+
+QString Accelerator(const char* text) {
+    const QString full = QString::fromUtf8(text);
+    const qsizetype tab = full.indexOf('\t');
+    return tab < 0 ? QString() : full.mid(tab + 1);
+}
+
+// The plain words of a menu text, for tool tips and the message pane.
+QString Prompt(const QString& text) {
+    QString plain = text;
+    plain.remove(QRegularExpression("&(?!&)"));
+    plain.replace("&&", "&");
+    if (plain.endsWith("..."))
+        plain.chop(3);
+    return plain;
+}
+
+// The adapter that the options' adapter text points at: its leading decimal number is the
+// index in the capture adapter list (a device name has none and counts as 0).
+bool HasSelectedAdapter(const std::string& adapters) {
+    if (adapters.empty())
+        return false;
+    int index = 0;
+    for (char c : adapters) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            break;
+        index = index * 10 + (c - '0');
+        if (index > 1000000)
+            return false;
+    }
+    return PCapAdapterList.GetAt(index) != nullptr;
+}
+
+} // namespace
+
+struct CMainFrame::ReportSnapshot {
+    ReportSettingsSnapshot settings;
+};
+
+CMainFrame::CMainFrame(CVantoraDoc& document, bool quiet) : m_document(document), m_quiet(quiet) {
+    setObjectName("MainFrame");
+    if (!m_quiet)
+        CreateToolBar();
+    CreateModeBar();
+    CreateStatusBar();
+    SetCentralView(new QWidget(this));
+    CheckAdapters();
+    CreateMenus();
+    LoadDaemonSettings();
+    // The flow-control tick of a run and the commands' states. The main view's one-second
+    // timer gives the tick in the original design; until that view sits here the frame does.
+    m_tick = new QTimer(this);
+    connect(m_tick, &QTimer::timeout, this, [this] { OnTick(); });
+    m_tick->start(1000);
+    UpdateCommandStates();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::CreateToolBar() {
+    m_toolBar = addToolBar("Toolbar");
+    m_toolBar->setObjectName("ToolBar");
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(16, 15));
+}
+
+void CMainFrame::CreateModeBar() {
+    m_modeBar = addToolBar("Mode");
+    m_modeBar->setObjectName("ModeBar");
+    m_modeBar->setMovable(false);
+    m_modeBar->addWidget(new QLabel("Mode:", m_modeBar));
+    m_modeCombo = new QComboBox(m_modeBar);
+    m_modeCombo->setObjectName("ModeCombo");
+    m_modeCombo->setToolTip("Capture mode");
+    for (const char* text : kModeTexts)
+        m_modeCombo->addItem(text);
+    m_modeBar->addWidget(m_modeCombo);
+    m_modeCombo->setCurrentIndex(0);
+    CaptureMode.store(CAPTURE_MODE_ANALYZE);
+    connect(m_modeCombo, &QComboBox::currentIndexChanged, this,
+            [this](int index) { OnModeChanged(index); });
+    // The station analyzes only.
+    if (m_quiet)
+        m_modeCombo->setEnabled(false);
+}
+
+void CMainFrame::OnModeChanged(int index) {
+    if (index >= 0 && index < 3)
+        CaptureMode.store(index + 1);
+}
+
+void CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar");
+    m_panes[0] = new QLabel("Ready", bar);
+    bar->addWidget(m_panes[0], 1);
+    const auto& settings = m_quiet ? kStationPanes : kNormalPanes;
+    for (size_t i = 0; i < settings.size(); ++i) {
+        auto* pane = new QLabel(settings[i].text, bar);
+        pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // The pane's pixel width, or the text's when the desktop's font needs more.
+        const int textWidth = pane->fontMetrics().horizontalAdvance(settings[i].text) +
+                              2 * pane->frameWidth() + 2 * pane->margin() + 6;
+        pane->setFixedWidth(std::max(settings[i].width, textWidth));
+        m_panes[i + 1] = pane;
+        bar->addPermanentWidget(pane);
+    }
+}
+
+void CMainFrame::SetCentralView(QWidget* view) {
+    if (view == nullptr)
+        return;
+    if (m_centralView && m_centralView != view)
+        m_centralView->deleteLater();
+    m_centralView = view;
+    setCentralWidget(view);
+}
+
+void CMainFrame::SetPaneText(int pane, const QString& text) {
+    if (pane >= 0 && pane < kPaneCount)
+        m_panes[pane]->setText(text);
+}
+
+QString CMainFrame::GetPaneText(int pane) const {
+    return pane >= 0 && pane < kPaneCount ? m_panes[pane]->text() : QString();
+}
+
+int CMainFrame::GetPaneWidth(int pane) const {
+    return pane >= 0 && pane < kPaneCount ? m_panes[pane]->width() : 0;
+}
+
+QMenu* CMainFrame::AddPopup(const char* text) {
+    return menuBar()->addMenu(QString::fromUtf8(text));
+}
+
+QAction* CMainFrame::AddCommand(QMenu* menu, unsigned id, const char* text) {
+    QAction* action = menu->addAction(MenuText(text));
+    action->setObjectName(QString::number(id));
+    const QString accelerator = Accelerator(text);
+    if (!accelerator.isEmpty())
+        action->setShortcut(QKeySequence(accelerator));
+    action->setStatusTip(Prompt(action->text()));
+    // Checkable where a check mark can show.
+    switch (id) {
+    case ID_CAPTURE_ERRORS:
+    case ID_CAPTURE_WATCHES:
+    case ID_CAPTURE_MEDIA:
+    case ID_RECORD_WATCHES:
+    case ID_VIEW_TOOLBAR:
+    case ID_VIEW_STATUS_BAR:
+        action->setCheckable(true);
+        break;
+    default:
+        break;
+    }
+    connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    m_actions[id] = action;
+    return action;
+}
+
+void CMainFrame::CreateMenus() {
+    QMenu* file = AddPopup("&File");
+    AddCommand(file, ID_START_ANALYZER, "Sta&rt Analyzer");
+    AddCommand(file, ID_STOP_ANALYZER, "Sto&p Analyzer");
+    file->addSeparator();
+    AddCommand(file, ID_CAPTURE_CALL, "&Capture Call\tAlt+C");
+    AddCommand(file, ID_RECORD_CALL, "Recor&d Call\tAlt+R");
+    file->addSeparator();
+    AddCommand(file, ID_FILE_REPLAY_CALL, "Repla&y Vantora Capture File...");
+    AddCommand(file, ID_FILE_IMPORT_CAPTURE, "&Import WinPCap Format Capture File...");
+    file->addSeparator();
+    AddCommand(file, ID_APP_EXIT, "E&xit");
+
+    QMenu* edit = AddPopup("&Edit");
+    AddCommand(edit, ID_SETTINGS, "&Settings...");
+    AddCommand(edit, ID_DISPLAY_FILTERS, "Display &Filters...");
+    AddCommand(edit, ID_ALERTS_AND_ALARMS, "A&lerts && Alarms...");
+    AddCommand(edit, ID_REPORTS, "&Reports...");
+    edit->addSeparator();
+    AddCommand(edit, ID_WATCHES, "&Watches...");
+    AddCommand(edit, ID_CALL_FILTERS, "&Call Filters...");
+    edit->addSeparator();
+    AddCommand(edit, ID_SELECT_ADAPTER, "Select &Adapter...");
+
+    QMenu* capture = AddPopup("&Capture");
+    AddCommand(capture, ID_CAPTURE_ERRORS, "Calls With &Errors");
+    AddCommand(capture, ID_CAPTURE_WATCHES, "&Watched Calls");
+    AddCommand(capture, ID_CAPTURE_MEDIA, "&Media Streams From Watched Calls");
+
+    QMenu* record = AddPopup("&Record");
+    AddCommand(record, ID_RECORD_WATCHES, "&Watched Calls");
+
+    QMenu* view = AddPopup("&View");
+    AddCommand(view, ID_SETTINGS_SUMMARY, "&Settings Summary...");
+    AddCommand(view, ID_VIEW_LOG_FILE, "&Log File...");
+    view->addSeparator();
+    AddCommand(view, ID_VIEW_CALL_REPORT, "&Call Summary Report");
+    AddCommand(view, ID_VIEW_ERROR_REPORT, "&Error Summary Report");
+    AddCommand(view, ID_VIEW_WATCH_REPORT, "&Watch Summary Report");
+    AddCommand(view, ID_VIEW_SESSION_REPORT, "Sessio&n Summary Report");
+    AddCommand(view, ID_VIEW_ALERT_REPORT, "&Alert Summary Report");
+    AddCommand(view, ID_VIEW_ALARM_REPORT, "Alar&m Summary Report");
+    AddCommand(view, ID_VIEW_ENDPOINT_REPORT, "Endp&oint Summary Report");
+    AddCommand(view, ID_VIEW_ROGUE_AUDIO_REPORT, "Ro&gue Audio Report");
+    AddCommand(view, ID_VIEW_ROGUE_VIDEO_REPORT, "Rog&ue Video Report");
+    AddCommand(view, ID_VIEW_RTCPXR_REPORT, "&RTCP XR Report");
+    AddCommand(view, ID_VIEW_CDR_REPORT, "C&DR Report");
+    view->addSeparator();
+    AddCommand(view, ID_VIEW_TOOLBAR, "&Toolbar");
+    AddCommand(view, ID_VIEW_STATUS_BAR, "Status &Bar");
+    if (m_quiet) {
+        view->addSeparator();
+        AddCommand(view, ID_PEER_DETAILS, "&Peer Details");
+        QMenu* options = AddPopup("&Options");
+        AddCommand(options, ID_START_PEERING, "St&art Peering Fabric");
+        AddCommand(options, ID_STOP_PEERING, "St&op Peering Fabric");
+    }
+
+    QMenu* tools = AddPopup("&Tools");
+    QMenu* playback = tools->addMenu("&Playback G.711 Audio...");
+    AddCommand(playback, ID_PLAYBACK_G711_ALAW, "G.711 &ALaw File...");
+    AddCommand(playback, ID_PLAYBACK_G711_ULAW, "G.711 &uLaw File...");
+
+    QMenu* help = AddPopup("&Help");
+    AddCommand(help, ID_HELP_TOPICS, "&Help Topics");
+    AddCommand(help, ID_APP_ABOUT, "&About Vantora...");
+
+    // The menus ask for their items' states before they open.
+    for (QMenu* menu : findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+
+    if (m_toolBar) {
+        QStyle* look = style();
+        const std::pair<unsigned, QStyle::StandardPixmap> buttons[] = {
+            {ID_FILE_REPLAY_CALL, QStyle::SP_MediaSeekForward},
+            {0, QStyle::SP_CustomBase},
+            {ID_CAPTURE_CALL, QStyle::SP_DialogSaveButton},
+            {ID_RECORD_CALL, QStyle::SP_DriveHDIcon},
+            {0, QStyle::SP_CustomBase},
+            {ID_FILE_IMPORT_CAPTURE, QStyle::SP_DialogOpenButton},
+            {0, QStyle::SP_CustomBase},
+            {ID_START_ANALYZER, QStyle::SP_MediaPlay},
+            {ID_STOP_ANALYZER, QStyle::SP_MediaStop},
+            {0, QStyle::SP_CustomBase},
+            {ID_UNLOCK_CALL, QStyle::SP_DialogResetButton},
+            {0, QStyle::SP_CustomBase},
+            {ID_WATCHES, QStyle::SP_FileDialogDetailedView},
+            {ID_APP_ABOUT, QStyle::SP_MessageBoxInformation},
+        };
+        for (const auto& [id, icon] : buttons) {
+            if (id == 0) {
+                m_toolBar->addSeparator();
+                continue;
+            }
+            QAction* action = GetAction(id);
+            if (action == nullptr) {
+                // Unlock Current Call is the main view's; it has no menu item.
+                action = new QAction("Unlock Current Call", this);
+                action->setObjectName(QString::number(id));
+                m_actions[id] = action;
+            }
+            action->setIcon(look->standardIcon(icon));
+            action->setToolTip(Prompt(action->text()));
+            m_toolBar->addAction(action);
+        }
+    }
+}
+
+QAction* CMainFrame::GetAction(unsigned id) const {
+    const auto found = m_actions.find(id);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+// Creation step of the adapter check: a frame that may not ask says so in the log.
+void CMainFrame::CheckAdapters() {
+    if (NoCaptureAdapters != 0 || g_QuietMode.load())
+        return;
+    if (HasSelectedAdapter(Configuration.GetNetworkAdapters()))
+        return;
+    if (Configuration.IsCommandLineConfiguration()) {
+        LogError("No Adapter has been selected.");
+        NoCaptureAdapters = 1;
+        return;
+    }
+    if (UserPrompt::MessageBox("To proceed, you must first select an adapter.\n\nDo you wish to "
+                               "select an adapter?",
+                               "Continue?", PromptButtons::YesNo,
+                               PromptIcon::Question) == PromptAnswer::Yes)
+        // The adapter dialog is not built yet: a Yes cannot choose one, and asking again would
+        // never end.
+        LogInfo("MainFrame: no adapter dialog; live capture stays off until an adapter is "
+                "selected in the options");
+    NoCaptureAdapters = 1;
+}
+
+void CMainFrame::LoadDaemonSettings() {
+    const std::string file = PrepareDaemonSettingsFile(g_StartDirectory);
+    if (!file.empty())
+        LogDebug("MainFrame: daemon settings in %s", file.c_str());
+}
+
+void CMainFrame::SnapshotReportSettings() {
+    m_reportSnapshot = std::make_unique<ReportSnapshot>();
+    m_reportSnapshot->settings = LocalReports().TakeSettingsSnapshot();
+}
+
+void CMainFrame::ApplyReportSettings() {
+    if (!m_reportSnapshot)
+        return;
+    LocalReports().ApplySettingsChanges(m_reportSnapshot->settings, m_document.IsRunning());
+    m_reportSnapshot.reset();
+}
+
+std::unique_ptr<CLoadProgress> CMainFrame::MakeStatusDialog() {
+    return std::make_unique<CStatusDlg>(this);
+}
+
+void CMainFrame::OnTick() {
+    if (m_document.IsRunning())
+        m_document.CheckInputQueue();
+    UpdateCommandStates();
+}
+
+void CMainFrame::UpdateCommandStates() {
+    const FrameCommandState state = FrameCommandState::Current();
+    for (const auto& [id, action] : m_actions) {
+        if (const std::optional<ReportKind> kind = ReportViewerKind(id)) {
+            action->setEnabled(IsReportViewerEnabled(*kind));
+            continue;
+        }
+        action->setEnabled(IsFrameCommandEnabled(id, state));
+        if (action->isCheckable() && id != ID_VIEW_TOOLBAR && id != ID_VIEW_STATUS_BAR)
+            action->setChecked(IsFrameCommandChecked(id, state));
+    }
+    if (QAction* toolbar = GetAction(ID_VIEW_TOOLBAR)) {
+        toolbar->setEnabled(m_toolBar != nullptr);
+        toolbar->setChecked(m_toolBar != nullptr && m_toolBar->isVisible());
+    }
+    if (QAction* status = GetAction(ID_VIEW_STATUS_BAR))
+        status->setChecked(statusBar()->isVisible());
+    const QString title = QString::fromStdString(m_document.GetTitle());
+    if (!title.isEmpty() && title != windowTitle())
+        setWindowTitle(title);
+}
+
+void CMainFrame::HandleMessage(const ViewMessage& message) {
+    if (message.target == MessageTarget::MainFrame) {
+        switch (HandleFrameMessage(&m_document, message, m_quiet)) {
+        case FrameAction::Close:
+            close();
+            return;
+        case FrameAction::RefreshView:
+            ++m_refreshCount;
+            if (m_viewRefresh)
+                m_viewRefresh();
+            break;
+        case FrameAction::None:
+            break;
+        }
+        UpdateCommandStates();
+        return;
+    }
+    if (m_viewHandler)
+        m_viewHandler(message);
+    else
+        HandleStationMessage(&m_document, message);
+    if (message.id == UM_ANALYZER_STARTED || message.id == UM_ANALYZER_STOPPED)
+        UpdateCommandStates();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    const QRect frame = frameGeometry();
+    Configuration.SetApplicationWindowPos(QString("%1,%2,%3,%4")
+                                              .arg(frame.left())
+                                              .arg(frame.top())
+                                              .arg(frame.left() + frame.width())
+                                              .arg(frame.top() + frame.height())
+                                              .toStdString());
+    m_tick->stop();
+    event->accept();
+    if (m_closed)
+        m_closed();
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/MessageBus.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+class CLoadProgress;
+class CVantoraDoc;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+
+// The program's main window: the menus (the normal one, or the one of quiet mode), the toolbar,
+// the mode bar with the capture mode, the eight status panes and the frame's commands. It takes
+// the analyzer's messages on the user-interface thread: its own as the headless window does,
+// the main view's through the view's handler once a view sits in it.
+class CMainFrame final : public QMainWindow {
+public:
+    static constexpr int kPaneCount = 8;
+
+    CMainFrame(CVantoraDoc& document, bool quiet);
+    ~CMainFrame() override;
+
+    // The central view (the main view) and what it takes from the frame. Without a view, the
+    // main view's messages get the station view's handling (watches are checked).
+    void SetCentralView(QWidget* view);
+    using ViewMessageHandler = std::function<void(const ViewMessage& message)>;
+    void SetViewMessageHandler(ViewMessageHandler handler) { m_viewHandler = std::move(handler); }
+    // Refreshes the view's lists (a replay's UM_REFRESH_VIEW).
+    void SetViewRefresh(std::function<void()> refresh) { m_viewRefresh = std::move(refresh); }
+    // The view's own commands of the frame's menus (Capture Call, Record Call).
+    void SetViewCommandHandler(std::function<void(unsigned id)> handler) {
+        m_viewCommand = std::move(handler);
+    }
+
+    // The status panes: 0 the message pane, 1 to 7 the figures the views write.
+    void SetPaneText(int pane, const QString& text);
+    QString GetPaneText(int pane) const;
+    int GetPaneWidth(int pane) const;
+
+    // One of the analyzer's messages, on the user-interface thread.
+    void HandleMessage(const ViewMessage& message);
+    // Runs a command as its menu item does; false when the command is disabled or unknown.
+    bool RunCommand(unsigned id);
+    QAction* GetAction(unsigned id) const;
+    // Enables and checks the commands, and shows the document's title.
+    void UpdateCommandStates();
+    // The first step of a replay or import, for the document's status dialog.
+    std::unique_ptr<CLoadProgress> MakeStatusDialog();
+
+    QComboBox* GetModeCombo() const { return m_modeCombo; }
+    QToolBar* GetToolBar() const { return m_toolBar; }
+    bool IsQuiet() const { return m_quiet; }
+    int GetRefreshCount() const { return m_refreshCount; }
+    // The report settings hand-over around a settings sheet: the reports' settings noted
+    // before it opens; after it closed with OK, what makes the report files follow the changes
+    // is queued (the Endpoint Summary at once, the others only while a run is active).
+    void SnapshotReportSettings();
+    void ApplyReportSettings();
+
+    // Called once the frame has closed.
+    void SetClosedCallback(std::function<void()> closed) { m_closed = std::move(closed); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateToolBar();
+    void CreateModeBar();
+    void CreateStatusBar();
+    void CreateMenus();
+    QMenu* AddPopup(const char* text);
+    QAction* AddCommand(QMenu* menu, unsigned id, const char* text);
+    void CheckAdapters();
+    void LoadDaemonSettings();
+    void OnTick();
+
+    void OnStartAnalyzer();
+    void OnStopAnalyzer();
+    void OnFileReplay(bool native);
+    void OnViewLogFile();
+    void OnViewReport(unsigned id);
+    void OnPlaybackG711(unsigned formatTag);
+    void OnAbout();
+    void OnModeChanged(int index);
+    std::string AskOpenFile(const QString& caption, const QStringList& filters,
+                            const QString& suffix);
+
+    CVantoraDoc& m_document;
+    const bool m_quiet;
+    std::map<unsigned, QAction*> m_actions;
+    QToolBar* m_toolBar = nullptr;
+    QToolBar* m_modeBar = nullptr;
+    QComboBox* m_modeCombo = nullptr;
+    std::array<QLabel*, kPaneCount> m_panes{};
+    QTimer* m_tick = nullptr;
+    QWidget* m_centralView = nullptr;
+    ViewMessageHandler m_viewHandler;
+    std::function<void()> m_viewRefresh;
+    std::function<void(unsigned)> m_viewCommand;
+    std::function<void()> m_closed;
+    int m_refreshCount = 0;
+    struct ReportSnapshot;
+    std::unique_ptr<ReportSnapshot> m_reportSnapshot;
+};

@@ -1,0 +1,146 @@
+#include "shell/gui/QtPrompter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include <optional>
+
+namespace {
+
+QMessageBox::Icon BoxIcon(PromptIcon icon) {
+    switch (icon) {
+    case PromptIcon::Error:
+        return QMessageBox::Critical;
+    case PromptIcon::Warning:
+        return QMessageBox::Warning;
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons BoxButtons(PromptButtons buttons) {
+    switch (buttons) {
+    case PromptButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case PromptButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case PromptButtons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+PromptAnswer AnswerOf(int button, const PromptRequest& request) {
+    switch (button) {
+    case QMessageBox::Ok:
+        return PromptAnswer::Ok;
+    case QMessageBox::Cancel:
+        return PromptAnswer::Cancel;
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    default:
+        // Closed without choosing.
+        return UserPrompt::UnattendedAnswer(
+            PromptRequest{{}, {}, request.buttons, request.icon, {}});
+    }
+}
+
+bool OnUserInterfaceThread() {
+    return QCoreApplication::instance() != nullptr &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+QMessageBox* MakeBox(QWidget* parent, const PromptRequest& request) {
+    auto* box =
+        new QMessageBox(BoxIcon(request.icon), QString::fromStdString(request.caption),
+                        QString::fromStdString(request.text), BoxButtons(request.buttons), parent);
+    box->setObjectName("PromptBox");
+    return box;
+}
+
+} // namespace
+
+PromptAnswer ShowMessageBox(QWidget* parent, const PromptRequest& request) {
+    QMessageBox* box = MakeBox(parent, request);
+    const int button = box->exec();
+    delete box;
+    return AnswerOf(button, request);
+}
+
+struct CQtPrompter::Pending {
+    std::optional<PromptAnswer> answer; // guarded by the prompter's lock
+};
+
+CQtPrompter::CQtPrompter() = default;
+
+CQtPrompter::~CQtPrompter() {
+    Close();
+}
+
+void CQtPrompter::SetParent(QWidget* parent) {
+    m_parent = parent;
+}
+
+void CQtPrompter::Close() {
+    {
+        std::lock_guard lock(m_lock);
+        m_closed = true;
+    }
+    m_answered.notify_all();
+}
+
+PromptAnswer CQtPrompter::Ask(const PromptRequest& request) {
+    {
+        std::lock_guard lock(m_lock);
+        if (m_closed || QCoreApplication::instance() == nullptr)
+            return UserPrompt::UnattendedAnswer(request);
+    }
+    return OnUserInterfaceThread() ? AskHere(request) : AskFromWorker(request);
+}
+
+PromptAnswer CQtPrompter::AskHere(const PromptRequest& request) {
+    return ShowMessageBox(m_parent, request);
+}
+
+PromptAnswer CQtPrompter::AskFromWorker(const PromptRequest& request) {
+    QCoreApplication* application = QCoreApplication::instance();
+    std::weak_ptr<CQtPrompter> self = weak_from_this();
+    if (request.buttons == PromptButtons::Ok) {
+        // A notice: shown without a local loop, the worker goes on at once.
+        QMetaObject::invokeMethod(application, [self, request] {
+            auto prompter = self.lock();
+            if (!prompter)
+                return;
+            QMessageBox* box = MakeBox(prompter->m_parent, request);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+        });
+        return PromptAnswer::Ok;
+    }
+    auto pending = std::make_shared<Pending>();
+    QMetaObject::invokeMethod(application, [self, request, pending] {
+        auto prompter = self.lock();
+        if (!prompter)
+            return;
+        const PromptAnswer answer = prompter->AskHere(request);
+        {
+            std::lock_guard lock(prompter->m_lock);
+            pending->answer = answer;
+        }
+        prompter->m_answered.notify_all();
+    });
+    std::unique_lock lock(m_lock);
+    m_answered.wait(lock, [this, &pending] { return pending->answer.has_value() || m_closed; });
+    return pending->answer.value_or(UserPrompt::UnattendedAnswer(request));
+}

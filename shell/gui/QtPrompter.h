@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/UserPrompt.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+class QWidget;
+
+// The message boxes of the program with a window. A box asked for on the user-interface thread
+// is modal there. A box asked for by a worker thread is shown on the user-interface thread: a
+// plain notice (OK only) does not hold the worker up; a question waits for its answer, until
+// Close gives it the unattended answer, so that no worker waits on a window that is gone.
+class CQtPrompter final : public Prompter, public std::enable_shared_from_this<CQtPrompter> {
+public:
+    CQtPrompter();
+    ~CQtPrompter() override;
+
+    PromptAnswer Ask(const PromptRequest& request) override;
+
+    // The window that owns the boxes (null: none). User-interface thread only.
+    void SetParent(QWidget* parent);
+    // From now on nothing is shown: waiting and later questions take their unattended answer.
+    void Close();
+
+private:
+    struct Pending;
+
+    PromptAnswer AskHere(const PromptRequest& request);
+    PromptAnswer AskFromWorker(const PromptRequest& request);
+
+    QWidget* m_parent = nullptr; // user-interface thread only
+    std::mutex m_lock;
+    std::condition_variable m_answered;
+    bool m_closed = false; // guarded by m_lock
+};
+
+// Shows one box on the calling (user-interface) thread and returns the answer.
+PromptAnswer ShowMessageBox(QWidget* parent, const PromptRequest& request);
