@@ -149,15 +149,23 @@ public:
 #include "core/ConfigurationKeys.inc"
 #undef OPTION_TEXT_ACCESSORS
 
-    // "Maximum Calls", or kReplayMaxCalls while a recording is replayed.
+    // "Maximum Calls", or the replay's call limit while a recording is replayed.
     int GetMaxCalls() const {
-        return m_replayMode.load(std::memory_order_relaxed) ? kReplayMaxCalls
+        return m_replayMode.load(std::memory_order_relaxed) ? GetReplayMaxCalls()
                                                             : GetMaxCallsSetting();
     }
-    // "Maximum Registrations", or kReplayMaxRegistrations while a recording is replayed.
+    // "Maximum Registrations", or the replay's call limit while a recording is replayed.
     int GetMaxRegistrations() const {
-        return m_replayMode.load(std::memory_order_relaxed) ? kReplayMaxRegistrations
+        return m_replayMode.load(std::memory_order_relaxed) ? GetReplayMaxCalls()
                                                             : GetMaxRegistrationsSetting();
+    }
+    // The calls (and registrations) a replay follows at once: kReplayMaxCalls unless a tool that
+    // replays bigger files raised it; rogue streams follow at twice as many.
+    int GetReplayMaxCalls() const {
+        return m_replayMaxCalls.load(std::memory_order_relaxed);
+    }
+    void SetReplayMaxCalls(int calls) {
+        m_replayMaxCalls.store(calls, std::memory_order_relaxed);
     }
     void SetReplayMode(bool replaying) {
         m_replayMode.store(replaying, std::memory_order_relaxed);
@@ -206,7 +214,7 @@ public:
     // (start-up may set it again); twice the replay's call limit while a recording is replayed.
     int GetMaxRogueStreams() const {
         return m_replayMode.load(std::memory_order_relaxed)
-                   ? kReplayMaxRogueStreams
+                   ? 2 * GetReplayMaxCalls()
                    : m_maxRogueStreams.load(std::memory_order_relaxed);
     }
     void SetMaxRogueStreams(int value) {
@@ -291,6 +299,7 @@ private:
     std::atomic<int> m_instanceNumber{1};
     std::atomic<bool> m_commandLineConfiguration{false};
     std::atomic<bool> m_replayMode{false};
+    std::atomic<int> m_replayMaxCalls{kReplayMaxCalls};
     std::atomic<int> m_maxRogueStreams{0};
 };
 

@@ -16,30 +16,83 @@ constexpr int kOneWayMetric = 11;
 
 } // namespace
 
-CCallMediaChannels::CCallMediaChannels(CVoIPCall& call)
-    : sourceAudio(std::make_shared<CRTP_Audio_Media_Channel>()),
-      destAudio(std::make_shared<CRTP_Audio_Media_Channel>()),
-      sourceVideo(std::make_shared<CRTP_Video_Media_Channel>()),
-      destVideo(std::make_shared<CRTP_Video_Media_Channel>()),
-      sourceData(std::make_shared<CRTP_Data_Media_Channel>()),
-      destData(std::make_shared<CRTP_Data_Media_Channel>()),
-      sourceAudioRtcp(std::make_shared<CRTCP_Media_Channel>()),
-      destAudioRtcp(std::make_shared<CRTCP_Media_Channel>()),
-      sourceVideoRtcp(std::make_shared<CRTCP_Media_Channel>()),
-      destVideoRtcp(std::make_shared<CRTCP_Media_Channel>()) {
-    for (CRTP_Media_Channel* channel : RtpChannels())
-        channel->ownerCall = &call;
-    Pair(*sourceAudio, *sourceAudioRtcp);
-    Pair(*destAudio, *destAudioRtcp);
-    Pair(*sourceVideo, *sourceVideoRtcp);
-    Pair(*destVideo, *destVideoRtcp);
-}
+CCallMediaChannels::CCallMediaChannels(CVoIPCall& call) : m_call(call) {}
 
 CCallMediaChannels::~CCallMediaChannels() = default;
 
+template <class Channel>
+Channel& CCallMediaChannels::Publish(CCallMediaChannel<Channel>& holder) {
+    if (Channel* made = holder.Find())
+        return *made;
+    holder.m_channel = std::make_shared<Channel>();
+    return *holder.m_channel;
+}
+
+void CCallMediaChannels::MakeRtp(CRTP_Media_Channel& rtp, CRTCP_Media_Channel* rtcp) {
+    rtp.ownerCall = &m_call;
+    if (rtcp != nullptr)
+        Pair(rtp, *rtcp);
+    if (m_stopped.load(std::memory_order_acquire)) {
+        // Made after the call stopped its streams: it starts as they were left. The audio and
+        // video streams (those with an RTCP companion) are the ones a stop reaches.
+        if (rtcp != nullptr) {
+            rtp.Set_Stop(1);
+            rtcp->SetStopped(1);
+        }
+        rtp.voiceQuality.CloseQOS();
+    }
+}
+
+void CCallMediaChannels::Make(int slot) {
+    std::lock_guard lock(m_makeLock);
+    // A stream and its RTCP companion come together, so that each finds the other.
+    const auto pair = [this](auto& rtpHolder, CCallMediaChannel<CRTCP_Media_Channel>& rtcpHolder) {
+        if (rtpHolder.Find() != nullptr)
+            return;
+        auto& rtp = Publish(rtpHolder);
+        CRTCP_Media_Channel& rtcp = Publish(rtcpHolder);
+        MakeRtp(rtp, &rtcp);
+        rtcpHolder.m_made.store(&rtcp, std::memory_order_release);
+        rtpHolder.m_made.store(&rtp, std::memory_order_release);
+    };
+    const auto single = [this](auto& holder) {
+        if (holder.Find() != nullptr)
+            return;
+        auto& rtp = Publish(holder);
+        MakeRtp(rtp, nullptr);
+        holder.m_made.store(&rtp, std::memory_order_release);
+    };
+    switch (slot) {
+    case SLOT_SOURCE_AUDIO:
+    case SLOT_SOURCE_AUDIO_RTCP:
+        pair(sourceAudio, sourceAudioRtcp);
+        break;
+    case SLOT_DEST_AUDIO:
+    case SLOT_DEST_AUDIO_RTCP:
+        pair(destAudio, destAudioRtcp);
+        break;
+    case SLOT_SOURCE_VIDEO:
+    case SLOT_SOURCE_VIDEO_RTCP:
+        pair(sourceVideo, sourceVideoRtcp);
+        break;
+    case SLOT_DEST_VIDEO:
+    case SLOT_DEST_VIDEO_RTCP:
+        pair(destVideo, destVideoRtcp);
+        break;
+    case SLOT_SOURCE_DATA:
+        single(sourceData);
+        break;
+    case SLOT_DEST_DATA:
+        single(destData);
+        break;
+    default:
+        break;
+    }
+}
+
 std::array<CRTP_Media_Channel*, 6> CCallMediaChannels::RtpChannels() const {
-    return {sourceAudio.get(), destAudio.get(),  sourceVideo.get(),
-            destVideo.get(),   sourceData.get(), destData.get()};
+    return {sourceAudio.Find(), destAudio.Find(),  sourceVideo.Find(),
+            destVideo.Find(),   sourceData.Find(), destData.Find()};
 }
 
 void CCallMediaChannels::AddFinishedStream(CFinishedStream record) {
@@ -77,16 +130,21 @@ void CCallMediaChannels::Initialize(CVoIPCall& call) {
 
 OneWayTraffic CCallMediaChannels::GetOneWayTraffic(OneWayMedium medium) const {
     const bool audio = medium == OneWayMedium::Audio;
-    const CRTP_Media_Channel& source =
-        audio ? static_cast<const CRTP_Media_Channel&>(*sourceAudio) : *sourceVideo;
-    const CRTP_Media_Channel& dest =
-        audio ? static_cast<const CRTP_Media_Channel&>(*destAudio) : *destVideo;
+    // A direction whose channel was never made carried nothing.
+    const CRTP_Media_Channel* source =
+        audio ? static_cast<const CRTP_Media_Channel*>(sourceAudio.Find()) : sourceVideo.Find();
+    const CRTP_Media_Channel* dest =
+        audio ? static_cast<const CRTP_Media_Channel*>(destAudio.Find()) : destVideo.Find();
     const AlarmRow row = audio ? AlarmRow::OneWayAudio : AlarmRow::OneWayVideo;
     OneWayTraffic traffic;
-    traffic.sourcePackets = source.packets;
-    traffic.destPackets = dest.packets;
-    traffic.sourceLastPacket = source.lastPacketTime;
-    traffic.destLastPacket = dest.lastPacketTime;
+    if (source != nullptr) {
+        traffic.sourcePackets = source->packets;
+        traffic.sourceLastPacket = source->lastPacketTime;
+    }
+    if (dest != nullptr) {
+        traffic.destPackets = dest->packets;
+        traffic.destLastPacket = dest->lastPacketTime;
+    }
     traffic.alertThreshold = g_AlarmThresholds.GetAlertThreshold(row);
     traffic.alarmThreshold = g_AlarmThresholds.GetAlarmThreshold(row);
     traffic.check = g_AlarmThresholds.IsEnabled(row) ? 1 : 0;
@@ -120,23 +178,37 @@ CCallMediaChannels* CCallMediaChannels::Of(const CVoIPCall& call) {
 }
 
 bool CCallMediaChannels::StopStreams() {
-    if (m_stopped)
+    // Under the lock that makes channels: one made meanwhile is made stopped, or stopped here.
+    std::lock_guard lock(m_makeLock);
+    if (m_stopped.exchange(true, std::memory_order_acq_rel))
         return false;
-    m_stopped = true;
-    sourceAudio->Set_Stop(1);
-    destAudio->Set_Stop(1);
-    sourceVideo->Set_Stop(1);
-    destVideo->Set_Stop(1);
+    auto* sourceAudioStream = sourceAudio.Find();
+    auto* destAudioStream = destAudio.Find();
+    auto* sourceVideoStream = sourceVideo.Find();
+    auto* destVideoStream = destVideo.Find();
+    for (CRTP_Media_Channel* stream : {static_cast<CRTP_Media_Channel*>(sourceAudioStream),
+                                       static_cast<CRTP_Media_Channel*>(destAudioStream),
+                                       static_cast<CRTP_Media_Channel*>(sourceVideoStream),
+                                       static_cast<CRTP_Media_Channel*>(destVideoStream)}) {
+        if (stream != nullptr)
+            stream->Set_Stop(1);
+    }
     // The files are complete when the call ends, not when the call is finally let go.
-    sourceAudio->CloseCaptureFile();
-    destAudio->CloseCaptureFile();
-    sourceVideo->CloseCaptureFile();
-    destVideo->CloseCaptureFile();
-    for (auto* rtcp :
-         {sourceAudioRtcp.get(), destAudioRtcp.get(), sourceVideoRtcp.get(), destVideoRtcp.get()})
-        rtcp->SetStopped(1);
-    for (CRTP_Media_Channel* channel : RtpChannels())
-        channel->voiceQuality.CloseQOS();
+    for (auto* audio : {sourceAudioStream, destAudioStream})
+        if (audio != nullptr)
+            audio->CloseCaptureFile();
+    for (auto* video : {sourceVideoStream, destVideoStream})
+        if (video != nullptr)
+            video->CloseCaptureFile();
+    for (CRTCP_Media_Channel* rtcp : {sourceAudioRtcp.Find(), destAudioRtcp.Find(),
+                                      sourceVideoRtcp.Find(), destVideoRtcp.Find()}) {
+        if (rtcp != nullptr)
+            rtcp->SetStopped(1);
+    }
+    for (CRTP_Media_Channel* channel : RtpChannels()) {
+        if (channel != nullptr)
+            channel->voiceQuality.CloseQOS();
+    }
     return true;
 }
 

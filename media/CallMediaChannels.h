@@ -5,6 +5,7 @@
 #include "media/Metric.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -18,11 +19,60 @@ class CRTP_Media_Channel;
 class CRTP_Video_Media_Channel;
 class CVoIPCall;
 
+class CCallMediaChannels;
+
+// One media channel of a call, made the first time the call uses it: most calls carry audio
+// only, and the video and data channels they never use (with the RTCP channels beside the
+// video ones) would cost an audio call more than everything else it holds. Reaching the
+// channel through ->, * or get() makes it (with its RTCP companion); Find() only looks, for the
+// readers to whom a channel never made is one that carried nothing. Once made, a channel stays
+// while the call lives, so a pointer to it stays valid; Find() may run on any thread.
+template <class Channel>
+class CCallMediaChannel {
+public:
+    CCallMediaChannel(CCallMediaChannels& owner, int slot) : m_owner(owner), m_slot(slot) {}
+    CCallMediaChannel(const CCallMediaChannel&) = delete;
+    CCallMediaChannel& operator=(const CCallMediaChannel&) = delete;
+
+    Channel* get() const;
+    Channel* operator->() const { return get(); }
+    Channel& operator*() const { return *get(); }
+    // The channel for a holder that shares it (made if need be).
+    std::shared_ptr<Channel> Shared() const {
+        get();
+        return m_channel;
+    }
+    // The channel, or null while the call has not used it.
+    Channel* Find() const { return m_made.load(std::memory_order_acquire); }
+
+private:
+    friend class CCallMediaChannels;
+    CCallMediaChannels& m_owner;
+    int m_slot;
+    std::shared_ptr<Channel> m_channel; // set once, under the owner's lock, before m_made
+    std::atomic<Channel*> m_made{nullptr};
+};
+
 // The media of one call: a source and a destination audio, video and data stream, an RTCP
 // stream beside each audio and video stream (companions of each other), and the two one-way
-// series of the call. The call owns them; they live and die with it.
+// series of the call. The call owns them; they live and die with it. A stream and its RTCP
+// companion are made together, when the call first uses either.
 class CCallMediaChannels : public CCallMedia {
 public:
+    // The places of the channels, the order in which Make takes them.
+    enum Slot : int {
+        SLOT_SOURCE_AUDIO,
+        SLOT_DEST_AUDIO,
+        SLOT_SOURCE_VIDEO,
+        SLOT_DEST_VIDEO,
+        SLOT_SOURCE_DATA,
+        SLOT_DEST_DATA,
+        SLOT_SOURCE_AUDIO_RTCP,
+        SLOT_DEST_AUDIO_RTCP,
+        SLOT_SOURCE_VIDEO_RTCP,
+        SLOT_DEST_VIDEO_RTCP,
+    };
+
     explicit CCallMediaChannels(CVoIPCall& call);
     ~CCallMediaChannels() override;
 
@@ -41,12 +91,15 @@ public:
     static CCallMediaChannels* Of(const CVoIPCall& call);
 
     // Stops the four audio and video streams (feeding the process-wide series), marks the four
-    // RTCP streams stopped and ends the voice-quality streams. Once: true the first time, later
-    // calls do nothing and give false.
+    // RTCP streams stopped and ends the voice-quality streams; a channel made later is made
+    // stopped. Once: true the first time, later calls do nothing and give false.
     bool StopStreams();
 
-    // The six RTP streams, source audio first.
+    // The six RTP streams, source audio first; null for one the call has not used.
     std::array<CRTP_Media_Channel*, 6> RtpChannels() const;
+
+    // Makes the channel in `slot` and its companion, unless they are made already.
+    void Make(int slot);
 
     // The most finished pieces one call keeps: a stream that changes its SSRC on every few
     // packets must not grow the call without bound.
@@ -58,21 +111,29 @@ public:
     std::vector<CFinishedStream> FinishedStreams() const;
     uint64_t GetFinishedStreamsDropped() const;
 
-    std::shared_ptr<CRTP_Audio_Media_Channel> sourceAudio;
-    std::shared_ptr<CRTP_Audio_Media_Channel> destAudio;
-    std::shared_ptr<CRTP_Video_Media_Channel> sourceVideo;
-    std::shared_ptr<CRTP_Video_Media_Channel> destVideo;
-    std::shared_ptr<CRTP_Data_Media_Channel> sourceData;
-    std::shared_ptr<CRTP_Data_Media_Channel> destData;
-    std::shared_ptr<CRTCP_Media_Channel> sourceAudioRtcp;
-    std::shared_ptr<CRTCP_Media_Channel> destAudioRtcp;
-    std::shared_ptr<CRTCP_Media_Channel> sourceVideoRtcp;
-    std::shared_ptr<CRTCP_Media_Channel> destVideoRtcp;
+    CCallMediaChannel<CRTP_Audio_Media_Channel> sourceAudio{*this, SLOT_SOURCE_AUDIO};
+    CCallMediaChannel<CRTP_Audio_Media_Channel> destAudio{*this, SLOT_DEST_AUDIO};
+    CCallMediaChannel<CRTP_Video_Media_Channel> sourceVideo{*this, SLOT_SOURCE_VIDEO};
+    CCallMediaChannel<CRTP_Video_Media_Channel> destVideo{*this, SLOT_DEST_VIDEO};
+    CCallMediaChannel<CRTP_Data_Media_Channel> sourceData{*this, SLOT_SOURCE_DATA};
+    CCallMediaChannel<CRTP_Data_Media_Channel> destData{*this, SLOT_DEST_DATA};
+    CCallMediaChannel<CRTCP_Media_Channel> sourceAudioRtcp{*this, SLOT_SOURCE_AUDIO_RTCP};
+    CCallMediaChannel<CRTCP_Media_Channel> destAudioRtcp{*this, SLOT_DEST_AUDIO_RTCP};
+    CCallMediaChannel<CRTCP_Media_Channel> sourceVideoRtcp{*this, SLOT_SOURCE_VIDEO_RTCP};
+    CCallMediaChannel<CRTCP_Media_Channel> destVideoRtcp{*this, SLOT_DEST_VIDEO_RTCP};
     CMetric oneWayAudio;
     CMetric oneWayVideo;
 
 private:
-    bool m_stopped = false;
+    template <class Channel>
+    Channel& Publish(CCallMediaChannel<Channel>& holder);
+    void MakeRtp(CRTP_Media_Channel& rtp, CRTCP_Media_Channel* rtcp);
+
+    CVoIPCall& m_call;
+    // Channels are made on the IP thread as traffic uses them, and by readers that ask for one
+    // (views, reports, timers): one at a time.
+    std::mutex m_makeLock;
+    std::atomic<bool> m_stopped{false};
     // The IP thread adds finished pieces while views and reports read them.
     mutable std::mutex m_finishedLock;
     std::vector<CFinishedStream> m_finished; // guarded by m_finishedLock
@@ -81,6 +142,14 @@ private:
     // each sets the series' texts and adds its sample as one step.
     std::mutex m_oneWayLock;
 };
+
+template <class Channel>
+Channel* CCallMediaChannel<Channel>::get() const {
+    if (Channel* made = Find())
+        return made;
+    m_owner.Make(m_slot);
+    return Find();
+}
 
 // The factory that start-up installs (SetCallMediaFactory).
 std::unique_ptr<CCallMedia> MakeCallMedia(CVoIPCall& call);

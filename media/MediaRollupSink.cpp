@@ -10,23 +10,32 @@
 
 namespace {
 
-CRTP_Media_Channel* StreamOf(const CVoIPCall& call, CCallRollupSink::Stream stream) {
-    CCallMediaChannels* media = CCallMediaChannels::Of(call);
-    if (media == nullptr)
-        return nullptr;
+// The call's channel for `stream`, null when the call has none or has not used it.
+CRTP_Media_Channel* StreamOf(const CCallMediaChannels& media, CCallRollupSink::Stream stream) {
     switch (stream) {
     case CCallRollupSink::SOURCE_AUDIO:
-        return media->sourceAudio.get();
+        return media.sourceAudio.Find();
     case CCallRollupSink::DEST_AUDIO:
-        return media->destAudio.get();
+        return media.destAudio.Find();
     case CCallRollupSink::SOURCE_VIDEO:
-        return media->sourceVideo.get();
+        return media.sourceVideo.Find();
     case CCallRollupSink::DEST_VIDEO:
-        return media->destVideo.get();
+        return media.destVideo.Find();
     case CCallRollupSink::kStreamCount:
         break;
     }
     return nullptr;
+}
+
+// What a stream the call never used reads as: a channel of its class that carried nothing. It is
+// only read (a channel without packets has no voice-quality stream to bring up to date), and
+// never destroyed, so that no roll-up at the end of the process finds it gone.
+CRTP_Media_Channel& UnusedStream(CCallRollupSink::Stream stream) {
+    static CRTP_Audio_Media_Channel& unusedAudio = *new CRTP_Audio_Media_Channel();
+    static CRTP_Video_Media_Channel& unusedVideo = *new CRTP_Video_Media_Channel();
+    if (stream == CCallRollupSink::SOURCE_AUDIO || stream == CCallRollupSink::DEST_AUDIO)
+        return unusedAudio;
+    return unusedVideo;
 }
 
 // The channel's place among the call's media types.
@@ -70,12 +79,13 @@ void TakeFinishedVoiceInputs(const CVoIPCall& call, CCallRollupSink::Stream stre
 // A look (`peek`) brings the voice-quality figures up to date without sampling their series.
 bool ReadStreamInputs(CVoIPCall& call, CCallRollupSink::Stream stream, bool peek,
                       StreamQualityInputs& in) {
-    CRTP_Media_Channel* channel = StreamOf(call, stream);
-    if (channel == nullptr)
+    const CCallMediaChannels* media = CCallMediaChannels::Of(call);
+    if (media == nullptr)
         return false;
+    CRTP_Media_Channel* channel = StreamOf(*media, stream);
     const bool audio =
         stream == CCallRollupSink::SOURCE_AUDIO || stream == CCallRollupSink::DEST_AUDIO;
-    in = ReadQualityInputs(*channel, audio, peek);
+    in = ReadQualityInputs(channel != nullptr ? *channel : UnusedStream(stream), audio, peek);
     if (audio)
         TakeFinishedVoiceInputs(call, stream, in);
     return true;
@@ -96,7 +106,9 @@ bool CMediaRollupSink::PeekStreamInputs(CVoIPCall& call, Stream stream, StreamQu
 }
 
 void CMediaRollupSink::SetStreamScore(CVoIPCall& call, Stream stream, double score) {
-    if (CRTP_Media_Channel* channel = StreamOf(call, stream))
+    // A stream the call never used keeps no score: it reads as 0, which is what it would get.
+    const CCallMediaChannels* media = CCallMediaChannels::Of(call);
+    if (CRTP_Media_Channel* channel = media != nullptr ? StreamOf(*media, stream) : nullptr)
         channel->score = score;
 }
 
@@ -104,12 +116,13 @@ void CMediaRollupSink::ReleaseMedia(CVoIPCall& call) {
     CCallMediaChannels* media = CCallMediaChannels::Of(call);
     if (media == nullptr || !media->StopStreams())
         return;
-    for (auto* audio : {media->sourceAudio.get(), media->destAudio.get()}) {
-        if (!audio->IsPending())
+    // A channel never made was never set up, so it was never counted.
+    for (auto* audio : {media->sourceAudio.Find(), media->destAudio.Find()}) {
+        if (audio != nullptr && !audio->IsPending())
             LowerStreamCount(g_AudioChannelsRtp);
     }
-    for (auto* video : {media->sourceVideo.get(), media->destVideo.get()}) {
-        if (!video->IsPending())
+    for (auto* video : {media->sourceVideo.Find(), media->destVideo.Find()}) {
+        if (video != nullptr && !video->IsPending())
             LowerStreamCount(g_VideoChannelsRtp);
     }
 }

@@ -420,10 +420,11 @@ bool RtcpRun::SourceDescription(ByteReader rtcp, int count) {
 }
 
 CRTP_Media_Channel* RtcpRun::FindStream(uint32_t ssrc) const {
-    CRTP_Media_Channel* order[] = {m_media.sourceAudio.get(), m_media.destAudio.get(),
-                                   m_media.sourceVideo.get(), m_media.destVideo.get()};
+    // Only the streams the call has used can carry the SSRC.
+    CRTP_Media_Channel* order[] = {m_media.sourceAudio.Find(), m_media.destAudio.Find(),
+                                   m_media.sourceVideo.Find(), m_media.destVideo.Find()};
     for (CRTP_Media_Channel* stream : order)
-        if (stream->ssrc == ssrc)
+        if (stream != nullptr && stream->ssrc == ssrc)
             return stream;
     return nullptr;
 }

@@ -149,22 +149,22 @@ bool ChooseStream(CCallMediaChannels& media, int mediaType, StreamChoice& out) {
     case MEDIA_SOURCE_AUDIO:
     case MEDIA_DEST_AUDIO: {
         auto& audio = mediaType == MEDIA_SOURCE_AUDIO ? media.sourceAudio : media.destAudio;
-        out.stream = audio;
-        out.audio = audio.get();
+        out.stream = audio.Shared();
+        out.audio = audio.Find();
         break;
     }
     case MEDIA_SOURCE_VIDEO:
     case MEDIA_DEST_VIDEO: {
         auto& video = mediaType == MEDIA_SOURCE_VIDEO ? media.sourceVideo : media.destVideo;
-        out.stream = video;
-        out.video = video.get();
+        out.stream = video.Shared();
+        out.video = video.Find();
         break;
     }
     case MEDIA_SOURCE_DATA:
     case MEDIA_DEST_DATA: {
         auto& data = mediaType == MEDIA_SOURCE_DATA ? media.sourceData : media.destData;
-        out.stream = data;
-        out.data = data.get();
+        out.stream = data.Shared();
+        out.data = data.Find();
         break;
     }
     default:

@@ -11,6 +11,7 @@
 #include "sip/ViaLine.h"
 
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -89,6 +90,81 @@ constexpr std::array<SipHeaderEntry, 57> kHeaders = {{
 }};
 // clang-format on
 
+// A header line's name is found by one probe into a table of slots built at compile time: the
+// seed below is the first that gives every long and compact name a slot of its own (a perfect
+// hash), so a message's lines cost a hash each instead of a walk through the table above.
+constexpr std::size_t kSlotCount = 512;
+
+constexpr char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr std::uint32_t NameHash(std::string_view name, std::uint32_t seed) {
+    std::uint32_t hash = seed;
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 16777619u;
+    return hash ^ (hash >> 15);
+}
+
+// Each slot holds 1 + the index of the entry whose name hashes to it, 0 when none does.
+using SlotTable = std::array<std::uint8_t, kSlotCount>;
+
+constexpr bool FillSlots(std::uint32_t seed, SlotTable& slots) {
+    slots = {};
+    for (std::size_t i = 0; i < kHeaders.size(); ++i) {
+        for (const char* name : {kHeaders[i].longName, kHeaders[i].compactName}) {
+            if (name == nullptr)
+                continue;
+            std::uint8_t& slot = slots[NameHash(name, seed) % kSlotCount];
+            if (slot != 0)
+                return false;
+            slot = static_cast<std::uint8_t>(i + 1);
+        }
+    }
+    return true;
+}
+
+constexpr std::uint32_t FindSeed() {
+    SlotTable slots{};
+    for (std::uint32_t seed = 2166136261u; seed < 2166136261u + 4096; ++seed) {
+        if (FillSlots(seed, slots))
+            return seed;
+    }
+    return 0;
+}
+
+constexpr std::uint32_t kSeed = FindSeed();
+static_assert(kSeed != 0, "no seed gives every SIP header name a slot of its own");
+
+constexpr SlotTable MakeSlots() {
+    SlotTable slots{};
+    FillSlots(kSeed, slots);
+    return slots;
+}
+
+constexpr SlotTable kSlots = MakeSlots();
+
+// The table's entry for each line type that has one, so that a line type finds its class at once.
+constexpr std::size_t kLineTypeCount = LINE_END_OF_RULES + 1;
+
+constexpr std::array<std::uint8_t, kLineTypeCount> MakeTypeIndex() {
+    std::array<std::uint8_t, kLineTypeCount> index{};
+    for (std::size_t i = 0; i < kHeaders.size(); ++i)
+        if (kHeaders[i].lineType >= 0 && kHeaders[i].lineType < static_cast<int>(kLineTypeCount) &&
+            index[kHeaders[i].lineType] == 0)
+            index[kHeaders[i].lineType] = static_cast<std::uint8_t>(i + 1);
+    return index;
+}
+
+constexpr std::array<std::uint8_t, kLineTypeCount> kTypeIndex = MakeTypeIndex();
+
+bool NameIs(std::string_view name, std::string_view longName, const char* compactName) {
+    if (siptext::EqualsNoCase(name, longName))
+        return true;
+    return compactName != nullptr && *compactName != '\0' &&
+           siptext::EqualsNoCase(name, compactName);
+}
+
 } // namespace
 
 std::span<const SipHeaderEntry> GetSipHeaderTable() {
@@ -99,19 +175,20 @@ bool IsSipHeader(std::string_view line, std::string_view longName, const char* c
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos)
         return false;
-    const std::string_view name = siptext::Trim(line.substr(0, colon));
-    if (siptext::EqualsNoCase(name, longName))
-        return true;
-    return compactName != nullptr && *compactName != '\0' &&
-           siptext::EqualsNoCase(name, compactName);
+    return NameIs(siptext::Trim(line.substr(0, colon)), longName, compactName);
 }
 
 const SipHeaderEntry* FindSipHeader(std::string_view line) {
-    for (const SipHeaderEntry& entry : kHeaders) {
-        if (IsSipHeader(line, entry.longName, entry.compactName))
-            return &entry;
-    }
-    return nullptr;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos)
+        return nullptr;
+    const std::string_view name = siptext::Trim(line.substr(0, colon));
+    const std::uint8_t slot = kSlots[NameHash(name, kSeed) % kSlotCount];
+    if (slot == 0)
+        return nullptr;
+    // Names are unique, so the one entry the slot names is the only one that can match.
+    const SipHeaderEntry& entry = kHeaders[slot - 1];
+    return NameIs(name, entry.longName, entry.compactName) ? &entry : nullptr;
 }
 
 std::unique_ptr<CSipMessageLine> CreateSipLine(int lineType, std::string_view text) {
@@ -127,9 +204,7 @@ std::unique_ptr<CSipMessageLine> CreateSipLine(int lineType, std::string_view te
     default:
         break;
     }
-    for (const SipHeaderEntry& entry : kHeaders) {
-        if (entry.lineType == lineType)
-            return entry.create(text);
-    }
-    return nullptr;
+    if (lineType < 0 || lineType >= static_cast<int>(kLineTypeCount) || kTypeIndex[lineType] == 0)
+        return nullptr;
+    return kHeaders[kTypeIndex[lineType] - 1].create(text);
 }

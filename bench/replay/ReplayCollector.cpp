@@ -1,5 +1,7 @@
 #include "bench/replay/ReplayCollector.h"
 
+#include "bench/replay/ReplayReport.h"
+
 #include "calls/VoIPCall.h"
 #include "core/ViewMessages.h"
 #include "media/RTP_Media_Channel.h"
@@ -45,6 +47,9 @@ int64_t StartKey(const CVoIPCall& call) {
 
 } // namespace
 
+CReplayCollector::CReplayCollector() = default;
+CReplayCollector::~CReplayCollector() = default;
+
 void CReplayCollector::Deliver(ViewMessage message) {
     std::shared_ptr<CVoIPCall> call =
         IsCallMessage(message.id) ? message.Object<CVoIPCall>() : nullptr;
@@ -60,28 +65,53 @@ void CReplayCollector::Deliver(ViewMessage message) {
     if (message.id == UM_ADD_ROGUE_AUDIO || message.id == UM_ADD_ROGUE_VIDEO) {
         if (auto stream = message.Object<CRTP_Media_Channel>())
             m_rogues.push_back(std::move(stream));
-        return;
+    } else if (call) {
+        auto [found, added] = m_entries.try_emplace(call.get());
+        ReplayCallEntry& entry = found->second;
+        if (added) {
+            entry.call = call;
+            entry.arrival = m_arrivals++;
+        }
+        entry.registration = entry.registration || IsRegistrationMessage(message.id);
+        entry.rtpKeys.insert(rtp.begin(), rtp.end());
+        entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
     }
-    if (!call)
-        return;
-    auto [found, added] = m_index.try_emplace(call.get(), m_entries.size());
-    if (added) {
-        ReplayCallEntry entry;
-        entry.call = call;
-        entry.arrival = m_entries.size();
-        m_entries.push_back(std::move(entry));
+}
+
+size_t CReplayCollector::SweepLetGo() {
+    std::vector<ReplayCallEntry> letGo;
+    {
+        std::lock_guard lock(m_lock);
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            if (it->second.call.use_count() == 1) {
+                letGo.push_back(std::move(it->second));
+                it = m_entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
-    ReplayCallEntry& entry = m_entries[found->second];
-    entry.registration = entry.registration || IsRegistrationMessage(message.id);
-    entry.rtpKeys.insert(rtp.begin(), rtp.end());
-    entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
+    // Nothing else refers to these calls, so they are read outside the lock.
+    std::vector<ReplayCallSummary> summaries;
+    summaries.reserve(letGo.size());
+    for (ReplayCallEntry& entry : letGo) {
+        const std::vector<std::string> rtp = entry.call->GetRTPMediaKeys();
+        const std::vector<std::string> rtcp = entry.call->GetRTCPMediaKeys();
+        entry.rtpKeys.insert(rtp.begin(), rtp.end());
+        entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
+        summaries.push_back(SummarizeCall(entry));
+    }
+    std::lock_guard lock(m_lock);
+    m_summaries.insert(m_summaries.end(), std::make_move_iterator(summaries.begin()),
+                       std::make_move_iterator(summaries.end()));
+    return letGo.size();
 }
 
 std::vector<ReplayCallEntry> CReplayCollector::Sorted(bool registrations) const {
     std::vector<ReplayCallEntry> entries;
     {
         std::lock_guard lock(m_lock);
-        for (const ReplayCallEntry& entry : m_entries) {
+        for (const auto& [address, entry] : m_entries) {
             const bool registration = entry.registration || entry.call->IsRegistration();
             if (registration == registrations)
                 entries.push_back(entry);
@@ -116,6 +146,28 @@ std::vector<ReplayCallEntry> CReplayCollector::Calls() const {
 
 std::vector<ReplayCallEntry> CReplayCollector::Registrations() const {
     return Sorted(true);
+}
+
+std::vector<ReplayCallSummary> CReplayCollector::Summaries(bool registrations) const {
+    std::vector<ReplayCallSummary> summaries;
+    for (const ReplayCallEntry& entry : Sorted(registrations))
+        summaries.push_back(SummarizeCall(entry));
+    {
+        std::lock_guard lock(m_lock);
+        for (const ReplayCallSummary& summary : m_summaries)
+            if (summary.registration == registrations)
+                summaries.push_back(summary);
+    }
+    SortSummaries(summaries);
+    return summaries;
+}
+
+std::vector<ReplayCallSummary> CReplayCollector::CallSummaries() const {
+    return Summaries(false);
+}
+
+std::vector<ReplayCallSummary> CReplayCollector::RegistrationSummaries() const {
+    return Summaries(true);
 }
 
 std::vector<std::shared_ptr<CRTP_Media_Channel>> CReplayCollector::RogueStreams() const {

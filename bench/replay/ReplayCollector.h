@@ -24,19 +24,33 @@ struct ReplayCallEntry {
     std::set<std::string> rtcpKeys;
 };
 
+struct ReplayCallSummary;
+
 // Stands where the main view stands in the program: receives what the analyzer posts and keeps
 // every call and registration it announced, so that the replay can list them at the end (the
-// call lists themselves forget a call once it completes).
+// call lists themselves forget a call once it completes). Once the analyzer has let a call go
+// (the collector holds its last reference, so nothing can change it any more), the collector
+// keeps only the call's summary lines: a long replay does not keep every call it saw.
 //
 // Threads: Deliver runs on the posting thread (the IP thread, a connection timer) and only takes
-// a short lock; the listings are read after the analyzer has stopped.
+// a short lock; SweepLetGo runs on a thread of the replay's own, as the view's thread lets calls
+// go in the program; the listings are read after the analyzer has stopped.
 class CReplayCollector : public ViewMessageSink {
 public:
+    CReplayCollector();
+    ~CReplayCollector() override;
+
     void Deliver(ViewMessage message) override;
 
-    // Calls and registrations in a stable order: start time, then identifier, then arrival.
+    // Calls and registrations still held, in a stable order: start time, then identifier, then
+    // arrival.
     std::vector<ReplayCallEntry> Calls() const;
     std::vector<ReplayCallEntry> Registrations() const;
+    // Every call (or registration) announced, let go or held, as summaries in the lists' order.
+    std::vector<ReplayCallSummary> CallSummaries() const;
+    std::vector<ReplayCallSummary> RegistrationSummaries() const;
+    // Summarizes the calls the analyzer has let go and drops them. Returns how many it dropped.
+    size_t SweepLetGo();
     // Every rogue stream the analyzer listed, ordered by addresses and start.
     std::vector<std::shared_ptr<CRTP_Media_Channel>> RogueStreams() const;
     // How many messages with this number arrived.
@@ -44,10 +58,13 @@ public:
 
 private:
     std::vector<ReplayCallEntry> Sorted(bool registrations) const;
+    std::vector<ReplayCallSummary> Summaries(bool registrations) const;
 
     mutable std::mutex m_lock;
-    std::unordered_map<const CVoIPCall*, size_t> m_index;      // guarded by m_lock
-    std::vector<ReplayCallEntry> m_entries;                    // guarded by m_lock
-    std::unordered_map<unsigned, uint64_t> m_counts;           // guarded by m_lock
-    std::vector<std::shared_ptr<CRTP_Media_Channel>> m_rogues; // guarded by m_lock
+    // The held calls by address; an entry is dropped from both when its call is summarized.
+    std::unordered_map<const CVoIPCall*, ReplayCallEntry> m_entries; // guarded by m_lock
+    uint64_t m_arrivals = 0;                                         // guarded by m_lock
+    std::vector<ReplayCallSummary> m_summaries;                      // guarded by m_lock
+    std::unordered_map<unsigned, uint64_t> m_counts;                 // guarded by m_lock
+    std::vector<std::shared_ptr<CRTP_Media_Channel>> m_rogues;       // guarded by m_lock
 };

@@ -2,13 +2,16 @@
 // analyzer, headless and as fast as the analyzer goes, then prints the run's figures and one
 // line per call, registration and media stream the analyzer found.
 //
-// Usage: replay [--log FILE] [--figures] [--paced] CAPTURE
-//   --log FILE  writes the analyzer's debug log (level Info) to FILE
-//   --figures   prints the run's figures only, not the lists
-//   --paced     loads the file as the program's import does (a pause after every frame, sleeps
-//               by the queue's fill) instead of as fast as the analysis takes the frames
+// Usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] CAPTURE
+//   --log FILE      writes the analyzer's debug log (level Info) to FILE
+//   --figures       prints the run's figures only, not the lists
+//   --paced         loads the file as the program's import does (a pause after every frame,
+//                   sleeps by the queue's fill) instead of as fast as the analysis takes the frames
+//   --max-calls N   follows up to N calls (and registrations) at once, 2N rogue streams
+//                   (default 10000, as the program's replay)
 // A replay lifts the limits of calls, registrations and rogue streams, as the program's replay
-// does; the figures say how many objects a limit refused all the same.
+// does; the figures say how many objects a limit refused all the same. Calls the analyzer has let
+// go are kept as their lines only, so a long capture does not hold every call it had.
 // Exits 0 after a whole run, 1 when the file cannot be replayed whole (missing, not a capture
 // file, truncated, no frames, no IPv4 frame), 2 on a usage error.
 #include "bench/replay/CaptureFileCheck.h"
@@ -29,8 +32,10 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -45,11 +50,28 @@ struct Options {
     std::string logFile;
     bool figuresOnly = false;
     bool paced = false;
+    int maxCalls = CConfiguration::kReplayMaxCalls;
 };
 
+// The most calls --max-calls takes: the rogue-stream limit (twice as many) must stay an int.
+constexpr long kMostCalls = 100000000;
+
 int Usage() {
-    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] CAPTURE\n");
+    std::fprintf(stderr,
+                 "usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] CAPTURE\n");
     return 2;
+}
+
+// A whole number from 1 to kMostCalls, nothing else.
+bool ParseCallLimit(const char* text, int& limit) {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || text[0] == '+' ||
+        value < 1 || value > kMostCalls)
+        return false;
+    limit = static_cast<int>(value);
+    return true;
 }
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -61,6 +83,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.figuresOnly = true;
         } else if (argument == "--paced") {
             options.paced = true;
+        } else if (argument == "--max-calls" && i + 1 < argc) {
+            if (!ParseCallLimit(argv[++i], options.maxCalls))
+                return false;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return false;
         } else if (options.capture.empty()) {
@@ -98,6 +123,23 @@ public:
 
 private:
     static constexpr auto kPoll = std::chrono::microseconds(100);
+    std::jthread m_thread;
+};
+
+// Now and then hands the calls the analyzer has let go to the collector's summaries, from a
+// thread of its own as the view lets calls go on its thread in the program.
+class LetGoSweep {
+public:
+    explicit LetGoSweep(CReplayCollector& collector)
+        : m_thread([&collector](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  std::this_thread::sleep_for(kPoll);
+                  collector.SweepLetGo();
+              }
+          }) {}
+
+private:
+    static constexpr auto kPoll = std::chrono::milliseconds(200);
     std::jthread m_thread;
 };
 
@@ -153,7 +195,9 @@ int main(int argc, char** argv) {
     figures.paced = options.paced;
     {
         CVantoraDoc doc;
+        LetGoSweep sweep(*collector);
         Configuration.SetDefaults();
+        Configuration.SetReplayMaxCalls(options.maxCalls);
         RegisterViewConnectionLists();
         ResetCaptureCounters();
 
@@ -195,10 +239,10 @@ int main(int argc, char** argv) {
 
     PrintRunFigures(stdout, facts, figures);
     if (!options.figuresOnly) {
-        const std::vector<ReplayCallEntry> calls = collector->Calls();
-        PrintCalls(stdout, calls);
-        PrintRegistrations(stdout, collector->Registrations());
-        PrintMediaStreams(stdout, calls, collector->RogueStreams());
+        const std::vector<ReplayCallSummary> calls = collector->CallSummaries();
+        PrintCallSummaries(stdout, calls);
+        PrintRegistrationSummaries(stdout, collector->RegistrationSummaries());
+        PrintMediaStreamSummaries(stdout, calls, collector->RogueStreams());
     }
     StopVoiceQuality();
     CloseLogFile();

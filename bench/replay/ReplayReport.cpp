@@ -11,7 +11,9 @@
 #include "media/RTP_Media_Channel.h"
 #include "platform/StrFormat.h"
 
+#include <algorithm>
 #include <ctime>
+#include <tuple>
 
 namespace {
 
@@ -188,96 +190,210 @@ void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const Replay
                  static_cast<long long>(figures.rogueStreamsRefused));
 }
 
-void PrintCalls(std::FILE* out, const std::vector<ReplayCallEntry>& calls) {
-    std::fprintf(out, "# calls: %zu\n", calls.size());
-    std::fprintf(out, "# call\tprotocol\tcall-id\tstate\tstart\tend\tsource\tdestination\n");
-    for (const ReplayCallEntry& entry : calls) {
-        const CVoIPCall& call = *entry.call;
-        std::fprintf(out, "call\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", ProtocolName(call.GetProtocol()),
-                     Identifier(call).c_str(), StateField(call).c_str(),
-                     FormatReplayTime(StartTime(call)).c_str(),
-                     FormatReplayTime(EndTime(call)).c_str(),
-                     ReplayField(call.GetSourceAddress()).c_str(),
-                     ReplayField(call.GetDestAddress()).c_str());
+namespace {
+
+std::string CallLine(const CVoIPCall& call) {
+    return StrFormat(
+        "call\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", ProtocolName(call.GetProtocol()),
+        Identifier(call).c_str(), StateField(call).c_str(),
+        FormatReplayTime(StartTime(call)).c_str(), FormatReplayTime(EndTime(call)).c_str(),
+        ReplayField(call.GetSourceAddress()).c_str(), ReplayField(call.GetDestAddress()).c_str());
+}
+
+std::string RegistrationLine(CVoIPCall& call) {
+    std::string key = call.GetRegistrationId();
+    if (key.empty())
+        key = call.GetCallIdentifierText();
+    return StrFormat(
+        "registration\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", ProtocolName(call.GetProtocol()),
+        ReplayField(key).c_str(), StateField(call).c_str(),
+        FormatReplayTime(StartTime(call)).c_str(), FormatReplayTime(EndTime(call)).c_str(),
+        ReplayField(call.GetRegistrationAlias()).c_str(), ReplayField(call.GetRegistrar()).c_str());
+}
+
+void AddMediaKeyLines(const ReplayCallEntry& entry, std::vector<std::string>& lines) {
+    const std::string id = Identifier(*entry.call);
+    for (const std::string& key : entry.rtpKeys)
+        lines.push_back(StrFormat("media\t%s\tRTP\t%s\n", ReplayField(key).c_str(), id.c_str()));
+    for (const std::string& key : entry.rtcpKeys)
+        lines.push_back(StrFormat("media\t%s\tRTCP\t%s\n", ReplayField(key).c_str(), id.c_str()));
+}
+
+// The streams the RTP analyzer measured for one call, source audio first.
+void AddStreamLines(const ReplayCallEntry& entry, std::vector<std::string>& lines) {
+    static const char* const kStreamNames[] = {"source-audio", "dest-audio",  "source-video",
+                                               "dest-video",   "source-data", "dest-data"};
+    const CCallMediaChannels* media = CCallMediaChannels::Of(*entry.call);
+    if (media == nullptr)
+        return;
+    const std::string id = Identifier(*entry.call);
+    const auto channels = media->RtpChannels();
+    const std::vector<CFinishedStream> finished = media->FinishedStreams();
+    for (size_t index = 0; index < channels.size(); ++index) {
+        // The pieces that ended on the channel come first, in the order they ended.
+        for (const CFinishedStream& piece : finished)
+            if (ChannelIndex(piece.mediaType) == static_cast<int>(index))
+                lines.push_back(FinishedStreamLine(piece, kStreamNames[index], id));
+        CRTP_Media_Channel* stream = channels[index];
+        if (stream == nullptr || stream->packets == 0)
+            continue;
+        lines.push_back(StreamLine(*stream, kStreamNames[index], id));
     }
 }
 
-void PrintRegistrations(std::FILE* out, const std::vector<ReplayCallEntry>& registrations) {
-    std::fprintf(out, "# registrations: %zu\n", registrations.size());
+// The call's "quality" line, empty for a call without media. A call still up when the replay
+// ended is rated as it stands.
+std::string QualityLine(const ReplayCallEntry& entry) {
+    if (CCallMediaChannels::Of(*entry.call) == nullptr)
+        return {};
+    const CallQualityScores scores = CurrentQualityScores(*entry.call);
+    return StrFormat("quality\t%s\t%.1f\t%.1f\t%.1f\n", Identifier(*entry.call).c_str(),
+                     scores.overall, scores.signalling, scores.media);
+}
+
+void PrintRogueStreamLines(const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues,
+                           std::vector<std::string>& lines) {
+    for (const std::shared_ptr<CRTP_Media_Channel>& stream : rogues)
+        lines.push_back(
+            StreamLine(*stream, stream->IsVideo() ? "rogue-video" : "rogue-audio", "-"));
+}
+
+void PrintStreamSection(std::FILE* out, const std::vector<const std::string*>& lines) {
+    std::fprintf(out, "# media streams: %zu\n", lines.size());
+    std::fprintf(out, "# stream\tcall-id\tside\tsource\tdestination\tssrc\tcodec\tpackets\tlost"
+                      "\tmax-delta\tmean-jitter\tmax-jitter\tlistening-r\tlistening-mos"
+                      "\tconversational-r\tconversational-mos\n");
+    for (const std::string* line : lines)
+        std::fputs(line->c_str(), out);
+}
+
+void PrintCallsHeader(std::FILE* out, size_t count) {
+    std::fprintf(out, "# calls: %zu\n", count);
+    std::fprintf(out, "# call\tprotocol\tcall-id\tstate\tstart\tend\tsource\tdestination\n");
+}
+
+void PrintRegistrationsHeader(std::FILE* out, size_t count) {
+    std::fprintf(out, "# registrations: %zu\n", count);
     std::fprintf(out, "# registration\tprotocol\tkey\tstate\tstart\tend\talias\tregistrar\n");
-    for (const ReplayCallEntry& entry : registrations) {
-        CVoIPCall& call = *entry.call;
-        std::string key = call.GetRegistrationId();
-        if (key.empty())
-            key = call.GetCallIdentifierText();
-        std::fprintf(out, "registration\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n",
-                     ProtocolName(call.GetProtocol()), ReplayField(key).c_str(),
-                     StateField(call).c_str(), FormatReplayTime(StartTime(call)).c_str(),
-                     FormatReplayTime(EndTime(call)).c_str(),
-                     ReplayField(call.GetRegistrationAlias()).c_str(),
-                     ReplayField(call.GetRegistrar()).c_str());
-    }
+}
+
+void PrintMediaKeysHeader(std::FILE* out, size_t count) {
+    std::fprintf(out, "# media keys: %zu\n", count);
+    std::fprintf(out, "# media\tkey\tkind\tcall-id\n");
+}
+
+void PrintQualityHeader(std::FILE* out, size_t count) {
+    std::fprintf(out, "# call quality: %zu\n", count);
+    std::fprintf(out, "# quality\tcall-id\toverall\tsignalling\tmedia\n");
+}
+
+} // namespace
+
+void PrintCalls(std::FILE* out, const std::vector<ReplayCallEntry>& calls) {
+    PrintCallsHeader(out, calls.size());
+    for (const ReplayCallEntry& entry : calls)
+        std::fputs(CallLine(*entry.call).c_str(), out);
+}
+
+void PrintRegistrations(std::FILE* out, const std::vector<ReplayCallEntry>& registrations) {
+    PrintRegistrationsHeader(out, registrations.size());
+    for (const ReplayCallEntry& entry : registrations)
+        std::fputs(RegistrationLine(*entry.call).c_str(), out);
 }
 
 void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls,
                        const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues) {
     // What the calls announced, one line per media key and call.
-    size_t count = 0;
+    std::vector<std::string> keys;
     for (const ReplayCallEntry& entry : calls)
-        count += entry.rtpKeys.size() + entry.rtcpKeys.size();
-    std::fprintf(out, "# media keys: %zu\n", count);
-    std::fprintf(out, "# media\tkey\tkind\tcall-id\n");
-    for (const ReplayCallEntry& entry : calls) {
-        const std::string id = Identifier(*entry.call);
-        for (const std::string& key : entry.rtpKeys)
-            std::fprintf(out, "media\t%s\tRTP\t%s\n", ReplayField(key).c_str(), id.c_str());
-        for (const std::string& key : entry.rtcpKeys)
-            std::fprintf(out, "media\t%s\tRTCP\t%s\n", ReplayField(key).c_str(), id.c_str());
-    }
-
-    // The streams the RTP analyzer measured, in call order, source audio first.
-    static const char* const kStreamNames[] = {"source-audio", "dest-audio",  "source-video",
-                                               "dest-video",   "source-data", "dest-data"};
-    std::vector<std::string> lines;
-    for (const ReplayCallEntry& entry : calls) {
-        const CCallMediaChannels* media = CCallMediaChannels::Of(*entry.call);
-        if (media == nullptr)
-            continue;
-        const std::string id = Identifier(*entry.call);
-        const auto channels = media->RtpChannels();
-        const std::vector<CFinishedStream> finished = media->FinishedStreams();
-        for (size_t index = 0; index < channels.size(); ++index) {
-            // The pieces that ended on the channel come first, in the order they ended.
-            for (const CFinishedStream& piece : finished)
-                if (ChannelIndex(piece.mediaType) == static_cast<int>(index))
-                    lines.push_back(FinishedStreamLine(piece, kStreamNames[index], id));
-            CRTP_Media_Channel* stream = channels[index];
-            if (stream == nullptr || stream->packets == 0)
-                continue;
-            lines.push_back(StreamLine(*stream, kStreamNames[index], id));
-        }
-    }
-    for (const std::shared_ptr<CRTP_Media_Channel>& stream : rogues)
-        lines.push_back(
-            StreamLine(*stream, stream->IsVideo() ? "rogue-video" : "rogue-audio", "-"));
-    std::fprintf(out, "# media streams: %zu\n", lines.size());
-    std::fprintf(out, "# stream\tcall-id\tside\tsource\tdestination\tssrc\tcodec\tpackets\tlost"
-                      "\tmax-delta\tmean-jitter\tmax-jitter\tlistening-r\tlistening-mos"
-                      "\tconversational-r\tconversational-mos\n");
-    for (const std::string& line : lines)
+        AddMediaKeyLines(entry, keys);
+    PrintMediaKeysHeader(out, keys.size());
+    for (const std::string& line : keys)
         std::fputs(line.c_str(), out);
 
-    size_t scored = 0;
+    // The streams the RTP analyzer measured, in call order, then the rogue ones.
+    std::vector<std::string> lines;
     for (const ReplayCallEntry& entry : calls)
-        scored += CCallMediaChannels::Of(*entry.call) != nullptr ? 1 : 0;
-    std::fprintf(out, "# call quality: %zu\n", scored);
-    std::fprintf(out, "# quality\tcall-id\toverall\tsignalling\tmedia\n");
-    for (const ReplayCallEntry& entry : calls) {
-        if (CCallMediaChannels::Of(*entry.call) == nullptr)
-            continue;
-        // A call still up when the replay ended is rated as it stands.
-        const CallQualityScores scores = CurrentQualityScores(*entry.call);
-        std::fprintf(out, "quality\t%s\t%.1f\t%.1f\t%.1f\n", Identifier(*entry.call).c_str(),
-                     scores.overall, scores.signalling, scores.media);
+        AddStreamLines(entry, lines);
+    PrintRogueStreamLines(rogues, lines);
+    std::vector<const std::string*> shown;
+    for (const std::string& line : lines)
+        shown.push_back(&line);
+    PrintStreamSection(out, shown);
+
+    std::vector<std::string> quality;
+    for (const ReplayCallEntry& entry : calls)
+        if (std::string line = QualityLine(entry); !line.empty())
+            quality.push_back(std::move(line));
+    PrintQualityHeader(out, quality.size());
+    for (const std::string& line : quality)
+        std::fputs(line.c_str(), out);
+}
+
+ReplayCallSummary SummarizeCall(const ReplayCallEntry& entry) {
+    CVoIPCall& call = *entry.call;
+    ReplayCallSummary summary;
+    summary.start = StartTime(call);
+    summary.identifier = call.GetCallIdentifierText();
+    summary.arrival = entry.arrival;
+    summary.registration = entry.registration || call.IsRegistration();
+    if (summary.registration) {
+        summary.line = RegistrationLine(call);
+        return summary;
     }
+    summary.line = CallLine(call);
+    AddMediaKeyLines(entry, summary.mediaKeys);
+    AddStreamLines(entry, summary.streams);
+    summary.quality = QualityLine(entry);
+    return summary;
+}
+
+void SortSummaries(std::vector<ReplayCallSummary>& summaries) {
+    std::sort(summaries.begin(), summaries.end(),
+              [](const ReplayCallSummary& a, const ReplayCallSummary& b) {
+                  return std::tie(a.start, a.identifier, a.arrival) <
+                         std::tie(b.start, b.identifier, b.arrival);
+              });
+}
+
+void PrintCallSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls) {
+    PrintCallsHeader(out, calls.size());
+    for (const ReplayCallSummary& call : calls)
+        std::fputs(call.line.c_str(), out);
+}
+
+void PrintRegistrationSummaries(std::FILE* out,
+                                const std::vector<ReplayCallSummary>& registrations) {
+    PrintRegistrationsHeader(out, registrations.size());
+    for (const ReplayCallSummary& registration : registrations)
+        std::fputs(registration.line.c_str(), out);
+}
+
+void PrintMediaStreamSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls,
+                               const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues) {
+    size_t keys = 0;
+    for (const ReplayCallSummary& call : calls)
+        keys += call.mediaKeys.size();
+    PrintMediaKeysHeader(out, keys);
+    for (const ReplayCallSummary& call : calls)
+        for (const std::string& line : call.mediaKeys)
+            std::fputs(line.c_str(), out);
+
+    std::vector<std::string> rogueLines;
+    PrintRogueStreamLines(rogues, rogueLines);
+    std::vector<const std::string*> shown;
+    for (const ReplayCallSummary& call : calls)
+        for (const std::string& line : call.streams)
+            shown.push_back(&line);
+    for (const std::string& line : rogueLines)
+        shown.push_back(&line);
+    PrintStreamSection(out, shown);
+
+    size_t scored = 0;
+    for (const ReplayCallSummary& call : calls)
+        scored += call.quality.empty() ? 0 : 1;
+    PrintQualityHeader(out, scored);
+    for (const ReplayCallSummary& call : calls)
+        if (!call.quality.empty())
+            std::fputs(call.quality.c_str(), out);
 }

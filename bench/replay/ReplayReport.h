@@ -39,6 +39,33 @@ void PrintRegistrations(std::FILE* out, const std::vector<ReplayCallEntry>& regi
 void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls,
                        const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues = {});
 
+// One call or registration as the lists show it: its place in them and its lines, written once
+// the analyzer has let it go (nothing can change it any more) or when the replay ends, so that
+// the replay keeps a few lines per ended call instead of the call.
+struct ReplayCallSummary {
+    // The order of the lists: start time, identifier, arrival.
+    int64_t start = 0;
+    std::string identifier;
+    uint64_t arrival = 0;
+    bool registration = false;
+    std::string line;                   // its "call" or "registration" line
+    std::vector<std::string> mediaKeys; // its "media" lines
+    std::vector<std::string> streams;   // its "stream" lines, in the order the lists show them
+    std::string quality;                // its "quality" line; empty for a call without media
+};
+
+// The summary of one call or registration, its keys as the entry holds them.
+ReplayCallSummary SummarizeCall(const ReplayCallEntry& entry);
+// Orders summaries as the lists show them.
+void SortSummaries(std::vector<ReplayCallSummary>& summaries);
+// The lists from summaries: the same sections and lines as PrintCalls, PrintRegistrations and
+// PrintMediaStreams give for the calls themselves.
+void PrintCallSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls);
+void PrintRegistrationSummaries(std::FILE* out,
+                                const std::vector<ReplayCallSummary>& registrations);
+void PrintMediaStreamSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls,
+                               const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues);
+
 // A capture time (microseconds since 1970) as UTC "YYYY-MM-DD hh:mm:ss.uuuuuu"; "-" for 0.
 std::string FormatReplayTime(int64_t microseconds);
 // Text from the wire made fit for one tab-separated field: control characters become '?', and

@@ -46,6 +46,34 @@ void BM_HeaderLines(benchmark::State& state) {
 }
 BENCHMARK(BM_HeaderLines);
 
+// Finding a line's header entry: the table's hash probe, and beside it a walk through the table
+// comparing each name (the way a name was found before), over the same lines.
+void BM_FindHeader(benchmark::State& state) {
+    for (auto _ : state)
+        for (const std::string& text : kInvite)
+            benchmark::DoNotOptimize(FindSipHeader(text));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kInvite.size()));
+}
+BENCHMARK(BM_FindHeader);
+
+void BM_FindHeaderByWalk(benchmark::State& state) {
+    const auto table = GetSipHeaderTable();
+    for (auto _ : state) {
+        for (const std::string& text : kInvite) {
+            const SipHeaderEntry* found = nullptr;
+            for (const SipHeaderEntry& entry : table) {
+                if (IsSipHeader(text, entry.longName, entry.compactName)) {
+                    found = &entry;
+                    break;
+                }
+            }
+            benchmark::DoNotOptimize(found);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kInvite.size()));
+}
+BENCHMARK(BM_FindHeaderByWalk);
+
 void BM_RequestLine(benchmark::State& state) {
     for (auto _ : state) {
         CRequestHeaderLine line;

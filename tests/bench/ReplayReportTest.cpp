@@ -151,6 +151,50 @@ TEST_F(ReplayReportTest, PrintsRegistrationsByTheirKey) {
         << text;
 }
 
+// A call the analyzer has let go is kept as its lines: listed as before, in its place, while a
+// call still held elsewhere stays whole.
+TEST_F(ReplayReportTest, KeepsTheLinesOfACallLetGoInItsPlace) {
+    auto held = MakeCall("b-held", kStart);
+    auto letGo = MakeCall("a-let-go", kStart);
+    auto registration = MakeCall("reg-1@host", kStart + 5);
+    registration->SetSourceID("sip:alice@example.com");
+    for (const auto& call : {held, letGo}) {
+        call->SetState(STATE_COMPLETED);
+        call->AddRTPMediaKey("10.0.2.15", 27942, MEDIA_SOURCE_AUDIO, CPayloadMap());
+        Post(UM_ADD_CALL, call);
+        call->RemoveRTPMediaKeys();
+        Post(UM_CALL_SUCCESS, call);
+    }
+    Post(UM_ADD_REGISTRATION, registration);
+    auto print = [&](const std::vector<ReplayCallSummary>& calls,
+                     const std::vector<ReplayCallSummary>& registrations) {
+        return Printed([&](std::FILE* out) {
+            PrintCallSummaries(out, calls);
+            PrintRegistrationSummaries(out, registrations);
+            PrintMediaStreamSummaries(out, calls, {});
+        });
+    };
+    const std::string whole = Printed([&](std::FILE* out) {
+        const auto calls = collector->Calls();
+        PrintCalls(out, calls);
+        PrintRegistrations(out, collector->Registrations());
+        PrintMediaStreams(out, calls);
+    });
+    EXPECT_EQ(print(collector->CallSummaries(), collector->RegistrationSummaries()), whole);
+
+    EXPECT_EQ(collector->SweepLetGo(), 0u);
+    std::weak_ptr<CSipCall> gone = letGo;
+    letGo.reset();
+    registration.reset();
+    EXPECT_EQ(collector->SweepLetGo(), 2u);
+    EXPECT_TRUE(gone.expired());
+    ASSERT_EQ(collector->Calls().size(), 1u);
+    EXPECT_EQ(collector->Calls()[0].call.get(), held.get());
+    EXPECT_EQ(print(collector->CallSummaries(), collector->RegistrationSummaries()), whole);
+    EXPECT_NE(whole.find("call\tSIP\ta-let-go\tCompleted"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("media\t10.0.2.15:27942\tRTP\ta-let-go\n"), std::string::npos) << whole;
+}
+
 TEST(ReplayFieldTest, WireTextCannotBreakTheLineFormat) {
     struct Case {
         const char* in;

@@ -79,6 +79,31 @@ else
     fail "native: exit $? ($(cat "$work/err"))"
 fi
 
+# Generated calls (all up at once), counted against the generator's truth; a call limit below
+# them refuses the rest and says so.
+if python3 "$source_dir/scripts/make-calls-pcap" -c 30 -a 30 -d 2 -p 60 "$work/calls.pcap" \
+    > /dev/null 2> "$work/err"; then
+    if "$replay" "$work/calls.pcap" > "$work/out" 2> "$work/err"; then
+        python3 "$source_dir/scripts/make-calls-pcap" --check "$work/calls.pcap.truth" \
+            "$work/out" > "$work/check" || fail "generated calls: $(cat "$work/check")"
+        grep -qx "Calls refused by the limit: 0" "$work/out" || fail "generated calls: refused"
+    else
+        fail "generated calls: exit $? ($(cat "$work/err"))"
+    fi
+    if "$replay" --figures --max-calls 20 "$work/calls.pcap" > "$work/out" 2> "$work/err"; then
+        grep -q "^Calls refused by the limit: [1-9]" "$work/out" ||
+            fail "--max-calls 20: no call refused of 30 at once"
+    else
+        fail "--max-calls 20: exit $? ($(cat "$work/err"))"
+    fi
+else
+    fail "make-calls-pcap: $(cat "$work/err")"
+fi
+for bad in 0 -5 abc 12x 1000000000 ""; do
+    "$replay" --max-calls "$bad" "$work/calls.pcap" > /dev/null 2>&1
+    [ $? -eq 2 ] || fail "--max-calls '$bad': exit not 2"
+done
+
 printf 'this is not a capture\n' > "$work/text.pcap"
 : > "$work/empty.pcap"
 head -c 1000 "$testdata/wiki__sip-rtp-g711.pcap" > "$work/cut.pcap"

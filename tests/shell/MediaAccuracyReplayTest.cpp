@@ -174,7 +174,7 @@ protected:
                     {id, piece.codecDescription, piece.packets, piece.lostPackets, piece.meanJitter,
                      piece.maxJitter});
             for (const CRTP_Media_Channel* channel : media->RtpChannels())
-                if (channel->packets != 0)
+                if (channel != nullptr && channel->packets != 0)
                     add(StreamKey(Address(channel->sourceAddress, channel->sourcePort),
                                   Address(channel->destAddress, channel->destPort), channel->ssrc),
                         Measured(*channel, id));

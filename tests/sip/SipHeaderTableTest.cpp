@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +61,37 @@ TEST(SipHeaderTable, FindsLongAndCompactNamesInAnyCase) {
         const SipHeaderEntry* entry = FindSipHeader(c.line);
         EXPECT_EQ(entry == nullptr ? 0 : entry->lineType, c.lineType) << c.line;
     }
+}
+
+// Every name of the table, long or compact, in any case and with blanks around it, finds its own
+// entry; a name one character off any of them finds none.
+TEST(SipHeaderTable, EveryNameFindsItsEntryAndNearMissesNone) {
+    auto upper = [](std::string text) {
+        for (char& c : text)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (const SipHeaderEntry& entry : GetSipHeaderTable()) {
+        std::vector<std::string> names = {entry.longName};
+        if (entry.compactName != nullptr)
+            names.emplace_back(entry.compactName);
+        for (const std::string& name : names) {
+            for (const std::string& line :
+                 {name + ": x", upper(name) + ":x", " \t" + name + " \t: x", name + ":"}) {
+                const SipHeaderEntry* found = FindSipHeader(line);
+                ASSERT_NE(found, nullptr) << line;
+                EXPECT_EQ(found->lineType, entry.lineType) << line;
+            }
+            for (const std::string& line : {name + "s: x", name.substr(1) + ": x",
+                                            name.substr(0, name.size() - 1) + "\xe9: x",
+                                            "X-" + name + ": x", name + " x: y"}) {
+                const SipHeaderEntry* found = FindSipHeader(line);
+                EXPECT_TRUE(found == nullptr || found->lineType != entry.lineType) << line;
+            }
+        }
+    }
+    EXPECT_EQ(FindSipHeader(": x"), nullptr);
+    EXPECT_EQ(FindSipHeader(std::string(300, 'A') + ": x"), nullptr);
 }
 
 TEST(SipHeaderTable, TypesWithoutAClass) {
