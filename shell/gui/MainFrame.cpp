@@ -155,9 +155,15 @@ void CMainFrame::CreateModeBar() {
     CaptureMode.store(CAPTURE_MODE_ANALYZE);
     connect(m_modeCombo, &QComboBox::currentIndexChanged, this,
             [this](int index) { OnModeChanged(index); });
-    // The station analyzes only.
-    if (m_quiet)
+    // The station analyzes only; a run from an options file on the command line takes the
+    // capture mode from its "Session Mode".
+    if (m_quiet) {
         m_modeCombo->setEnabled(false);
+    } else if (Configuration.IsCommandLineConfiguration()) {
+        const int mode = Configuration.GetSessionMode();
+        if (mode >= CAPTURE_MODE_ANALYZE && mode <= CAPTURE_MODE_RECORD)
+            m_modeCombo->setCurrentIndex(mode - 1);
+    }
 }
 
 void CMainFrame::OnModeChanged(int index) {

@@ -141,10 +141,12 @@ TEST_F(MainFrameTest, TheToggleCommandsSwitchTheirOptionsAndShowTheCheckMark) {
 
 TEST_F(MainFrameTest, ImportCommandReplaysASipCaptureToItsEndMessage) {
     CMainFrame* frame = Open();
-    std::set<const void*> calls;
+    // The calls themselves are kept: an address alone could be the next call's once the first
+    // has gone.
+    std::set<std::shared_ptr<void>> calls;
     frame->SetViewMessageHandler([&calls](const ViewMessage& message) {
         if (message.id == UM_ADD_CALL)
-            calls.insert(message.object.get());
+            calls.insert(message.object);
     });
     const std::string path = testkit::SharedTestData("wiki__sip-rtp-g711.pcap").string();
     ChooseFileWhenAsked(path);
@@ -183,6 +185,34 @@ TEST_F(MainFrameTest, ImportCommandReplaysASipCaptureToItsEndMessage) {
     EXPECT_FALSE(Configuration.GetApplicationWindowPos().empty());
     EXPECT_TRUE(doc.CanCloseFrame(true));
     EXPECT_EQ(log.Count("CanCloseFrame: returning true"), 1);
+}
+
+TEST_F(MainFrameTest, ReplayCommandReplaysANativeRecordingOfSipCallsToItsEndMessage) {
+    const fs::path recording = dir / "calls.Vora";
+    ASSERT_TRUE(
+        WriteNativeRecording(testkit::SharedTestData("wiki__sip-rtp-g711.pcap"), recording));
+    CMainFrame* frame = Open();
+    // The calls themselves are kept: an address alone could be the next call's once the first
+    // has gone.
+    std::set<std::shared_ptr<void>> calls;
+    frame->SetViewMessageHandler([&calls](const ViewMessage& message) {
+        if (message.id == UM_ADD_CALL)
+            calls.insert(message.object);
+    });
+    ChooseFileWhenAsked(recording.string());
+    ASSERT_TRUE(frame->RunCommand(ID_FILE_REPLAY_CALL));
+    EXPECT_EQ(log.Count("Loading Vantora Capture File " + recording.string()), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return log.Count("MainFrame: UM_IMPORT_EOF, calling stop analyzer...") == 1 &&
+               !doc.IsRunning();
+    }));
+    ASSERT_TRUE(doc.WaitForLoad(10s));
+    ProcessPendingEvents();
+    EXPECT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(frame->windowTitle().startsWith("calls.Vora - Vantora (tm)"))
+        << frame->windowTitle().toStdString();
+    frame->GetAction(ID_APP_EXIT)->trigger();
+    EXPECT_TRUE(window->IsClosed());
 }
 
 TEST_F(MainFrameTest, AReplayOfAFileThatIsNoRecordingSaysSoAndStopsTheRun) {

@@ -2,8 +2,15 @@
 
 #include "calls/RegistrationTable.h"
 #include "calls/SipCallList.h"
+#include "capture/CaptureFile.h"
 #include "capture/PCapAdapters.h"
 #include "shell/AppGlobals.h"
+
+#include <pcap/pcap.h>
+
+#include <fstream>
+#include <span>
+#include <vector>
 
 void MainFrameFixture::SetUp() {
     Configuration.SetDefaults();
@@ -33,4 +40,23 @@ CMainFrame* MainFrameFixture::Open(bool quiet) {
     window->Show(false);
     ProcessPendingEvents();
     return window->GetFrame();
+}
+
+bool WriteNativeRecording(const std::filesystem::path& capture, const std::filesystem::path& out) {
+    char error[PCAP_ERRBUF_SIZE] = {};
+    pcap_t* file = pcap_open_offline(capture.c_str(), error);
+    if (file == nullptr)
+        return false;
+    std::vector<uint8_t> bytes(NativeCaptureFile::kMagic.begin(), NativeCaptureFile::kMagic.end());
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    while (pcap_next_ex(file, &header, &data) == 1)
+        NativeCaptureFile::AppendRecord(bytes, std::span<const uint8_t>(data, header->caplen),
+                                        static_cast<int32_t>(header->ts.tv_sec),
+                                        static_cast<int32_t>(header->ts.tv_usec));
+    pcap_close(file);
+    std::ofstream(out, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return bytes.size() > NativeCaptureFile::kMagicSize;
 }

@@ -78,3 +78,7 @@ protected:
     void TearDown() override;
     CMainFrame* Open(bool quiet = false);
 };
+
+// The frames of a libpcap capture written as a native recording, as the recording writer keeps
+// them: the replay command's own kind of file.
+bool WriteNativeRecording(const std::filesystem::path& capture, const std::filesystem::path& out);
