@@ -212,6 +212,41 @@ TEST_F(CallMedia, CallHoldsTenPairedChannelsAndTwoOneWaySeries) {
     g_AlarmThresholds.SetDefaults();
 }
 
+// A call makes a channel (with its RTCP companion) only when it uses it; until then the
+// readers that only look see nothing carried, and a channel made after the call stopped its
+// streams starts stopped.
+TEST_F(CallMedia, ChannelsAreMadeWhenTheCallFirstUsesThem) {
+    auto call = std::make_shared<CVoIPCall>();
+    CCallMediaChannels* media = CCallMediaChannels::Of(*call);
+    ASSERT_NE(media, nullptr);
+    for (const CRTP_Media_Channel* channel : media->RtpChannels())
+        EXPECT_EQ(channel, nullptr);
+    EXPECT_EQ(media->sourceAudioRtcp.Find(), nullptr);
+    const OneWayTraffic none = media->GetOneWayTraffic(OneWayMedium::Audio);
+    EXPECT_EQ(none.sourcePackets + none.destPackets, 0u);
+
+    media->destAudio->packets = 7;
+    media->destAudio->lastPacketTime = At(9000000);
+    EXPECT_NE(media->destAudioRtcp.Find(), nullptr);
+    EXPECT_EQ(media->destAudioRtcp.Find()->companion, media->destAudio.Find());
+    EXPECT_EQ(media->destAudio.Find()->ownerCall, call.get());
+    const auto channels = media->RtpChannels();
+    EXPECT_EQ(channels[1], media->destAudio.Find());
+    for (size_t i : {0u, 2u, 3u, 4u, 5u})
+        EXPECT_EQ(channels[i], nullptr) << i;
+    const OneWayTraffic audio = media->GetOneWayTraffic(OneWayMedium::Audio);
+    EXPECT_EQ(audio.sourcePackets, 0u);
+    EXPECT_EQ(audio.destPackets, 7u);
+    EXPECT_EQ(audio.destLastPacket.GetTime(), At(9000000).GetTime());
+
+    EXPECT_TRUE(media->StopStreams());
+    EXPECT_EQ(media->destAudio->Get_Stop(), 1);
+    EXPECT_EQ(media->sourceVideo.Find(), nullptr);
+    EXPECT_EQ(media->sourceVideo->Get_Stop(), 1);
+    EXPECT_TRUE(media->sourceVideoRtcp->IsStopped());
+    EXPECT_EQ(media->sourceData->companion, nullptr);
+}
+
 TEST_F(CallMedia, WithoutAFactoryACallHasNoMedia) {
     UninstallMediaSupport();
     auto call = std::make_shared<CVoIPCall>();

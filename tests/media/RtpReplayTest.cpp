@@ -270,4 +270,26 @@ TEST_F(RogueReplayTest, StreamsWithTheirSignallingAreNotRogue) {
     EXPECT_EQ(sink->Count(UM_ADD_ROGUE_VIDEO), 0u);
 }
 
+// Audio calls make their audio channels as their streams arrive, and no video or data channel.
+TEST_F(RogueReplayTest, AudioCallsMakeNoVideoOrDataChannels) {
+    Replay(testkit::SharedTestData("wiki__sip-rtp-g711.pcap"));
+    std::set<std::shared_ptr<CVoIPCall>> calls;
+    for (const ViewMessage& message : sink->Messages())
+        if (auto call = message.Object<CVoIPCall>())
+            calls.insert(std::move(call));
+    ASSERT_FALSE(calls.empty());
+    size_t withAudio = 0;
+    for (const auto& call : calls) {
+        const CCallMediaChannels* media = CCallMediaChannels::Of(*call);
+        ASSERT_NE(media, nullptr);
+        const auto channels = media->RtpChannels();
+        withAudio += channels[0] != nullptr || channels[1] != nullptr ? 1 : 0;
+        for (size_t i = 2; i < channels.size(); ++i)
+            EXPECT_EQ(channels[i], nullptr) << call->GetCallIdentifierText() << " channel " << i;
+        EXPECT_EQ(media->sourceVideoRtcp.Find(), nullptr);
+        EXPECT_EQ(media->destVideoRtcp.Find(), nullptr);
+    }
+    EXPECT_GT(withAudio, 0u);
+}
+
 } // namespace
