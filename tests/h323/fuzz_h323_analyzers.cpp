@@ -1,8 +1,9 @@
-// Drives the call-signalling and H.245 analyzers with arbitrary messages as the TPKT layer hands
-// them over: each record of the input is a control byte and a length byte, then that many
-// message bytes. The control byte's low two bits choose the connection (call signalling from
-// the caller or from the callee, H.245 from either side), bit 2 replay or live analysis. Every
-// call made is dropped again at the end. No crash, no read outside a message.
+// Drives the call-signalling, H.245 and RAS analyzers with arbitrary messages as the TPKT and UDP
+// layers hand them over: each record of the input is a control byte and a length byte, then
+// that many message bytes. The control byte's low two bits choose the connection (call
+// signalling from the caller or from the callee, H.245 from either side; with bit 3 set, RAS
+// from the endpoint or from the gatekeeper), bit 2 replay or live analysis. Every call and
+// registration made is dropped again at the end. No crash, no read outside a message.
 #include "calls/AddressList.h"
 #include "calls/H323CallList.h"
 #include "calls/RegistrationTable.h"
@@ -14,6 +15,7 @@
 #include "h323/Asn1Setup.h"
 #include "h323/H225Analyzer.h"
 #include "h323/H245Analyzer.h"
+#include "h323/RasAnalyzer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Flow("10.1.6.18", 1720, "10.1.3.143", 32803, FLOW_H225),
         Flow("10.1.3.143", 32804, "10.1.6.18", 1232, FLOW_H245),
         Flow("10.1.6.18", 1232, "10.1.3.143", 32804, FLOW_H245),
+        Flow("17.2.0.124", 2034, "17.2.0.161", 1719, FLOW_RAS),
+        Flow("17.2.0.161", 1719, "17.2.0.124", 2034, FLOW_RAS),
     };
     int64_t time = 1000000;
     for (std::size_t at = 0; at + 2 <= size;) {
@@ -55,11 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         CClock_Time captureTime;
         captureTime.SetTime(time += 1000);
         packet.SetCaptureTime(captureTime);
-        CAPO& flow = *flows[control & 3];
+        CAPO& flow = *flows[(control & 8) != 0 ? 4 + (control & 1) : control & 3];
         if (flow.GetType() == FLOW_H225)
             (void)H225Analyzer(&packet, &flow);
-        else
+        else if (flow.GetType() == FLOW_H245)
             (void)H245Analyzer(&packet, &flow);
+        else
+            (void)RASAnalyzer(&packet, &flow);
     }
 
     H323CallList().Clear();

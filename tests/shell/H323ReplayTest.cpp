@@ -43,9 +43,16 @@ struct ExpectedStream {
     double maxJitter; // ms
 };
 
+struct ExpectedRegistration {
+    const char* endpoint; // address the registration is kept by
+    const char* h323Id;   // the terminal alias of the RRQ, "" when none
+    const char* registrar;
+};
+
 struct H323Case {
     const char* file;
     std::vector<ExpectedCall> calls;
+    std::vector<ExpectedRegistration> registrations;
     std::vector<ExpectedStream> streams; // the RTP streams measured in the calls
     size_t rogueStreams;
 };
@@ -67,12 +74,15 @@ const H323Case kCases[] = {
        "m.jemec",
        1027664342671881,
        {"10.1.3.143:5000", "10.1.6.18:2006"}}},
+     {},
      {{"10.1.6.18:2006", 0xF3CB2001, 229, 1, 7.344},
       {"10.1.3.143:5000", 0xDEE0EE8F, 236, 0, 0.829}},
      0},
     // The same call (frames 1-19, no RTP), an ABILIS Setup and Alerting whose identifiers are
-    // zero, and a Release Complete whose Setup tshark finds malformed (frame 65): it is
-    // followed from the Release Complete.
+    // zero, an admission (ARQ callIdentifier 004091fb-7289-f911-802a-050403020100, srcInfo
+    // dialledDigits 5295672) disengaged by two DRQs, and a Release Complete whose Setup tshark
+    // finds malformed (frame 65): it is followed from the Release Complete. RRQ from 17.2.0.124
+    // (an alias of neither kind) and from 10.47.208.204 (h323-ID 20203@am.sol).
     {"ndpi__h323.pcap",
      {{"C0FEF93ECD9ED6119AB2000476222017",
        "Connected",
@@ -82,11 +92,25 @@ const H323Case kCases[] = {
        1027664342671881,
        {"10.1.3.143:5000", "10.1.6.18:2006"}},
       {"", "Connecting", false, "192.168.0.208", "ABILIS CPX 2000", 0, {}},
+      {"004091FB7289F911802A050403020100", "Disengage", false, "", "5295672", 0, {}},
       {"", "Released", true, "17.2.0.122", "17.2.0.122", 0, {}}},
+     {{"17.2.0.124", "", "17.2.0.161"}, {"10.47.208.204", "20203@am.sol", "10.47.208.50"}},
      {},
      0},
+    // DRQ from 172.19.0.245; DRQ, ARQ (callIdentifier d5daf3e0-4904-0310-0274-055203600127)
+    // and DRQ from 172.19.0.250, one call per address pair; four RRQs with their h323-IDs. One
+    // heuristic RTP packet (172.19.0.251:16550 to the broadcast address) is no call's.
+    {"wiki__allen_test.pcap",
+     {{"", "Disengage", false, "", "", 0, {}},
+      {"D5DAF3E0490403100274055203600127", "Disengage", false, "", "", 0, {}}},
+     {{"192.168.230.2", "LDR_Yuma", "172.19.0.240"},
+      {"172.19.0.245", "CHBMG01_SS", "172.19.0.240"},
+      {"172.19.0.250", "ADMINCSE01_SS", "172.19.0.240"},
+      {"172.22.0.250", "DDSBMG01_SS", "172.19.0.240"}},
+     {},
+     1},
     // Heuristic RTP only: 28 G.729 streams and no signalling.
-    {"wiki__q400_e.cap.pcap", {}, {}, 28},
+    {"wiki__q400_e.cap.pcap", {}, {}, {}, 28},
 };
 
 class H323ReplayTest : public HeadlessRunFixture<::testing::TestWithParam<H323Case>> {
@@ -118,6 +142,16 @@ protected:
                 calls.push_back(call);
         }
         return calls;
+    }
+    std::vector<std::shared_ptr<CH323Call>> PostedRegistrations() const {
+        std::vector<std::shared_ptr<CH323Call>> registrations;
+        for (const ViewMessage& message : sink->Messages()) {
+            if (message.id != UM_ADD_REGISTRATION)
+                continue;
+            if (auto call = std::dynamic_pointer_cast<CH323Call>(message.Object<CVoIPCall>()))
+                registrations.push_back(call);
+        }
+        return registrations;
     }
     size_t RogueStreams() const {
         return sink->Count(UM_ADD_ROGUE_AUDIO) + sink->Count(UM_ADD_ROGUE_VIDEO);
@@ -168,6 +202,17 @@ TEST_P(H323ReplayTest, GivesTheCallsAndStreamsTsharkShows) {
     }
     EXPECT_EQ(streams.size(), expected.streams.size());
     EXPECT_EQ(RogueStreams(), expected.rogueStreams);
+
+    const auto registrations = PostedRegistrations();
+    ASSERT_EQ(registrations.size(), expected.registrations.size());
+    for (size_t i = 0; i < registrations.size(); ++i) {
+        const ExpectedRegistration& want = expected.registrations[i];
+        SCOPED_TRACE(want.endpoint);
+        EXPECT_EQ(registrations[i]->GetSourceAddress(), want.endpoint);
+        EXPECT_EQ(registrations[i]->GetSourceH323ID(), want.h323Id);
+        EXPECT_EQ(registrations[i]->GetRegistrar(), want.registrar);
+        EXPECT_TRUE(registrations[i]->IsRegistered());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedCaptures, H323ReplayTest, ::testing::ValuesIn(kCases),
