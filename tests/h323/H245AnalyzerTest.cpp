@@ -136,3 +136,52 @@ TEST(H245MessageCodeTest, NamesTheTablesAndRefusesBeyond) {
 }
 
 } // namespace
+
+#include "tests/platform/asn1/TestEncoder.h"
+
+#include "asn1gen/H225.h"
+
+namespace {
+
+// A Facility of the caller that tunnels three H.245 messages.
+TEST_F(H245AnalyzerTest, TunnelledMessagesReachTheAnalyzerInOrder) {
+    using asn1test::Choose;
+    using asn1test::TestEncoder;
+    using asn1test::TV;
+    auto call = SetUpCall();
+    ASSERT_NE(call, nullptr);
+    TV control;
+    for (std::string_view message :
+         {h323test::kTerminalCapabilitySet, h323test::kMasterSlaveAck, std::string_view("4a40")})
+        control.elements.push_back(TV::Octets(h323test::Hex(message)));
+    const TV facility =
+        TV().Set("protocolIdentifier", TV::Octets({0x00, 0x08, 0x91, 0x4A, 0x00, 0x04}));
+    const TV information =
+        TV().Set("h323-uu-pdu", TV().Set("h323-message-body", Choose("facility", facility))
+                                    .Set("h245Tunnelling", 1)
+                                    .Set("h245Control", control));
+    const h323test::Bytes userUser =
+        TestEncoder::Encode(asn1::h225::H323_UserInformation::kType, information);
+    h323test::Bytes message = h323test::Hex("080277f4627e");
+    message.push_back(static_cast<uint8_t>((userUser.size() + 1) >> 8));
+    message.push_back(static_cast<uint8_t>(userUser.size() + 1));
+    message.push_back(5);
+    message.insert(message.end(), userUser.begin(), userUser.end());
+
+    const size_t rows = call->GetPacketRows().GetCount();
+    EXPECT_EQ(Send(&H225Analyzer, *caller, message, 2), 1);
+    std::vector<int> codes;
+    for (size_t i = rows; i < call->GetPacketRows().GetCount(); ++i)
+        codes.push_back(call->GetPacketRows().At(i)->packetType);
+    // The three H.245 rows as the messages came, then the Facility's own row.
+    EXPECT_EQ(codes, (std::vector<int>{8003, 8015, 8040, 7022}));
+    EXPECT_EQ(call->endSessionCommands, 1);
+    EXPECT_EQ(call->masterSlaveAcks, 1);
+    EXPECT_EQ(caller->GetType(), FLOW_H225);
+    EXPECT_TRUE(caller->IsTunnelledH245());
+    EXPECT_EQ(caller->GetTunnelCallReference(), 0x77F4 & 0x7FFF);
+    ASSERT_EQ(call->h245Records.size(), 1u);
+    EXPECT_TRUE(call->h245Records[0]->Matches(*caller));
+}
+
+} // namespace
