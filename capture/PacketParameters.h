@@ -19,6 +19,7 @@ public:
     static constexpr int kICMPReports = 14;
     static constexpr int kRTCPReports = 19;
     static constexpr int kRASReports = 21;
+    static constexpr int kFastStartReports = 23;
 
     CPacketParameters();
 

@@ -44,12 +44,20 @@ void Report(const CAPO& flow, const CPacket& packet, const char* text, bool warn
                               text);
 }
 
-// Whether a segment can open a message: the start of a TPKT header. A segment shorter than a
-// header may still open one; the rest of the header comes with the next segment.
+// Whether a segment can open a message: the start of a TPKT header whose length is that of a
+// message (4 to 2048 bytes). A segment shorter than a header may still open one; the rest of
+// the header comes with the next segment.
 bool OpensMessage(const uint8_t* bytes, int length) {
     if (length < 1 || bytes[0] != 3)
         return false;
-    return length < 2 || bytes[1] == 0;
+    if (length < 2)
+        return true;
+    if (bytes[1] != 0)
+        return false;
+    if (length < kTpktHeaderLength)
+        return true;
+    const int claimed = bytes[2] << 8 | bytes[3];
+    return claimed >= kTpktHeaderLength && claimed <= kTpktMaxMessage;
 }
 
 } // namespace

@@ -84,6 +84,13 @@ void LogTrafficDebug(TrafficLine kind, const CClock_Time& time, const char* form
     va_end(args);
 }
 
+void LogTrafficWarning(TrafficLine kind, const CClock_Time& time, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    WriteTrafficLine(&LogWarning, kind, time, format, args);
+    va_end(args);
+}
+
 void LogTrafficError(TrafficLine kind, const CClock_Time& time, const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -62,6 +62,8 @@ void LogTrafficOverride(TrafficLine kind, const CClock_Time& time, const char* f
     __attribute__((format(printf, 3, 4)));
 void LogTrafficDebug(TrafficLine kind, const CClock_Time& time, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+void LogTrafficWarning(TrafficLine kind, const CClock_Time& time, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 void LogTrafficError(TrafficLine kind, const CClock_Time& time, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 // Whether a line of `kind` without capture time may be written now; a note of the lines held

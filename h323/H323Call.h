@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calls/SipCall.h"
 #include "calls/VoIPCall.h"
 #include "h323/DirectionRecord.h"
 #include "h323/H225_Information.h"
@@ -50,6 +51,14 @@ public:
     // Adds the call to the H.323 call list under "%d.%d.%d.%d:%d".
     void AddH245Address(const uint8_t addressBytes[4], int port);
     void NoteMediaAddress(const std::string& /*address*/, int /*port*/) {}
+    // The audio or video address and port the calling [answering] side receives media on.
+    void SetMediaSlot(bool callingSide, bool video, const std::string& address, int port) {
+        CAnnouncedMedia& slot =
+            media[(callingSide ? CSipCall::CALLER_AUDIO : CSipCall::CALLEE_AUDIO) +
+                  (video ? CSipCall::CALLER_VIDEO : 0)];
+        slot.address = address;
+        slot.port = static_cast<uint16_t>(port);
+    }
 
     void SetConferenceID(const std::string& text) { m_conferenceId = text; }
     const std::string& GetConferenceID() const { return m_conferenceId; }
@@ -133,6 +142,12 @@ public:
     int startupTimerStarted = 0;
     int rasSequenceNumber = 0;
     int shutdownTimerStarted = 0;
+    // The addresses the calling and the answering side signal from, which tell the direction
+    // of a message.
+    std::string callingSignalAddress;
+    std::string answeringSignalAddress;
+    // Where each side receives its audio and video (CSipCall::Media numbering).
+    CAnnouncedMedia media[CSipCall::kMediaCount];
 
     DirectionRecordList<CRAS_Information> rasRecords;
     DirectionRecordList<CH225_Information> h225Records;

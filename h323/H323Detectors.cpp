@@ -1,10 +1,20 @@
 #include "h323/H323Detectors.h"
 
+#include "capture/APO.h"
 #include "capture/Detectors.h"
+#include "capture/TPKTLayer.h"
+#include "capture/UDPLayer.h"
+#include "core/Statistics.h"
 #include "h323/Asn1Setup.h"
+#include "h323/H225Analyzer.h"
+#include "h323/H245Analyzer.h"
+#include "h323/H323Statistics.h"
+#include "h323/RasAnalyzer.h"
 #include "h323/RasDetector.h"
 #include "platform/asn1/Value.h"
 #include "platform/asn1/World.h"
+
+#include <mutex>
 
 namespace {
 
@@ -47,5 +57,10 @@ int InstallH323Detectors() {
     SetRASDetector(&IsRasFlow);
     SetH225Decoder(&IsH323UserInformation);
     SetH245Decoder(&IsMultimediaSystemControlMessage);
+    SetUDPAnalyzer(FLOW_RAS, &RASAnalyzer);
+    SetTPKTAnalyzer(FLOW_H225, &H225Analyzer);
+    SetTPKTAnalyzer(FLOW_H245, &H245Analyzer);
+    static std::once_flag once;
+    std::call_once(once, [] { AddStatisticsResetHook([] { H323Statistics().Reset(); }); });
     return 0;
 }

@@ -7,7 +7,8 @@
 // below run on the IP thread, which owns the decode worlds.
 
 // Sets up the ASN.1 decoders (InitASN1Decoders), then installs into the capture layer the RAS
-// detector (IsRasFlow) and the decoders that DetectH225 and DetectH245 ask. 0 on success; else
+// detector (IsRasFlow), the decoders that DetectH225 and DetectH245 ask, the UDP layer's RAS
+// analyzer and the TPKT layer's call-signalling and H.245 analyzers. 0 on success; else
 // the set-up's non-zero result, and nothing is installed (start-up logs "Unable to initialize
 // ASN.1 Decoder" and ends). Called once by start-up, before the IP thread runs: the set-up
 // rebuilds the decode worlds that the detectors use.

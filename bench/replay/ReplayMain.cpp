@@ -24,6 +24,7 @@
 #include "core/LimitRefusals.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "h323/H323Detectors.h"
 #include "media/AudioQOS.h"
 #include "platform/MessageBus.h"
 #include "platform/UserPrompt.h"
@@ -199,6 +200,11 @@ int main(int argc, char** argv) {
         Configuration.SetDefaults();
         Configuration.SetReplayMaxCalls(options.maxCalls);
         RegisterViewConnectionLists();
+        // The H.323 decoders and analyzers, as the program's start-up installs them.
+        if (InstallH323Detectors() != 0) {
+            std::fprintf(stderr, "replay: Unable to initialize ASN.1 Decoder\n");
+            return 1;
+        }
         ResetCaptureCounters();
 
         SetLoaderPacing(options.paced ? LoaderPacing::Paced : LoaderPacing::Unpaced);

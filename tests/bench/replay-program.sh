@@ -62,6 +62,21 @@ whole wiki__sip-rtp-g711.pcap
 whole wiki__aaa.pcap
 whole ndpi__sccp_hw_conf_register.pcapng
 
+# The H.323 call of the classic sample, found by its call signalling: its conference identifier,
+# the caller and callee, and both RTP streams in the call (tshark: 236 and 229 packets), none
+# of them rogue.
+whole wiki__rtp_example.raw.pcap
+if "$replay" "$testdata/wiki__rtp_example.raw.pcap" > "$work/out" 2> "$work/err"; then
+    grep -q "^call	H.323	F8FDF93ECD9ED6119AB2000476222017	Connected	.*	10.1.3.143	10.1.6.18$" \
+        "$work/out" || fail "rtp_example: no H.323 call line"
+    grep -q "^stream	F8FDF93ECD9ED6119AB2000476222017	.*	10.1.3.143:5000	10.1.6.18:2006	0xDEE0EE8F	.*	236	0	" \
+        "$work/out" || fail "rtp_example: the caller's stream is not the call's"
+    grep -q "^stream	F8FDF93ECD9ED6119AB2000476222017	.*	10.1.6.18:2006	10.1.3.143:5000	0xF3CB2001	.*	229	1	" \
+        "$work/out" || fail "rtp_example: the callee's stream is not the call's"
+else
+    fail "rtp_example: exit $? ($(cat "$work/err"))"
+fi
+
 # The program's own pacing gives the same counts.
 if "$replay" --figures --paced "$testdata/wiki__sip-rtp-g711.pcap" > "$work/out" 2> "$work/err"; then
     grep -qx "Loading: paced" "$work/out" || fail "paced: loading not named"

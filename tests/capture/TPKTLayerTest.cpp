@@ -7,8 +7,8 @@
 #include "capture/NetworkStatistics.h"
 #include "capture/Packet.h"
 #include "capture/PacketParameters.h"
-#include "tests/kit/LogCapture.h"
 #include "tests/capture/FrameBuilder.h"
+#include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -110,13 +110,16 @@ TEST_F(TPKTLayerTest, SegmentEndingInsideTheNextHeaderStaysInStep) {
 
 TEST_F(TPKTLayerTest, CorruptHeadersAreReported) {
     testkit::ScopedLogCapture log;
+    // A header that claims more than a message holds, behind a sound message of the segment:
+    // the buffer is emptied with the header in the report.
     Bytes tooLong = TpktMessage(Body(10, 0));
     testkit::Put16(tooLong, 2, 3000);
-    EXPECT_EQ(Feed(tooLong), 1);
+    EXPECT_EQ(Feed(Join({TpktMessage(Body(6, 1)), tooLong})), 1);
     EXPECT_EQ(log.Occurrences("A TPKT Packet Has Been Received Whose Header Is Corrupt.\nHeader = "
-                        "03000bb8\nThis Packet Will Be Ignored."),
+                              "03000bb8\nThis Packet Will Be Ignored."),
               1);
     EXPECT_TRUE(flow.tpktBuffer->received.empty());
+    g_messages.clear();
     // A segment that does not open a message is dropped without a row.
     const size_t rows = flow.GetPacketRows().GetCount();
     EXPECT_EQ(Feed(Body(8, 9)), 0);
@@ -130,6 +133,25 @@ TEST_F(TPKTLayerTest, CorruptHeadersAreReported) {
     flow.SetType(FLOW_H225);
     Feed(TpktMessage(Body(6, 1)));
     EXPECT_EQ(g_messages.size(), 1u);
+}
+
+TEST_F(TPKTLayerTest, FirstSegmentMustClaimAMessageLength) {
+    testkit::ScopedLogCapture log;
+    // Lengths 0..3 and above 2048 open no message: the segment is dropped without a row, a
+    // count or a buffer, and the stream starts again at the next segment that opens one.
+    for (uint16_t claimed : {0, 3, 2049, 3000}) {
+        Bytes segment = TpktMessage(Body(10, 0));
+        testkit::Put16(segment, 2, claimed);
+        flow.tpktBuffer.reset();
+        EXPECT_EQ(Feed(segment), 0) << claimed;
+        EXPECT_TRUE(flow.tpktBuffer->received.empty()) << claimed;
+    }
+    EXPECT_TRUE(RowTypes().empty());
+    EXPECT_EQ(NetPackets(NetRow::TPKT), 0);
+    EXPECT_EQ(log.Occurrences("A TPKT Packet Has Been Received Whose Header Is Corrupt."), 4);
+    EXPECT_EQ(log.Occurrences("Header = "), 0);
+    Feed(TpktMessage(Body(6, 1)));
+    EXPECT_EQ(g_messages, std::vector<Bytes>{Body(6, 1)});
 }
 
 TEST_F(TPKTLayerTest, LongSegmentOfValidMessagesIsCut) {

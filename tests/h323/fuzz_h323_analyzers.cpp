@@ -1,0 +1,78 @@
+// Drives the call-signalling, H.245 and RAS analyzers with arbitrary messages as the TPKT and UDP
+// layers hand them over: each record of the input is a control byte and a length byte, then
+// that many message bytes. The control byte's low two bits choose the connection (call
+// signalling from the caller or from the callee, H.245 from either side; with bit 3 set, RAS
+// from the endpoint or from the gatekeeper), bit 2 replay or live analysis. Every call and
+// registration made is dropped again at the end. No crash, no read outside a message.
+#include "calls/AddressList.h"
+#include "calls/H323CallList.h"
+#include "calls/RegistrationTable.h"
+#include "calls/SipCallList.h"
+#include "capture/APO.h"
+#include "capture/Packet.h"
+#include "capture/PacketParameters.h"
+#include "core/Configuration.h"
+#include "h323/Asn1Setup.h"
+#include "h323/H225Analyzer.h"
+#include "h323/H245Analyzer.h"
+#include "h323/RasAnalyzer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::shared_ptr<CAPO> Flow(const char* source, int sourcePort, const char* dest, int destPort,
+                           uint8_t type) {
+    auto flow =
+        std::make_shared<CAPO>(source, sourcePort, dest, destPort, 6, &DefaultPacketParameters);
+    flow->SetType(type);
+    return flow;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    static const bool ready = InitASN1Decoders() == 0;
+    if (!ready)
+        return 0;
+    Configuration.SetMaxCalls(50);
+    const std::shared_ptr<CAPO> flows[] = {
+        Flow("10.1.3.143", 32803, "10.1.6.18", 1720, FLOW_H225),
+        Flow("10.1.6.18", 1720, "10.1.3.143", 32803, FLOW_H225),
+        Flow("10.1.3.143", 32804, "10.1.6.18", 1232, FLOW_H245),
+        Flow("10.1.6.18", 1232, "10.1.3.143", 32804, FLOW_H245),
+        Flow("17.2.0.124", 2034, "17.2.0.161", 1719, FLOW_RAS),
+        Flow("17.2.0.161", 1719, "17.2.0.124", 2034, FLOW_RAS),
+    };
+    int64_t time = 1000000;
+    for (std::size_t at = 0; at + 2 <= size;) {
+        const uint8_t control = data[at];
+        const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
+        // A copy of exactly the message, so that any read past it is caught.
+        const std::vector<uint8_t> message(data + at + 2, data + at + 2 + length);
+        at += 2 + length;
+        Configuration.SetReplayMode((control & 4) != 0);
+        CPacket packet(message.data(), message.size());
+        CClock_Time captureTime;
+        captureTime.SetTime(time += 1000);
+        packet.SetCaptureTime(captureTime);
+        CAPO& flow = *flows[(control & 8) != 0 ? 4 + (control & 1) : control & 3];
+        if (flow.GetType() == FLOW_H225)
+            (void)H225Analyzer(&packet, &flow);
+        else if (flow.GetType() == FLOW_H245)
+            (void)H245Analyzer(&packet, &flow);
+        else
+            (void)RASAnalyzer(&packet, &flow);
+    }
+
+    H323CallList().Clear();
+    SipCallList().Clear();
+    RegistrationTable().RemoveAll();
+    RTPAddressList().ClearUnlocked();
+    RTCPAddressList().ClearUnlocked();
+    Configuration.SetReplayMode(false);
+    return 0;
+}
