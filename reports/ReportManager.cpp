@@ -3,6 +3,10 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "platform/StrFormat.h"
+#include "reports/CDRReportRow.h"
+#include "reports/CallReportRows.h"
+#include "reports/QoSCompareReport.h"
+#include "reports/RTCPXRReportRow.h"
 #include "reports/ReportFileNames.h"
 #include "reports/ReportKindState.h"
 #include "reports/ReportKinds.h"
@@ -311,14 +315,12 @@ void CReportManager::ApplySettingsChanges(const ReportSettingsSnapshot& before,
 
 // ---- Rows.
 
-int CReportManager::QueueReportRow(ReportKind kind,
-                                   const std::function<std::string(int format)>& build) {
+int CReportManager::QueueReportRow(ReportKind kind, ReportRowBuilder build) {
     if (DiskWritesStopped.load())
         return 0;
     std::lock_guard guard(State(kind).lock);
-    std::string line = build(GetActiveReportFormat(kind));
-    if (!line.empty())
-        QueueReportLine(kind, std::move(line));
+    g_ActionQueue.Put(std::make_unique<CActionItem>(
+        CActionItem::kWriteReportLine, this, ReportKindOf(kind).localTimerId, std::move(build)));
     return 1;
 }
 
@@ -376,8 +378,22 @@ std::string CReportManager::BuildHeader(ReportKind kind, int format,
     ReportHeaderInfo info{GetVersion(), ReportKindOf(kind).title, stamp};
     if (ReportHeaderWriter writer = g_headerWriters[ReportIndex(kind)].load())
         return writer(format, info);
-    if (kind == ReportKind::SessionSummary)
+    switch (kind) {
+    case ReportKind::CallSummary:
+    case ReportKind::ErrorSummary:
+    case ReportKind::WatchSummary:
+        return CallReportRows::Header(format, info);
+    case ReportKind::SessionSummary:
         return CSessionReportRow::Header(format, info);
+    case ReportKind::RtcpXrSummary:
+        return CRTCPXRReportRow::Header(format, info);
+    case ReportKind::Cdr:
+        return CCDRReportRow::Header(format, info);
+    case ReportKind::QosCompareSummary:
+        return QoSCompareReportHeader(format, info);
+    default:
+        break;
+    }
     switch (format) {
     case kReportFormatHtml:
         return ReportHtmlPreamble(info.version, info.title, info.title, info.stamp);
