@@ -3,6 +3,7 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "platform/StrFormat.h"
+#include "reports/AlertReportRows.h"
 #include "reports/CDRReportRow.h"
 #include "reports/CallReportRows.h"
 #include "reports/QoSCompareReport.h"
@@ -10,6 +11,7 @@
 #include "reports/ReportFileNames.h"
 #include "reports/ReportKindState.h"
 #include "reports/ReportKinds.h"
+#include "reports/RogueReportRows.h"
 #include "reports/SessionReportRow.h"
 
 #include <filesystem>
@@ -391,6 +393,14 @@ std::string CReportManager::BuildHeader(ReportKind kind, int format,
         return CCDRReportRow::Header(format, info);
     case ReportKind::QosCompareSummary:
         return QoSCompareReportHeader(format, info);
+    case ReportKind::AlertSummary:
+        return CAlertReportRow::Header(false, format, info);
+    case ReportKind::AlarmSummary:
+        return CAlertReportRow::Header(true, format, info);
+    case ReportKind::RogueAudioSummary:
+        return CRogueStreamReportRow::Header(true, format, info);
+    case ReportKind::RogueVideoSummary:
+        return CRogueStreamReportRow::Header(false, format, info);
     default:
         break;
     }

@@ -13,9 +13,11 @@
 #include <mutex>
 #include <string>
 
+class CAlertAlarm;
 class CCallSummary;
 class CIniFile;
 class CRTCP_Media_Channel;
+class CRTP_Media_Channel;
 class CVoIPCall;
 class ReportFile;
 
@@ -199,6 +201,12 @@ public:
     // The row of a call summary already built for the call (Call, Error or Watch Summary).
     int WriteCallSummaryRow(ReportKind kind, const CCallSummary& summary, const char* colour);
     int WriteCDRReportRow(CVoIPCall& call);
+    // The row of an alert or an alarm just raised.
+    int WriteAlertReportRow(const CAlertAlarm& alert);
+    int WriteAlarmReportRow(const CAlertAlarm& alarm);
+    // The row of a rogue stream that left the rogue list or is listed at the analyzer's stop.
+    int WriteRogueAudioReportRow(const CRTP_Media_Channel& stream);
+    int WriteRogueVideoReportRow(const CRTP_Media_Channel& stream);
     // `party` 88 (source) or 77 (destination), `media` 11 (audio) or 22 (video).
     int WriteRTCPXRReportRow(CVoIPCall& call, CRTCP_Media_Channel& channel, int party, int media);
 

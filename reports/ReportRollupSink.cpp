@@ -3,6 +3,7 @@
 #include "calls/VoIPCall.h"
 #include "media/CallMediaChannels.h"
 #include "media/RTCP_Media_Channel.h"
+#include "media/RTP_Media_Channel_List.h"
 #include "reports/CallReportRows.h"
 #include "reports/CallSummary.h"
 #include "reports/ReportManager.h"
@@ -55,6 +56,28 @@ void CReportRollupSink::WriteRtcpXrRow(CVoIPCall& call, Side side, Medium medium
         g_LocalReports.WriteRTCPXRReportRow(call, *channel, side, medium);
 }
 
+namespace {
+
+// The rogue stream rows of the local reports.
+class CLocalRogueReportWriter final : public CRogueReportWriter {
+public:
+    bool IsRogueAudioReportEnabled() override {
+        return g_LocalReports.IsReportEnabled(ReportKind::RogueAudioSummary);
+    }
+    bool IsRogueVideoReportEnabled() override {
+        return g_LocalReports.IsReportEnabled(ReportKind::RogueVideoSummary);
+    }
+    void WriteRogueAudioReportRow(const CRTP_Media_Channel& channel) override {
+        g_LocalReports.WriteRogueAudioReportRow(channel);
+    }
+    void WriteRogueVideoReportRow(const CRTP_Media_Channel& channel) override {
+        g_LocalReports.WriteRogueVideoReportRow(channel);
+    }
+};
+
+} // namespace
+
 void InstallReportRows() {
     SetCallRollupSink(std::make_shared<CReportRollupSink>());
+    SetRogueReportWriter(std::make_shared<CLocalRogueReportWriter>());
 }

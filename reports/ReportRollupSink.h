@@ -12,5 +12,6 @@ public:
     void WriteRtcpXrRow(CVoIPCall& call, Side side, Medium medium) override;
 };
 
-// Start-up, after the media support: finished calls write their report rows.
+// Start-up, after the media support: finished calls write their report rows, and rogue streams
+// theirs when they leave the rogue list.
 void InstallReportRows();

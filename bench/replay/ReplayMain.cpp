@@ -182,10 +182,12 @@ private:
     std::vector<std::string> m_lines; // guarded by m_lock
 };
 
-// The kinds a replay writes: every kind the end of a call, the streams and the session feed.
+// The kinds a replay writes: those that finished calls and rogue streams feed.
 constexpr ReportKind kReplayReports[] = {
-    ReportKind::CallSummary, ReportKind::ErrorSummary,  ReportKind::WatchSummary,
-    ReportKind::Cdr,         ReportKind::RtcpXrSummary,
+    ReportKind::CallSummary,       ReportKind::ErrorSummary,
+    ReportKind::WatchSummary,      ReportKind::Cdr,
+    ReportKind::RtcpXrSummary,     ReportKind::RogueAudioSummary,
+    ReportKind::RogueVideoSummary,
 };
 
 // The report files of a replay: the selected kinds in `folder`, the Queue Writer thread that

@@ -254,4 +254,31 @@ TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
     }
 }
 
+// The rogue streams of a capture without signalling: one row each, with the addresses, codec,
+// packets and losses the replay lists for it.
+TEST_F(ReplayReportsTest, RogueStreamsLeaveOneRowEach) {
+    const std::string listing = Replay("wiki__Prueba2.pcap", 2);
+    std::multiset<std::string> listed[2];
+    for (const std::string& line : Lines(listing)) {
+        const std::vector<std::string> c = Split(line, '\t');
+        if (c[0] != "stream" || c.size() != 16 || (c[2] != "rogue-audio" && c[2] != "rogue-video"))
+            continue;
+        auto address = [](std::string text) { return text.replace(text.rfind(':'), 1, "::"); };
+        listed[c[2] == "rogue-audio" ? 0 : 1].insert(address(c[3]) + " " + address(c[4]) + " " +
+                                                     c[6] + " " + c[7] + " " + c[8]);
+    }
+    ASSERT_FALSE(listed[0].empty()) << listing;
+    const std::pair<const char*, size_t> files[] = {{"RogueAudioSummary.txt", 16},
+                                                    {"RogueVideoSummary.txt", 14}};
+    for (int kind = 0; kind < 2; ++kind) {
+        std::multiset<std::string> rows;
+        for (const std::vector<std::string>& row : TabRows(files[kind].first)) {
+            ASSERT_EQ(row.size(), files[kind].second) << files[kind].first;
+            rows.insert(row[3] + " " + row[4] + " " + row[5] + " " + row[6] + " " +
+                        WithoutSeparators(row.back()));
+        }
+        EXPECT_EQ(rows, listed[kind]) << files[kind].first;
+    }
+}
+
 } // namespace
