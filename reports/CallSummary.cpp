@@ -196,12 +196,39 @@ void FillBasicFromPiece(CCallSummary& s, const StreamPlaces& at, const CFinished
     s[At(at.basic, 10)] = Thousands(piece.lostPackets);
 }
 
+// A stream the call never used carried nothing: its figures read as those of an empty stream.
+void FillUnusedStream(CCallSummary& s, const StreamPlaces& at) {
+    const int basic = at.audio ? 11 : 9;
+    for (int i = 1; i < basic; ++i)
+        s[At(at.basic, i)] = "0.00";
+    s[At(at.basic, 1)] = "0";
+    s[At(at.basic, basic - 1)] = "0";
+    if (at.audio) {
+        s[At(at.basic, 8)] = "0";
+        s[At(at.basic, 9)] = "0.000";
+    }
+    s[At(at.extended, 1)] = "0";
+    s[At(at.extended, 2)] = StrFormat("%6.2f", 0.0);
+    s[At(at.extended, 3)] = GetDSCPName(0);
+    s[At(at.extended, 4)] = "0.000";
+    for (int i = 5; i < (at.audio ? 13 : 10); ++i)
+        s[At(at.extended, i)] = "0";
+    if (at.audio) {
+        s[At(at.extended, 10)] = "0.000";
+        s[At(at.extended, 13)] = "0.0";
+        s[At(at.extended, 14)] = "0.000";
+        s[At(at.extended, 15)] = "0.000";
+    }
+}
+
 void FillStream(CCallSummary& s, const StreamPlaces& at, CRTP_Media_Channel* channel,
                 const CRTCP_Media_Channel* report, bool callPastSetup,
                 const CFinishedStream* talk = nullptr) {
     FillReportedFigures(s, at, report);
-    if (channel == nullptr)
+    if (channel == nullptr) {
+        FillUnusedStream(s, at);
         return;
+    }
     const VoiceQuality quality =
         at.audio ? ReadVoiceQuality(*channel, callPastSetup) : VoiceQuality{};
     if (at.audio && !quality.valid && talk != nullptr)
@@ -337,12 +364,13 @@ void CCallSummary::Build(CVoIPCall* call) {
         return;
     const bool pastSetup = call->GetState() > STATE_CONNECTING;
     const std::vector<CFinishedStream> finished = media->FinishedStreams();
-    FillStream(s, kSourceAudio, media->sourceAudio.get(), media->sourceAudioRtcp.get(), pastSetup,
+    FillStream(s, kSourceAudio, media->sourceAudio.Find(), media->sourceAudioRtcp.Find(), pastSetup,
                TalkPiece(MEDIA_SOURCE_AUDIO, finished));
-    FillStream(s, kSourceVideo, media->sourceVideo.get(), media->sourceVideoRtcp.get(), pastSetup);
-    TakeStreamStart(s, media->sourceVideo.get());
-    FillStream(s, kDestAudio, media->destAudio.get(), media->destAudioRtcp.get(), pastSetup,
+    FillStream(s, kSourceVideo, media->sourceVideo.Find(), media->sourceVideoRtcp.Find(),
+               pastSetup);
+    TakeStreamStart(s, media->sourceVideo.Find());
+    FillStream(s, kDestAudio, media->destAudio.Find(), media->destAudioRtcp.Find(), pastSetup,
                TalkPiece(MEDIA_DEST_AUDIO, finished));
-    TakeStreamStart(s, media->destAudio.get());
-    FillStream(s, kDestVideo, media->destVideo.get(), media->destVideoRtcp.get(), pastSetup);
+    TakeStreamStart(s, media->destAudio.Find());
+    FillStream(s, kDestVideo, media->destVideo.Find(), media->destVideoRtcp.Find(), pastSetup);
 }

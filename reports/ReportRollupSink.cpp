@@ -17,8 +17,8 @@ CRTCP_Media_Channel* ReportChannelOf(const CVoIPCall& call, CCallRollupSink::Sid
         return nullptr;
     const bool source = side == CCallRollupSink::SIDE_SOURCE;
     if (medium == CCallRollupSink::MEDIUM_AUDIO)
-        return source ? media->sourceAudioRtcp.get() : media->destAudioRtcp.get();
-    return source ? media->sourceVideoRtcp.get() : media->destVideoRtcp.get();
+        return source ? media->sourceAudioRtcp.Find() : media->destAudioRtcp.Find();
+    return source ? media->sourceVideoRtcp.Find() : media->destVideoRtcp.Find();
 }
 
 } // namespace
