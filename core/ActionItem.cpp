@@ -34,6 +34,11 @@ CActionItem::CActionItem(int type, ReportManagerActions* reportManager, int subC
                          std::string text)
     : m_type(type), m_text(std::move(text)), m_reportManager(reportManager), m_subCode(subCode) {}
 
+CActionItem::CActionItem(int type, ReportManagerActions* reportManager, int subCode,
+                         ReportRowBuilder rowBuilder)
+    : m_type(type), m_rowBuilder(std::move(rowBuilder)), m_reportManager(reportManager),
+      m_subCode(subCode) {}
+
 CActionItem::CActionItem(int type, CPeerObject* peer, std::string messageText,
                          std::string peerAddress, int peerPort, const std::string& eventPackage,
                          const std::string& callId)
@@ -116,7 +121,10 @@ bool HandleActionItem(const CActionItem* item) {
         ReportKind kind;
         if (!ReportKindOfSubCode(item->GetSubCode(), kind))
             return false;
-        reports->WriteReportLine(kind, item->GetText());
+        if (item->GetRowBuilder())
+            reports->WriteReportRow(kind, item->GetRowBuilder());
+        else
+            reports->WriteReportLine(kind, item->GetText());
     } else if (IsReportCode(type, CActionItem::kCloseReport)) {
         reports->CloseReport(KindOf(type, CActionItem::kCloseReport));
     } else if (IsReportCode(type, CActionItem::kRestartReportTimer)) {

@@ -3,9 +3,14 @@
 #include "core/InstanceCounters.h"
 #include "core/Queue.h"
 
+#include <functional>
 #include <string>
 
 class CPeerObject;
+
+// Forms one report row in a file's output form (0 HTML, 1 fixed-width text, 2 tab-separated);
+// "" writes nothing.
+using ReportRowBuilder = std::function<std::string(int format)>;
 
 // The twelve report kinds, in the order of their action codes.
 enum class ReportKind : int {
@@ -33,6 +38,11 @@ public:
     // `value` is the item's value; the open does not need it.
     virtual void OpenReport(ReportKind kind, int value) = 0;
     virtual void WriteReportLine(ReportKind kind, const std::string& line) = 0;
+    // A row formed now, in the form of the kind's open file. Managers without forms of their
+    // own take the tab-separated line.
+    virtual void WriteReportRow(ReportKind kind, const ReportRowBuilder& build) {
+        WriteReportLine(kind, build(2));
+    }
     virtual void CloseReport(ReportKind kind) = 0;
     virtual void RestartReportTimer(ReportKind kind) = 0;
     virtual void ResetReportFileName(ReportKind kind) = 0;
@@ -69,6 +79,9 @@ public:
     CActionItem(int type, ReportManagerActions* reportManager);
     CActionItem(int type, ReportManagerActions* reportManager, int value);
     CActionItem(int type, ReportManagerActions* reportManager, int subCode, std::string text);
+    // A row to be formed when the Queue Writer thread writes it (code 13).
+    CActionItem(int type, ReportManagerActions* reportManager, int subCode,
+                ReportRowBuilder rowBuilder);
     // A peer item (code 53); the call id and event package are kept only when not empty.
     CActionItem(int type, CPeerObject* peer, std::string messageText, std::string peerAddress,
                 int peerPort, const std::string& eventPackage, const std::string& callId);
@@ -77,6 +90,7 @@ public:
     void SetAttempts(int attempts) { m_attempts = attempts; }
     int GetType() const { return m_type; }
     const std::string& GetText() const { return m_text; }
+    const ReportRowBuilder& GetRowBuilder() const { return m_rowBuilder; }
     ReportManagerActions* GetReportManager() const { return m_reportManager; }
     int GetSubCode() const { return m_subCode; }
     int GetValue() const { return m_value; }
@@ -96,6 +110,7 @@ private:
     int m_attempts = 0;
     int m_type = 0;
     std::string m_text;
+    ReportRowBuilder m_rowBuilder;
     ReportManagerActions* m_reportManager = nullptr;
     int m_subCode = 0;
     int m_value = 0;

@@ -54,6 +54,7 @@ CFinishedStream FinishStream(CRTP_Media_Channel& stream, int mediaType) {
     record.lastPacketTime = stream.lastPacketTime;
     record.minInterval = stream.packetInterval.GetMin();
     record.maxInterval = stream.packetInterval.GetMax();
+    record.minJitter = stream.jitter.GetMin();
     record.meanJitter = stream.jitter.GetMean();
     record.maxJitter = stream.jitter.GetMax();
     // Scored as the call's end scores a live channel, without a sample in the quality series.

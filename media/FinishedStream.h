@@ -33,6 +33,7 @@ struct CFinishedStream {
     CClock_Time lastPacketTime;
     double minInterval = 0;
     double maxInterval = 0;
+    double minJitter = 0;
     double meanJitter = 0;
     double maxJitter = 0;
     // What the piece is scored by, its voice quality included, and the score it got.

@@ -1,5 +1,6 @@
 #include "reports/CallSummary.h"
 
+#include "calls/MediaKeys.h"
 #include "calls/SipCall.h"
 #include "calls/SkinnyCall.h"
 #include "calls/VoIPCall.h"
@@ -8,11 +9,13 @@
 #include "core/TextHelpers.h"
 #include "h323/H323Call.h"
 #include "media/CallMediaChannels.h"
+#include "media/FinishedStream.h"
 #include "media/RTCP_Media_Channel.h"
 #include "media/RTP_Media_Channel.h"
 #include "platform/StrFormat.h"
 
 #include <ctime>
+#include <vector>
 
 namespace {
 
@@ -164,14 +167,74 @@ void FillExtendedVideo(CCallSummary& s, const StreamPlaces& at, CRTP_Media_Chann
     s[At(at.extended, 9)] = StrFormat("%u", channel.ssrc);
 }
 
+// The piece of a finished call's audio that carried its talk: when the live piece of the
+// channel holds no rated voice (the telephone events after the talk, under an SSRC of their
+// own), the longest rated piece that ended before it, as the call's score takes it.
+const CFinishedStream* TalkPiece(int mediaType, const std::vector<CFinishedStream>& finished) {
+    const CFinishedStream* best = nullptr;
+    for (const CFinishedStream& piece : finished) {
+        if (piece.mediaType == mediaType && piece.quality.hasVoiceQuality &&
+            (best == nullptr || piece.packets > best->packets))
+            best = &piece;
+    }
+    return best;
+}
+
+void FillBasicFromPiece(CCallSummary& s, const StreamPlaces& at, const CFinishedStream& piece) {
+    s[At(at.basic, 0)] = piece.codecDescription;
+    s[At(at.basic, 1)] = at.plainPackets
+                             ? StrFormat("%llu", static_cast<unsigned long long>(piece.packets))
+                             : Thousands(static_cast<int64_t>(piece.packets));
+    s[At(at.basic, 2)] = Decimals(piece.quality.lastJitter, 2);
+    s[At(at.basic, 3)] = Decimals(piece.minJitter, 2);
+    s[At(at.basic, 4)] = Decimals(piece.maxJitter, 2);
+    s[At(at.basic, 5)] = Decimals(piece.quality.meanInterval, 2);
+    s[At(at.basic, 6)] = Decimals(piece.minInterval, 2);
+    s[At(at.basic, 7)] = Decimals(piece.maxInterval, 2);
+    s[At(at.basic, 8)] = Thousands(piece.quality.listeningR);
+    s[At(at.basic, 9)] = StrFormat("%.3f", piece.quality.listeningMos / 256.0);
+    s[At(at.basic, 10)] = Thousands(piece.lostPackets);
+}
+
+// A stream the call never used carried nothing: its figures read as those of an empty stream.
+void FillUnusedStream(CCallSummary& s, const StreamPlaces& at) {
+    const int basic = at.audio ? 11 : 9;
+    for (int i = 1; i < basic; ++i)
+        s[At(at.basic, i)] = "0.00";
+    s[At(at.basic, 1)] = "0";
+    s[At(at.basic, basic - 1)] = "0";
+    if (at.audio) {
+        s[At(at.basic, 8)] = "0";
+        s[At(at.basic, 9)] = "0.000";
+    }
+    s[At(at.extended, 1)] = "0";
+    s[At(at.extended, 2)] = StrFormat("%6.2f", 0.0);
+    s[At(at.extended, 3)] = GetDSCPName(0);
+    s[At(at.extended, 4)] = "0.000";
+    for (int i = 5; i < (at.audio ? 13 : 10); ++i)
+        s[At(at.extended, i)] = "0";
+    if (at.audio) {
+        s[At(at.extended, 10)] = "0.000";
+        s[At(at.extended, 13)] = "0.0";
+        s[At(at.extended, 14)] = "0.000";
+        s[At(at.extended, 15)] = "0.000";
+    }
+}
+
 void FillStream(CCallSummary& s, const StreamPlaces& at, CRTP_Media_Channel* channel,
-                const CRTCP_Media_Channel* report, bool callPastSetup) {
+                const CRTCP_Media_Channel* report, bool callPastSetup,
+                const CFinishedStream* talk = nullptr) {
     FillReportedFigures(s, at, report);
-    if (channel == nullptr)
+    if (channel == nullptr) {
+        FillUnusedStream(s, at);
         return;
+    }
     const VoiceQuality quality =
         at.audio ? ReadVoiceQuality(*channel, callPastSetup) : VoiceQuality{};
-    FillBasicStream(s, at, *channel, quality);
+    if (at.audio && !quality.valid && talk != nullptr)
+        FillBasicFromPiece(s, at, *talk);
+    else
+        FillBasicStream(s, at, *channel, quality);
     if (at.audio)
         FillExtendedAudio(s, at, *channel, quality);
     else
@@ -300,10 +363,14 @@ void CCallSummary::Build(CVoIPCall* call) {
     if (media == nullptr)
         return;
     const bool pastSetup = call->GetState() > STATE_CONNECTING;
-    FillStream(s, kSourceAudio, media->sourceAudio.get(), media->sourceAudioRtcp.get(), pastSetup);
-    FillStream(s, kSourceVideo, media->sourceVideo.get(), media->sourceVideoRtcp.get(), pastSetup);
-    TakeStreamStart(s, media->sourceVideo.get());
-    FillStream(s, kDestAudio, media->destAudio.get(), media->destAudioRtcp.get(), pastSetup);
-    TakeStreamStart(s, media->destAudio.get());
-    FillStream(s, kDestVideo, media->destVideo.get(), media->destVideoRtcp.get(), pastSetup);
+    const std::vector<CFinishedStream> finished = media->FinishedStreams();
+    FillStream(s, kSourceAudio, media->sourceAudio.Find(), media->sourceAudioRtcp.Find(), pastSetup,
+               TalkPiece(MEDIA_SOURCE_AUDIO, finished));
+    FillStream(s, kSourceVideo, media->sourceVideo.Find(), media->sourceVideoRtcp.Find(),
+               pastSetup);
+    TakeStreamStart(s, media->sourceVideo.Find());
+    FillStream(s, kDestAudio, media->destAudio.Find(), media->destAudioRtcp.Find(), pastSetup,
+               TalkPiece(MEDIA_DEST_AUDIO, finished));
+    TakeStreamStart(s, media->destAudio.Find());
+    FillStream(s, kDestVideo, media->destVideo.Find(), media->destVideoRtcp.Find(), pastSetup);
 }

@@ -172,6 +172,15 @@ void CReportManager::WriteReportLine(ReportKind kind, const std::string& line) {
     Open(kind);
 }
 
+void CReportManager::WriteReportRow(ReportKind kind, const ReportRowBuilder& build) {
+    KindState& state = State(kind);
+    if (!state.file)
+        return;
+    const std::string line = build(state.activeFormat.load());
+    if (!line.empty())
+        WriteReportLine(kind, line);
+}
+
 TimerQueue& CReportManager::Timers() {
     std::call_once(m_timerQueueOnce, [this] {
         m_timerQueue = std::make_unique<TimerQueue>("ReportTimers", m_clock);
@@ -238,9 +247,9 @@ void CReportManager::RestartReportTimer(ReportKind kind) {
     StopTimer(kind);
     state.activeConstraint.store(state.constraint.load());
     state.activeSizeLimit.store(state.sizeLimit.load());
-    // A kind without a file has nothing to roll over.
-    if (state.file)
-        StartTimer(kind, ReportTimeOfDay(Now()));
+    // Armed whether or not a file is open: a closed report whose timer fires is opened by the
+    // close and open that the expiry queues.
+    StartTimer(kind, ReportTimeOfDay(Now()));
 }
 
 void CReportManager::ResetReportFileName(ReportKind kind) {

@@ -46,7 +46,21 @@ std::string ReportHtmlPreamble(const std::string& version, const std::string& ti
                                const std::string& heading, const std::string& stamp);
 // One table cell: `styleWidth` points wide with the width attribute `width`.
 std::string ReportHtmlCell(const char* colour, const std::string& value, int styleWidth, int width);
+// A row cell whose value is text from the wire: escaped, so that it shows as written and can
+// neither open nor close markup of the page.
+std::string ReportHtmlTextCell(const char* colour, const std::string& value, int styleWidth,
+                               int width);
 // A heading cell: grey, the heading underlined.
 std::string ReportHtmlHeadingCell(const std::string& heading, int styleWidth, int width);
+// `text` with the characters that HTML gives a meaning to written as entities.
+std::string ReportHtmlText(const std::string& text);
+// `text` with TABs and line breaks made blanks: a value stays within its column and its line.
+std::string ReportPlainText(const std::string& text);
+// A value of a fixed-width row: left-aligned in `width` characters and cut at `width` - 1, so
+// that a blank always follows it.
+std::string ReportRowColumn(const std::string& value, int width);
+// A title of a fixed-width heading line: left-aligned in `width` characters and cut at `width`.
+std::string ReportHeadingColumn(const std::string& title, int width);
+
 // What a close writes after the last row, by output form (nothing for tab-separated files).
 std::string ReportTrailer(int format, const std::string& stamp);

@@ -3,9 +3,15 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "platform/StrFormat.h"
+#include "reports/AlertReportRows.h"
+#include "reports/CDRReportRow.h"
+#include "reports/CallReportRows.h"
+#include "reports/QoSCompareReport.h"
+#include "reports/RTCPXRReportRow.h"
 #include "reports/ReportFileNames.h"
 #include "reports/ReportKindState.h"
 #include "reports/ReportKinds.h"
+#include "reports/RogueReportRows.h"
 #include "reports/SessionReportRow.h"
 
 #include <filesystem>
@@ -311,14 +317,12 @@ void CReportManager::ApplySettingsChanges(const ReportSettingsSnapshot& before,
 
 // ---- Rows.
 
-int CReportManager::QueueReportRow(ReportKind kind,
-                                   const std::function<std::string(int format)>& build) {
+int CReportManager::QueueReportRow(ReportKind kind, ReportRowBuilder build) {
     if (DiskWritesStopped.load())
         return 0;
     std::lock_guard guard(State(kind).lock);
-    std::string line = build(GetActiveReportFormat(kind));
-    if (!line.empty())
-        QueueReportLine(kind, std::move(line));
+    g_ActionQueue.Put(std::make_unique<CActionItem>(
+        CActionItem::kWriteReportLine, this, ReportKindOf(kind).localTimerId, std::move(build)));
     return 1;
 }
 
@@ -376,8 +380,30 @@ std::string CReportManager::BuildHeader(ReportKind kind, int format,
     ReportHeaderInfo info{GetVersion(), ReportKindOf(kind).title, stamp};
     if (ReportHeaderWriter writer = g_headerWriters[ReportIndex(kind)].load())
         return writer(format, info);
-    if (kind == ReportKind::SessionSummary)
+    switch (kind) {
+    case ReportKind::CallSummary:
+    case ReportKind::ErrorSummary:
+    case ReportKind::WatchSummary:
+        return CallReportRows::Header(format, info);
+    case ReportKind::SessionSummary:
         return CSessionReportRow::Header(format, info);
+    case ReportKind::RtcpXrSummary:
+        return CRTCPXRReportRow::Header(format, info);
+    case ReportKind::Cdr:
+        return CCDRReportRow::Header(format, info);
+    case ReportKind::QosCompareSummary:
+        return QoSCompareReportHeader(format, info);
+    case ReportKind::AlertSummary:
+        return CAlertReportRow::Header(false, format, info);
+    case ReportKind::AlarmSummary:
+        return CAlertReportRow::Header(true, format, info);
+    case ReportKind::RogueAudioSummary:
+        return CRogueStreamReportRow::Header(true, format, info);
+    case ReportKind::RogueVideoSummary:
+        return CRogueStreamReportRow::Header(false, format, info);
+    default:
+        break;
+    }
     switch (format) {
     case kReportFormatHtml:
         return ReportHtmlPreamble(info.version, info.title, info.title, info.stamp);

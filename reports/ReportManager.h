@@ -13,7 +13,12 @@
 #include <mutex>
 #include <string>
 
+class CAlertAlarm;
+class CCallSummary;
 class CIniFile;
+class CRTCP_Media_Channel;
+class CRTP_Media_Channel;
+class CVoIPCall;
 class ReportFile;
 
 // What a kind's header needs to know besides its output form.
@@ -167,6 +172,8 @@ public:
     // ---- File work, on the Queue Writer thread.
     void OpenReport(ReportKind kind, int value) override;
     void WriteReportLine(ReportKind kind, const std::string& line) override;
+    // Forms the row in the active form of the kind's file and writes it; nothing without a file.
+    void WriteReportRow(ReportKind kind, const ReportRowBuilder& build) override;
     void CloseReport(ReportKind kind) override;
     void RestartReportTimer(ReportKind kind) override;
     void ResetReportFileName(ReportKind kind) override;
@@ -178,11 +185,30 @@ public:
 
     // ---- Rows.
     // What every row writer does once its values are gathered: nothing once disk writes have
-    // stopped (returns 0); otherwise, under the kind's lock, `build` makes the line in the
-    // active form of the kind's file and the line is queued ("" queues nothing). Returns 1.
-    int QueueReportRow(ReportKind kind, const std::function<std::string(int format)>& build);
+    // stopped (returns 0); otherwise the row is queued, under the kind's lock, and `build` makes
+    // its line on the Queue Writer thread in the form of the file it goes into: a row queued
+    // while an open of another form still waits is written in the form of that open. `build`
+    // must own what it prints. Returns 1.
+    int QueueReportRow(ReportKind kind, ReportRowBuilder build);
     // Queues one Session Summary row of the session statistics now; 0 once disk writes stopped.
     int WriteSessionReportRow();
+    // The rows of a finished call, on the thread that completes it (the call stays alive and
+    // unchanged meanwhile). Each returns 0 once disk writes stopped, else 1; a kind without an
+    // open file drops its line when the Queue Writer thread comes to it.
+    int WriteCallReportRow(CVoIPCall& call);
+    int WriteErrorReportRow(CVoIPCall& call);
+    int WriteWatchReportRow(CVoIPCall& call);
+    // The row of a call summary already built for the call (Call, Error or Watch Summary).
+    int WriteCallSummaryRow(ReportKind kind, const CCallSummary& summary, const char* colour);
+    int WriteCDRReportRow(CVoIPCall& call);
+    // The row of an alert or an alarm just raised.
+    int WriteAlertReportRow(const CAlertAlarm& alert);
+    int WriteAlarmReportRow(const CAlertAlarm& alarm);
+    // The row of a rogue stream that left the rogue list or is listed at the analyzer's stop.
+    int WriteRogueAudioReportRow(const CRTP_Media_Channel& stream);
+    int WriteRogueVideoReportRow(const CRTP_Media_Channel& stream);
+    // `party` 88 (source) or 77 (destination), `media` 11 (audio) or 22 (video).
+    int WriteRTCPXRReportRow(CVoIPCall& call, CRTCP_Media_Channel& channel, int party, int media);
 
     // ---- Roll-over timers.
     // What a kind's timer does when it fires: post its close and its reopen.

@@ -192,5 +192,5 @@ int CReportManager::WriteSessionReportRow() {
     CSessionReportRow row;
     row.Fill(ReadSessionCounters(g_SessionStartTime.load(), now));
     return QueueReportRow(ReportKind::SessionSummary,
-                          [&row](int format) { return row.Line(format); });
+                          [row](int format) { return row.Line(format); });
 }

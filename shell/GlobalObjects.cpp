@@ -25,6 +25,7 @@
 #include "platform/Thread.h"
 #include "platform/UserPrompt.h"
 #include "reports/ReportManager.h"
+#include "reports/ReportRollupSink.h"
 #include "reports/SessionReportRow.h"
 #include "sip/SipAnalyzer.h"
 #include "sip/SipStreamLayer.h"
@@ -111,6 +112,8 @@ void BuildGlobalObjects() {
         // Calls get their media streams, and RTP and RTCP flows reach the analyzers that fill
         // them.
         InstallMediaSupport();
+        // Finished calls leave their rows in the selected reports.
+        InstallReportRows();
         InstallRTPAnalyzer();
         InstallRTCPAnalyzer();
         SetSessionProtocolCountersSource(FillSessionProtocolCounters);

@@ -7,6 +7,8 @@
 #include "core/ViewMessages.h"
 #include "media/AlertAlarm.h"
 #include "media/TrapQueue.h"
+#include "reports/ReportKinds.h"
+#include "reports/ReportManager.h"
 
 bool CheckWatches(CDataConnection& connection) {
     if (g_Watches.empty() || connection.IsWatched())
@@ -27,7 +29,14 @@ bool QueueNewAlertAlarm(const ViewMessage& message) {
     if (message.id != UM_ADD_ALERT && message.id != UM_ADD_ALARM)
         return false;
     const std::shared_ptr<CAlertAlarm> record = message.Object<CAlertAlarm>();
-    return record && QueueAlertAlarmTrap(*record);
+    if (!record)
+        return false;
+    // Every alert and alarm listed leaves its row in its report.
+    if (message.id == UM_ADD_ALERT && g_LocalReports.IsReportEnabled(ReportKind::AlertSummary))
+        g_LocalReports.WriteAlertReportRow(*record);
+    else if (message.id == UM_ADD_ALARM && g_LocalReports.IsReportEnabled(ReportKind::AlarmSummary))
+        g_LocalReports.WriteAlarmReportRow(*record);
+    return QueueAlertAlarmTrap(*record);
 }
 
 int HandleStationMessage(CVantoraDoc* /*document*/, const ViewMessage& message) {

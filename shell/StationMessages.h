@@ -15,6 +15,7 @@ int HandleStationMessage(CVantoraDoc* document, const ViewMessage& message);
 // connection is already watched. True when it was marked now.
 bool CheckWatches(CDataConnection& connection);
 
-// A new alert or alarm goes on the trap queue whatever window lists it, so that a probe
-// without a window sends its traps too. Any thread may call it (the posting thread does).
+// A new alert or alarm leaves its row in its report (when selected) and goes on the trap queue,
+// whatever window lists it, so that a probe without a window writes its rows and sends its traps
+// too. Any thread may call it (the posting thread does).
 bool QueueNewAlertAlarm(const ViewMessage& message);

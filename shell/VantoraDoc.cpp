@@ -695,6 +695,10 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
     LogInfo("Stopping Analyzer... Active Time: %s",
             FormatActiveTime(m_sessionEnd - m_sessionStart).c_str());
     StopRunTimers();
+    // The rogue streams still listed leave their rows before the files close.
+    if (g_LocalReports.IsReportEnabled(ReportKind::RogueAudioSummary) ||
+        g_LocalReports.IsReportEnabled(ReportKind::RogueVideoSummary))
+        RogueChannelList().Report();
     QueueReportCloses();
 
     for (int i = 0; i < kDrainWaits && !g_ActionQueue.IsEmpty(); ++i) {

@@ -2,13 +2,18 @@
 // analyzer, headless and as fast as the analyzer goes, then prints the run's figures and one
 // line per call, registration and media stream the analyzer found.
 //
-// Usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] CAPTURE
+// Usage: replay [--log FILE] [--figures] [--paced] [--max-calls N]
+//               [--reports DIR [--report-format N]] CAPTURE
 //   --log FILE      writes the analyzer's debug log (level Info) to FILE
 //   --figures       prints the run's figures only, not the lists
 //   --paced         loads the file as the program's import does (a pause after every frame,
 //                   sleeps by the queue's fill) instead of as fast as the analysis takes the frames
 //   --max-calls N   follows up to N calls (and registrations) at once, 2N rogue streams
 //                   (default 10000, as the program's replay)
+//   --reports DIR   writes the summary reports of the run into DIR/Reports, as the program does
+//                   with every report selected that finished calls and rogue streams feed
+//   --report-format N
+//                   their output form: 0 HTML, 1 fixed-width text, 2 tab-separated (the default)
 // A replay lifts the limits of calls, registrations and rogue streams, as the program's replay
 // does; the figures say how many objects a limit refused all the same. Calls the analyzer has let
 // go are kept as their lines only, so a long capture does not hold every call it had.
@@ -23,16 +28,22 @@
 #include "core/Configuration.h"
 #include "core/LimitRefusals.h"
 #include "core/Log.h"
+#include "core/QueueWriterThread.h"
 #include "core/Statistics.h"
 #include "h323/H323Detectors.h"
 #include "media/AudioQOS.h"
 #include "platform/MessageBus.h"
+#include "platform/Thread.h"
 #include "platform/UserPrompt.h"
+#include "reports/ReportFormat.h"
+#include "reports/ReportKinds.h"
+#include "reports/ReportManager.h"
 #include "shell/GlobalObjects.h"
 #include "shell/VantoraDoc.h"
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -52,14 +63,16 @@ struct Options {
     bool figuresOnly = false;
     bool paced = false;
     int maxCalls = CConfiguration::kReplayMaxCalls;
+    std::string reportFolder;
+    int reportFormat = kReportFormatTab;
 };
 
 // The most calls --max-calls takes: the rogue-stream limit (twice as many) must stay an int.
 constexpr long kMostCalls = 100000000;
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] CAPTURE\n");
+    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] "
+                         "[--reports DIR [--report-format N]] CAPTURE\n");
     return 2;
 }
 
@@ -87,6 +100,13 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (argument == "--max-calls" && i + 1 < argc) {
             if (!ParseCallLimit(argv[++i], options.maxCalls))
                 return false;
+        } else if (argument == "--reports" && i + 1 < argc) {
+            options.reportFolder = argv[++i];
+        } else if (argument == "--report-format" && i + 1 < argc) {
+            const std::string format = argv[++i];
+            if (format != "0" && format != "1" && format != "2")
+                return false;
+            options.reportFormat = format[0] - '0';
         } else if (argument.size() > 1 && argument[0] == '-') {
             return false;
         } else if (options.capture.empty()) {
@@ -162,6 +182,66 @@ private:
     std::vector<std::string> m_lines; // guarded by m_lock
 };
 
+// The kinds a replay writes: those that finished calls and rogue streams feed.
+constexpr ReportKind kReplayReports[] = {
+    ReportKind::CallSummary,       ReportKind::ErrorSummary,
+    ReportKind::WatchSummary,      ReportKind::Cdr,
+    ReportKind::RtcpXrSummary,     ReportKind::RogueAudioSummary,
+    ReportKind::RogueVideoSummary,
+};
+
+// The report files of a replay: the selected kinds in `folder`, the Queue Writer thread that
+// writes them, and at the end every queued line written and every file closed.
+class ReplayReports {
+public:
+    ReplayReports(const std::string& folder, int format) {
+        if (folder.empty())
+            return;
+        // The settings' defaults and the version the heads print; the folder holds no settings
+        // file of its own.
+        g_LocalReports.Load(folder + "/Reports.cfg");
+        g_LocalReports.SetReportBaseFolder(folder);
+        g_LocalReports.SetOverwritePrompt(false);
+        for (ReportKind kind : kReplayReports) {
+            g_LocalReports.SetReportEnabled(kind, true);
+            g_LocalReports.SetReportFormat(kind, format);
+        }
+        m_started = StartQueueWriterThread(m_writer, g_ActionQueue);
+    }
+    ~ReplayReports() {
+        if (!m_started)
+            return;
+        Drain();
+        g_ActionQueue.Stop();
+        m_writer.Stop(Thread::kStopTimeout);
+    }
+    ReplayReports(const ReplayReports&) = delete;
+    ReplayReports& operator=(const ReplayReports&) = delete;
+
+    bool Failed(const std::string& folder) const { return !folder.empty() && !m_started; }
+
+private:
+    // Waits until the Queue Writer thread has carried out everything queued before: a marker
+    // item goes to the tail and tells when it is served.
+    void Drain() {
+        struct Marker final : ReportManagerActions {
+            std::atomic<bool> reached{false};
+            void OpenReport(ReportKind, int) override {}
+            void WriteReportLine(ReportKind, const std::string&) override {}
+            void CloseReport(ReportKind) override {}
+            void RestartReportTimer(ReportKind) override {}
+            void ResetReportFileName(ReportKind) override { reached.store(true); }
+        } marker;
+        g_ActionQueue.Put(
+            std::make_unique<CActionItem>(CActionItem::kResetReportFileName, &marker));
+        while (!marker.reached.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    Thread m_writer;
+    bool m_started = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +274,11 @@ int main(int argc, char** argv) {
     figures.path = options.capture;
     figures.framesInFile = facts.frames;
     figures.paced = options.paced;
+    ReplayReports reports(options.reportFolder, options.reportFormat);
+    if (reports.Failed(options.reportFolder)) {
+        std::fprintf(stderr, "replay: the Queue Writer thread did not start\n");
+        return 1;
+    }
     {
         CVantoraDoc doc;
         LetGoSweep sweep(*collector);

@@ -163,6 +163,45 @@ TEST_F(ReportFilesTest, RollsOverBySizeIntoTheNextNumberedFile) {
     EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CDR.001.txt", "CDR.txt"}));
 }
 
+TEST_F(ReportFilesTest, SizeLimitCountsMegabytesOfOneMillionBytes) {
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatTab);
+    manager.SetReportSizeConstraint(ReportKind::Cdr, 1);
+    ASSERT_TRUE(OpenAndWait(ReportKind::Cdr));
+    // Exactly 1,000,000 bytes of rows stay in the file; one more byte rolls it over, long
+    // before 1,048,576.
+    const std::string half(500000, 'x');
+    manager.QueueReportLine(ReportKind::Cdr, half);
+    manager.QueueReportLine(ReportKind::Cdr, half);
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CDR.txt"}));
+    manager.QueueReportLine(ReportKind::Cdr, "y");
+    manager.QueueReportLine(ReportKind::Cdr, "next\n");
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CDR.001.txt", "CDR.txt"}));
+    EXPECT_TRUE(testkit::FileEndsWith(folder / "CDR.txt", half + half + "y"));
+    EXPECT_TRUE(testkit::FileEndsWith(folder / "CDR.001.txt", "Call/Conf ID\nnext\n"));
+}
+
+TEST_F(ReportFilesTest, RestartArmsTheTimerOfAClosedReport) {
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatText);
+    manager.SetReportConstraint(ReportKind::Cdr, kReportByPeriod);
+    manager.SetReportPeriodConstraint(ReportKind::Cdr, 600000);
+    ASSERT_FALSE(manager.IsReportOpen(ReportKind::Cdr));
+    manager.QueueRestartReportTimer(ReportKind::Cdr);
+    ASSERT_TRUE(Drain());
+    EXPECT_TRUE(manager.HasReportTimer(ReportKind::Cdr));
+    // Its expiry queues a close, which finds nothing to close, and an open.
+    clock.Advance(600000ms);
+    ASSERT_TRUE(testkit::WaitUntil([&] { return manager.IsReportOpen(ReportKind::Cdr); }));
+    ASSERT_TRUE(Drain());
+    EXPECT_EQ(log.Count("CDR File Already Closed"), 1);
+    EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CDR.txt"}));
+    EXPECT_TRUE(manager.HasReportTimer(ReportKind::Cdr));
+    manager.CancelReportTimer(ReportKind::Cdr);
+    manager.QueueCloseReport(ReportKind::Cdr);
+    ASSERT_TRUE(Drain());
+}
+
 TEST_F(ReportFilesTest, RollsOverByPeriodNoSoonerThanFiveMinutes) {
     manager.SetReportFormat(ReportKind::CallSummary, kReportFormatText);
     manager.SetReportConstraint(ReportKind::CallSummary, kReportByPeriod);
@@ -317,7 +356,10 @@ TEST_F(ReportFilesTest, LineItemsOfEitherSubIndexReachTheKind) {
         std::make_unique<CActionItem>(CActionItem::kWriteReportLine, &manager, 10, "local id\n"));
     manager.QueueCloseReport(ReportKind::Cdr);
     ASSERT_TRUE(Drain());
-    EXPECT_EQ(testkit::ReadFile(folder / "CDR.txt"), "peer id\nlocal id\n");
+    EXPECT_EQ(testkit::ReadFile(folder / "CDR.txt"),
+              "Status\tEnd Time\tStart Time\tDuration\tProtocol\tSource ID/E.164\tSource "
+              "Address\tDest. ID/E.164\tDest. Address\tProxy/GK Address\tCall/Conf ID\n"
+              "peer id\nlocal id\n");
 }
 
 TEST_F(ReportFilesTest, RestartTakesTheNewRuleWithoutReopening) {
@@ -390,32 +432,38 @@ TEST(ReportSettingsApplyTest, ChangesPostWhatMakesTheFilesFollow) {
     }
 }
 
-TEST(ReportRowsTest, RowsFollowTheActiveFormAndStopWithDiskWrites) {
+TEST(ReportRowsTest, RowsTakeTheFormOfTheFileTheyGoIntoAndStopWithDiskWrites) {
     testkit::TempDir dir;
     CReportManager manager(CReportManager::kLocalMode, TimerClock::Steady(), dir.Path().string());
     testkit::ResetReportManager(manager, dir.Path());
     g_ActionQueue.Start();
     g_ActionQueue.Flush();
-    manager.SetReportFormat(ReportKind::Cdr, kReportFormatHtml);
-    ASSERT_EQ(manager.Open(ReportKind::Cdr), 1);
-    manager.SetReportFormat(ReportKind::Cdr, kReportFormatText); // not in force before a reopen
     std::vector<int> forms;
     auto build = [&forms](int format) {
         forms.push_back(format);
-        return format == kReportFormatHtml ? std::string("<tr>\r\n") : std::string();
+        return format == kReportFormatHtml ? std::string("<tr></tr>\r\n") : std::string();
     };
+    // The open waits in the queue when the row comes: the row is formed in the open's form all
+    // the same, when its turn comes.
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatHtml);
+    manager.QueueOpenReport(ReportKind::Cdr);
+    EXPECT_EQ(manager.GetActiveReportFormat(ReportKind::Cdr), kReportFormatTab);
     EXPECT_EQ(manager.QueueReportRow(ReportKind::Cdr, build), 1);
-    EXPECT_EQ(manager.QueueReportRow(ReportKind::CallSummary, build), 1); // tab: builds ""
+    EXPECT_EQ(manager.QueueReportRow(ReportKind::CallSummary, build), 1); // no file: not formed
     DiskWritesStopped.store(true);
     EXPECT_EQ(manager.QueueReportRow(ReportKind::Cdr, build), 0);
     DiskWritesStopped.store(false);
-    EXPECT_EQ(forms, (std::vector<int>{kReportFormatHtml, kReportFormatTab}));
+    EXPECT_TRUE(forms.empty());
     auto items = g_ActionQueue.TakeAll();
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0]->GetType(), CActionItem::kWriteReportLine);
-    EXPECT_EQ(items[0]->GetSubCode(), 10);
-    EXPECT_EQ(items[0]->GetText(), "<tr>\r\n");
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[1]->GetType(), CActionItem::kWriteReportLine);
+    EXPECT_EQ(items[1]->GetSubCode(), 10);
+    for (const auto& item : items)
+        EXPECT_TRUE(HandleActionItem(item.get()));
+    EXPECT_EQ(forms, (std::vector<int>{kReportFormatHtml}));
     manager.CloseReport(ReportKind::Cdr);
+    const std::string cdr = testkit::ReadFile(dir / "Reports" / "CDR.txt");
+    EXPECT_NE(cdr.find("</tr>\r\n<tr></tr>\r\n</table>"), std::string::npos) << cdr;
 }
 
 TEST(ReportTimerCallbackTest, TimerIdsNameTheirManagerAndKind) {

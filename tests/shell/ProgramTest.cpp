@@ -1,6 +1,7 @@
 // The vantora program itself, run as a user runs it: in a working folder of its own, without a
 // window ("-q"), on the loopback adapter while sipp places real calls, ended by a signal.
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/HtmlTable.h"
 #include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/SippCalls.h"
 #include "tests/kit/Snmptrapd.h"
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,10 +129,12 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
                   {"Record Watches", "TRUE"},
                   {"Capture Media", "TRUE"}});
     WriteFile("Watches.lst", "service\n");
-    // One report in each form: HTML, text and tab-separated (which has no trailer).
+    // The reports in each form: HTML, text and tab-separated (which has no trailer).
     WriteFile("Reports.cfg", "[Reports]\nCall Summary=TRUE\nSession Summary=TRUE\n"
-                             "Alert Summary=TRUE\n[Formats]\nCall Summary=0\n"
-                             "Alert Summary=1\nSession Summary=2\n");
+                             "Alert Summary=TRUE\nWatch Summary=TRUE\nCDR=TRUE\n"
+                             "RTCP XR Summary=TRUE\n[Formats]\nCall Summary=0\n"
+                             "Alert Summary=1\nSession Summary=2\nWatch Summary=0\nCDR=1\n"
+                             "RTCP XR Summary=2\n");
 
     testkit::ChildProcess program;
     ASSERT_TRUE(Start(program));
@@ -162,6 +166,34 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
     // The session report's tab-separated head and its last row, written at the stop.
     const std::string session = testkit::ReadFile(dir / "Reports" / "SessionSummary.txt");
     EXPECT_TRUE(InOrder(session, {"Total Seconds Connected\t", "\n", "\t"})) << session;
+    // Each call left its row: a SIP call that passed, with the caller's audio counted, in the
+    // Call Summary and (the callee "service" is watched) the Watch Summary, whose pages read as
+    // whole tables; and a fixed-width CDR row of 240 characters.
+    for (const char* name : {"CallSummary.txt", "WatchSummary.txt"}) {
+        std::vector<std::vector<std::string>> table;
+        std::string problem;
+        ASSERT_TRUE(testkit::ReadHtmlTable(dir / "Reports" / name, table, &problem)) << problem;
+        ASSERT_EQ(table.size(), 4u) << name; // the heading row and three calls
+        std::set<std::string> ids;
+        for (size_t r = 1; r < table.size(); ++r) {
+            ASSERT_EQ(table[r].size(), 62u);
+            EXPECT_EQ(table[r][3], "Passed") << name;
+            EXPECT_EQ(table[r][5], "SIP") << name;
+            EXPECT_EQ(table[r][6], "127.0.0.1") << name;
+            EXPECT_TRUE(table[r][12].ends_with("@127.0.0.1")) << table[r][12];
+            EXPECT_EQ(table[r][14], "G.711 Alaw") << name;
+            EXPECT_GT(std::stoll(table[r][15]), 100) << name;
+            ids.insert(table[r][12]);
+        }
+        EXPECT_EQ(ids.size(), 3u) << name;
+    }
+    const std::string cdr = testkit::ReadFile(dir / "Reports" / "CDR.txt");
+    EXPECT_TRUE(
+        InOrder(cdr, {"Vantora Call Data Record Report\r\n", "Call/Conf ID", "Concluded: "}))
+        << cdr;
+    EXPECT_EQ(Count(cdr, "SIP         "), 3) << cdr;
+    EXPECT_TRUE(InOrder(testkit::ReadFile(dir / "Reports" / "RTCPXRSummary.txt"),
+                        {"Identification\tMedia\t"}));
     // The watched calls (the callee is "service") left their capture and record files and the
     // media capture files of their streams.
     EXPECT_GE(testkit::FilesIn(dir / "Capture Files").size(), 3u);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "media/MediaRollupSink.h"
+
+// What a finished call leaves in the local reports, besides what its media do: the CDR, Call,
+// Watch and Error Summary rows and one RTCP XR Summary row per RTCP stream that carried
+// packets, each kind only when the report settings select it.
+class CReportRollupSink : public CMediaRollupSink {
+public:
+    void WriteReportRows(CVoIPCall& call) override;
+    bool HasRtcpXr(CVoIPCall& call, Side side, Medium medium) override;
+    void WriteRtcpXrRow(CVoIPCall& call, Side side, Medium medium) override;
+};
+
+// Start-up, after the media support: finished calls write their report rows, and rogue streams
+// theirs when they leave the rogue list.
+void InstallReportRows();

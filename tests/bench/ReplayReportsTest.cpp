@@ -1,0 +1,284 @@
+// The replay program with its reports on: the Call, Error, CDR and RTCP XR Summary files of a
+// shared capture, in each output form, hold one row per call that ended in the capture, with
+// the identities, times and stream figures the replay lists for it; the HTML files read as
+// whole tables with Python's HTML parser.
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/HtmlTable.h"
+#include "tests/kit/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t begin = 0;
+    for (size_t at = text.find(separator); at != std::string::npos;
+         at = text.find(separator, begin)) {
+        parts.push_back(text.substr(begin, at - begin));
+        begin = at + 1;
+    }
+    parts.push_back(text.substr(begin));
+    return parts;
+}
+
+// The lines of a text, without their line ends (LF or CR LF).
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines = Split(text, '\n');
+    if (!lines.empty() && lines.back().empty())
+        lines.pop_back();
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+    return lines;
+}
+
+std::string WithoutSeparators(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+    return text;
+}
+
+// One call of the replay's listing and the live streams it lists for it.
+struct ListedCall {
+    std::string protocol;
+    std::string state;
+    std::string start; // "YYYY-MM-DD hh:mm:ss" (UTC)
+    std::string end;
+    std::string source;
+    std::string destination;
+    // By side: the columns of each stream line, finished pieces first, the live piece last.
+    std::map<std::string, std::vector<std::vector<std::string>>> streams;
+};
+
+// The piece of a side that carried the call's talk: the live one when it was rated, else the
+// longest rated piece before it (the telephone events after the talk come under an SSRC of
+// their own).
+const std::vector<std::string>& TalkPiece(const std::vector<std::vector<std::string>>& lines) {
+    auto rated = [](const std::vector<std::string>& line) { return line[12] != "0.0"; };
+    if (rated(lines.back()))
+        return lines.back();
+    const std::vector<std::string>* best = &lines.back();
+    bool found = false;
+    for (const std::vector<std::string>& line : lines) {
+        if (rated(line) && (!found || std::stoull(line[7]) > std::stoull((*best)[7]))) {
+            best = &line;
+            found = true;
+        }
+    }
+    return *best;
+}
+
+std::map<std::string, ListedCall> ListedCalls(const std::string& listing) {
+    std::map<std::string, ListedCall> calls;
+    for (const std::string& line : Lines(listing)) {
+        const std::vector<std::string> c = Split(line, '\t');
+        if (c[0] == "call" && c.size() == 8)
+            calls[c[2]] = {c[1], c[3], c[4].substr(0, 19), c[5], c[6], c[7], {}};
+        else if (c[0] == "stream" && c.size() == 16 && calls.count(c[1]) != 0)
+            calls[c[1]].streams[c[2]].push_back(c);
+    }
+    return calls;
+}
+
+class ReplayReportsTest : public ::testing::Test {
+protected:
+    testkit::TempDir dir;
+
+    // Runs the replay of a shared capture with its reports in `format`; the listing it printed.
+    std::string Replay(const std::string& capture, int format) {
+        const fs::path folder = dir / ("form" + std::to_string(format));
+        fs::create_directories(folder);
+        testkit::ChildProcess replay;
+        const fs::path output = folder / "listing.txt";
+        if (!replay.Start(VANTORA_REPLAY_PROGRAM,
+                          {"--reports", folder.string(), "--report-format", std::to_string(format),
+                           testkit::SharedTestData(capture).string()},
+                          folder, output, {"TZ=UTC"}))
+            return "(not started)";
+        const std::optional<int> status = replay.Wait(120s);
+        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+            return "(failed)";
+        return testkit::ReadFile(output);
+    }
+    std::string Report(int format, const std::string& name) const {
+        return testkit::ReadFile(dir / ("form" + std::to_string(format)) / "Reports" / name);
+    }
+    // The rows of a tab-separated report (its head line left out).
+    std::vector<std::vector<std::string>> TabRows(const std::string& name) const {
+        std::vector<std::vector<std::string>> rows;
+        const std::vector<std::string> lines = Lines(Report(2, name));
+        for (size_t i = 1; i < lines.size(); ++i)
+            rows.push_back(Split(lines[i], '\t'));
+        return rows;
+    }
+    // The table of an HTML report as Python's parser reads it; fails on a malformed page.
+    ::testing::AssertionResult HtmlTable(const std::string& name,
+                                         std::vector<std::vector<std::string>>& rows) const {
+        std::string problem;
+        if (!testkit::ReadHtmlTable(dir / "form0" / "Reports" / name, rows, &problem))
+            return ::testing::AssertionFailure() << problem;
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
+    if (testkit::FindInstalledProgram("python3").empty())
+        GTEST_SKIP() << "python3 is not installed";
+    struct Case {
+        const char* capture;
+        size_t rtcpRows; // RTCP streams with packets in the ended calls
+    };
+    const Case cases[] = {{"wiki__sip-rtp-g711.pcap", 0},
+                          {"wiki__aaa.pcap", 0},
+                          {"wiki__SIP_DTMF2.cap.pcap", 0},
+                          {"heplify__sip_ipv4_tcp.pcap", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capture);
+        std::string listing;
+        for (int format = 0; format < 3; ++format)
+            listing = Replay(c.capture, format);
+        const std::map<std::string, ListedCall> calls = ListedCalls(listing);
+        std::set<std::string> ended;
+        size_t failed = 0;
+        for (const auto& [id, call] : calls) {
+            if (call.end != "-") {
+                ended.insert(id);
+                failed += call.state == "Error" ? 1 : 0;
+            }
+        }
+        ASSERT_FALSE(ended.empty()) << listing;
+
+        // Tab-separated: one Call Summary row per ended call, as the replay lists it.
+        const auto rows = TabRows("CallSummary.txt");
+        ASSERT_EQ(rows.size(), ended.size());
+        std::set<std::string> rowIds;
+        for (const std::vector<std::string>& row : rows) {
+            ASSERT_EQ(row.size(), 63u);
+            const std::string& id = row[12];
+            rowIds.insert(id);
+            ASSERT_EQ(calls.count(id), 1u) << id;
+            const ListedCall& call = calls.at(id);
+            EXPECT_EQ(row[5], call.protocol);
+            EXPECT_EQ(row[1], call.start);
+            EXPECT_EQ(row[2], call.end.substr(0, 19));
+            EXPECT_EQ(row[3], call.state == "Error" ? "Failed" : "Passed");
+            EXPECT_EQ(row[6], call.source);
+            EXPECT_EQ(row[9], call.destination);
+            // The streams' packets, codecs and listening R factors.
+            const std::pair<const char*, int> sides[] = {{"source-audio", 14}, {"dest-audio", 27}};
+            for (const auto& [side, first] : sides) {
+                const auto stream = call.streams.find(side);
+                if (stream == call.streams.end()) {
+                    EXPECT_EQ(WithoutSeparators(row[first + 1]), "0") << side;
+                    continue;
+                }
+                const std::vector<std::string>& s = TalkPiece(stream->second);
+                EXPECT_EQ(row[first], s[6]) << side;
+                EXPECT_EQ(WithoutSeparators(row[first + 1]), s[7]) << side;
+                EXPECT_EQ(WithoutSeparators(row[first + 10]), s[8]) << side;
+                EXPECT_EQ(row[first + 8], s[12].substr(0, s[12].find('.'))) << side;
+            }
+        }
+        EXPECT_EQ(rowIds, ended);
+        EXPECT_EQ(TabRows("ErrorSummary.txt").size(), failed);
+
+        const auto cdr = TabRows("CDR.txt");
+        ASSERT_EQ(cdr.size(), ended.size());
+        for (const std::vector<std::string>& row : cdr) {
+            ASSERT_EQ(row.size(), 11u);
+            ASSERT_EQ(calls.count(row[10]), 1u) << row[10];
+            EXPECT_EQ(row[0], calls.at(row[10]).state);
+            EXPECT_EQ(row[4], calls.at(row[10]).protocol);
+        }
+        const auto xr = TabRows("RTCPXRSummary.txt");
+        EXPECT_EQ(xr.size(), c.rtcpRows);
+        for (const std::vector<std::string>& row : xr)
+            EXPECT_EQ(row.size(), 30u);
+
+        // HTML: whole tables, a heading row and the same rows and values as the tab form.
+        struct Kind {
+            const char* file;
+            size_t cells;
+            std::vector<std::vector<std::string>> tab;
+        };
+        const Kind kinds[] = {{"CallSummary.txt", 62, rows},
+                              {"CDR.txt", 11, cdr},
+                              {"RTCPXRSummary.txt", 30, xr},
+                              {"ErrorSummary.txt", 62, TabRows("ErrorSummary.txt")},
+                              {"WatchSummary.txt", 62, {}}};
+        for (const Kind& kind : kinds) {
+            std::vector<std::vector<std::string>> table;
+            ASSERT_TRUE(HtmlTable(kind.file, table));
+            ASSERT_EQ(table.size(), kind.tab.size() + 1) << kind.file;
+            for (size_t r = 0; r < table.size(); ++r) {
+                ASSERT_EQ(table[r].size(), kind.cells) << kind.file << " row " << r;
+                if (r == 0)
+                    continue;
+                for (size_t i = 0; i < kind.cells; ++i) {
+                    const std::string value = kind.tab[r - 1][i];
+                    std::string words;
+                    for (const std::string& word : Split(value, ' '))
+                        if (!word.empty())
+                            words += (words.empty() ? "" : " ") + word;
+                    EXPECT_EQ(table[r][i], words) << kind.file << " row " << r << " cell " << i;
+                }
+            }
+        }
+
+        // Fixed-width: rows of the layouts' widths, each on its own line.
+        const std::pair<const char*, size_t> widths[] = {
+            {"CallSummary.txt", 923}, {"CDR.txt", 240}, {"RTCPXRSummary.txt", 701}};
+        for (const auto& [file, width] : widths) {
+            const std::vector<std::string> lines = Lines(Report(1, file));
+            size_t rowsOfWidth = 0;
+            for (const std::string& line : lines)
+                rowsOfWidth += line.size() == width ? 1 : 0;
+            const size_t heads = std::string(file) == "CallSummary.txt" ? 5 : 2;
+            const size_t expected = std::string(file) == "CDR.txt"             ? cdr.size()
+                                    : std::string(file) == "RTCPXRSummary.txt" ? xr.size()
+                                                                               : rows.size();
+            EXPECT_EQ(rowsOfWidth, heads + expected) << file;
+            EXPECT_NE(Report(1, file).find("Concluded: "), std::string::npos) << file;
+        }
+    }
+}
+
+// The rogue streams of a capture without signalling: one row each, with the addresses, codec,
+// packets and losses the replay lists for it.
+TEST_F(ReplayReportsTest, RogueStreamsLeaveOneRowEach) {
+    const std::string listing = Replay("wiki__Prueba2.pcap", 2);
+    std::multiset<std::string> listed[2];
+    for (const std::string& line : Lines(listing)) {
+        const std::vector<std::string> c = Split(line, '\t');
+        if (c[0] != "stream" || c.size() != 16 || (c[2] != "rogue-audio" && c[2] != "rogue-video"))
+            continue;
+        auto address = [](std::string text) { return text.replace(text.rfind(':'), 1, "::"); };
+        listed[c[2] == "rogue-audio" ? 0 : 1].insert(address(c[3]) + " " + address(c[4]) + " " +
+                                                     c[6] + " " + c[7] + " " + c[8]);
+    }
+    ASSERT_FALSE(listed[0].empty()) << listing;
+    const std::pair<const char*, size_t> files[] = {{"RogueAudioSummary.txt", 16},
+                                                    {"RogueVideoSummary.txt", 14}};
+    for (int kind = 0; kind < 2; ++kind) {
+        std::multiset<std::string> rows;
+        for (const std::vector<std::string>& row : TabRows(files[kind].first)) {
+            ASSERT_EQ(row.size(), files[kind].second) << files[kind].first;
+            rows.insert(row[3] + " " + row[4] + " " + row[5] + " " + row[6] + " " +
+                        WithoutSeparators(row.back()));
+        }
+        EXPECT_EQ(rows, listed[kind]) << files[kind].first;
+    }
+}
+
+} // namespace
