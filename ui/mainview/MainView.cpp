@@ -1,21 +1,33 @@
 #include "ui/mainview/MainView.h"
 
+#include "calls/DataConnectionList.h"
 #include "core/Log.h"
 #include "core/ViewMessages.h"
+#include "platform/StrFormat.h"
+#include "shell/VantoraDoc.h"
 #include "ui/mainview/PanelStack.h"
 #include "ui/mainview/StatusIcons.h"
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/MainTabs.h"
+#include "ui/model/ViewMessageQueue.h"
 
 #include <QPointer>
 #include <QTabBar>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <ctime>
 
 namespace {
 
 // The lists' place inside the main tab control, as the list creators set it.
 const QMargins kListMargins(10, 4, 10, 10);
+
+// Messages handled per turn of the event loop; the window repaints between batches.
+constexpr size_t kMessageBatch = 256;
+// The refresh of a live run (view timer 1001).
+constexpr int kRefreshMs = 1000;
 
 // Ids of the tab buttons whose presses the view takes and ignores.
 constexpr std::int64_t kTabButton5901 = 5901;
@@ -33,11 +45,30 @@ constexpr int kListsEmptiedByReset[] = {kActiveCallList,  kWatchList,      kRegi
 CMainView::CMainView(QWidget* parent)
     : QWidget(parent),
       m_lists([this](int listId, const RowObject& object) { PostListSelect(listId, object); }),
-      m_statusIcons(MakeStatusIcons()), m_endpointIcons(MakeEndpointIcons()) {
+      m_display(m_lists, [this](ViewMessage message) { Deliver(std::move(message)); }),
+      m_messages(m_display), m_statusIcons(MakeStatusIcons()),
+      m_endpointIcons(MakeEndpointIcons()) {
     setObjectName(QStringLiteral("MainView"));
+    // The wake only posts to this view's event queue; Close in the destructor stops it before
+    // the view goes, so a late post from another thread reaches nothing.
+    m_queue = std::make_shared<CViewMessageQueue>([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { TakeMessages(); }, Qt::QueuedConnection);
+    });
+    m_display.SetSelectionGoneHandler([this](int listId) { OnSelectionGone(listId); });
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(kRefreshMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        OnRefreshView();
+        if (m_document && m_document->IsRunning())
+            m_document->CheckInputQueue();
+    });
 }
 
 CMainView::~CMainView() {
+    m_queue->Close();
+    if (m_displayTimers)
+        m_displayTimers->Shutdown();
     // The list controls read the lists' rows until they are gone, so they go before the
     // members that hold the rows.
     delete m_mainTabs;
@@ -237,20 +268,109 @@ void CMainView::ResetDisplay() {
     for (const int id : kListsEmptiedByReset)
         if (CTabList* list = m_lists.Find(id))
             list->Rows().DeleteAll();
+    m_display.ClearFirstCallTime();
 }
 
 void CMainView::OnAnalyzerStarted(bool replaying, bool appendTrace) {
-    m_analyzerStopped = false;
+    m_messages.SetStopped(false);
+    // The run's display timers; the stop takes them away with every removal still pending.
+    if (!m_displayTimers)
+        m_displayTimers = std::make_unique<TimerQueue>("DisplayTimers");
+    m_display.SetTimerQueue(m_displayTimers.get());
     if (!(replaying && appendTrace))
         ResetDisplay();
+    if (!replaying)
+        m_refreshTimer->start();
 }
 
 void CMainView::OnAnalyzerStopped() {
-    m_analyzerStopped = true;
+    OnRefreshView();
+    m_messages.SetStopped(true);
+    m_refreshTimer->stop();
+    m_display.SetTimerQueue(nullptr);
+    if (m_displayTimers) {
+        m_displayTimers->ShutdownNoWait();
+        m_displayTimers.reset();
+    }
+}
+
+void CMainView::OnRefreshView() {
+    const MainTab* tab = MainTabAt(m_mainTabBar ? m_mainTabBar->currentIndex() : -1);
+    CTabListCtrl* ctrl = tab ? FindListCtrl(tab->listId) : nullptr;
+    if (ctrl) {
+        const int count = ctrl->model()->rowCount();
+        int first = ctrl->rowAt(0);
+        int last = ctrl->rowAt(ctrl->viewport()->height() - 1);
+        if (first < 0)
+            first = 0;
+        if (last < 0)
+            last = count - 1;
+        const int64_t now = std::time(nullptr);
+        for (int row = first; row <= last && row < count; ++row)
+            m_display.RefreshRow(tab->listId, row, now);
+    }
+    ShowActiveCallCount();
+}
+
+void CMainView::ShowActiveCallCount() {
+    if (m_statusText)
+        m_statusText(
+            2, StrFormat("Active Calls: %d", static_cast<int>(ActiveConnectionList().GetCount())));
+}
+
+void CMainView::Deliver(ViewMessage message) {
+    m_queue->Put(std::move(message));
+}
+
+namespace {
+
+class CMainViewSink : public ViewMessageSink {
+public:
+    CMainViewSink(std::shared_ptr<CViewMessageQueue> queue, std::function<void(ViewMessage)> frame)
+        : m_queue(std::move(queue)), m_frame(std::move(frame)) {}
+    void Deliver(ViewMessage message) override {
+        if (message.target == MessageTarget::MainView)
+            m_queue->Put(std::move(message));
+        else if (m_frame)
+            m_frame(std::move(message));
+    }
+
+private:
+    std::shared_ptr<CViewMessageQueue> m_queue;
+    std::function<void(ViewMessage)> m_frame;
+};
+
+} // namespace
+
+std::shared_ptr<ViewMessageSink> CMainView::MakeSink(std::function<void(ViewMessage)> frame) {
+    return std::make_shared<CMainViewSink>(m_queue, std::move(frame));
+}
+
+void CMainView::TakeMessages() {
+    for (const ViewMessage& message : m_queue->Take(kMessageBatch))
+        WindowProc(message);
+}
+
+void CMainView::DrainMessages() {
+    while (m_queue->GetCount() > 0)
+        TakeMessages();
+}
+
+void CMainView::OnSelectionGone(int listId) {
+    if (listId == m_selectedListId) {
+        m_selectedListId = 0;
+        m_selectedObject = RowObject{};
+    }
 }
 
 int CMainView::WindowProc(const ViewMessage& message) {
     switch (message.id) {
+    case UM_ANALYZER_STARTED:
+        OnAnalyzerStarted(message.wParam != 0, g_AppendTrace.load());
+        return 1;
+    case UM_ANALYZER_STOPPED:
+        OnAnalyzerStopped();
+        return 1;
     case UM_LIST_SELECT:
         OnListSelect(static_cast<int>(message.wParam),
                      RowObject{message.object, message.objectType});
@@ -258,7 +378,7 @@ int CMainView::WindowProc(const ViewMessage& message) {
     case UM_TAB_BUTTON:
         return message.wParam == kTabButton5901 || message.wParam == kTabButton5902 ? 1 : 0;
     default:
-        return 0;
+        return m_messages.Handle(message).value_or(0);
     }
 }
 

@@ -1,17 +1,26 @@
 #pragma once
 
 #include "platform/MessageBus.h"
+#include "platform/TimerQueue.h"
+#include "ui/model/DisplayLists.h"
 #include "ui/model/MainLists.h"
+#include "ui/model/MainViewMessages.h"
 
 #include <QIcon>
 #include <QWidget>
 
+#include <functional>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 class CPanelStack;
 class CTabListCtrl;
+class CVantoraDoc;
+class CViewMessageQueue;
 class QTabBar;
+class QTimer;
 
 // The operator's window of the probe outside station mode: the main tab control with its
 // eleven tabs, the report list of every tab and the detail area under them. Analyzer threads
@@ -25,13 +34,34 @@ public:
     // A second call changes nothing.
     void OnInitialUpdate();
 
+    // Takes a message for the view from any thread; it is handled on the user-interface
+    // thread, in order, in batches (a burst never holds the window up).
+    void Deliver(ViewMessage message);
+    // A sink for the message bus that hands the main view's messages to Deliver; frame
+    // messages go to `frame` (on the posting thread) when given, else are dropped.
+    std::shared_ptr<ViewMessageSink> MakeSink(std::function<void(ViewMessage)> frame = {});
+
     // Handles one message of the analyzer or of the view's own lists; returns the result
     // (0 for a message passed on unhandled).
     int WindowProc(const ViewMessage& message);
 
+    // The document whose input flow control the one-second timer of a live run ticks.
+    void SetDocument(CVantoraDoc* document) { m_document = document; }
+    // Where the view writes its status bar texts (pane, text); the frame owns the bar.
+    void SetStatusTextHandler(std::function<void(int pane, const std::string& text)> handler) {
+        m_statusText = std::move(handler);
+    }
+
     void OnAnalyzerStarted(bool replaying, bool appendTrace);
     void OnAnalyzerStopped();
-    bool IsAnalyzerStopped() const { return m_analyzerStopped; }
+    bool IsAnalyzerStopped() const { return m_messages.IsStopped(); }
+    // The refresh: the rows on screen are rewritten from their objects, and the active call
+    // count is shown. Once a second in a live run, once per capture second in a replay.
+    void OnRefreshView();
+    void ShowActiveCallCount();
+    // Handles every message waiting now (tests and the close use it).
+    void DrainMessages();
+    CDisplayLists& DisplayLists() { return m_display; }
 
     // Empties what the screen shows; the objects stay with the analyzer's lists.
     void ResetDisplay();
@@ -78,9 +108,18 @@ private:
     void PostListSelect(int listId, const RowObject& object);
     void OnListSelect(int listId, const RowObject& object);
 
+    void TakeMessages();
+    void OnSelectionGone(int listId);
+
     bool m_initialized = false;
-    bool m_analyzerStopped = false;
     CMainLists m_lists;
+    CDisplayLists m_display;
+    CMainViewMessages m_messages;
+    std::shared_ptr<CViewMessageQueue> m_queue;
+    std::unique_ptr<TimerQueue> m_displayTimers;
+    QTimer* m_refreshTimer = nullptr;
+    CVantoraDoc* m_document = nullptr;
+    std::function<void(int, const std::string&)> m_statusText;
     std::vector<QIcon> m_statusIcons;
     std::vector<QIcon> m_endpointIcons;
     QWidget* m_mainTabs = nullptr;

@@ -54,6 +54,7 @@ protected:
         QApplication::processEvents();
     }
 
+    testkit::QtAppFirst m_app;
     CMainView m_view;
 };
 
