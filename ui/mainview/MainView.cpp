@@ -8,6 +8,7 @@
 #include "ui/mainview/PanelStack.h"
 #include "ui/mainview/StatusIcons.h"
 #include "ui/mainview/TabListCtrl.h"
+#include "ui/model/ListCommands.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/MainTabs.h"
 #include "ui/model/ViewMessageQueue.h"
@@ -213,6 +214,7 @@ void CMainView::CreateList(int listId) {
     case ListIcons::None:
         break;
     }
+    list.SetCommandRunner(RunListCommand);
     auto* ctrl = new CTabListCtrl(list, std::move(icons), nullptr);
     m_listArea->AddPanel(ctrl);
     ctrl->hide();
@@ -277,6 +279,7 @@ void CMainView::OnAnalyzerStarted(bool replaying, bool appendTrace) {
     if (!m_displayTimers)
         m_displayTimers = std::make_unique<TimerQueue>("DisplayTimers");
     m_display.SetTimerQueue(m_displayTimers.get());
+    m_display.SetReplaying(replaying);
     if (!(replaying && appendTrace))
         ResetDisplay();
     if (!replaying)

@@ -48,7 +48,7 @@ bool CDisplayLists::IsSelected(int listId, const void* object) {
 }
 
 bool CDisplayLists::Replaying() const {
-    return Configuration.IsReplayMode();
+    return m_replaying;
 }
 
 TimerQueue* CDisplayLists::Timers() const {

@@ -38,6 +38,10 @@ public:
 
     // The run's timer queue for the display timers; null between runs (nothing is armed).
     void SetTimerQueue(TimerQueue* queue) { m_timers = queue; }
+    // Whether the run whose messages the view handles now is a replay. The view learns it from
+    // the run's start message, in order with the messages of that run, so a burst handled after
+    // the analyzer has already stopped is still handled as the replay's.
+    void SetReplaying(bool replaying) { m_replaying = replaying; }
     void SetSelectionGoneHandler(SelectionGone handler) { m_selectionGone = std::move(handler); }
     // Whether new alerts and alarms go to the trap queue from here: the view takes the
     // hand-off over from the window without a display only when it lists them.
@@ -119,5 +123,6 @@ private:
     SelectionGone m_selectionGone;
     TimerQueue* m_timers = nullptr;
     bool m_queueTraps = true;
+    bool m_replaying = false;
     int64_t m_firstCallTime = 0;
 };

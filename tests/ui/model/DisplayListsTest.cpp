@@ -134,7 +134,7 @@ TEST_F(DisplayListsTest, DisplayTimeIsTheLimitForALongCallAndZeroMeansAtOnce) {
 }
 
 TEST_F(DisplayListsTest, AReplayedCallMovesOnAtOnce) {
-    Configuration.SetReplayMode(true);
+    m_display.SetReplaying(true);
     const auto call = Call("replayed@127.0.0.1", 600);
     m_display.AddCall(call);
     m_display.CallComplete(call);
@@ -326,7 +326,7 @@ TEST_F(DisplayListsTest, AlertRowsShowTheRecordsFigures) {
 }
 
 TEST_F(DisplayListsTest, AReplayedRegistrationStaysListedWhenComplete) {
-    Configuration.SetReplayMode(true);
+    m_display.SetReplaying(true);
     const auto registration = Call("reg@127.0.0.1");
     registration->SetState(STATE_REGISTERED);
     m_messages.Handle(Message(UM_ADD_REGISTRATION, registration));
@@ -336,7 +336,7 @@ TEST_F(DisplayListsTest, AReplayedRegistrationStaysListedWhenComplete) {
     EXPECT_EQ(Posted(UM_DELETE_REGISTRATION), 0u);
     EXPECT_EQ(Rows(kRegistrationList).GetText(0, 0), "Unregistered");
 
-    Configuration.SetReplayMode(false);
+    m_display.SetReplaying(false);
     Configuration.SetDisplayTime(0);
     m_messages.Handle(Message(UM_REGISTRATION_COMPLETE, registration));
     Deliver();

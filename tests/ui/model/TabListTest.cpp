@@ -1,4 +1,6 @@
 #include "ui/model/TabList.h"
+#include "calls/SipCall.h"
+#include "ui/model/ListCommands.h"
 #include "ui/model/MainLists.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +201,22 @@ TEST_F(TabListTest, ASecondCreationIsANoOp) {
     m_lists.CreateAll();
     EXPECT_EQ(m_lists.All().size(), 15u);
     EXPECT_EQ(m_lists.All().front()->GetId(), kActiveCallList);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListCommandsTest, TraceIsRequestedFromACallStillGoing) {
+    auto call = std::make_shared<CSipCall>();
+    call->SetState(STATE_CONNECTED);
+    EXPECT_TRUE(RunListCommand(kActiveCallList, kCmdTraceCall, RowObject::Of<CVoIPCall>(call)));
+    EXPECT_TRUE(call->IsTraceRequested());
+    // A capture of a call without frames writes nothing.
+    EXPECT_FALSE(RunListCommand(kActiveCallList, kCmdCaptureCall, RowObject::Of<CVoIPCall>(call)));
+    // Another kind of object is left alone.
+    EXPECT_FALSE(
+        RunListCommand(kAlertList, kCmdTraceCall, RowObject::Of(std::make_shared<Item>())));
 }
 
 } // namespace
