@@ -200,9 +200,14 @@ void CMainView::CreateRemoteAlarmList() {
 }
 
 void CMainView::CreateList(int listId) {
-    if (m_listCtrls.count(listId) || !m_lists.Create(listId))
+    // A list the display lists made before the window was built gets its control now.
+    if (m_listCtrls.count(listId))
         return;
-    CTabList& list = *m_lists.Find(listId);
+    m_lists.Create(listId);
+    CTabList* found = m_lists.Find(listId);
+    if (!found)
+        return;
+    CTabList& list = *found;
     std::vector<QIcon> icons;
     switch (list.GetSpec().icons) {
     case ListIcons::Status:

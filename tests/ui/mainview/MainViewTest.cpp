@@ -1,5 +1,11 @@
 #include "QtTestApp.h"
 
+#include "calls/DataConnectionList.h"
+#include "calls/Endpoint.h"
+#include "calls/SipCall.h"
+#include "core/Configuration.h"
+#include "core/ViewMessages.h"
+#include "media/AlertAlarm.h"
 #include "ui/mainview/ListModel.h"
 #include "ui/mainview/MainView.h"
 #include "ui/mainview/TabListCtrl.h"
@@ -256,6 +262,56 @@ TEST_F(MainViewTest, SwitchingAwayAndBackKeepsOneListVisible) {
     EXPECT_EQ(visible, 1);
     EXPECT_TRUE(m_view.FindListCtrl(kActiveCallList)->isVisible());
     EXPECT_FALSE(m_view.NetworkMonitorPanel()->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainViewBuildTest, RowsListedBeforeTheWindowIsBuiltAreShownByIt) {
+    testkit::EnsureQtApp();
+    CMainView view;
+    auto endpoint = std::make_shared<CEndpoint>();
+    endpoint->SetID("sip:alice@127.0.0.1");
+    EXPECT_EQ(view.DisplayLists().AddEndpoint(endpoint), 1);
+    view.OnInitialUpdate();
+    // The display reset of the initial update leaves the endpoints listed.
+    CTabListCtrl* ctrl = view.FindListCtrl(kEndpointList);
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_EQ(ctrl->model()->rowCount(), 1);
+    EXPECT_EQ(ctrl->model()->index(0, 1).data().toString(), "sip:alice@127.0.0.1");
+    EXPECT_EQ(view.findChildren<CTabListCtrl*>().size(), 15);
+}
+
+} // namespace
+
+namespace {
+
+// The analyzer clears its replay flag when the run stops, before the view has taken the run's
+// last messages; the view goes by the run's own start message instead.
+TEST(MainViewBuildTest, TheLastMessagesOfAReplayAreHandledAsTheReplays) {
+    testkit::EnsureQtApp();
+    Configuration.SetDefaults();
+    Configuration.SetDisplayTime(15);
+    Configuration.SetReplayMode(false);
+    CMainView view;
+    view.OnInitialUpdate();
+    auto call = std::make_shared<CSipCall>();
+    call->SetState(STATE_COMPLETED);
+    call->SetCallID("last@127.0.0.1");
+    auto post = [&](unsigned id, int64_t wParam, std::shared_ptr<CVoIPCall> object) {
+        view.Deliver(ViewMessage{MessageTarget::MainView, id, wParam, object,
+                                 object ? &typeid(CVoIPCall) : nullptr});
+    };
+    post(UM_ANALYZER_STARTED, 1, nullptr);
+    post(UM_ADD_CALL, 0, call);
+    post(UM_CALL_SUCCESS, 0, call);
+    view.DrainMessages();
+    EXPECT_EQ(view.Lists().Find(kActiveCallList)->Rows().GetCount(), 0);
+    EXPECT_EQ(view.Lists().Find(kRecentCallList)->Rows().GetCount(), 1);
+    view.WindowProc(ViewMessage{MessageTarget::MainView, UM_ANALYZER_STOPPED, 1, nullptr, nullptr});
+    ActiveConnectionList().Clear();
+    InactiveConnectionList().Clear();
 }
 
 } // namespace

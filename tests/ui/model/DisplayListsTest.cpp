@@ -6,6 +6,8 @@
 #include "core/Configuration.h"
 #include "core/ViewMessages.h"
 #include "media/AlertAlarm.h"
+#include "media/RTP_Media_Channel.h"
+#include "media/RTP_Media_Channel_List.h"
 #include "tests/kit/LogCapture.h"
 #include "ui/model/MainLists.h"
 #include "ui/model/MainViewMessages.h"
@@ -342,6 +344,35 @@ TEST_F(DisplayListsTest, AReplayedRegistrationStaysListedWhenComplete) {
     Deliver();
     EXPECT_EQ(Rows(kRegistrationList).GetCount(), 0);
     EXPECT_FALSE(RegistrationConnectionList().Contains(registration.get()));
+}
+
+} // namespace
+
+namespace {
+
+// The analyzer takes a silent rogue stream off its list before it posts the removal; the row
+// goes all the same, or it would stay on the screen for good.
+TEST_F(DisplayListsTest, ARogueStreamTheAnalyzerAlreadyDroppedLeavesTheScreen) {
+    std::shared_ptr<CRTP_Media_Channel> stream = std::make_shared<CRTP_Audio_Media_Channel>();
+    stream->mediaAddress = "127.0.0.1";
+    stream->mediaPort = 6000;
+    stream->destAddress = "127.0.0.2";
+    stream->destPort = 7000;
+    stream->ssrc = 0x2E3D;
+    const ViewMessage add{MessageTarget::MainView, UM_ADD_ROGUE_AUDIO, 0, stream,
+                          &typeid(CRTP_Media_Channel)};
+    EXPECT_EQ(m_messages.Handle(add), 1);
+    EXPECT_EQ(m_messages.Handle(add), 0); // listed once
+    CListRows& rows = Rows(kOtherAudioList);
+    ASSERT_EQ(rows.GetCount(), 1);
+    EXPECT_EQ(rows.GetText(0, 0), "127.0.0.1");
+    EXPECT_EQ(rows.GetText(0, 1), "6000");
+    EXPECT_EQ(rows.GetText(0, 3), "7000");
+    EXPECT_EQ(rows.GetText(0, 6), "00002E3D");
+    EXPECT_FALSE(RogueChannelList().Contains(*stream));
+    m_messages.Handle(ViewMessage{MessageTarget::MainView, UM_REMOVE_ROGUE_CHANNEL, 0, stream,
+                                  &typeid(CRTP_Media_Channel)});
+    EXPECT_EQ(rows.GetCount(), 0);
 }
 
 } // namespace
