@@ -80,6 +80,7 @@ public:
     void SetLastResponse(int method, const std::string& methodName, int code,
                          const std::string& reason);
     int GetLastResponseMethod() const { return m_lastMethod; }
+    const std::string& GetLastResponseMethodName() const { return m_lastMethodName; }
     int GetLastResponseCode() const { return m_lastCode; }
     const std::string& GetLastResponseReason() const { return m_lastReason; }
     // Forgets the remembered response: a new INVITE transaction starts.

@@ -70,3 +70,8 @@ constexpr unsigned UM_ADD_ROGUE_AUDIO = 1625;
 constexpr unsigned UM_ADD_ROGUE_VIDEO = 1626;
 // To the main view: a rogue stream is to be taken off its list and the screen.
 constexpr unsigned UM_REMOVE_ROGUE_CHANNEL = 3026;
+// To the main view from its own lists: a row became selected (wParam the list id, the object
+// that of the row); the view shows it in the list's detail set.
+constexpr unsigned UM_LIST_SELECT = 5120;
+// To the main view from its tab buttons (wParam the button id).
+constexpr unsigned UM_TAB_BUTTON = 1725;

@@ -8,6 +8,7 @@
 #include "shell/TerminationSignals.h"
 #include "shell/VantoraApp.h"
 #include "shell/gui/GuiProgram.h"
+#include "ui/mainview/MainViewFrame.h"
 
 #include <cstdio>
 #include <memory>
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     CVantoraApp app(std::move(arguments));
     const bool quiet = app.GetCommandLine().quiet || app.GetCommandLine().beacon;
     if (!quiet && HasDisplay())
-        return RunWithMainFrame(argc, argv, app);
+        return RunWithMainFrame(argc, argv, app, AttachMainView);
     if (!quiet)
         std::fprintf(stderr, "vantora: no display to open the window on; running without one, with "
                              "the options of an attended start. Run `vantora -q` for quiet mode "

@@ -78,7 +78,8 @@ bool HasDisplay() {
     return IsSet("DISPLAY") && XDisplayReachable(std::getenv("DISPLAY"));
 }
 
-int RunWithMainFrame(int& argc, char** argv, CVantoraApp& app) {
+int RunWithMainFrame(int& argc, char** argv, CVantoraApp& app,
+                     const std::function<void(CMainFrameWindow&)>& attachView) {
     QApplication qt(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName("Vantora");
@@ -92,6 +93,9 @@ int RunWithMainFrame(int& argc, char** argv, CVantoraApp& app) {
 
     int code = 0;
     if (app.InitInstance(window)) {
+        // The messages of start-up wait in the event loop until the view is there to take them.
+        if (attachView)
+            attachView(*window);
         prompter->SetParent(window->GetFrame());
         std::fprintf(stderr,
                      "vantora: started as instance %d (pid %d) with its window; the Exit command, "

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+class CMainFrameWindow;
 class CVantoraApp;
 
 // Whether a window can be shown: an X or Wayland display that is there (a local display has its
@@ -10,4 +13,6 @@ bool HasDisplay();
 // boxes as dialogs, start-up with the main frame, the frame's event loop until it closes (the
 // Exit command, the window's close button, SIGINT, SIGTERM or SIGHUP, the session timer), the
 // close sequence and shut-down. Returns the process's exit code.
-int RunWithMainFrame(int& argc, char** argv, CVantoraApp& app);
+// `attachView` puts the central view into the window once start-up has made it.
+int RunWithMainFrame(int& argc, char** argv, CVantoraApp& app,
+                     const std::function<void(CMainFrameWindow&)>& attachView = {});

@@ -79,7 +79,8 @@ void CMainFrameWindow::RequestClose() {
 }
 
 void CMainFrameWindow::Deliver(ViewMessage message) {
-    if (message.target == MessageTarget::MainView && QueueNewAlertAlarm(message))
+    if (message.target == MessageTarget::MainView && !m_viewListsAlerts.load() &&
+        QueueNewAlertAlarm(message))
         return;
     std::lock_guard lock(m_lock);
     if (m_frame == nullptr)

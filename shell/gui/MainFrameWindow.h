@@ -26,6 +26,9 @@ public:
 
     // User-interface thread; null before Create.
     CMainFrame* GetFrame() const;
+    // Set once a main view lists the alerts and alarms: it queues their traps itself, so the
+    // window leaves them alone (each record goes out once).
+    void SetViewListsAlerts(bool lists) { m_viewListsAlerts.store(lists); }
     bool IsClosed() const { return m_closed; }
 
 private:
@@ -35,6 +38,7 @@ private:
     mutable std::mutex m_lock;
     CMainFrame* m_frame = nullptr; // written under m_lock on the user-interface thread
     std::atomic<bool> m_closeRequested{false};
+    std::atomic<bool> m_viewListsAlerts{false};
     bool m_closed = false;        // user-interface thread
     QEventLoop* m_loop = nullptr; // user-interface thread
 };

@@ -1,0 +1,87 @@
+// The vantora program with its window (Qt's offscreen platform) following a live call on the
+// loopback adapter: the main view in the window lists the call, then moves it to Recent Calls,
+// and the alerts it lists go out as traps.
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/LoopbackCapture.h"
+#include "tests/kit/LoopbackReceiver.h"
+#include "tests/kit/SippCalls.h"
+#include "tests/kit/Snmptrapd.h"
+#include "tests/kit/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kSipPort = 35370;
+constexpr int kMediaPort = 37400;
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(ProgramViewTest, TheWindowsMainViewFollowsALiveCallAndSendsItsAlerts) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    if (!testkit::SippCalls::Available())
+        GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    const std::string snmptrapd = testkit::Snmptrapd::FindProgram();
+    if (snmptrapd.empty())
+        GTEST_SKIP() << "snmptrapd is not installed";
+    testkit::TempDir dir;
+    testkit::TempDir trapDir;
+    const int trapPort = testkit::FreeLoopbackUdpPort();
+    ASSERT_GT(trapPort, 0);
+    testkit::Snmptrapd receiver(snmptrapd, trapDir, trapPort);
+    ASSERT_TRUE(receiver.Started());
+
+    std::ofstream(dir / "Vantora.cfg")
+        << "[Configuration]\nAutoStart=TRUE\nNetwork Adapter=lo\n"
+        << "Packet Filter=udp and (port " << kSipPort << " or port " << kSipPort + 2
+        << " or portrange " << kMediaPort << "-" << kMediaPort + 1100 << ")\n"
+        << "LogLevel=2\nMaximum Calls=100\nDisplay Time=1\n"
+        << "SNMP Send Alert Traps=TRUE\nSNMP Send Alarm Traps=TRUE\n"
+        << "SNMP Send Address=127.0.0.1\nSNMP Send Port=" << trapPort << "\n";
+    std::ofstream(dir / "AlertsAlarms.cfg") << "[Alerts And Alarms]\nAudio Jitter=TRUE\n"
+                                               "[Alert Thresholds]\nAudio Jitter=0\n"
+                                               "[Alarm Thresholds]\nAudio Jitter=0.001\n";
+
+    testkit::ChildProcess program;
+    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {}, dir.Path(), dir / "program.out",
+                              {"QT_QPA_PLATFORM=offscreen"}));
+    std::string said;
+    ASSERT_TRUE(testkit::WaitForText(dir / "program.out", "vantora: window \"", 30s, &said))
+        << said << testkit::ReadFile(dir / "Vantora.log");
+    ASSERT_TRUE(testkit::WaitForText(dir / "Vantora.log", "StartAnalyzer: Complete", 30s, &said))
+        << said;
+
+    testkit::SippCalls sipp(dir / "sipp", kSipPort, kMediaPort);
+    std::string sippOutput;
+    EXPECT_TRUE(sipp.Run(1, &sippOutput)) << sippOutput;
+    std::string log;
+    // Listed as it started; a second after its end it moved to Recent Calls.
+    EXPECT_TRUE(testkit::WaitForText(dir / "Vantora.log", "to the inactive list", 30s, &log))
+        << log;
+    EXPECT_EQ(Count(log, "MainView::AddCall: Call item ("), 1) << log;
+    std::string traps;
+    EXPECT_TRUE(receiver.WaitFor("Audio Jitter High Alert", &traps)) << traps;
+
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.Wait(60s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    log = testkit::ReadFile(dir / "Vantora.log");
+    EXPECT_NE(log.find("Application Terminated."), std::string::npos) << log;
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+
+class QWidget;
+
+namespace testkit {
+
+// The one application object of the test program, made on first use with the offscreen
+// platform unless another is asked for.
+void EnsureQtApp();
+
+// Makes the application object when constructed: the first member of a fixture whose other
+// members are widgets.
+struct QtAppFirst {
+    QtAppFirst() { EnsureQtApp(); }
+};
+
+// Saves a picture of the widget as artifacts/mainview/<name>.png under the build folder;
+// returns the file.
+std::filesystem::path SaveScreenshot(QWidget& widget, const QString& name);
+
+} // namespace testkit

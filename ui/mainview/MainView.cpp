@@ -1,0 +1,409 @@
+#include "ui/mainview/MainView.h"
+
+#include "calls/DataConnectionList.h"
+#include "core/Log.h"
+#include "core/ViewMessages.h"
+#include "platform/StrFormat.h"
+#include "shell/VantoraDoc.h"
+#include "ui/mainview/PanelStack.h"
+#include "ui/mainview/StatusIcons.h"
+#include "ui/mainview/TabListCtrl.h"
+#include "ui/model/ListCommands.h"
+#include "ui/model/ListIds.h"
+#include "ui/model/MainTabs.h"
+#include "ui/model/ViewMessageQueue.h"
+
+#include <QPointer>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <ctime>
+
+namespace {
+
+// The lists' place inside the main tab control, as the list creators set it.
+const QMargins kListMargins(10, 4, 10, 10);
+
+// Messages handled per turn of the event loop; the window repaints between batches.
+constexpr size_t kMessageBatch = 256;
+// The refresh of a live run (view timer 1001).
+constexpr int kRefreshMs = 1000;
+
+// Ids of the tab buttons whose presses the view takes and ignores.
+constexpr std::int64_t kTabButton5901 = 5901;
+constexpr std::int64_t kTabButton5902 = 5902;
+
+// The lists a display reset empties: Endpoints and the remote calls, errors and watches keep
+// their rows.
+constexpr int kListsEmptiedByReset[] = {kActiveCallList,  kWatchList,      kRegistrationList,
+                                        kErrorList,       kRecentCallList, kAlertList,
+                                        kAlarmList,       kOtherAudioList, kOtherVideoList,
+                                        kRemoteAlertList, kRemoteAlarmList};
+
+} // namespace
+
+CMainView::CMainView(QWidget* parent)
+    : QWidget(parent),
+      m_lists([this](int listId, const RowObject& object) { PostListSelect(listId, object); }),
+      m_display(m_lists, [this](ViewMessage message) { Deliver(std::move(message)); }),
+      m_messages(m_display), m_statusIcons(MakeStatusIcons()),
+      m_endpointIcons(MakeEndpointIcons()) {
+    setObjectName(QStringLiteral("MainView"));
+    // The wake only posts to this view's event queue; Close in the destructor stops it before
+    // the view goes, so a late post from another thread reaches nothing.
+    m_queue = std::make_shared<CViewMessageQueue>([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { TakeMessages(); }, Qt::QueuedConnection);
+    });
+    m_display.SetSelectionGoneHandler([this](int listId) { OnSelectionGone(listId); });
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setInterval(kRefreshMs);
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
+        OnRefreshView();
+        if (m_document && m_document->IsRunning())
+            m_document->CheckInputQueue();
+    });
+}
+
+CMainView::~CMainView() {
+    m_queue->Close();
+    if (m_displayTimers)
+        m_displayTimers->Shutdown();
+    // The list controls read the lists' rows until they are gone, so they go before the
+    // members that hold the rows.
+    delete m_mainTabs;
+    delete m_detailArea;
+}
+
+void CMainView::OnInitialUpdate() {
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    CreateMainTabs();
+    CreateDetailPanels();
+    CreateNetworkMonitor();
+    CreateActiveCallList();
+    CreateRecentCallList();
+    CreateRegistrationList();
+    CreateErrorList();
+    CreateWatchList();
+    CreateAlertList();
+    CreateAlarmList();
+    CreateEndpointList();
+    CreateOtherAudioList();
+    CreateOtherVideoList();
+    CreateRemoteCallList();
+    CreateRemoteErrorList();
+    CreateRemoteWatchList();
+    CreateRemoteAlertList();
+    CreateRemoteAlarmList();
+    LogDebug("CMainView::OnInitialUpdate - Tabs Created");
+    LogDebug("CMainView::OnInitialUpdate - Lists Created");
+    ResetDisplay();
+    LogDebug("CMainView::OnInitialUpdate - Display Reset");
+    // The first tab is chosen at creation: the Network Monitor shows, every list is hidden.
+    OnMainTabChange();
+    LogDebug("CMainView::OnInitialUpdate - Complete");
+}
+
+void CMainView::CreateMainTabs() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    m_mainTabs = new QWidget(this);
+    m_mainTabs->setObjectName(QString::number(kMainTabControl));
+    auto* tabLayout = new QVBoxLayout(m_mainTabs);
+    tabLayout->setContentsMargins(0, 0, 0, 0);
+    tabLayout->setSpacing(0);
+    m_mainTabBar = new QTabBar(m_mainTabs);
+    m_mainTabBar->setExpanding(false);
+    m_mainTabBar->setDrawBase(true);
+    for (const std::string& caption : InsertMainTabCaptions())
+        m_mainTabBar->addTab(QString::fromStdString(caption));
+    tabLayout->addWidget(m_mainTabBar);
+    m_listArea = new CPanelStack(m_mainTabs, kListMargins);
+    m_listArea->setObjectName(QStringLiteral("MainTabPages"));
+    tabLayout->addWidget(m_listArea, 1);
+    layout->addWidget(m_mainTabs, 1);
+
+    m_detailArea = new CPanelStack(this, QMargins(0, 0, 0, 0));
+    m_detailArea->setObjectName(QStringLiteral("DetailArea"));
+    layout->addWidget(m_detailArea, 1);
+
+    connect(m_mainTabBar, &QTabBar::currentChanged, this, [this] { OnMainTabChange(); });
+}
+
+void CMainView::CreateDetailPanels() {
+    // The sub-tab controls of the detail sets; their panels are filled in by the detail panel
+    // layout. Each starts hidden; the main tab switch shows the one of its tab.
+    for (const int id : DetailTabControls()) {
+        auto* tabs = new QWidget;
+        tabs->setObjectName(QString::number(id));
+        m_detailArea->AddPanel(tabs);
+        tabs->hide();
+        m_detailTabs[id] = tabs;
+    }
+}
+
+void CMainView::CreateNetworkMonitor() {
+    m_networkMonitor = new QWidget;
+    m_networkMonitor->setObjectName(QStringLiteral("NetworkMonitorPanel"));
+    m_listArea->AddPanel(m_networkMonitor);
+}
+
+void CMainView::CreateActiveCallList() {
+    CreateList(kActiveCallList);
+}
+void CMainView::CreateRecentCallList() {
+    CreateList(kRecentCallList);
+}
+void CMainView::CreateRegistrationList() {
+    CreateList(kRegistrationList);
+}
+void CMainView::CreateErrorList() {
+    CreateList(kErrorList);
+}
+void CMainView::CreateWatchList() {
+    CreateList(kWatchList);
+}
+void CMainView::CreateAlertList() {
+    CreateList(kAlertList);
+}
+void CMainView::CreateAlarmList() {
+    CreateList(kAlarmList);
+}
+void CMainView::CreateEndpointList() {
+    CreateList(kEndpointList);
+}
+void CMainView::CreateOtherAudioList() {
+    CreateList(kOtherAudioList);
+}
+void CMainView::CreateOtherVideoList() {
+    CreateList(kOtherVideoList);
+}
+void CMainView::CreateRemoteCallList() {
+    CreateList(kRemoteCallList);
+}
+void CMainView::CreateRemoteErrorList() {
+    CreateList(kRemoteErrorList);
+}
+void CMainView::CreateRemoteWatchList() {
+    CreateList(kRemoteWatchList);
+}
+void CMainView::CreateRemoteAlertList() {
+    CreateList(kRemoteAlertList);
+}
+void CMainView::CreateRemoteAlarmList() {
+    CreateList(kRemoteAlarmList);
+}
+
+void CMainView::CreateList(int listId) {
+    // A list the display lists made before the window was built gets its control now.
+    if (m_listCtrls.count(listId))
+        return;
+    m_lists.Create(listId);
+    CTabList* found = m_lists.Find(listId);
+    if (!found)
+        return;
+    CTabList& list = *found;
+    std::vector<QIcon> icons;
+    switch (list.GetSpec().icons) {
+    case ListIcons::Status:
+        icons = m_statusIcons;
+        break;
+    case ListIcons::Endpoint:
+        icons = m_endpointIcons;
+        break;
+    case ListIcons::None:
+        break;
+    }
+    list.SetCommandRunner(RunListCommand);
+    auto* ctrl = new CTabListCtrl(list, std::move(icons), nullptr);
+    m_listArea->AddPanel(ctrl);
+    ctrl->hide();
+    m_listCtrls[listId] = ctrl;
+}
+
+CTabListCtrl* CMainView::FindListCtrl(int listId) const {
+    const auto found = m_listCtrls.find(listId);
+    return found == m_listCtrls.end() ? nullptr : found->second;
+}
+
+QWidget* CMainView::FindDetailTabs(int id) const {
+    const auto found = m_detailTabs.find(id);
+    return found == m_detailTabs.end() ? nullptr : found->second;
+}
+
+void CMainView::OnMainTabChange() {
+    ShowMainList();
+    ShowDetailTabs();
+}
+
+void CMainView::ShowMainList() {
+    const MainTab* tab = MainTabAt(m_mainTabBar ? m_mainTabBar->currentIndex() : -1);
+    const int shown = tab ? tab->listId : -1;
+    // Hide first, so that two lists are never visible together.
+    if (m_networkMonitor && shown != 0)
+        m_networkMonitor->hide();
+    for (const auto& [id, ctrl] : m_listCtrls)
+        if (id != shown)
+            ctrl->hide();
+    if (!tab)
+        return;
+    if (shown == 0) {
+        if (m_networkMonitor)
+            m_networkMonitor->show();
+        return;
+    }
+    if (CTabListCtrl* ctrl = FindListCtrl(shown))
+        ctrl->show();
+}
+
+void CMainView::ShowDetailTabs() {
+    const MainTab* tab = MainTabAt(m_mainTabBar ? m_mainTabBar->currentIndex() : -1);
+    const int shown = tab ? tab->detailTabs : -1;
+    for (const auto& [id, tabs] : m_detailTabs)
+        if (id != shown)
+            tabs->hide();
+    if (QWidget* tabs = FindDetailTabs(shown))
+        tabs->show();
+}
+
+void CMainView::ResetDisplay() {
+    for (const int id : kListsEmptiedByReset)
+        if (CTabList* list = m_lists.Find(id))
+            list->Rows().DeleteAll();
+    m_display.ClearFirstCallTime();
+}
+
+void CMainView::OnAnalyzerStarted(bool replaying, bool appendTrace) {
+    m_messages.SetStopped(false);
+    // The run's display timers; the stop takes them away with every removal still pending.
+    if (!m_displayTimers)
+        m_displayTimers = std::make_unique<TimerQueue>("DisplayTimers");
+    m_display.SetTimerQueue(m_displayTimers.get());
+    m_display.SetReplaying(replaying);
+    if (!(replaying && appendTrace))
+        ResetDisplay();
+    if (!replaying)
+        m_refreshTimer->start();
+}
+
+void CMainView::OnAnalyzerStopped() {
+    OnRefreshView();
+    m_messages.SetStopped(true);
+    m_refreshTimer->stop();
+    m_display.SetTimerQueue(nullptr);
+    if (m_displayTimers) {
+        m_displayTimers->ShutdownNoWait();
+        m_displayTimers.reset();
+    }
+}
+
+void CMainView::OnRefreshView() {
+    const MainTab* tab = MainTabAt(m_mainTabBar ? m_mainTabBar->currentIndex() : -1);
+    CTabListCtrl* ctrl = tab ? FindListCtrl(tab->listId) : nullptr;
+    if (ctrl) {
+        const int count = ctrl->model()->rowCount();
+        int first = ctrl->rowAt(0);
+        int last = ctrl->rowAt(ctrl->viewport()->height() - 1);
+        if (first < 0)
+            first = 0;
+        if (last < 0)
+            last = count - 1;
+        const int64_t now = std::time(nullptr);
+        for (int row = first; row <= last && row < count; ++row)
+            m_display.RefreshRow(tab->listId, row, now);
+    }
+    ShowActiveCallCount();
+}
+
+void CMainView::ShowActiveCallCount() {
+    if (m_statusText)
+        m_statusText(
+            2, StrFormat("Active Calls: %d", static_cast<int>(ActiveConnectionList().GetCount())));
+}
+
+void CMainView::Deliver(ViewMessage message) {
+    m_queue->Put(std::move(message));
+}
+
+namespace {
+
+class CMainViewSink : public ViewMessageSink {
+public:
+    CMainViewSink(std::shared_ptr<CViewMessageQueue> queue, std::function<void(ViewMessage)> frame)
+        : m_queue(std::move(queue)), m_frame(std::move(frame)) {}
+    void Deliver(ViewMessage message) override {
+        if (message.target == MessageTarget::MainView)
+            m_queue->Put(std::move(message));
+        else if (m_frame)
+            m_frame(std::move(message));
+    }
+
+private:
+    std::shared_ptr<CViewMessageQueue> m_queue;
+    std::function<void(ViewMessage)> m_frame;
+};
+
+} // namespace
+
+std::shared_ptr<ViewMessageSink> CMainView::MakeSink(std::function<void(ViewMessage)> frame) {
+    return std::make_shared<CMainViewSink>(m_queue, std::move(frame));
+}
+
+void CMainView::TakeMessages() {
+    for (const ViewMessage& message : m_queue->Take(kMessageBatch))
+        WindowProc(message);
+}
+
+void CMainView::DrainMessages() {
+    while (m_queue->GetCount() > 0)
+        TakeMessages();
+}
+
+void CMainView::OnSelectionGone(int listId) {
+    if (listId == m_selectedListId) {
+        m_selectedListId = 0;
+        m_selectedObject = RowObject{};
+    }
+}
+
+int CMainView::WindowProc(const ViewMessage& message) {
+    switch (message.id) {
+    case UM_ANALYZER_STARTED:
+        OnAnalyzerStarted(message.wParam != 0, g_AppendTrace.load());
+        return 1;
+    case UM_ANALYZER_STOPPED:
+        OnAnalyzerStopped();
+        return 1;
+    case UM_LIST_SELECT:
+        OnListSelect(static_cast<int>(message.wParam),
+                     RowObject{message.object, message.objectType});
+        return 0;
+    case UM_TAB_BUTTON:
+        return message.wParam == kTabButton5901 || message.wParam == kTabButton5902 ? 1 : 0;
+    default:
+        return m_messages.Handle(message).value_or(0);
+    }
+}
+
+void CMainView::PostListSelect(int listId, const RowObject& object) {
+    ViewMessage message{MessageTarget::MainView, UM_LIST_SELECT, listId, object.object,
+                        object.type};
+    QPointer<CMainView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, message] {
+            if (self)
+                self->WindowProc(message);
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainView::OnListSelect(int listId, const RowObject& object) {
+    m_selectedListId = listId;
+    m_selectedObject = object;
+}

@@ -1,0 +1,134 @@
+#pragma once
+
+#include "platform/MessageBus.h"
+#include "platform/TimerQueue.h"
+#include "ui/model/DisplayLists.h"
+#include "ui/model/MainLists.h"
+#include "ui/model/MainViewMessages.h"
+
+#include <QIcon>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CPanelStack;
+class CTabListCtrl;
+class CVantoraDoc;
+class CViewMessageQueue;
+class QTabBar;
+class QTimer;
+
+// The operator's window of the probe outside station mode: the main tab control with its
+// eleven tabs, the report list of every tab and the detail area under them. Analyzer threads
+// never touch it; their messages reach it through WindowProc on the user-interface thread.
+class CMainView : public QWidget {
+public:
+    explicit CMainView(QWidget* parent = nullptr);
+    ~CMainView() override;
+
+    // Builds every control once, in order: main tabs, detail panels, Network Monitor, lists.
+    // A second call changes nothing.
+    void OnInitialUpdate();
+
+    // Takes a message for the view from any thread; it is handled on the user-interface
+    // thread, in order, in batches (a burst never holds the window up).
+    void Deliver(ViewMessage message);
+    // A sink for the message bus that hands the main view's messages to Deliver; frame
+    // messages go to `frame` (on the posting thread) when given, else are dropped.
+    std::shared_ptr<ViewMessageSink> MakeSink(std::function<void(ViewMessage)> frame = {});
+
+    // Handles one message of the analyzer or of the view's own lists; returns the result
+    // (0 for a message passed on unhandled).
+    int WindowProc(const ViewMessage& message);
+
+    // The document whose input flow control the one-second timer of a live run ticks.
+    void SetDocument(CVantoraDoc* document) { m_document = document; }
+    // Where the view writes its status bar texts (pane, text); the frame owns the bar.
+    void SetStatusTextHandler(std::function<void(int pane, const std::string& text)> handler) {
+        m_statusText = std::move(handler);
+    }
+
+    void OnAnalyzerStarted(bool replaying, bool appendTrace);
+    void OnAnalyzerStopped();
+    bool IsAnalyzerStopped() const { return m_messages.IsStopped(); }
+    // The refresh: the rows on screen are rewritten from their objects, and the active call
+    // count is shown. Once a second in a live run, once per capture second in a replay.
+    void OnRefreshView();
+    void ShowActiveCallCount();
+    // Handles every message waiting now (tests and the close use it).
+    void DrainMessages();
+    CDisplayLists& DisplayLists() { return m_display; }
+
+    // Empties what the screen shows; the objects stay with the analyzer's lists.
+    void ResetDisplay();
+
+    // The main tab switch: the chosen tab's list (or the Network Monitor panel) and detail set
+    // are shown, every other one hidden first.
+    void OnMainTabChange();
+    void ShowMainList();
+    void ShowDetailTabs();
+
+    QTabBar* MainTabBar() const { return m_mainTabBar; }
+    CTabListCtrl* FindListCtrl(int listId) const;
+    QWidget* FindDetailTabs(int id) const;
+    QWidget* NetworkMonitorPanel() const { return m_networkMonitor; }
+    CMainLists& Lists() { return m_lists; }
+
+    // The list and object of the latest row selection the view was told of.
+    int GetSelectedListId() const { return m_selectedListId; }
+    const RowObject& GetSelectedObject() const { return m_selectedObject; }
+
+private:
+    void CreateMainTabs();
+    void CreateDetailPanels();
+    void CreateNetworkMonitor();
+    void CreateActiveCallList();
+    void CreateRecentCallList();
+    void CreateRegistrationList();
+    void CreateErrorList();
+    void CreateWatchList();
+    void CreateAlertList();
+    void CreateAlarmList();
+    void CreateEndpointList();
+    void CreateOtherAudioList();
+    void CreateOtherVideoList();
+    void CreateRemoteCallList();
+    void CreateRemoteErrorList();
+    void CreateRemoteWatchList();
+    void CreateRemoteAlertList();
+    void CreateRemoteAlarmList();
+    void CreateList(int listId);
+
+    // The lists post their selection like any other message: handled after the click's own
+    // handling is over.
+    void PostListSelect(int listId, const RowObject& object);
+    void OnListSelect(int listId, const RowObject& object);
+
+    void TakeMessages();
+    void OnSelectionGone(int listId);
+
+    bool m_initialized = false;
+    CMainLists m_lists;
+    CDisplayLists m_display;
+    CMainViewMessages m_messages;
+    std::shared_ptr<CViewMessageQueue> m_queue;
+    std::unique_ptr<TimerQueue> m_displayTimers;
+    QTimer* m_refreshTimer = nullptr;
+    CVantoraDoc* m_document = nullptr;
+    std::function<void(int, const std::string&)> m_statusText;
+    std::vector<QIcon> m_statusIcons;
+    std::vector<QIcon> m_endpointIcons;
+    QWidget* m_mainTabs = nullptr;
+    QTabBar* m_mainTabBar = nullptr;
+    CPanelStack* m_listArea = nullptr;
+    CPanelStack* m_detailArea = nullptr;
+    QWidget* m_networkMonitor = nullptr;
+    std::map<int, CTabListCtrl*> m_listCtrls;
+    std::map<int, QWidget*> m_detailTabs;
+    int m_selectedListId = 0;
+    RowObject m_selectedObject;
+};

@@ -1,0 +1,43 @@
+#include "ui/model/RowTexts.h"
+
+#include "core/TextHelpers.h"
+#include "platform/StrFormat.h"
+
+#include <ctime>
+
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+} // namespace
+
+std::string FormatClockTime(int64_t seconds) {
+    const time_t time = static_cast<time_t>(seconds);
+    tm local{};
+    if (!localtime_r(&time, &local))
+        return std::string();
+    char text[16];
+    strftime(text, sizeof(text), "%H:%M:%S", &local);
+    return text;
+}
+
+std::string FormatSpan(int64_t seconds) {
+    if (seconds < 0)
+        seconds = 0;
+    const int64_t ofDay = seconds % kSecondsPerDay;
+    return StrFormat("%02d:%02d:%02d", static_cast<int>(ofDay / 3600),
+                     static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
+}
+
+std::string FormatDaySpan(int64_t seconds) {
+    if (seconds < 0)
+        seconds = 0;
+    return StrFormat("%dD %s", static_cast<int>(seconds / kSecondsPerDay),
+                     FormatSpan(seconds).c_str());
+}
+
+std::string FormatCount(int64_t value) {
+    std::string text;
+    FormatThousands64String(value, text);
+    return text;
+}
