@@ -5,6 +5,7 @@
 #include "media/RTP_Media_Channel_List.h"
 
 #include "calls/AddressList.h"
+#include "calls/DataConnection.h"
 #include "calls/Endpoint.h"
 #include "calls/ErrorCategory.h"
 #include "calls/H323CallList.h"
@@ -325,8 +326,10 @@ int CVantoraDoc::StartAnalyzer() {
         StartRunTimers();
         StartSessionReportTimer();
     }
+    StartConnectionTimers();
     if (!StartIPThread()) {
         // The run never was: what it queued and armed for its reports goes again.
+        StopConnectionTimers();
         StopRunTimers();
         QueueReportCloses();
         return 0;
@@ -445,6 +448,19 @@ void CVantoraDoc::StartSessionReportTimer() {
 
 void SessionReportTimerEvent() {
     g_LocalReports.WriteSessionReportRow();
+}
+
+void CVantoraDoc::StartConnectionTimers() {
+    if (!m_connectionQueue)
+        m_connectionQueue = std::make_unique<TimerQueue>("Connections");
+    CDataConnection::SetTimerQueue(m_connectionQueue.get());
+}
+
+void CVantoraDoc::StopConnectionTimers() {
+    // Nothing arms a timer once the queue is gone; a callback still running finishes first (it
+    // waits at most for a call's timer lock), so none runs on a freed queue.
+    CDataConnection::SetTimerQueue(nullptr);
+    m_connectionQueue.reset();
 }
 
 void CVantoraDoc::StopRunTimers() {
@@ -678,6 +694,7 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
         m_ipThread.reset();
     }
     InputQueueManager.ClearOutputQueue(&g_IPQueue);
+    StopConnectionTimers();
     std::this_thread::yield();
     g_AnalyzerRunning.store(false);
 

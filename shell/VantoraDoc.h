@@ -135,6 +135,8 @@ private:
     void StartRunTimers();
     void StartSessionReportTimer();
     void StopRunTimers();
+    void StartConnectionTimers();
+    void StopConnectionTimers();
     bool ConfirmCallTrace(bool unattended) const;
     bool ConfirmReportOverwrite(bool unattended) const;
     void QueueReportOpens();
@@ -155,6 +157,9 @@ private:
     std::vector<std::unique_ptr<CaptureEntry>> m_captureThreads;
     std::unique_ptr<TimerQueue> m_statisticsQueue;
     std::unique_ptr<TimerQueue> m_lostPacketQueue;
+    // The timers of calls, registrations and rogue streams (set-up, idle and teardown time-outs,
+    // registration expiry, one-way media, display removal): one queue per run.
+    std::unique_ptr<TimerQueue> m_connectionQueue;
     std::unique_ptr<TimerQueue> m_sessionReportQueue;
     TimerClock* m_sessionReportClock = nullptr;
     // The reports whose opening this run queued: closed at stop even when the Queue Writer
