@@ -2,6 +2,7 @@
 
 #include "core/Queue.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,11 @@ private:
 // away, finished calls wait here, and beyond that they are counted as lost.
 extern CQueue<CDBQueueItem> g_DatabaseQueue;
 inline constexpr size_t kMaxDatabaseItems = 10000;
+
+// Calls stored, and calls that could not be (queue full, refused by the server, the server away
+// at the stop); the statistics reset zeroes both.
+extern std::atomic<int64_t> g_DatabaseCallsWritten;
+extern std::atomic<int64_t> g_DatabaseCallsLost;
 
 // Puts the item at the tail. False, with the item counted as lost, when the queue is full or
 // does not take items (no database thread).

@@ -1,6 +1,5 @@
 #include "peerxml/DBThread.h"
 
-#include "core/InstanceCounters.h"
 #include "core/Log.h"
 #include "peerxml/CallSummaryElements.h"
 #include "peerxml/DBQueueItem.h"
@@ -28,13 +27,13 @@ Stored StoreCall(CMySQLDatabase& database, CCallSummaryElement& call, int64_t pa
     if (!database.IsConnected())
         return Stored::ServerAway;
     if (database.Begin() && call.WriteToMySQL(database, parentId) && database.Commit()) {
-        BumpCounter(InstanceCounter::DatabaseCallsWritten);
+        g_DatabaseCallsWritten.fetch_add(1);
         return Stored::Done;
     }
     database.Rollback();
     if (!database.IsConnected())
         return Stored::ServerAway;
-    BumpCounter(InstanceCounter::DatabaseCallsLost);
+    g_DatabaseCallsLost.fetch_add(1);
     LogError("DBThread: the server refused the rows of call '%s'; the call is not stored",
              call.callid.c_str());
     return Stored::Dropped;
@@ -90,7 +89,7 @@ void CountLost(const char* why) {
     }
     if (lost == 0)
         return;
-    BumpCounter(InstanceCounter::DatabaseCallsLost, static_cast<int64_t>(lost));
+    g_DatabaseCallsLost.fetch_add(static_cast<int64_t>(lost));
     LogError("DBThread: %zu queued items were not stored (%s)", lost, why);
 }
 
@@ -136,10 +135,13 @@ int DBThread(ThreadControl& control) {
         }
     }
     if (waiting) {
-        BumpCounter(InstanceCounter::DatabaseCallsLost);
+        g_DatabaseCallsLost.fetch_add(1);
         waiting.reset();
     }
     CountLost(serverAway ? "the database server could not be reached" : "the stop came first");
+    LogInfo("DBThread: %lld calls stored, %lld calls not stored",
+            static_cast<long long>(g_DatabaseCallsWritten.load()),
+            static_cast<long long>(g_DatabaseCallsLost.load()));
     return 0;
 }
 

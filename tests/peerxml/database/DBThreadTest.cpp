@@ -2,7 +2,6 @@
 // the server away and back, and the stop.
 #include "peerxml/DBThread.h"
 
-#include "core/InstanceCounters.h"
 #include "peerxml/CallSummaryElements.h"
 #include "peerxml/DBQueueItem.h"
 #include "peerxml/PeerFabric.h"
@@ -89,7 +88,7 @@ TEST_F(DBThreadTest, KeepsCallsWhileTheServerIsAwayAndStoresThemWhenItIsBack) {
     away.server += ".nowhere";
     m_database.SetAccount(away);
     ASSERT_TRUE(StartDatabaseThread(m_thread));
-    const int64_t written = ReadCounter(InstanceCounter::DatabaseCallsWritten);
+    const int64_t written = g_DatabaseCallsWritten.load();
     for (const char* id : {"a", "b", "c"}) {
         auto call = std::make_unique<CCallSummaryElement>();
         call->callid = id;
@@ -103,7 +102,7 @@ TEST_F(DBThreadTest, KeepsCallsWhileTheServerIsAwayAndStoresThemWhenItIsBack) {
         m_database.SetAccount(testdb::Account());
     }
     ASSERT_TRUE(WaitForRows("call_summary", 3));
-    EXPECT_EQ(ReadCounter(InstanceCounter::DatabaseCallsWritten) - written, 3);
+    EXPECT_EQ(g_DatabaseCallsWritten.load() - written, 3);
     EXPECT_GE(log.Count("DBThread: the database server cannot be reached"), 1);
     EXPECT_EQ(log.Count("DBThread: the database server is back"), 1);
 }
@@ -130,12 +129,12 @@ TEST_F(DBThreadTest, StopsPromptlyWithAnEmptyQueueAndCountsWhatItCouldNotStore) 
     away.server += ".nowhere";
     m_database.SetAccount(away);
     ASSERT_TRUE(StartDatabaseThread(m_thread));
-    const int64_t lost = ReadCounter(InstanceCounter::DatabaseCallsLost);
+    const int64_t lost = g_DatabaseCallsLost.load();
     ASSERT_TRUE(QueueDatabaseItem(
         std::make_unique<CDBQueueItem>(&m_database, std::make_unique<CCallSummaryElement>())));
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(StopDatabaseThread(m_thread, 30s));
-    EXPECT_EQ(ReadCounter(InstanceCounter::DatabaseCallsLost) - lost, 1);
+    EXPECT_EQ(g_DatabaseCallsLost.load() - lost, 1);
     EXPECT_FALSE(QueueDatabaseItem(
         std::make_unique<CDBQueueItem>(&m_database, std::make_unique<CCallSummaryElement>())));
 }
