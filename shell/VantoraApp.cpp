@@ -17,6 +17,7 @@
 #include "media/AlarmThresholds.h"
 #include "media/AudioQOS.h"
 #include "media/SNMPSettings.h"
+#include "peerxml/DaemonSettings.h"
 #include "peerxml/database/MySQLDatabase.h"
 #include "platform/StrFormat.h"
 #include "platform/Thread.h"
@@ -418,6 +419,8 @@ bool CVantoraApp::CreateDocument(std::shared_ptr<CAppWindow> window) {
         return false;
     MessageBus::SetSink(m_window);
     m_document->SetTitle("Untitled");
+    if (!LoadProbeSettings(g_DaemonSettings, Configuration.GetWorkingDirectory(), g_StartDirectory))
+        LogDebug("Daemon settings: VoraProbe.cfg not loaded; the defaults apply");
     m_document->OnNewDocument();
     return true;
 }

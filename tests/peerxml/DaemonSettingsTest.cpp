@@ -36,9 +36,9 @@ void ExpectDefaults(const CSettings& settings) {
 
 TEST_F(DaemonSettingsTest, WhatCannotBeReadGivesTheDefaultsAndFalse) {
     const std::string cases[] = {
-        "",                                       // empty
-        "<settings><aggregator addr=\"x\">",       // malformed
-        "<ftpsettings user=\"a\"/>",               // another root
+        "",                                                            // empty
+        "<settings><aggregator addr=\"x\">",                           // malformed
+        "<ftpsettings user=\"a\"/>",                                   // another root
         std::string(CSettings::kMaxFileSize + 1, ' ') + "<settings/>", // too large
     };
     for (const std::string& text : cases) {
@@ -56,16 +56,16 @@ TEST_F(DaemonSettingsTest, WhatCannotBeReadGivesTheDefaultsAndFalse) {
 
 TEST_F(DaemonSettingsTest, ReadsValuesAndDialPlans) {
     CSettings settings(dir.Path().string());
-    ASSERT_TRUE(settings.Load(Write(
-        "<settings>\r\n    <aggregator addr=\"127.0.0.1\" port=\"5080\" reconnect=\"7\"/>\r\n"
-        "    <myaddress name=\"probe\" id=\"p1\" addr=\"127.0.0.2\" port=\"5090\" />\r\n"
-        "    <remoteupdates><updatemode type=\"daily\" time=\"3:05:00\" />\r\n"
-        "<xferpath path=\"/tmp/x\" /></remoteupdates>\r\n"
-        "   <dialplan name=\"a\" enabled=\"TRUE\" srcmin=\"3\" srcmax=\"5\" dstmin=\"0\" "
-        "dstmax=\"0\" />\r\n"
-        "   <dialplan name=\"b\" enabled=\"true\" srcmin=\"1\"\r\n srcmax=\"2\" dstmin=\"0\" "
-        "dstmax=\"0\" protocol=\"1\"/>\r\n"
-        "   <unknown/>\r\n</settings>\r\n")));
+    ASSERT_TRUE(settings.Load(
+        Write("<settings>\r\n    <aggregator addr=\"127.0.0.1\" port=\"5080\" reconnect=\"7\"/>\r\n"
+              "    <myaddress name=\"probe\" id=\"p1\" addr=\"127.0.0.2\" port=\"5090\" />\r\n"
+              "    <remoteupdates><updatemode type=\"daily\" time=\"3:05:00\" />\r\n"
+              "<xferpath path=\"/tmp/x\" /></remoteupdates>\r\n"
+              "   <dialplan name=\"a\" enabled=\"TRUE\" srcmin=\"3\" srcmax=\"5\" dstmin=\"0\" "
+              "dstmax=\"0\" />\r\n"
+              "   <dialplan name=\"b\" enabled=\"true\" srcmin=\"1\"\r\n srcmax=\"2\" dstmin=\"0\" "
+              "dstmax=\"0\" protocol=\"1\"/>\r\n"
+              "   <unknown/>\r\n</settings>\r\n")));
     const DaemonSettingsValues& values = settings.Values();
     EXPECT_EQ(values.aggregatorAddress, "127.0.0.1");
     EXPECT_EQ(values.aggregatorPort, 5080);
@@ -87,8 +87,10 @@ TEST_F(DaemonSettingsTest, ReadsValuesAndDialPlans) {
     EXPECT_EQ(plans[0]->protocol, 0);
     EXPECT_EQ(plans[0]->ToXml(), "   <dialplan name=\"a\" enabled=\"false\" srcmin=\"3\" "
                                  "srcmax=\"5\" dstmin=\"0\" dstmax=\"0\" protocol=\"0\"/>\r\n");
-    // The two lines of the second plan are joined with nothing between them.
-    EXPECT_EQ(plans[1]->srcMax, 0);
+    // The two lines of the second plan are joined with nothing between them: the blank that
+    // starts the second line keeps its attribute apart.
+    EXPECT_EQ(plans[1]->srcMax, 2);
+    EXPECT_TRUE(plans[1]->enabled);
 }
 
 TEST_F(DaemonSettingsTest, TimePartsOfTheUpdateMode) {
