@@ -8,6 +8,7 @@
 -- then give the probe's account its rights, for example:
 --     CREATE USER 'vantora'@'localhost' IDENTIFIED BY '...';
 --     GRANT SELECT, INSERT, DELETE ON peer.* TO 'vantora'@'localhost';
+--     GRANT SELECT, INSERT, DELETE ON peer_calls.* TO 'vantora'@'localhost';
 
 CREATE DATABASE IF NOT EXISTS peer CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;
 USE peer;
@@ -145,4 +146,56 @@ CREATE TABLE IF NOT EXISTS rtcp_report (
     PacketsSent BIGINT NOT NULL,
     BytesSent BIGINT NOT NULL,
     FOREIGN KEY (RTCPIndex) REFERENCES rtcp_summary (RTCPIndex) ON DELETE CASCADE
+) ENGINE=InnoDB;
+
+-- The second schema: one finished call as the display texts of its call summary record, with a
+-- row per stream that carried packets.
+CREATE DATABASE IF NOT EXISTS peer_calls CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;
+USE peer_calls;
+
+CREATE TABLE IF NOT EXISTS call_summary (
+    id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    error TINYINT NOT NULL,
+    protocol VARCHAR(16) NOT NULL,
+    call_id VARCHAR(255) NOT NULL,
+    conf_id VARCHAR(64) NOT NULL,
+    start_time VARCHAR(32) NOT NULL,
+    end_time VARCHAR(32) NOT NULL,
+    duration VARCHAR(32) NOT NULL,
+    error_code BIGINT NOT NULL,
+    source_addr VARCHAR(64) NOT NULL,
+    source_port INT NOT NULL,
+    source_id VARCHAR(128) NOT NULL,
+    source_name VARCHAR(128) NOT NULL,
+    source_desc VARCHAR(128) NOT NULL,
+    dest_addr VARCHAR(64) NOT NULL,
+    dest_port INT NOT NULL,
+    dest_id VARCHAR(128) NOT NULL,
+    dest_name VARCHAR(128) NOT NULL,
+    dest_desc VARCHAR(128) NOT NULL,
+    reported_by VARCHAR(64) NOT NULL,
+    terminator_is_src TINYINT NOT NULL,
+    watch TINYINT NOT NULL
+) ENGINE=InnoDB;
+
+CREATE TABLE IF NOT EXISTS channel_summary (
+    id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
+    call_summary_id BIGINT NOT NULL,
+    channel_type INT NOT NULL,
+    codec_type INT NOT NULL,
+    is_source_side TINYINT NOT NULL,
+    total_packets BIGINT NOT NULL,
+    lost_packets BIGINT NOT NULL,
+    low_jitter DOUBLE NULL,
+    avg_jitter DOUBLE NULL,
+    high_jitter DOUBLE NULL,
+    low_latency DOUBLE NULL,
+    avg_latency DOUBLE NULL,
+    high_latency DOUBLE NULL,
+    perfect_interval DOUBLE NULL,
+    avg_rfactor BIGINT NOT NULL,
+    avg_mos DOUBLE NULL,
+    reported_jitter DOUBLE NULL,
+    reported_loss BIGINT NOT NULL,
+    FOREIGN KEY (call_summary_id) REFERENCES call_summary (id) ON DELETE CASCADE
 ) ENGINE=InnoDB;
