@@ -59,7 +59,7 @@ constexpr KeyRun kSaveRuns[] = {
     {Key::CallHistorySize, Key::CallHistorySize},
     {Key::TopTalkerCount, Key::SNMPInitialized},
     {Key::CaptureMediaFormat, Key::AutoReplay},
-    {Key::RequireEndSession, Key::SMTPRecipients},
+    {Key::RequireEndSession, Key::DatabasePassword},
 };
 
 std::vector<Key> BuildSaveOrder() {
@@ -119,10 +119,22 @@ void CConfiguration::SetText(TextId id, std::string_view value) {
 #undef OPTION_TEXT_ACCESSORS
 
 void CConfiguration::SetSMTPPassword(std::string_view password) {
+    SetPassword(Key::SMTPPassword, password);
+}
+
+void CConfiguration::SetDatabasePassword(std::string_view password) {
+    SetPassword(Key::DatabasePassword, password);
+}
+
+size_t CConfiguration::PasswordSlot(Key key) {
+    return key == Key::SMTPPassword ? 0 : 1;
+}
+
+void CConfiguration::SetPassword(Key key, std::string_view password) {
     std::string copy(password);
     std::unique_lock<std::shared_mutex> guard(m_lock);
-    m_texts[static_cast<size_t>(TextId::SMTPPassword)].swap(copy);
-    m_unreadablePassword.clear();
+    m_texts[Info(key).slot].swap(copy);
+    m_unreadablePasswords[PasswordSlot(key)].clear();
 }
 
 // ---- Adapters.

@@ -174,9 +174,10 @@ public:
         return m_replayMode.load(std::memory_order_relaxed);
     }
 
-    // Replaces the password; an empty text clears it, also a protected one that could not be
-    // read back at load.
+    // Replace a password; an empty text clears it, also a protected one that could not be
+    // read back at load. Both are kept protected in the file, never in clear.
     void SetSMTPPassword(std::string_view password);
+    void SetDatabasePassword(std::string_view password);
 
     // ---- Selected capture adapters ("Network Adapter").
     std::string GetNetworkAdapters() const;
@@ -274,9 +275,11 @@ private:
     void MakeFolders(const std::string& workingDirectory);
     void ReadKeys(const CIniFile& ini);
     void ReadList(const CIniFile& ini, const KeyInfo& info);
-    void ReadPassword(const std::string& stored);
+    void ReadPassword(Key key, const std::string& stored);
+    void SetPassword(Key key, std::string_view password);
+    static size_t PasswordSlot(Key key);
     void CheckLogSettings();
-    bool WritePassword(CIniFile& ini);
+    bool WritePassword(CIniFile& ini, Key key);
 
     std::atomic<int32_t> m_ints[kIntCount] = {};
     std::atomic<int64_t> m_int64s[kInt64Count] = {};
@@ -292,7 +295,8 @@ private:
     std::string m_currentLogFile;
     std::string m_folders[static_cast<size_t>(Folder::Count)];
     CCommandLine m_commandLine;
-    std::string m_unreadablePassword; // a protected password that could not be read back
+    // Protected passwords that could not be read back (SMTP, database), kept as they stand.
+    std::string m_unreadablePasswords[2];
 
     std::mutex m_saveLock; // one Save at a time
     CSettingsFileState m_loadState;

@@ -129,7 +129,8 @@ void CConfiguration::SetDefaults() {
     for (size_t folder = 0; folder < std::size(kFolderNames); ++folder)
         m_folders[folder] = kFolderNames[folder];
     m_commandLine = CCommandLine();
-    m_unreadablePassword.clear();
+    for (std::string& unreadable : m_unreadablePasswords)
+        unreadable.clear();
     m_commandLineConfiguration.store(false, std::memory_order_relaxed);
     SetMaxRogueStreams(2 * GetMaxCallsSetting());
 }
@@ -232,8 +233,8 @@ void CConfiguration::ReadKeys(const CIniFile& ini) {
             SetValue(info, ini.GetString(info.name, info.textDefault, kShortTextSize), 0);
             break;
         case KeyType::Text:
-            if (info.id == Key::SMTPPassword)
-                ReadPassword(ini.GetString(info.name, "", kTextSize));
+            if (info.id == Key::SMTPPassword || info.id == Key::DatabasePassword)
+                ReadPassword(info.id, ini.GetString(info.name, "", kTextSize));
             else
                 SetValue(info, ini.GetString(info.name, DefaultName(info, instance), kTextSize), 0);
             break;
@@ -269,7 +270,7 @@ void CConfiguration::ReadList(const CIniFile& ini, const KeyInfo& info) {
 // A protected password is opened here; one in clear (from a file written before passwords
 // were protected) is taken as it is and protected at the next save. One that cannot be opened
 // is kept as it stands so that a save does not lose it.
-void CConfiguration::ReadPassword(const std::string& stored) {
+void CConfiguration::ReadPassword(Key key, const std::string& stored) {
     std::string password;
     std::string unreadable;
     if (IsProtectedSecret(stored)) {
@@ -281,8 +282,8 @@ void CConfiguration::ReadPassword(const std::string& stored) {
         password = stored;
     }
     std::unique_lock<std::shared_mutex> guard(m_lock);
-    m_texts[static_cast<size_t>(TextId::SMTPPassword)] = std::move(password);
-    m_unreadablePassword = std::move(unreadable);
+    m_texts[Info(key).slot] = std::move(password);
+    m_unreadablePasswords[PasswordSlot(key)] = std::move(unreadable);
 }
 
 // Log settings that the logging page would refuse fall back to their defaults, so that a value
@@ -334,8 +335,8 @@ int CConfiguration::Save() {
         case KeyType::File:
         case KeyType::ShortText:
         case KeyType::Text:
-            written = key == Key::SMTPPassword
-                          ? WritePassword(ini)
+            written = key == Key::SMTPPassword || key == Key::DatabasePassword
+                          ? WritePassword(ini, key)
                           : ini.WriteString(info.name, GetText(static_cast<TextId>(info.slot)));
             break;
         case KeyType::Int:
@@ -376,20 +377,21 @@ int CConfiguration::Save() {
 
 // The password never reaches the file in clear. When it cannot be protected, a protected value
 // already in the file stays, and a value in clear is blanked out.
-bool CConfiguration::WritePassword(CIniFile& ini) {
-    const char* key = Info(Key::SMTPPassword).name;
+bool CConfiguration::WritePassword(CIniFile& ini, Key id) {
+    const char* key = Info(id).name;
     std::string password;
     std::string unreadable;
     {
         std::shared_lock<std::shared_mutex> guard(m_lock);
-        password = m_texts[static_cast<size_t>(TextId::SMTPPassword)];
-        unreadable = m_unreadablePassword;
+        password = m_texts[Info(id).slot];
+        unreadable = m_unreadablePasswords[PasswordSlot(id)];
     }
     if (password.empty())
         return ini.WriteString(key, unreadable);
     if (std::optional<std::string> sealed = ProtectSecret(password))
         return ini.WriteString(key, *sealed);
-    LogError("The SMTP password was not saved: it could not be protected");
+    LogError("The %s was not saved: it could not be protected",
+             id == Key::SMTPPassword ? "SMTP password" : "database password");
     if (!IsProtectedSecret(ini.GetString(key, "", kTextSize)))
         ini.WriteString(key, "");
     return false;

@@ -22,6 +22,7 @@
 #include "media/SNMPThread.h"
 #include "media/SNMPTrapSender.h"
 #include "media/TrapQueue.h"
+#include "peerxml/DatabaseRollupSink.h"
 #include "platform/Thread.h"
 #include "platform/UserPrompt.h"
 #include "reports/ReportManager.h"
@@ -114,6 +115,8 @@ void BuildGlobalObjects() {
         InstallMediaSupport();
         // Finished calls leave their rows in the selected reports.
         InstallReportRows();
+        // Finished calls also go to the database (when it is enabled).
+        InstallDatabaseRollup();
         InstallRTPAnalyzer();
         InstallRTCPAnalyzer();
         SetSessionProtocolCountersSource(FillSessionProtocolCounters);

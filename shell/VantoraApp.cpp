@@ -17,6 +17,8 @@
 #include "media/AlarmThresholds.h"
 #include "media/AudioQOS.h"
 #include "media/SNMPSettings.h"
+#include "peerxml/DaemonSettings.h"
+#include "peerxml/database/MySQLDatabase.h"
 #include "platform/StrFormat.h"
 #include "platform/Thread.h"
 #include "platform/ThreadIDs.h"
@@ -176,6 +178,7 @@ bool CVantoraApp::InitInstance(std::shared_ptr<CAppWindow> window) {
     LogDebug("IP Addresses Loaded - OK");
     if (!SetUpDecoders())
         return Fail(StartupFailure::ASN1);
+    ConnectDatabase();
     utsname system{};
     if (uname(&system) == 0)
         LogOverride("Vantora Detected %s %s", system.sysname, system.release);
@@ -416,6 +419,9 @@ bool CVantoraApp::CreateDocument(std::shared_ptr<CAppWindow> window) {
         return false;
     MessageBus::SetSink(m_window);
     m_document->SetTitle("Untitled");
+    if (!LoadProbeSettings(g_DaemonSettings, Configuration.GetWorkingDirectory(), g_StartDirectory))
+        LogDebug("Daemon settings: VoraProbe.cfg not loaded; the defaults apply");
+    m_document->OnNewDocument();
     return true;
 }
 
@@ -472,6 +478,30 @@ bool CVantoraApp::SetUpDecoders() {
     }
     LogDebug("ASN.1 Initialized - OK");
     return true;
+}
+
+// The account comes from the options only; a failed connect outside quiet mode switches the
+// database off for this session, in quiet mode the database thread keeps trying.
+void CVantoraApp::ConnectDatabase() {
+    if (!g_DatabaseConnectPending.load() || !Configuration.GetDatabaseEnabled())
+        return;
+    bool connected = false;
+    {
+        auto lock = g_Database.Lock();
+        g_Database.SetAccount({Configuration.GetDatabaseServer(), Configuration.GetDatabasePort(),
+                               Configuration.GetDatabaseUser(),
+                               Configuration.GetDatabasePassword()});
+        connected = g_Database.Connect("peer");
+    }
+    if (connected) {
+        g_DatabaseConnectPending.store(false);
+        return;
+    }
+    if (g_QuietMode.load())
+        return;
+    UserPrompt::MessageBox("Error connecting to the Brightwell database.", "Vantora",
+                           PromptButtons::Ok, PromptIcon::Error);
+    Configuration.SetDatabaseEnabled(false);
 }
 
 void CVantoraApp::AutoStart() {

@@ -73,6 +73,7 @@ private:
     void LoadLists();
     void StartTimers();
     bool SetUpDecoders();
+    void ConnectDatabase();
     void AutoStart();
 
     CCommandLine m_commandLine;

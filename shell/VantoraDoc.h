@@ -115,6 +115,12 @@ public:
     // stops moving ends the wait) and clears the analysis lists. `frameCanClose` is the
     // window's own answer; the run is stopped whatever it is. Returns whether the close goes on.
     bool CanCloseFrame(bool frameCanClose = true);
+    // A new document starts the database thread when "Database Enabled" is on; the close
+    // sequence stops it (waiting up to kDatabaseStopTimeout).
+    static constexpr std::chrono::milliseconds kDatabaseStopTimeout{30000};
+    void OnNewDocument();
+    void StopDatabaseThread();
+    bool IsDatabaseThreadRunning() const;
     // The Queue Writer thread that start-up runs: the close raises it when the user chooses to
     // wait for the action queue.
     void SetQueueWriterThread(Thread* thread) { m_queueWriterThread = thread; }
@@ -154,6 +160,7 @@ private:
     void EnsureStatusDialog();
 
     std::unique_ptr<Thread> m_ipThread;
+    std::unique_ptr<Thread> m_databaseThread;
     std::vector<std::unique_ptr<CaptureEntry>> m_captureThreads;
     std::unique_ptr<TimerQueue> m_statisticsQueue;
     std::unique_ptr<TimerQueue> m_lostPacketQueue;

@@ -251,6 +251,7 @@ bool CVantoraDoc::CanCloseFrame(bool frameCanClose) {
                      });
         LogDebug("CanCloseFrame: Stopping Peering");
         LogDebug("CanCloseFrame: Stopping Database");
+        StopDatabaseThread();
         ResetStatistics();
         ResetAnalysisLists();
         LogDebug("CanCloseFrame: Clearing connection list");

@@ -75,7 +75,7 @@ TEST_F(ConfigurationTest, LoadAndSaveOfAnEmptyFileWritesEveryKeyWithItsDefault) 
     std::string expected = testkit::ReadFile(testkit::TestData("core/default-options.cfg"));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(testkit::ReadFile(OptionsFile()), ReplaceAll(expected, "@WD@", Wd()));
-    EXPECT_EQ(CConfiguration::SaveOrder().size(), 139u);
+    EXPECT_EQ(CConfiguration::SaveOrder().size(), 143u);
 }
 
 TEST_F(ConfigurationTest, MissingFileGivesDefaultsAndTheFirstSaveCreatesIt) {
@@ -359,15 +359,29 @@ TEST_F(ConfigurationTest, PasswordIsNeverWrittenInClear) {
     CConfiguration options;
     Load(options);
     options.SetSMTPPassword("hunter2");
+    options.SetDatabasePassword("db-secret");
     ASSERT_EQ(options.Save(), 1);
     std::string text = testkit::ReadFile(OptionsFile());
     EXPECT_EQ(text.find("hunter2"), std::string::npos);
+    EXPECT_EQ(text.find("db-secret"), std::string::npos);
     EXPECT_NE(text.find("SMTP Password=vsec1:"), std::string::npos);
+    EXPECT_NE(text.find("Database Password=vsec1:"), std::string::npos);
     EXPECT_EQ(fs::status(m_keys / "secret.key").permissions() & fs::perms::all, fs::perms(0600));
 
     CConfiguration reloaded;
     Load(reloaded);
     EXPECT_EQ(reloaded.GetSMTPPassword(), "hunter2");
+    EXPECT_EQ(reloaded.GetDatabasePassword(), "db-secret");
+}
+
+// The database has no account of its own: without one in the options it is not configured.
+TEST_F(ConfigurationTest, DatabaseAccountComesOnlyFromTheOptions) {
+    CConfiguration options;
+    Load(options);
+    EXPECT_EQ(options.GetDatabaseServer(), "localhost");
+    EXPECT_EQ(options.GetDatabasePort(), 3306);
+    EXPECT_EQ(options.GetDatabaseUser(), "");
+    EXPECT_EQ(options.GetDatabasePassword(), "");
 }
 
 TEST_F(ConfigurationTest, PasswordInClearIsReadAndProtectedAtTheNextSave) {
@@ -469,7 +483,7 @@ TEST_F(ConfigurationTest, KeyTableHasOneRowPerKeyName) {
     for (int key = 0; key < static_cast<int>(CConfiguration::Key::Count); ++key)
         EXPECT_TRUE(
             names.insert(CConfiguration::Info(static_cast<CConfiguration::Key>(key)).name).second);
-    EXPECT_EQ(names.size(), 141u);
+    EXPECT_EQ(names.size(), 145u);
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/markup/Markup.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CFabricElement;
+class CPeerXmlElement;
+
+// Reads a peer document into its element tree. One reader serves one thread; it owns the tree
+// of its last parse, which its callers borrow until the next parse or the reader's end.
+//
+// What the reader refuses stays out of the tree: unknown elements (a warning each, their
+// content not visited), and whole documents that are not well formed, too large for the parser
+// or nested deeper than kMaxDepth elements (an error; no tree at all).
+class CPeerFabric : public CMarkup {
+public:
+    // The kinds whose elements the reader counts, in the order of the counts.
+    enum ElementKind {
+        PEERXML,
+        STATUS,
+        CALLSTATUS,
+        CALLSUMMARY,
+        CALLDETAIL,
+        MEDIASUMMARY,
+        MEDIADETAIL,
+        ERROR,
+        WATCHES,
+        SETWATCH,
+        WATCH,
+        ALERT,
+        ALARM,
+        SOURCE,
+        DESTINATION,
+        TESTPLAN,
+        NETLAT,
+        TESTRESULT,
+        SNMP,
+        ALERTS,
+        ALARMS,
+        EVENTS,
+        EVENT,
+        OTHERMEDIA,
+        RTCP,
+        RPT,
+        NPR,
+        CONFIGURATION,
+        PROBECONFIG,
+        SITESUMMARY,
+        FTPSETTINGS,
+        UPDATE,
+        CAPTURE,
+        STANDBY,
+        kElementKinds
+    };
+    static constexpr int kMaxDepth = 16;
+
+    CPeerFabric();
+    ~CPeerFabric() override;
+
+    // True when the text is a well-formed document whose root is `peerxml`; its tree is then
+    // GetRoot().
+    virtual bool ParseDocument(std::string_view text);
+    // Reads a payload element without the document frame and hangs it under a new empty root.
+    virtual bool ParseElement(std::string_view text);
+
+    CPeerXmlElement* GetRoot() const { return m_root.get(); }
+    // The element at the current position, or null for an unknown one.
+    std::unique_ptr<CFabricElement> ReadElement();
+
+    int GetCount(ElementKind kind) const { return m_counts[kind]; }
+    int GetErrorCount() const { return m_errors; }
+    int GetWarningCount() const { return m_warnings; }
+    const std::vector<std::string>& GetMessages() const { return m_messages; }
+
+    // True for exactly "true", "yes", "y" or "1"; otherwise the default.
+    static bool ToBool(const std::string& text, bool defaultValue);
+
+private:
+    struct Reader;
+
+    void StartParse(std::string_view text);
+    bool ReadRoot();
+    void ReadChildren(CFabricElement& element);
+    void Count(ElementKind kind) { ++m_counts[kind]; }
+    void NotWellFormed(std::string_view text, const char* what, const char* logFormat);
+    std::string SummaryLine(const char* format) const;
+
+    std::vector<std::string> m_messages;
+    int m_errors = 0;
+    int m_warnings = 0;
+    std::array<int, kElementKinds> m_counts{};
+    std::unique_ptr<CPeerXmlElement> m_root;
+    bool m_tooDeep = false;
+};
+
+// Wraps a body in the document frame, with the sender's peer id on the root when it has one.
+const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::string& body,
+                                        std::string& result);
+
+// The document with the value of every password attribute blanked, for logs and traces.
+std::string RedactPasswords(std::string_view document);

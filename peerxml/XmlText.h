@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The pieces every peer document line is made of: " name=\"value\"" attributes in the value
+// formats of the documents, and the CR LF line end.
+//
+// A text value is escaped ('&', '<', '"' and line-end and tab characters become references),
+// so a name or a Call-ID taken from a packet can neither break a document nor add elements to
+// it; characters XML cannot carry at all (other control bytes) are left out.
+namespace XmlText {
+
+inline constexpr const char* kLineEnd = "\r\n";
+
+std::string Escape(std::string_view value);
+
+void Text(std::string& out, const char* name, std::string_view value);
+void Int(std::string& out, const char* name, int64_t value);
+void UInt(std::string& out, const char* name, uint32_t value);
+// "%0.<decimals>f"; 6 decimals is the "%f" form.
+void Real(std::string& out, const char* name, double value, int decimals);
+// "y" or "n".
+void YesNo(std::string& out, const char* name, bool value);
+// "true" or "false".
+void TrueFalse(std::string& out, const char* name, bool value);
+
+} // namespace XmlText

@@ -1,0 +1,128 @@
+// The program with its database on: calls that sipp places on the loopback adapter while
+// `vantora -q` captures them end up as rows of the private test server; a replayed capture
+// stores nothing.
+#include "core/Configuration.h"
+#include "peerxml/DBQueueItem.h"
+#include "peerxml/DBThread.h"
+#include "peerxml/DatabaseRollupSink.h"
+#include "peerxml/database/MySQLDatabase.h"
+#include "shell/GlobalObjects.h"
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/LoopbackCapture.h"
+#include "tests/kit/SippCalls.h"
+#include "tests/kit/TestPaths.h"
+#include "tests/peerxml/database/TestDatabase.h"
+#include "tests/shell/HeadlessRunTest.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class DatabaseProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = testdb::Unavailable();
+        if (!why.empty())
+            GTEST_SKIP() << why;
+        testdb::ClearTables();
+    }
+    std::string Log() const { return testkit::ReadFile(dir / "Vantora.log"); }
+    testkit::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(DatabaseProgramTest, QuietRunStoresOneCallSummaryPerSippCall) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    if (!testkit::SippCalls::Available())
+        GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    const CDatabaseAccount account = testdb::Account();
+    {
+        std::ofstream file(dir / "Vantora.cfg");
+        file << "[Configuration]\nAutoStart=TRUE\nNetwork Adapter=lo\n"
+             << "Packet Filter=udp and (port 35270 or port 35272 or portrange 36200-37300)\n"
+             << "LogLevel=3\nMaximum Calls=100\nDatabase Enabled=TRUE\n"
+             << "Database Server=" << account.server << "\nDatabase User=" << account.user
+             << "\nDatabase Password=" << account.password << "\n";
+    }
+    testkit::ChildProcess program;
+    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {"-q"}, dir.Path(), dir / "program.out"));
+    std::string said;
+    ASSERT_TRUE(
+        testkit::WaitForText(dir / "program.out", "vantora: started as instance", 20s, &said))
+        << said << Log();
+
+    testkit::SippCalls sipp(dir / "sipp", 35270, 36200);
+    std::string sippOutput;
+    EXPECT_TRUE(sipp.Run(3, &sippOutput)) << sippOutput;
+    std::this_thread::sleep_for(1s);
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.Wait(60s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("DBThread: Starting."), std::string::npos) << log;
+    EXPECT_NE(log.find("DBThread: 3 calls stored, 0 calls not stored"), std::string::npos) << log;
+    EXPECT_EQ(log.find(account.password), std::string::npos) << "the password was logged";
+    const auto calls = testdb::Query(
+        "SELECT CallSummaryIndex, Protocol, SrcPort, DstPort, Duration, EndTimestamp, "
+        "CallType FROM call_summary ORDER BY CallSummaryIndex");
+    ASSERT_EQ(calls.size(), 3u) << log;
+    for (const auto& call : calls) {
+        EXPECT_EQ(call[1], "1");
+        EXPECT_EQ(call[2], "35272");
+        EXPECT_TRUE(call[5].has_value());
+        // Both audio streams carried packets.
+        EXPECT_EQ(call[6], "3");
+    }
+    EXPECT_EQ(testdb::Count("call_details"), 3);
+    EXPECT_EQ(testdb::Count("media_summary"), 6);
+    EXPECT_EQ(testdb::Count("media_details"), 6);
+    EXPECT_EQ(testdb::Query("SELECT COUNT(DISTINCT CallID) FROM call_summary")[0][0], "3");
+    const auto orphans = testdb::Query(
+        "SELECT COUNT(*) FROM media_summary m LEFT JOIN call_summary c "
+        "ON m.CallSummaryIndex = c.CallSummaryIndex WHERE c.CallSummaryIndex IS NULL");
+    EXPECT_EQ(orphans[0][0], "0");
+    // The password went into the options file protected, never in clear.
+    EXPECT_EQ(testkit::ReadFile(dir / "Vantora.cfg").find(account.password), std::string::npos);
+}
+
+class DatabaseReplayTest : public HeadlessRunTest {};
+
+// A replayed capture is history already stored (or someone else's): its calls are not stored.
+TEST_F(DatabaseReplayTest, AReplayStoresNothing) {
+    const std::string why = testdb::Unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    testdb::ClearTables();
+    BuildGlobalObjects();
+    ResetForReplay();
+    Configuration.SetDatabaseEnabled(true);
+    {
+        auto lock = g_Database.Lock();
+        g_Database.SetAccount(testdb::Account());
+        ASSERT_TRUE(g_Database.Connect("peer"));
+    }
+    doc.OnNewDocument();
+    ASSERT_TRUE(doc.IsDatabaseThreadRunning());
+    const int64_t written = g_DatabaseCallsWritten.load();
+    doc.ImportCaptureFile(testkit::SharedTestData("wiki__SIP_CALL_RTP_G711.pcap").string(),
+                          nullptr);
+    doc.StopAnalyzer(true);
+    doc.CanCloseFrame(true);
+    EXPECT_FALSE(doc.IsDatabaseThreadRunning());
+    EXPECT_EQ(testdb::Count("call_summary"), 0);
+    EXPECT_EQ(g_DatabaseCallsWritten.load(), written);
+    Configuration.SetDatabaseEnabled(false);
+    g_Database.Close();
+}
