@@ -191,8 +191,14 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     if (flow != m_signallingFlow)
         AttachFlow(flow);
     CPacketRows& flowRows = flow->GetPacketRows();
-    while (auto row = flowRows.RemoveHead())
+    // The message is mostly a part of the datagram whose rows the flow holds: its row shares
+    // their bytes.
+    RowBytes shared;
+    while (auto row = flowRows.RemoveHead()) {
+        if (shared.empty())
+            shared = row->bytes.Window(bytes, static_cast<size_t>(length));
         AppendRow(std::move(row));
+    }
 
     const FlowTraffic& traffic = flow->traffic;
     m_traffic.ipDatagrams += traffic.ipDatagrams;
@@ -209,7 +215,10 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     flow->ClearPackets();
 
     auto row = std::make_unique<CPacketRow>();
-    row->bytes.assign(bytes, bytes + length);
+    if (!shared.empty())
+        row->bytes = std::move(shared);
+    else
+        row->bytes.assign(bytes, bytes + length);
     row->sequenceNumber = static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1);
     row->StampNow();
     row->packetType = layerCode;

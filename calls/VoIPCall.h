@@ -57,6 +57,7 @@ CCallTimeStatistic& TeardownTimeStatistic();
 // Make calls with std::make_shared: the view, the lists and the timers hold them.
 class CVoIPCall : public CDataConnection {
 public:
+    CVoIPCall* AsVoIPCall() override { return this; }
     static constexpr std::chrono::milliseconds kMediaMapLockTimeout{10000};
     static constexpr std::chrono::milliseconds kTimerLockTimeout{2000};
 

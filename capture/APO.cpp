@@ -1,6 +1,7 @@
 #include "capture/APO.h"
 
 #include "capture/APOList.h"
+#include "capture/PacketText.h"
 #include "core/Clock_Time.h"
 #include "core/Log.h"
 #include "platform/StrFormat.h"
@@ -13,7 +14,16 @@ CAPO::CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, i
     : m_parameters(parameters), m_protocol(protocol), m_sourceAddress(std::move(sourceAddress)),
       m_destAddress(std::move(destAddress)), m_sourcePort(sourcePort), m_destPort(destPort),
       m_key(MakeKey(m_sourceAddress, sourcePort, m_destAddress, destPort, protocol)),
+      m_flowKey(FlowKey::FromText(m_sourceAddress, sourcePort, m_destAddress, destPort, protocol)),
       m_creationTime(static_cast<int64_t>(time(nullptr))) {}
+
+CAPO::CAPO(const FlowKey& key, const CPacketParameters* parameters)
+    : m_parameters(parameters), m_protocol(key.protocol),
+      m_sourceAddress(FormatIPAddress(key.sourceAddress)),
+      m_destAddress(FormatIPAddress(key.destAddress)), m_sourcePort(key.sourcePort),
+      m_destPort(key.destPort),
+      m_key(MakeKey(m_sourceAddress, m_sourcePort, m_destAddress, m_destPort, m_protocol)),
+      m_flowKey(key), m_creationTime(static_cast<int64_t>(time(nullptr))) {}
 
 CAPO::~CAPO() = default;
 
@@ -27,7 +37,18 @@ int CAPO::AddPacket(const uint8_t* bytes, int length, int packetType, const char
                     const std::string& sourceAddress, int sourcePort,
                     const std::string& destAddress, int destPort, const CClock_Time& captureTime,
                     int adapterNumber) {
-    if (bytes == nullptr || length <= 0) {
+    RowBytes copy;
+    if (bytes != nullptr && length > 0)
+        copy.assign(bytes, bytes + length);
+    return AddPacket(std::move(copy), packetType, description, sourceAddress, sourcePort,
+                     destAddress, destPort, captureTime, adapterNumber);
+}
+
+int CAPO::AddPacket(RowBytes bytes, int packetType, const char* description,
+                    const std::string& sourceAddress, int sourcePort,
+                    const std::string& destAddress, int destPort, const CClock_Time& captureTime,
+                    int adapterNumber) {
+    if (bytes.empty()) {
         LogWarning("APO::AddPacket : Data / Length Invalid");
         return 0;
     }
@@ -46,7 +67,7 @@ int CAPO::AddPacket(const uint8_t* bytes, int length, int packetType, const char
     row->sequenceNumber = static_cast<int32_t>(m_rows.GetCount());
     row->StampNow();
     row->packetType = packetType;
-    row->bytes.assign(bytes, bytes + length);
+    row->bytes = std::move(bytes);
     row->sourceAddress = sourceAddress;
     row->destAddress = destAddress;
     row->sourcePort = sourcePort;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/FlowKey.h"
 #include "capture/FlowState.h"
 #include "capture/PacketRows.h"
 #include "core/InstanceCounters.h"
@@ -17,6 +18,7 @@ class CAPO;
 class CAPOList;
 class CClock_Time;
 class CPacketParameters;
+class CVoIPCall;
 
 // A user of flows: a call or media channel that took a flow's packet rows. The flow calls back
 // to take itself out of the user's own flow list when the user is removed.
@@ -24,6 +26,9 @@ class CAPOUser {
 public:
     virtual ~CAPOUser() = default;
     virtual void ForgetFlow(CAPO* flow) = 0;
+    // The user as a call, null for any other user: the media analyzers ask it for every
+    // datagram, which a virtual call answers far cheaper than a cast across the hierarchy.
+    virtual CVoIPCall* AsVoIPCall() { return nullptr; }
 };
 
 // Flow type codes: the type chooses the analyzer of a flow's payload.
@@ -93,6 +98,8 @@ class CAPO : public std::enable_shared_from_this<CAPO>,
 public:
     CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, int destPort,
          uint8_t protocol, const CPacketParameters* parameters);
+    // The flow of a datagram's binary 5-tuple; its address texts are made once, here.
+    CAPO(const FlowKey& key, const CPacketParameters* parameters);
     ~CAPO();
     CAPO(const CAPO&) = delete;
     CAPO& operator=(const CAPO&) = delete;
@@ -101,6 +108,8 @@ public:
     static std::string MakeKey(const std::string& sourceAddress, int sourcePort,
                                const std::string& destAddress, int destPort, int protocol);
     const std::string& GetKey() const { return m_key; }
+    // The binary 5-tuple the flow list finds the flow by.
+    const FlowKey& GetFlowKey() const { return m_flowKey; }
 
     const std::string& GetSourceAddress() const { return m_sourceAddress; }
     const std::string& GetDestAddress() const { return m_destAddress; }
@@ -162,6 +171,10 @@ public:
     int AddPacket(const uint8_t* bytes, int length, int packetType, const char* description,
                   const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
                   int destPort, const CClock_Time& captureTime, int adapterNumber);
+    // The same for bytes the row shares with the other rows of its datagram (no copy).
+    int AddPacket(RowBytes bytes, int packetType, const char* description,
+                  const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
+                  int destPort, const CClock_Time& captureTime, int adapterNumber);
     CPacketRows& GetPacketRows() { return m_rows; }
     // Deletes every row and zeroes the eight traffic counters.
     void ClearPackets();
@@ -194,6 +207,7 @@ private:
     int m_sourcePort;
     int m_destPort;
     std::string m_key;
+    FlowKey m_flowKey;
     std::string m_sourceMAC;
     std::string m_destMAC;
     uint8_t m_typeOfService = 0;

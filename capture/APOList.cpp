@@ -36,18 +36,21 @@ bool CAPOList::Acquire(Lock& lock, const char* operation) const {
 std::shared_ptr<CAPO> CAPOList::Find(const std::string& sourceAddress, int sourcePort,
                                      const std::string& destAddress, int destPort,
                                      uint8_t protocol) {
+    return Find(FlowKey::FromText(sourceAddress, sourcePort, destAddress, destPort, protocol));
+}
+
+std::shared_ptr<CAPO> CAPOList::Find(const FlowKey& key) {
     Lock lock(m_mutex, std::defer_lock);
     if (!Acquire(lock, "Find"))
         return nullptr;
     if (m_purgeDue.exchange(0, std::memory_order_relaxed) != 0)
         PurgeLocked();
-    const auto found =
-        m_flows.find(CAPO::MakeKey(sourceAddress, sourcePort, destAddress, destPort, protocol));
-    if (found == m_flows.end())
+    std::shared_ptr<CAPO>* found = m_flows.Find(key);
+    if (found == nullptr)
         return nullptr;
-    found->second->SetBusy(true);
-    found->second->Touch(NowSeconds());
-    return found->second;
+    (*found)->SetBusy(true);
+    (*found)->Touch(NowSeconds());
+    return *found;
 }
 
 int CAPOList::Add(const std::shared_ptr<CAPO>& flow) {
@@ -57,13 +60,13 @@ int CAPOList::Add(const std::shared_ptr<CAPO>& flow) {
     Lock lock(m_mutex, std::defer_lock);
     if (!Acquire(lock, "Add"))
         return 0;
-    const auto [entry, added] = m_flows.try_emplace(flow->GetKey(), flow);
+    const auto [entry, added] = m_flows.Insert(flow->GetFlowKey(), flow);
     if (!added) {
         LogWarning("APOList: Add was called for APO %08x for key '%s' but a entry %08x already "
                    "exists.",
                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(flow.get())),
                    flow->GetKey().c_str(),
-                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(entry->second.get())));
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(entry->get())));
         return 0;
     }
     flow->SetOwner(this);
@@ -79,11 +82,10 @@ int CAPOList::Remove(CAPO* flow) {
     Lock lock(m_mutex, std::defer_lock);
     if (!Acquire(lock, "Remove"))
         return 0;
-    const auto found = m_flows.find(flow->GetKey());
-    if (found == m_flows.end() || found->second.get() != flow)
+    const std::shared_ptr<CAPO>* found = m_flows.Find(flow->GetFlowKey());
+    if (found == nullptr || found->get() != flow)
         return flow->IsBusy() ? 0 : 1;
-    dropped = std::move(found->second);
-    m_flows.erase(found);
+    dropped = m_flows.Erase(flow->GetFlowKey());
     flow->SetOwner(nullptr);
     BumpCounter(InstanceCounter::ApoObjectsRemoved);
     lock.unlock();
@@ -91,12 +93,12 @@ int CAPOList::Remove(CAPO* flow) {
 }
 
 void CAPOList::Clear() {
-    std::unordered_map<std::string, std::shared_ptr<CAPO>> dropped;
+    std::vector<std::shared_ptr<CAPO>> dropped;
     Lock lock(m_mutex, std::defer_lock);
     if (!Acquire(lock, "Clear"))
         return;
-    dropped.swap(m_flows);
-    for (auto& [key, flow] : dropped) {
+    dropped = m_flows.TakeAll();
+    for (auto& flow : dropped) {
         flow->SetOwner(nullptr);
         BumpCounter(InstanceCounter::ApoObjectsRemoved);
     }
@@ -107,7 +109,7 @@ size_t CAPOList::GetCount() const {
     Lock lock(m_mutex, std::defer_lock);
     if (!Acquire(lock, "GetCount"))
         return 0;
-    return m_flows.size();
+    return m_flows.Size();
 }
 
 std::vector<std::shared_ptr<CAPO>> CAPOList::Snapshot() const {
@@ -115,9 +117,8 @@ std::vector<std::shared_ptr<CAPO>> CAPOList::Snapshot() const {
     Lock lock(m_mutex, std::defer_lock);
     if (!Acquire(lock, "Snapshot"))
         return flows;
-    flows.reserve(m_flows.size());
-    for (const auto& entry : m_flows)
-        flows.push_back(entry.second);
+    flows.reserve(m_flows.Size());
+    m_flows.ForEach([&flows](const std::shared_ptr<CAPO>& flow) { flows.push_back(flow); });
     lock.unlock();
     std::sort(flows.begin(), flows.end(),
               [](const auto& a, const auto& b) { return a->GetKey() < b->GetKey(); });
@@ -126,19 +127,19 @@ std::vector<std::shared_ptr<CAPO>> CAPOList::Snapshot() const {
 
 void CAPOList::PurgeLocked() {
     const int64_t now = NowSeconds();
+    std::vector<FlowKey> stale;
+    m_flows.ForEach([&](const std::shared_ptr<CAPO>& flow) {
+        const int64_t idle = now - flow->GetLastActivity();
+        if (((flow->IsUntyped() && idle > kUntypedIdleLimit) || idle > kTypedIdleLimit) &&
+            flow->GetUserCount() == 0)
+            stale.push_back(flow->GetFlowKey());
+    });
     std::vector<std::shared_ptr<CAPO>> purged;
-    for (auto entry = m_flows.begin(); entry != m_flows.end();) {
-        CAPO& flow = *entry->second;
-        const int64_t idle = now - flow.GetLastActivity();
-        const bool stale = (flow.IsUntyped() && idle > kUntypedIdleLimit) || idle > kTypedIdleLimit;
-        if (stale && flow.GetUserCount() == 0) {
-            flow.SetOwner(nullptr);
-            purged.push_back(std::move(entry->second));
-            entry = m_flows.erase(entry);
-            BumpCounter(InstanceCounter::ApoObjectsPurged);
-        } else {
-            ++entry;
-        }
+    purged.reserve(stale.size());
+    for (const FlowKey& key : stale) {
+        purged.push_back(m_flows.Erase(key));
+        purged.back()->SetOwner(nullptr);
+        BumpCounter(InstanceCounter::ApoObjectsPurged);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/FlowKey.h"
+#include "capture/FlowTable.h"
 #include "platform/TimerQueue.h"
 
 #include <atomic>
@@ -8,14 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CAPO;
 
-// The flows by key. The IP thread finds, adds and purges; calls and channels remove flows from
-// other threads when they let them go. Every operation takes the list's lock (waited for at most
-// 10 seconds; a failed wait is logged and the operation does nothing).
+// The flows by their binary 5-tuple. The IP thread finds, adds and purges; calls and channels
+// remove flows from other threads when they let them go. Every operation takes the list's lock
+// (waited for at most 10 seconds; a failed wait is logged and the operation does nothing).
 //
 // A purge timer marks the list every minute; the purge itself runs on the IP thread at its next
 // Find. It drops flows without users that have been idle (no datagram) for more than 30 seconds
@@ -36,6 +37,8 @@ public:
 
     // Runs a due purge, then looks the flow up. A found flow is marked busy and its activity
     // time moves to now.
+    std::shared_ptr<CAPO> Find(const FlowKey& key);
+    // The same for a flow given by its address texts.
     std::shared_ptr<CAPO> Find(const std::string& sourceAddress, int sourcePort,
                                const std::string& destAddress, int destPort, uint8_t protocol);
     // 1 when stored. A null flow, an empty address or a port 0 is refused without a word; an
@@ -73,7 +76,7 @@ private:
 
     TimerClock& m_clock;
     mutable std::recursive_timed_mutex m_mutex;
-    std::unordered_map<std::string, std::shared_ptr<CAPO>> m_flows; // guarded by m_mutex
+    FlowTable m_flows; // guarded by m_mutex
     std::atomic<int> m_purgeDue{0};
     std::mutex m_timerLock;
     TimerQueue* m_timerQueue = nullptr; // guarded by m_timerLock

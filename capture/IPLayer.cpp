@@ -173,8 +173,6 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
     const IPv4Header h = ReadHeader(datagram);
     CountNet(NetRow::IP, h.totalLength);
 
-    const std::string source = FormatIPAddress(h.source);
-    const std::string dest = FormatIPAddress(h.dest);
     // The transport's first two words, for every protocol (type, code and checksum for ICMP).
     const int sourcePort = datagram.PeekU16(static_cast<size_t>(h.headerLength));
     const int destPort = datagram.PeekU16(static_cast<size_t>(h.headerLength) + 2);
@@ -182,8 +180,8 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
     auto reject = [&](const char* text, bool withNewline, bool countOther) {
         if (reports && text != nullptr) {
             const std::string report = withNewline ? StrFormat("%s\n", text) : std::string(text);
-            ReportConnectionEvent(LAYER_IP, source, sourcePort, dest, destPort, captureTime,
-                                  report.c_str());
+            ReportConnectionEvent(LAYER_IP, FormatIPAddress(h.source), sourcePort,
+                                  FormatIPAddress(h.dest), destPort, captureTime, report.c_str());
         }
         if (countOther)
             CountNet(NetRow::Other, h.totalLength);
@@ -213,13 +211,14 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
         }
     }
 
-    std::shared_ptr<CAPO> flow = flows.Find(source, sourcePort, dest, destPort, h.protocol);
+    const FlowKey key{h.source, h.dest, static_cast<uint16_t>(sourcePort),
+                      static_cast<uint16_t>(destPort), h.protocol};
+    std::shared_ptr<CAPO> flow = flows.Find(key);
     const bool createdHere = !flow;
     if (flow) {
         flow->SetFirstPacket(false);
     } else {
-        flow = std::make_shared<CAPO>(source, sourcePort, dest, destPort, h.protocol,
-                                      &DefaultPacketParameters);
+        flow = std::make_shared<CAPO>(key, &DefaultPacketParameters);
         if (where.headerOffset > 0)
             flow->SetMACs(FormatMACAddress(frame + 6), FormatMACAddress(frame));
         else
@@ -231,22 +230,29 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
     flow->traffic.frameBytes += static_cast<uint64_t>(length);
 
     // The row is always a 14-byte link header and the datagram, as the views expect: the MAC
-    // addresses of the frame (zeros for bare IPv4) and the IPv4 type.
-    std::vector<uint8_t> row(kLinkHeader, 0);
-    if (where.headerOffset > 0)
-        std::copy(frame, frame + 12, row.begin());
-    row[12] = 0x08;
+    // addresses of the frame (zeros for bare IPv4) and the IPv4 type. The layers above read the
+    // datagram from the same buffer, and their rows share it.
     const auto datagramBytes = datagram.Bytes().first(static_cast<size_t>(datagramLength));
-    row.insert(row.end(), datagramBytes.begin(), datagramBytes.end());
-    flow->AddPacket(row.data(), static_cast<int>(row.size()), LAYER_IP_DATA, "IP Data", source,
-                    sourcePort, dest, destPort, captureTime, adapterIndex);
+    const size_t rowLength = kLinkHeader + datagramBytes.size();
+    std::shared_ptr<uint8_t[]> buffer = std::make_shared_for_overwrite<uint8_t[]>(rowLength);
+    std::fill(buffer.get(), buffer.get() + kLinkHeader, uint8_t{0});
+    if (where.headerOffset > 0)
+        std::copy(frame, frame + 12, buffer.get());
+    buffer[12] = 0x08;
+    std::copy(datagramBytes.begin(), datagramBytes.end(), buffer.get() + kLinkHeader);
+    const uint8_t* rowData = buffer.get();
+    std::shared_ptr<const uint8_t[]> shared = std::move(buffer);
+    flow->AddPacket(RowBytes(shared, rowData, rowLength), LAYER_IP_DATA, "IP Data",
+                    flow->GetSourceAddress(), sourcePort, flow->GetDestAddress(), destPort,
+                    captureTime, adapterIndex);
 
     const bool fragment = !h.dontFragment && (h.moreFragments || h.fragmentOffset != 0);
     short result = 0;
     if (fragment) {
         CountNet(NetRow::Other, h.totalLength);
     } else {
-        CPacket packet(datagramBytes.data(), datagramBytes.size());
+        CPacket packet;
+        packet.ShareData(std::move(shared), kLinkHeader, datagramBytes.size());
         packet.Advance(h.headerLength);
         packet.SetCaptureTime(captureTime);
         packet.SetAdapterIndex(adapterIndex);

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 std::atomic<int64_t> g_FirstPacketTime{0};
 std::atomic<int64_t> g_LastPacketTime{0};
@@ -70,9 +71,10 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
 
     int drainedPasses = 0;
     int64_t refreshMark = 0;
+    std::vector<std::unique_ptr<CQueued_Object>> batch;
+    batch.reserve(kIPThreadBatch);
     while (!control->stop.IsSet()) {
-        std::unique_ptr<CQueued_Object> frame = queue.Get(kIPThreadPollInterval);
-        if (!frame) {
+        if (queue.GetBatch(kIPThreadPollInterval, batch, kIPThreadBatch) == 0) {
             // Only a stopped queue comes back empty at once; a quiet one just times out.
             if (queue.IsStopped()) {
                 if (++drainedPasses > kDrainedPassesBeforeExit &&
@@ -84,20 +86,25 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
             }
             continue;
         }
-        if (PassesBufferChecks(*frame))
-            NoteCaptureTime(frame->GetCaptureTime());
-        AnalyzeIPFrame(frame->GetData(), frame->GetLength(), frame->GetCaptureTime(),
-                       frame->GetSourceTag(), flows);
+        for (std::unique_ptr<CQueued_Object>& frame : batch) {
+            if (PassesBufferChecks(*frame))
+                NoteCaptureTime(frame->GetCaptureTime());
+            AnalyzeIPFrame(frame->GetData(), frame->GetLength(), frame->GetCaptureTime(),
+                           frame->GetSourceTag(), flows);
+            frame.reset();
+            queue.Done(1);
 
-        if (Configuration.IsReplayMode()) {
-            const int64_t last = g_LastPacketTime.load(std::memory_order_relaxed);
-            if (refreshMark == 0) {
-                refreshMark = g_FirstPacketTime.load(std::memory_order_relaxed);
-            } else if (last - refreshMark >= kRefreshInterval) {
-                MessageBus::PostFrameMessage(UM_REFRESH_VIEW);
-                refreshMark = last;
+            if (Configuration.IsReplayMode()) {
+                const int64_t last = g_LastPacketTime.load(std::memory_order_relaxed);
+                if (refreshMark == 0) {
+                    refreshMark = g_FirstPacketTime.load(std::memory_order_relaxed);
+                } else if (last - refreshMark >= kRefreshInterval) {
+                    MessageBus::PostFrameMessage(UM_REFRESH_VIEW);
+                    refreshMark = last;
+                }
             }
         }
+        batch.clear();
     }
     control->complete.Set();
     return 0;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 struct ThreadControl;
@@ -22,6 +23,9 @@ extern std::atomic<int64_t> g_LastPacketTime;
 
 // How long one wait for a frame lasts before the thread tests its stop event again.
 inline constexpr std::chrono::milliseconds kIPThreadPollInterval{100};
+// The most frames the thread takes from its queue at once: one hand-off per batch instead of
+// per frame, small enough that a stop waits for little more than one frame would.
+inline constexpr size_t kIPThreadBatch = 64;
 
 // The IP thread: the single reader of the IP queue. Runs every frame through the IPv4 layer and
 // the layers above it (all synchronously, on this thread), keeps the session's packet times and

@@ -39,10 +39,14 @@ struct NetworkStatisticsBlock {
 
 extern NetworkStatisticsBlock g_NetworkStatistics;
 
+// Only the IP thread counts, so a counter is read and written back without a locked
+// read-modify-write; being atomic, a reader on another thread still sees whole values.
 inline void CountNet(NetRow row, int64_t bytes) {
     const auto index = static_cast<size_t>(row);
-    g_NetworkStatistics.packets[index].fetch_add(1, std::memory_order_relaxed);
-    g_NetworkStatistics.bytes[index].fetch_add(bytes, std::memory_order_relaxed);
+    std::atomic<int64_t>& packets = g_NetworkStatistics.packets[index];
+    std::atomic<int64_t>& total = g_NetworkStatistics.bytes[index];
+    packets.store(packets.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    total.store(total.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
 }
 
 inline int64_t NetPackets(NetRow row) {

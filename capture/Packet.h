@@ -1,13 +1,14 @@
 #pragma once
 
+#include "capture/PacketRows.h"
 #include "core/Clock_Time.h"
 #include "core/InstanceCounters.h"
 #include "platform/ByteReader.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 // One datagram or payload under analysis: its bytes, the capture time and adapter of the frame
 // it came from, and the offset at which the current layer's data begins. The IP thread builds
@@ -34,14 +35,18 @@ public:
 
     // Copies the bytes; the layer offset stays where it was.
     void SetData(const uint8_t* bytes, size_t length);
+    // The `length` bytes from `begin` on of a buffer the packet shares with the rows made of
+    // it (the caller guarantees they lie inside it); the layer offset goes back to 0.
+    void ShareData(std::shared_ptr<const uint8_t[]> buffer, size_t begin, size_t length);
 
     // The current layer's bytes. At the end of the data the pointer is one past the last byte
     // and must not be read.
-    const uint8_t* GetData() const { return m_data.data() + m_offset; }
-    int GetLength() const { return static_cast<int>(m_data.size() - m_offset); }
-    std::span<const uint8_t> Bytes() const {
-        return std::span<const uint8_t>(m_data).subspan(m_offset);
-    }
+    const uint8_t* GetData() const { return m_data + m_offset; }
+    int GetLength() const { return static_cast<int>(m_size - m_offset); }
+    std::span<const uint8_t> Bytes() const { return {m_data + m_offset, m_size - m_offset}; }
+    // The first `length` bytes of the current layer as a row's bytes, sharing the packet's
+    // buffer; fewer when the layer holds fewer.
+    RowBytes RowBytesOf(int length) const;
     ByteReader Reader() const { return ByteReader(Bytes()); }
 
     // Steps over the current layer's header. A step past the end of the data (or backwards
@@ -67,5 +72,7 @@ private:
     int m_adapterIndex = kUnsetAdapter;
     size_t m_offset = 0;
     bool m_truncated = false;
-    std::vector<uint8_t> m_data;
+    std::shared_ptr<const uint8_t[]> m_buffer;
+    const uint8_t* m_data = nullptr; // the packet's first byte in m_buffer
+    size_t m_size = 0;
 };

@@ -5,16 +5,53 @@
 #include <cstddef>
 #include <ctime>
 
+namespace {
+
+// Milliseconds since local midnight at the start of a calendar second. Rows are stamped by the
+// thousand each second: the local time is worked out once per second and thread, not per row.
+int32_t SecondOfDayMilliseconds(time_t seconds) {
+    thread_local time_t cachedSecond = -1;
+    thread_local int32_t cachedMilliseconds = 0;
+    if (seconds != cachedSecond) {
+        struct tm local {};
+        localtime_r(&seconds, &local);
+        cachedMilliseconds = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000;
+        cachedSecond = seconds;
+    }
+    return cachedMilliseconds;
+}
+
+} // namespace
+
+void RowBytes::assign(const uint8_t* first, const uint8_t* last) {
+    const size_t size = first != nullptr && last > first ? static_cast<size_t>(last - first) : 0;
+    std::shared_ptr<uint8_t[]> copy;
+    if (size > 0) {
+        copy = std::make_shared_for_overwrite<uint8_t[]>(size);
+        std::copy(first, last, copy.get());
+    }
+    m_data = copy.get();
+    m_size = size;
+    m_buffer = std::move(copy);
+}
+
+RowBytes RowBytes::Window(const uint8_t* data, size_t size) const {
+    // Compared as addresses: the bytes may belong to any buffer at all.
+    const auto begin = reinterpret_cast<uintptr_t>(m_data);
+    const auto first = reinterpret_cast<uintptr_t>(data);
+    if (data == nullptr || size == 0 || m_data == nullptr || first < begin ||
+        first - begin > m_size || size > m_size - (first - begin))
+        return {};
+    return RowBytes(m_buffer, data, size);
+}
+
 void CPacketRow::StampNow() {
     const auto now = std::chrono::system_clock::now();
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     const time_t seconds = static_cast<time_t>(milliseconds / 1000);
     wallClockTime = seconds;
-    struct tm local {};
-    localtime_r(&seconds, &local);
-    timeOfDay = static_cast<int32_t>(
-        ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 + milliseconds % 1000);
+    timeOfDay = SecondOfDayMilliseconds(seconds) + static_cast<int32_t>(milliseconds % 1000);
 }
 
 int CPacketRows::Add(std::unique_ptr<CPacketRow> row) {

@@ -3,6 +3,7 @@
 #include "core/Clock_Time.h"
 #include "core/InstanceCounters.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -10,9 +11,46 @@
 #include <string>
 #include <vector>
 
+// The bytes of a row. The rows made of one datagram (the frame, the transport's datagram, the
+// payload) are windows on the same captured bytes, which they share; a row made of other bytes
+// holds a copy of its own. Read-only once made.
+class RowBytes {
+public:
+    RowBytes() = default;
+    // `data` points into `buffer` (the caller guarantees the window lies inside it).
+    RowBytes(std::shared_ptr<const uint8_t[]> buffer, const uint8_t* data, size_t size)
+        : m_buffer(std::move(buffer)), m_data(m_buffer ? data : nullptr),
+          m_size(m_buffer ? size : 0) {}
+
+    // Replaces the window with a copy of [first, last).
+    void assign(const uint8_t* first, const uint8_t* last);
+
+    const uint8_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const uint8_t* begin() const { return m_data; }
+    const uint8_t* end() const { return m_data + m_size; }
+    uint8_t operator[](size_t index) const { return m_data[index]; }
+    // The part [data, data + size) of this window, sharing its buffer; empty when the bytes
+    // lie elsewhere (anything but a part of the window is copied by whoever needs it).
+    RowBytes Window(const uint8_t* data, size_t size) const;
+    // Whether the window shares its bytes with `other` (tests and the memory figures).
+    bool SharesBufferWith(const RowBytes& other) const { return m_buffer == other.m_buffer; }
+
+    friend bool operator==(const RowBytes& bytes, const std::vector<uint8_t>& other) {
+        return std::equal(bytes.begin(), bytes.end(), other.begin(), other.end());
+    }
+
+private:
+    std::shared_ptr<const uint8_t[]> m_buffer;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};
+
 // One captured datagram or decoded message kept for the per-call captures, traces, the protocol
-// ladder and the decoded-message list: a copy of its bytes with addresses, ports, times, the
-// capturing adapter and the packet type code (a layer code plus a subtype).
+// ladder and the decoded-message list: its bytes with addresses, ports, times, the capturing
+// adapter and the packet type code (a layer code plus a subtype). The texts a view shows are
+// made from these when it asks, never when the row is stored.
 class CPacketRow : private InstanceCounted<InstanceCounter::PacketRowCreated,
                                            InstanceCounter::PacketRowDeleted> {
 public:
@@ -23,7 +61,7 @@ public:
     int32_t sequenceNumber = 0;
     int64_t wallClockTime = 0; // calendar seconds when the row was made
     int32_t packetType = 0;
-    std::vector<uint8_t> bytes;
+    RowBytes bytes;
     std::string sourceAddress;
     std::string destAddress;
     int32_t timeOfDay = 0; // milliseconds since local midnight when the row was made

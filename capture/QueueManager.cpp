@@ -156,12 +156,35 @@ void QueueMergeThread(CQueueManager* manager, Event* stopEvent) {
         havePrevious = true;
         MoveHead(source, output);
     };
+    // A single source needs no choosing: its frames go over in batches, one hand-off each.
+    std::vector<std::unique_ptr<CQueued_Object>> batch;
+    const auto moveBatch = [&](CIPQueue& source) {
+        const size_t taken = source.GetBatch(milliseconds(CQueueManager::kSingleSourceWaitMs),
+                                             batch, CQueueManager::kBatch);
+        if (taken == 0) {
+            // A stopped queue answers at once: wait as for a quiet one.
+            if (source.IsStopped())
+                stopEvent->Wait(milliseconds(CQueueManager::kSingleSourceWaitMs));
+            return;
+        }
+        for (const auto& frame : batch) {
+            const int64_t time = frame->GetCaptureTime().GetTime();
+            if (havePrevious && time < previous)
+                LogOverride("%s: Adding out of order packet (%lld) with ts of %s to output "
+                            "queue %s.  Previous: %s",
+                            source.GetName().c_str(), 0LL, TimeOfDay(time).c_str(),
+                            output.GetName().c_str(), TimeOfDay(previous).c_str());
+            previous = time;
+            havePrevious = true;
+        }
+        // Frames the output refuses are dropped, as a single move drops its frame.
+        output.PutBatch(batch);
+        batch.clear();
+        source.Done(taken);
+    };
     while (manager->IsStarted() && !stopEvent->IsSet()) {
         if (singleSource) {
-            int64_t time = 0;
-            if (inputs.front()->PeekHeadTime(milliseconds(CQueueManager::kSingleSourceWaitMs),
-                                             time))
-                move(*inputs.front(), time);
+            moveBatch(*inputs.front());
             continue;
         }
         CIPQueue* source = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,8 @@ public:
     static constexpr int kIdleWaitMs = 100;
     static constexpr int kSingleSourceWaitMs = 50;
     static constexpr int kWaitsBeforeIdle = 2;
+    // The most frames a single source hands on at once.
+    static constexpr size_t kBatch = 64;
 
     CQueueManager();
     // Stops a started manager.

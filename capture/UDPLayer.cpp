@@ -139,7 +139,7 @@ short UDPLayer(CPacket* packet, CAPO* flow) {
     // Bytes after the claimed length are padding, not payload.
     packet->Limit(claimed);
 
-    flow->AddPacket(packet->GetData(), claimed, LAYER_UDP_DATA, "UDP", flow->GetSourceAddress(),
+    flow->AddPacket(packet->RowBytesOf(claimed), LAYER_UDP_DATA, "UDP", flow->GetSourceAddress(),
                     sourcePort, flow->GetDestAddress(), destPort, packet->GetCaptureTime(),
                     packet->GetAdapterIndex());
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Writes the error line of a queue operation that could not take its queue's lock.
 void ReportQueueLockTimeout(const std::string& queueName, const char* operation);
@@ -76,6 +77,53 @@ public:
             return nullptr;
         return TakeHead("Get");
     }
+
+    // Puts the items at the tail in their order under one lock (a hand-off of many frames at
+    // once). All or none: on false (stopped, lock not obtained) `items` keeps them.
+    bool PutBatch(std::vector<Item>& items) {
+        if (items.empty())
+            return true;
+        std::unique_lock lock(m_mutex, std::defer_lock);
+        if (!Lock(lock, "PutBatch"))
+            return false;
+        if (m_stop.IsSet() || !m_accepting)
+            return false;
+        const bool wasEmpty = m_items.empty();
+        for (Item& item : items) {
+            if (item)
+                m_items.push_back(std::move(item));
+        }
+        items.clear();
+        m_count.store(m_items.size(), std::memory_order_relaxed);
+        if (!m_paused && wasEmpty && !m_items.empty())
+            m_data.Set();
+        return true;
+    }
+
+    // Up to `most` head items appended to `out`, under one lock, after waiting for them as Get
+    // does; the number taken (0 on stop, time-out or an empty queue). Items taken this way still
+    // count in GetCount until the reader says it is done with each (Done), so whoever waits for
+    // the queue to drain also waits for the work in the reader's hands.
+    size_t GetBatch(std::chrono::milliseconds timeout, std::vector<Item>& out, size_t most) {
+        if (most == 0 || Event::WaitAny({&m_stop, &m_data}, timeout) != 1)
+            return 0;
+        std::unique_lock lock(m_mutex, std::defer_lock);
+        if (!Lock(lock, "GetBatch"))
+            return 0;
+        size_t taken = 0;
+        while (taken < most && !m_items.empty()) {
+            out.push_back(std::move(m_items.front()));
+            m_items.pop_front();
+            ++taken;
+        }
+        m_held.fetch_add(taken, std::memory_order_relaxed);
+        m_count.store(m_items.size(), std::memory_order_relaxed);
+        if (m_items.empty())
+            m_data.Reset();
+        return taken;
+    }
+    // The reader is done with `count` items of GetBatch.
+    void Done(size_t count) { m_held.fetch_sub(count, std::memory_order_relaxed); }
 
     // The head item, or null when empty; leaves the events alone.
     Item RemoveHead() {
@@ -154,8 +202,11 @@ public:
         return true;
     }
 
-    // Read without the lock: a snapshot that may be out of date at once.
-    size_t GetCount() const { return m_count.load(std::memory_order_relaxed); }
+    // Read without the lock: a snapshot that may be out of date at once. Counts the items a
+    // reader took with GetBatch and is still working on.
+    size_t GetCount() const {
+        return m_count.load(std::memory_order_relaxed) + m_held.load(std::memory_order_relaxed);
+    }
     bool IsEmpty() const { return GetCount() == 0; }
     bool IsStopped() const { return m_stop.IsSet(); }
     const std::string& GetName() const { return m_name; }
@@ -221,6 +272,7 @@ private:
     bool m_accepting = true;  // guarded by m_mutex
     bool m_paused = false;    // guarded by m_mutex
     std::atomic<size_t> m_count{0};
+    std::atomic<size_t> m_held{0}; // taken by GetBatch, not yet Done
     Event m_data{Event::Mode::ManualReset};
     Event m_stop{Event::Mode::ManualReset};
 };

@@ -27,6 +27,7 @@
 #include "platform/StrFormat.h"
 
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -51,7 +52,10 @@ CRtpFlowState* FlowState(CAPO& flow) {
         flow.stream = std::make_unique<CRtpFlowState>();
         return static_cast<CRtpFlowState*>(flow.stream.get());
     }
-    return dynamic_cast<CRtpFlowState*>(flow.stream.get());
+    // Only this analyzer hangs its state on an RTP flow; a flow retyped from another protocol
+    // may still carry that one's.
+    CFlowStream& stream = *flow.stream;
+    return typeid(stream) == typeid(CRtpFlowState) ? static_cast<CRtpFlowState*>(&stream) : nullptr;
 }
 
 struct RtpHeader {
@@ -129,7 +133,7 @@ bool GuardsPass(const CPacket* packet, const CAPO* flow) {
 }
 
 std::shared_ptr<CVoIPCall> CallOfUser(CAPOUser* user) {
-    auto* call = dynamic_cast<CVoIPCall*>(user);
+    CVoIPCall* call = user != nullptr ? user->AsVoIPCall() : nullptr;
     if (call == nullptr)
         return nullptr;
     return std::static_pointer_cast<CVoIPCall>(call->weak_from_this().lock());

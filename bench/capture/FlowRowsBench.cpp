@@ -32,12 +32,12 @@ size_t TextBytes(const std::string& text) {
 }
 
 // What the flow's rows and stream state take, heap blocks included (rough, without allocator
-// overhead).
+// overhead; bytes that rows of one datagram share count once per row).
 size_t FlowBytes(CAPO& flow) {
     size_t total = sizeof(CAPO);
     CPacketRows& rows = flow.GetPacketRows();
     for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next())
-        total += sizeof(CPacketRow) + sizeof(void*) + row->bytes.capacity() +
+        total += sizeof(CPacketRow) + sizeof(void*) + row->bytes.size() +
                  TextBytes(row->sourceAddress) + TextBytes(row->destAddress) +
                  TextBytes(row->description);
     if (flow.tcpSegments) {

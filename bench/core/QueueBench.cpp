@@ -5,6 +5,7 @@
 
 #include <array>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,3 +72,31 @@ static void FourWritersOneReader(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kWriters * perWriter);
 }
 BENCHMARK(FourWritersOneReader)->Arg(25000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same hand-off in batches: the writer puts a batch of frames under one lock, the reader
+// takes up to a batch at once, as the merge thread and the IP thread do.
+static void BatchesTwoThreads(benchmark::State& state) {
+    const int64_t total = state.range(0);
+    const auto batch = static_cast<size_t>(state.range(1));
+    for (auto _ : state) {
+        CIPQueue queue("IP Queue");
+        std::thread reader([&] {
+            std::vector<std::unique_ptr<CQueued_Object>> frames;
+            for (int64_t received = 0; received < total;) {
+                const size_t taken = queue.GetBatch(std::chrono::milliseconds(100), frames, batch);
+                frames.clear();
+                queue.Done(taken);
+                received += static_cast<int64_t>(taken);
+            }
+        });
+        std::vector<std::unique_ptr<CQueued_Object>> frames;
+        for (int64_t i = 0; i < total; ++i) {
+            frames.push_back(NewFrame());
+            if (frames.size() == batch || i + 1 == total)
+                queue.PutBatch(frames);
+        }
+        reader.join();
+    }
+    state.SetItemsProcessed(state.iterations() * total);
+}
+BENCHMARK(BatchesTwoThreads)->Args({100000, 64})->Unit(benchmark::kMillisecond)->UseRealTime();

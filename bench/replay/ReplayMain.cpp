@@ -3,7 +3,7 @@
 // line per call, registration and media stream the analyzer found.
 //
 // Usage: replay [--log FILE] [--figures] [--paced] [--max-calls N]
-//               [--reports DIR [--report-format N]] CAPTURE
+//               [--reports DIR [--report-format N]] [--baseline] CAPTURE
 //   --log FILE      writes the analyzer's debug log (level Info) to FILE
 //   --figures       prints the run's figures only, not the lists
 //   --paced         loads the file as the program's import does (a pause after every frame,
@@ -14,11 +14,14 @@
 //                   with every report selected that finished calls and rogue streams feed
 //   --report-format N
 //                   their output form: 0 HTML, 1 fixed-width text, 2 tab-separated (the default)
+//   --baseline      also reads the file with a bare libpcap loop after the analysis and prints
+//                   its rate beside the analyzer's, and their ratio (libpcap and pcapng files)
 // A replay lifts the limits of calls, registrations and rogue streams, as the program's replay
 // does; the figures say how many objects a limit refused all the same. Calls the analyzer has let
 // go are kept as their lines only, so a long capture does not hold every call it had.
 // Exits 0 after a whole run, 1 when the file cannot be replayed whole (missing, not a capture
 // file, truncated, no frames, no IPv4 frame), 2 on a usage error.
+#include "bench/replay/BareReadLoop.h"
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
 #include "bench/replay/ReplayReport.h"
@@ -65,6 +68,7 @@ struct Options {
     int maxCalls = CConfiguration::kReplayMaxCalls;
     std::string reportFolder;
     int reportFormat = kReportFormatTab;
+    bool baseline = false;
 };
 
 // The most calls --max-calls takes: the rogue-stream limit (twice as many) must stay an int.
@@ -72,7 +76,7 @@ constexpr long kMostCalls = 100000000;
 
 int Usage() {
     std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] "
-                         "[--reports DIR [--report-format N]] CAPTURE\n");
+                         "[--reports DIR [--report-format N]] [--baseline] CAPTURE\n");
     return 2;
 }
 
@@ -107,6 +111,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (format != "0" && format != "1" && format != "2")
                 return false;
             options.reportFormat = format[0] - '0';
+        } else if (argument == "--baseline") {
+            options.baseline = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return false;
         } else if (options.capture.empty()) {
@@ -255,6 +261,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: %s: %s\n", options.capture.c_str(), error.c_str());
         return 1;
     }
+    if (options.baseline && facts.format == CaptureFormat::Native) {
+        std::fprintf(stderr, "replay: %s: --baseline reads libpcap and pcapng files only\n",
+                     options.capture.c_str());
+        return 1;
+    }
 
     // No prompt may wait for an answer: there is nobody to give one.
     UserPrompt::SetQuiet(true);
@@ -329,6 +340,17 @@ int main(int argc, char** argv) {
     }
 
     PrintRunFigures(stdout, facts, figures);
+    if (options.baseline) {
+        // After the analysis: the file is as warm in the page cache for the loop as it was for
+        // the loader.
+        BareReadFigures bare;
+        if (!TimeBareReadLoop(options.capture, bare, error)) {
+            std::fprintf(stderr, "replay: %s: no bare read loop: %s\n", options.capture.c_str(),
+                         error.c_str());
+            return 1;
+        }
+        PrintBaselineFigures(stdout, figures, bare);
+    }
     if (!options.figuresOnly) {
         const std::vector<ReplayCallSummary> calls = collector->CallSummaries();
         PrintCallSummaries(stdout, calls);

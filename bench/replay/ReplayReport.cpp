@@ -1,5 +1,6 @@
 #include "bench/replay/ReplayReport.h"
 
+#include "bench/replay/BareReadLoop.h"
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
 #include "calls/MediaKeys.h"
@@ -188,6 +189,18 @@ void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const Replay
                  static_cast<long long>(figures.registrationsRefused));
     std::fprintf(out, "Rogue streams refused by the limit: %lld\n",
                  static_cast<long long>(figures.rogueStreamsRefused));
+}
+
+void PrintBaselineFigures(std::FILE* out, const ReplayFigures& figures,
+                          const BareReadFigures& bare) {
+    const double analyzer =
+        figures.seconds > 0 ? static_cast<double>(figures.framesAnalyzed) / figures.seconds : 0;
+    const double loop = bare.FramesPerSecond();
+    std::fprintf(out, "Bare read loop frames: %lld\n", static_cast<long long>(bare.frames));
+    std::fprintf(out, "Bare read loop seconds: %.6f\n", bare.seconds);
+    std::fprintf(out, "Bare read loop frames per second: %.0f\n", loop);
+    std::fprintf(out, "Analyzer share of the bare read loop: %.2f %%\n",
+                 loop > 0 ? 100.0 * analyzer / loop : 0);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class CRTP_Media_Channel;
+struct BareReadFigures;
 struct CaptureFileFacts;
 struct ReplayCallEntry;
 
@@ -33,6 +34,9 @@ struct ReplayFigures {
 // "#" line with its count and column names. Lines are ordered by stable keys so that two runs of
 // the same file print the same lists.
 void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const ReplayFigures& figures);
+// The bare libpcap loop's figures and the analyzer's rate as a share of its rate.
+void PrintBaselineFigures(std::FILE* out, const ReplayFigures& figures,
+                          const BareReadFigures& bare);
 void PrintCalls(std::FILE* out, const std::vector<ReplayCallEntry>& calls);
 void PrintRegistrations(std::FILE* out, const std::vector<ReplayCallEntry>& registrations);
 // The one place that lists media streams: the calls' and then the rogue ones.

@@ -48,10 +48,12 @@ whole() {
     done
 }
 
-# A file the replay must refuse: exit 1 and the reason on stderr, no figures on stdout.
+# A file the replay must refuse: exit 1 and the reason on stderr, no figures on stdout. Options
+# for the replay may follow the reason.
 refused() {
     local label=$1 file=$2 reason=$3 status
-    "$replay" "$file" > "$work/out" 2> "$work/err"
+    shift 3
+    "$replay" "$@" "$file" > "$work/out" 2> "$work/err"
     status=$?
     [ "$status" -eq 1 ] || fail "$label: exit $status, not 1"
     grep -q "$reason" "$work/err" || fail "$label: stderr lacks '$reason': $(cat "$work/err")"
@@ -84,6 +86,21 @@ if "$replay" --figures --paced "$testdata/wiki__sip-rtp-g711.pcap" > "$work/out"
 else
     fail "paced: exit $? ($(cat "$work/err"))"
 fi
+
+# The bare libpcap loop beside the analyzer: the same frames, both rates and their ratio.
+if "$replay" --figures --baseline "$testdata/wiki__sip-rtp-g711.pcap" > "$work/out" 2> "$work/err"; then
+    frames=$(oracle_frames wiki__sip-rtp-g711.pcap)
+    grep -qx "Bare read loop frames: $frames" "$work/out" ||
+        fail "baseline: no line 'Bare read loop frames: $frames'"
+    grep -q "^Bare read loop frames per second: [1-9][0-9]*$" "$work/out" ||
+        fail "baseline: no bare loop rate"
+    grep -q "^Analyzer share of the bare read loop: [0-9.]* %$" "$work/out" ||
+        fail "baseline: no ratio"
+else
+    fail "baseline: exit $? ($(cat "$work/err"))"
+fi
+"$replay" --figures "$testdata/wiki__sip-rtp-g711.pcap" > "$work/out" 2> "$work/err"
+! grep -q "^Bare read loop" "$work/out" || fail "no baseline asked, yet its lines printed"
 
 # A native recording of two frames.
 if "$replay" --figures "$source_dir/tests/data/fuzz/vora_loader/two_records.Vora" > "$work/out" 2> "$work/err"; then
@@ -129,6 +146,8 @@ refused text "$work/text.pcap" "not a libpcap, pcapng or native capture file"
 refused empty "$work/empty.pcap" "empty"
 refused cut "$work/cut.pcap" "truncated"
 refused header-only "$work/header-only.pcap" "no frames"
+refused native-baseline "$source_dir/tests/data/fuzz/vora_loader/two_records.Vora" \
+    "libpcap and pcapng files only" --baseline
 refused native-cut "$source_dir/tests/data/fuzz/vora_loader/truncated.Vora" "truncated"
 # Frames, but IPv6 ones: said as such, not as an empty file.
 refused ipv6 "$testdata/heplify__sip_ipv6_udp.pcap" "6 frames read, none IPv4"

@@ -296,3 +296,63 @@ TEST_F(APOListTest, ClearAndSnapshot) {
 }
 
 } // namespace
+
+namespace {
+
+// The key the IP layer builds from a datagram's header for a flow given by its texts.
+FlowKey HeaderKey(uint32_t source, int sourcePort, uint32_t dest, int destPort, uint8_t protocol) {
+    return FlowKey{source, dest, static_cast<uint16_t>(sourcePort), static_cast<uint16_t>(destPort),
+                   protocol};
+}
+
+} // namespace
+
+TEST_F(APOListTest, BinaryKeyFindsTheFlowOfItsTexts) {
+    auto flow = MakeFlow("192.168.10.1", 5060, "10.0.0.254", 40000);
+    ASSERT_EQ(list.Add(flow), 1);
+    list.Dispose(flow, false, 1);
+    EXPECT_EQ(flow->GetFlowKey(), HeaderKey(0xC0A80A01, 5060, 0x0A0000FE, 40000, 17));
+    EXPECT_EQ(list.Find(HeaderKey(0xC0A80A01, 5060, 0x0A0000FE, 40000, 17)), flow);
+    list.Dispose(flow, false, 1);
+    // Every field of the 5-tuple tells flows apart.
+    const FlowKey others[] = {
+        HeaderKey(0x0A0000FE, 5060, 0xC0A80A01, 40000, 17), // addresses swapped
+        HeaderKey(0xC0A80A01, 40000, 0x0A0000FE, 5060, 17), // ports swapped
+        HeaderKey(0xC0A80A01, 5060, 0x0A0000FE, 40000, 6),  // protocol
+        HeaderKey(0xC0A80A02, 5060, 0x0A0000FE, 40000, 17), // source address
+        HeaderKey(0xC0A80A01, 5061, 0x0A0000FE, 40000, 17), // source port
+    };
+    for (const FlowKey& key : others)
+        EXPECT_EQ(list.Find(key), nullptr);
+
+    // A flow made from a header's key has the texts of its addresses.
+    auto fromHeader = std::make_shared<CAPO>(HeaderKey(0x7F000001, 1, 0x0A000102, 2, 6),
+                                             &DefaultPacketParameters);
+    EXPECT_EQ(fromHeader->GetSourceAddress(), "127.0.0.1");
+    EXPECT_EQ(fromHeader->GetDestAddress(), "10.0.1.2");
+    EXPECT_EQ(fromHeader->GetKey(), "127.0.0.1:1::10.0.1.2:2::6");
+    ASSERT_EQ(list.Add(fromHeader), 1);
+    EXPECT_EQ(list.Find("127.0.0.1", 1, "10.0.1.2", 2, 6), fromHeader);
+}
+
+// A scan: every datagram another 5-tuple, every one kept by its layer. The table grows only
+// until the purge, which empties it again; it never grows without end.
+TEST_F(APOListTest, FloodOfDistinctTuplesIsPurged) {
+    ASSERT_TRUE(list.StartPurgeTimer(timers));
+    constexpr int kTuples = 20000;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < kTuples; ++i) {
+            const FlowKey key =
+                HeaderKey(0x0A000001, 40000 + round, 0x0A010000 + (i >> 8), 1 + (i & 0xFF), 6);
+            auto flow = list.Find(key);
+            ASSERT_EQ(flow, nullptr);
+            flow = std::make_shared<CAPO>(key, &DefaultPacketParameters);
+            list.Dispose(flow, true, 1);
+        }
+        EXPECT_EQ(list.GetCount(), static_cast<size_t>(kTuples));
+        clock.Advance(60s); // untyped and idle past the limit when the timer fires
+        ASSERT_TRUE(list.IsPurgeDue());
+        EXPECT_EQ(list.Find(HeaderKey(1, 1, 1, 1, 17)), nullptr); // runs the purge
+        EXPECT_EQ(list.GetCount(), 0u);
+    }
+}

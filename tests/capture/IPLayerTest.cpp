@@ -78,6 +78,30 @@ TEST_F(IPLayerTest, ProgramErrorsForUnusableFrames) {
     EXPECT_EQ(NetPackets(NetRow::Processed), 0);
 }
 
+// The frame's row and the UDP datagram's row are two windows on one copy of the captured bytes.
+TEST_F(IPLayerTest, RowsOfOneDatagramShareItsBytes) {
+    const Bytes frame = EthernetFrame(kRtpDatagram);
+    EXPECT_EQ(Feed(frame), 1);
+    auto flow = flows.Find("10.0.0.1", 20000, "10.0.0.2", 30000, 17);
+    ASSERT_NE(flow, nullptr);
+    ASSERT_EQ(flow->GetPacketRows().GetCount(), 2u);
+    const RowBytes& frameRow = flow->GetPacketRows().At(0)->bytes;
+    const RowBytes& udpRow = flow->GetPacketRows().At(1)->bytes;
+    EXPECT_TRUE(frameRow.SharesBufferWith(udpRow));
+    EXPECT_EQ(frameRow, frame);
+    EXPECT_EQ(udpRow, Bytes(kRtpDatagram.begin() + 20, kRtpDatagram.end()));
+    EXPECT_EQ(udpRow.data(), frameRow.data() + 14 + 20);
+    // A part of the frame's row shares its bytes; anything else is none of its business.
+    const RowBytes payload = frameRow.Window(udpRow.data() + 8, udpRow.size() - 8);
+    EXPECT_TRUE(payload.SharesBufferWith(frameRow));
+    EXPECT_EQ(payload.size(), udpRow.size() - 8);
+    EXPECT_TRUE(frameRow.Window(frame.data(), frame.size()).empty());
+    EXPECT_TRUE(frameRow.Window(frameRow.data() + 1, frameRow.size()).empty());
+    EXPECT_TRUE(frameRow.Window(frameRow.data(), 0).empty());
+    EXPECT_EQ(frameRow.Window(frameRow.data(), frameRow.size()).size(), frameRow.size());
+    flows.Dispose(flow, false, 1);
+}
+
 TEST_F(IPLayerTest, EthernetFrameMakesAFlowWithItsRowAndReachesTheAnalyzer) {
     const Bytes frame = EthernetFrame(kRtpDatagram);
     EXPECT_EQ(Feed(frame), 1);

@@ -289,3 +289,59 @@ TEST_F(QueueTest, PeerMessageQueueDeletesThroughTheVirtualDestructor) {
 }
 
 } // namespace
+
+// Batches: one hand-off moves many items in their order, and the items a reader holds still
+// count until it is done with them, so a wait for the queue to drain waits for them too.
+TEST(QueueBatchTest, PutAndGetInBatchesKeepOrderAndCount) {
+    TrackedQueue queue("batches");
+    std::vector<std::unique_ptr<Tracked>> in;
+    for (int i = 0; i < 5; ++i)
+        in.push_back(Make(i));
+    ASSERT_TRUE(queue.PutBatch(in));
+    EXPECT_TRUE(in.empty());
+    ASSERT_TRUE(queue.Put(Make(5)));
+    EXPECT_EQ(queue.GetCount(), 6u);
+
+    std::vector<std::unique_ptr<Tracked>> out;
+    ASSERT_EQ(queue.GetBatch(0ms, out, 4), 4u);
+    EXPECT_EQ(queue.GetCount(), 6u); // four in the reader's hands, two waiting
+    queue.Done(3);
+    EXPECT_EQ(queue.GetCount(), 3u);
+    ASSERT_EQ(queue.GetBatch(0ms, out, 10), 2u);
+    queue.Done(3);
+    EXPECT_TRUE(queue.IsEmpty());
+    ASSERT_EQ(out.size(), 6u);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(out[static_cast<size_t>(i)]->value, i);
+    EXPECT_EQ(queue.GetBatch(0ms, out, 10), 0u); // empty: nothing, at once
+}
+
+TEST(QueueBatchTest, StoppedQueueRefusesBatchWhole) {
+    TrackedQueue queue("stopped");
+    ASSERT_TRUE(queue.Stop());
+    std::vector<std::unique_ptr<Tracked>> in;
+    in.push_back(Make(1));
+    in.push_back(Make(2));
+    EXPECT_FALSE(queue.PutBatch(in));
+    EXPECT_EQ(in.size(), 2u); // still the caller's
+    std::vector<std::unique_ptr<Tracked>> out;
+    EXPECT_EQ(queue.GetBatch(10ms, out, 8), 0u);
+}
+
+TEST(QueueBatchTest, BatchWakesWaitingReader) {
+    TrackedQueue queue("wake");
+    auto reader = std::async(std::launch::async, [&queue] {
+        std::vector<std::unique_ptr<Tracked>> out;
+        const size_t taken = queue.GetBatch(5000ms, out, 8);
+        queue.Done(taken);
+        return taken;
+    });
+    std::this_thread::sleep_for(20ms);
+    std::vector<std::unique_ptr<Tracked>> in;
+    in.push_back(Make(1));
+    in.push_back(Make(2));
+    ASSERT_TRUE(queue.PutBatch(in));
+    const size_t taken = reader.get();
+    EXPECT_GE(taken, 1u);
+    EXPECT_EQ(queue.GetCount(), 2u - taken);
+}
