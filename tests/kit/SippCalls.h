@@ -11,6 +11,9 @@ namespace testkit {
 // callee that echoes the media (sipp's "uas" scenario) and a caller that plays sipp's G.711
 // A-law recording (the "uac_pcap" scenario, with RFC 2833 key presses). The callee listens on
 // `sipPort` with media from `mediaPort`; the caller uses sipPort + 2 and mediaPort + 1000.
+// Tests run side by side and capture the loopback adapter with a filter of mediaPort to
+// mediaPort + 1100: each takes SIP ports of its own (35070, 35170, ...) and media ports 1200
+// apart (40000, 41200, 42400, 43600, 44800), so none binds or captures another's traffic.
 class SippCalls {
 public:
     SippCalls(const std::filesystem::path& folder, int sipPort, int mediaPort);

@@ -120,7 +120,7 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
         GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
     WriteOptions({{"AutoStart", "TRUE"},
                   {"Network Adapter", "lo"},
-                  {"Packet Filter", "udp and (port 35070 or port 35072 or portrange 36000-37100)"},
+                  {"Packet Filter", "udp and (port 35070 or port 35072 or portrange 40000-41100)"},
                   {"LogLevel", "2"},
                   {"Maximum Calls", "100"},
                   {"Persistent Watches", "TRUE"},
@@ -140,7 +140,7 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
     ASSERT_TRUE(Start(program));
     ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
 
-    testkit::SippCalls sipp(dir / "sipp", 35070, 36000);
+    testkit::SippCalls sipp(dir / "sipp", 35070, 40000);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(3, &sippOutput)) << sippOutput;
     // The last BYE and its answer reach the analyzer within moments.
@@ -284,7 +284,7 @@ TEST_F(ProgramTest, AlertsOfALiveRunReachSnmptrapdWithoutAWindow) {
 
     WriteOptions({{"AutoStart", "TRUE"},
                   {"Network Adapter", "lo"},
-                  {"Packet Filter", "udp and (port 35170 or port 35172 or portrange 36100-37200)"},
+                  {"Packet Filter", "udp and (port 35170 or port 35172 or portrange 41200-42300)"},
                   {"LogLevel", "2"},
                   {"Maximum Calls", "100"},
                   {"SNMP Send Alert Traps", "TRUE"},
@@ -300,7 +300,7 @@ TEST_F(ProgramTest, AlertsOfALiveRunReachSnmptrapdWithoutAWindow) {
     testkit::ChildProcess program;
     ASSERT_TRUE(Start(program));
     ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
-    testkit::SippCalls sipp(dir / "sipp", 35170, 36100);
+    testkit::SippCalls sipp(dir / "sipp", 35170, 41200);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(1, &sippOutput)) << sippOutput;
 

@@ -49,7 +49,7 @@ TEST_F(DatabaseProgramTest, QuietRunStoresOneCallSummaryPerSippCall) {
     {
         std::ofstream file(dir / "Vantora.cfg");
         file << "[Configuration]\nAutoStart=TRUE\nNetwork Adapter=lo\n"
-             << "Packet Filter=udp and (port 35270 or port 35272 or portrange 36200-37300)\n"
+             << "Packet Filter=udp and (port 35270 or port 35272 or portrange 42400-43500)\n"
              << "LogLevel=3\nMaximum Calls=100\nDatabase Enabled=TRUE\n"
              << "Database Server=" << account.server << "\nDatabase User=" << account.user
              << "\nDatabase Password=" << account.password << "\n";
@@ -61,7 +61,7 @@ TEST_F(DatabaseProgramTest, QuietRunStoresOneCallSummaryPerSippCall) {
         testkit::WaitForText(dir / "program.out", "vantora: started as instance", 20s, &said))
         << said << Log();
 
-    testkit::SippCalls sipp(dir / "sipp", 35270, 36200);
+    testkit::SippCalls sipp(dir / "sipp", 35270, 42400);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(3, &sippOutput)) << sippOutput;
     std::this_thread::sleep_for(1s);

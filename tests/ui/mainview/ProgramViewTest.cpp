@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kSipPort = 35370;
-constexpr int kMediaPort = 37400;
+constexpr int kMediaPort = 43600;
 
 int Count(const std::string& text, const std::string& part) {
     int count = 0;

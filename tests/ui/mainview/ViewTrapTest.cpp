@@ -35,8 +35,8 @@
 
 namespace {
 
-constexpr int kSipPort = 35270;
-constexpr int kMediaPort = 36300;
+constexpr int kSipPort = 35470;
+constexpr int kMediaPort = 44800;
 
 int CountOf(const std::string& text, const std::string& part) {
     int count = 0;
