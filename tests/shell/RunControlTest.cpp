@@ -156,6 +156,10 @@ TEST_F(RunControlTest, KeepsRunningAfterTheFileWhenAskedTo) {
     EXPECT_EQ(sink->Count(UM_REFRESH_VIEW), 1u);
     EXPECT_TRUE(doc.IsRunning());
     EXPECT_EQ(log.Count(" pps"), 1);
+    // The run's calls, registrations and rogue streams have their timer queue while it lasts.
+    EXPECT_NE(CDataConnection::GetTimerQueue(), nullptr);
+    EXPECT_TRUE(doc.StopAnalyzer(false));
+    EXPECT_EQ(CDataConnection::GetTimerQueue(), nullptr);
 }
 
 TEST_F(RunControlTest, AppendQuestionAfterAReplayWithData) {
