@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -28,6 +29,19 @@ public:
     bool WaitForCount(size_t count,
                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     void Clear();
+    // The objects of the messages with this number that are `T`s, in arrival order; `Posted` is
+    // the type the messages were posted with (a base of `T`).
+    template <class T, class Posted = T>
+    std::vector<std::shared_ptr<T>> Objects(unsigned id) const {
+        std::vector<std::shared_ptr<T>> objects;
+        for (const ViewMessage& message : Messages()) {
+            if (message.id != id)
+                continue;
+            if (auto object = std::dynamic_pointer_cast<T>(message.Object<Posted>()))
+                objects.push_back(std::move(object));
+        }
+        return objects;
+    }
 
 private:
     mutable std::mutex m_mutex;

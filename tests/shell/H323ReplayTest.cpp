@@ -134,24 +134,10 @@ protected:
     }
 
     std::vector<std::shared_ptr<CH323Call>> PostedCalls() const {
-        std::vector<std::shared_ptr<CH323Call>> calls;
-        for (const ViewMessage& message : sink->Messages()) {
-            if (message.id != UM_ADD_CALL)
-                continue;
-            if (auto call = std::dynamic_pointer_cast<CH323Call>(message.Object<CVoIPCall>()))
-                calls.push_back(call);
-        }
-        return calls;
+        return sink->Objects<CH323Call, CVoIPCall>(UM_ADD_CALL);
     }
     std::vector<std::shared_ptr<CH323Call>> PostedRegistrations() const {
-        std::vector<std::shared_ptr<CH323Call>> registrations;
-        for (const ViewMessage& message : sink->Messages()) {
-            if (message.id != UM_ADD_REGISTRATION)
-                continue;
-            if (auto call = std::dynamic_pointer_cast<CH323Call>(message.Object<CVoIPCall>()))
-                registrations.push_back(call);
-        }
-        return registrations;
+        return sink->Objects<CH323Call, CVoIPCall>(UM_ADD_REGISTRATION);
     }
     size_t RogueStreams() const {
         return sink->Count(UM_ADD_ROGUE_AUDIO) + sink->Count(UM_ADD_ROGUE_VIDEO);

@@ -157,14 +157,7 @@ protected:
 
     // The SIP calls the replay posted, in order.
     std::vector<std::shared_ptr<CSipCall>> PostedCalls() const {
-        std::vector<std::shared_ptr<CSipCall>> calls;
-        for (const ViewMessage& message : sink->Messages()) {
-            if (message.id != UM_ADD_CALL)
-                continue;
-            if (auto call = std::dynamic_pointer_cast<CSipCall>(message.Object<CVoIPCall>()))
-                calls.push_back(call);
-        }
-        return calls;
+        return sink->Objects<CSipCall, CVoIPCall>(UM_ADD_CALL);
     }
 };
 
