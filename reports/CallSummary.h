@@ -205,6 +205,13 @@ public:
     // Reads the extended 126-column line; fields past the line's end become empty.
     void FromTabText(const std::string& line);
 
+    // ---- Peer documents.
+    // Fills the fields that the document's call summary elements carry (the record is not
+    // cleared first); a text that is not a well-formed peer document changes nothing.
+    void FromXml(const std::string& document);
+    // FromXml, then the layout 2 tab line into `out`.
+    std::string& XmlToTabText(const std::string& document, std::string& out);
+
     // ---- Dial plans.
     // False when an enabled plan that applies to the call's protocol holds its numbers' lengths.
     static bool CheckDialPlans(const CVoIPCall* call, const std::vector<CDialPlan>& plans);
