@@ -1,7 +1,7 @@
 #include "peerxml/CallSummaryRows.h"
 
 #include "core/Configuration.h"
-#include "peerxml/NumberText.h"
+#include "platform/markup/NumberText.h"
 #include "peerxml/database/MySQLDatabase.h"
 #include "reports/CallSummary.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "core/SecretProtection.h"
-#include "peerxml/NumberText.h"
+#include "platform/markup/NumberText.h"
 #include "platform/StrFormat.h"
 
 #include <fstream>

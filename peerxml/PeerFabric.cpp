@@ -5,7 +5,7 @@
 #include "peerxml/ConfigurationElements.h"
 #include "peerxml/ControlElements.h"
 #include "peerxml/EventElements.h"
-#include "peerxml/NumberText.h"
+#include "platform/markup/NumberText.h"
 #include "peerxml/PeerXmlElements.h"
 #include "peerxml/TestElements.h"
 #include "peerxml/XmlText.h"

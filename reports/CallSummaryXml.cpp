@@ -4,49 +4,16 @@
 
 #include "platform/StrFormat.h"
 #include "platform/markup/Markup.h"
+#include "platform/markup/NumberText.h"
 
-#include <cctype>
-#include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
 using S = CCallSummary;
-
-// Numbers are read as the peer document reader reads them: the leading decimal digits, held
-// within the type's range; a real that is not a finite number is 0.
-int64_t ReadInt64(const std::string& text) {
-    size_t at = 0;
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
-        ++at;
-    bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-'))
-        negative = text[at++] == '-';
-    int64_t value = 0;
-    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        const int digit = text[at] - '0';
-        if (value > (INT64_MAX - digit) / 10)
-            return negative ? INT64_MIN : INT64_MAX;
-        value = value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
-
-int ReadInt(const std::string& text) {
-    const int64_t value = ReadInt64(text);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-double ReadReal(const std::string& text) {
-    const double value = std::atof(text.c_str());
-    return std::isfinite(value) ? value : 0.0;
-}
+using NumberText::ReadInt;
+using NumberText::ReadInt64;
+using NumberText::ReadReal;
 
 // Attribute readers of the current element, each in the format its field is shown in.
 class Attributes {
@@ -60,7 +27,7 @@ public:
         return StrFormat("%lld", static_cast<long long>(ReadInt64(Text(name))));
     }
     std::string UIntText(const char* name) const {
-        return StrFormat("%u", static_cast<uint32_t>(ReadInt64(Text(name))));
+        return StrFormat("%u", NumberText::ReadUInt32(Text(name)));
     }
     std::string RealText(const char* name) const {
         return StrFormat("%0.3f", ReadReal(Text(name)));

@@ -1,4 +1,4 @@
-#include "peerxml/NumberText.h"
+#include "platform/markup/NumberText.h"
 
 #include <cctype>
 #include <climits>
