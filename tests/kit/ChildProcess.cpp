@@ -2,6 +2,7 @@
 
 #include "tests/kit/TestPaths.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -40,9 +41,17 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& env) {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // A variable given here replaces the inherited one of its name: the child's getenv would
+    // find whichever comes first.
+    const auto given = [&env](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(env.begin(), env.end(),
+                           [&name](const std::string& set) { return set.rfind(name, 0) == 0; });
+    };
     std::vector<std::string> envp;
     for (char** entry = environ; *entry != nullptr; ++entry)
-        envp.emplace_back(*entry);
+        if (!given(*entry))
+            envp.emplace_back(*entry);
     envp.insert(envp.end(), env.begin(), env.end());
     std::vector<char*> argPointers = Pointers(argv);
     std::vector<char*> envPointers = Pointers(envp);

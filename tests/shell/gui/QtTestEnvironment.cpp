@@ -11,7 +11,8 @@ namespace {
 class QtEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // Window tests never need a display, whatever the shell that runs them has set.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
         m_application = std::make_unique<QApplication>(m_argc, m_argv);
         // Frames come and go test by test; none of them ends the application.
         QApplication::setQuitOnLastWindowClosed(false);

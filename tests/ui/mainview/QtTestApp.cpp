@@ -11,7 +11,8 @@ namespace testkit {
 void EnsureQtApp() {
     if (QApplication::instance())
         return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Window tests never need a display, whatever the shell that runs them has set.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "ui_mainview_tests";
     static char* argv[] = {name, nullptr};
