@@ -249,16 +249,16 @@ void CDataConnection::AttachFlow(const std::shared_ptr<CAPO>& flow) {
     std::shared_ptr<CAPO> oldest;
     {
         std::lock_guard lock(m_flowLock);
-        const auto found = m_flows.find(flow->GetKey());
-        if (found != m_flows.end()) {
-            if (found->second.flow == flow)
+        const uint64_t order = ++m_flowsAttached;
+        const auto [entry, added] = m_flows.try_emplace(flow->GetKey(), AttachedFlow{flow, order});
+        if (!added) {
+            if (entry->second.flow == flow)
                 return;
-            replaced = std::exchange(found->second.flow, flow);
-            found->second.order = ++m_flowsAttached;
-        } else {
-            if (m_flows.size() >= kMaxFlows)
-                oldest = DetachOldestFlowLocked();
-            m_flows.emplace(flow->GetKey(), AttachedFlow{flow, ++m_flowsAttached});
+            replaced = std::exchange(entry->second.flow, flow);
+            entry->second.order = order;
+        } else if (m_flows.size() > kMaxFlows) {
+            // The flow just attached is the newest, so never the one let go.
+            oldest = DetachOldestFlowLocked();
         }
     }
     // Their rows and counters went to this connection with its messages: nothing is lost.
