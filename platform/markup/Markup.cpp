@@ -28,6 +28,19 @@ std::vector<size_t> LineStarts(std::string_view text) {
     return starts;
 }
 
+// XML cannot carry control characters other than tab and the line ends; a lenient parse lets
+// them through raw or as references. They are dropped here, so a value read is a value that can
+// be written back.
+std::string WithoutControlCharacters(std::string_view value) {
+    std::string kept;
+    kept.reserve(value.size());
+    for (char c : value) {
+        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\r' || c == '\n')
+            kept.push_back(c);
+    }
+    return kept;
+}
+
 } // namespace
 
 CMarkup::CMarkup() : m_tree(std::make_unique<Tree>()) {}
@@ -100,7 +113,7 @@ std::string CMarkup::GetAttrib(std::string_view name) const {
         return {};
     for (pugi::xml_attribute attribute : m_tree->current.attributes()) {
         if (name == attribute.name())
-            return attribute.value();
+            return WithoutControlCharacters(attribute.value());
     }
     return {};
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,10 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string written = reader.GetRoot()->ToXml();
         CPeerFabric again;
         // The root's own text is a whole document of its own.
-        if (!again.ParseDocument(written) || again.GetRoot() == nullptr)
+        if (!again.ParseDocument(written) || again.GetRoot() == nullptr) {
+            std::fprintf(stderr, "unreadable text:\n%s\n", written.c_str());
             __builtin_trap();
-        if (again.GetRoot()->ToXml() != written)
+        }
+        if (const std::string rewritten = again.GetRoot()->ToXml(); rewritten != written) {
+            std::fprintf(stderr, "first text:\n%s\nsecond text:\n%s\n", written.c_str(),
+                         rewritten.c_str());
             __builtin_trap();
+        }
     }
     reader.ParseElement(text);
     CSettings settings;

@@ -64,3 +64,14 @@ TEST(MarkupTest, RefusesAnOversizedText) {
     CMarkup xml;
     EXPECT_FALSE(xml.SetDoc(text));
 }
+
+TEST(MarkupTest, DropsControlCharactersXmlCannotCarry) {
+    // A peer writing raw control bytes, or references to them, gives values without them: what
+    // is read can be written back and read again to the same value.
+    CMarkup xml;
+    ASSERT_TRUE(xml.SetDoc("<a id=\"\x0c\x0cp1\x1a\" end=\"&#1;\" keep=\"x&#9;y\" />"));
+    ASSERT_TRUE(xml.FindElem());
+    EXPECT_EQ(xml.GetAttrib("id"), "p1");
+    EXPECT_EQ(xml.GetAttrib("end"), "");
+    EXPECT_EQ(xml.GetAttrib("keep"), "x\ty");
+}
