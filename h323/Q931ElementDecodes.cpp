@@ -242,8 +242,7 @@ constexpr Named kRedirectionReasons[] = {
     {15, "Call Forwarding Unconditional Or Systematic Call Redirection"},
 };
 
-template <size_t N>
-std::string_view Lookup(const Named (&table)[N], int value,
+std::string_view Lookup(std::span<const Named> table, int value,
                         std::string_view otherwise = kReservedValue) {
     for (const Named& row : table) {
         if (row.value == value)
@@ -375,20 +374,15 @@ void DecodeProgressIndicator(std::span<const uint8_t> contents, std::string& out
 
 namespace {
 
-// Octet 3 of a party number: type of number and, for the types that have one, the plan.
-void NumberType(Decode& d, uint8_t octet, const char* planName, const Named* plans,
-                size_t planCount, bool planForEveryType) {
+// Octet 3 of a party number: type of number and, for the types that have one (every type for
+// a redirecting number), the numbering plan.
+void NumberType(Decode& d, uint8_t octet, const char* planName, std::span<const Named> plans,
+                bool planForEveryType) {
     d.Extension(octet);
     const int type = Bits(octet, 7, 5);
     d.Field("Type Of Number", Lookup(kNumberTypes, type));
-    std::string_view plan = kReservedValue;
-    if (planForEveryType || type == 0 || type == 1 || type == 2 || type == 4) {
-        for (size_t i = 0; i < planCount; ++i) {
-            if (plans[i].value == Bits(octet, 4, 1))
-                plan = plans[i].text;
-        }
-    }
-    d.Field(planName, plan);
+    const bool hasPlan = planForEveryType || type == 0 || type == 1 || type == 2 || type == 4;
+    d.Field(planName, hasPlan ? Lookup(plans, Bits(octet, 4, 1)) : kReservedValue);
 }
 
 } // namespace
@@ -398,7 +392,7 @@ void DecodePartyNumber(std::span<const uint8_t> contents, std::string& out) {
     uint8_t octet = 0;
     if (!d.NextOctet("3", octet))
         return;
-    NumberType(d, octet, "Numbering Plan", kNumberingPlans, std::size(kNumberingPlans), false);
+    NumberType(d, octet, "Numbering Plan", kNumberingPlans, false);
 }
 
 void DecodeRedirectingNumber(std::span<const uint8_t> contents, std::string& out) {
@@ -406,8 +400,7 @@ void DecodeRedirectingNumber(std::span<const uint8_t> contents, std::string& out
     uint8_t octet = 0;
     if (!d.NextOctet("3", octet))
         return;
-    NumberType(d, octet, "Numbering Plan ID", kRedirectingPlans, std::size(kRedirectingPlans),
-               true);
+    NumberType(d, octet, "Numbering Plan ID", kRedirectingPlans, true);
     if (!d.NextOctet("4", octet))
         return;
     d.Extension(octet);

@@ -196,6 +196,11 @@ TEST_F(H323DetailTextTest, ElementDecodes) {
           "          Extension\n            Extension Bit is Set\n          Type Of Number\n"
           "            Unknown\n          Numbering Plan\n            ISDN/Telephony Numbering\n"},
          {}},
+        {"called party number of a type without plan",
+         "0802f7f40570025131",
+         {"          Type Of Number\n            Reserved Value\n"
+          "          Numbering Plan\n            Reserved Value\n"},
+         {}},
         {"call state and progress",
          "0802f7f4031401c21e028288",
          {"          Coding Standard\n            Standard Defined For Network\n"
