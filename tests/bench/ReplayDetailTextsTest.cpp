@@ -1,6 +1,8 @@
 // The replay program's --detail-texts file: the detail text of every signalling row of every
 // call and registration of a shared capture, as the call traces and the packet views ask for
 // them, checked against what tshark 4.0 reads in the same frames.
+#include "tests/capture/LinkFrames.h"
+#include "tests/h323/H323Messages.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/TestPaths.h"
 
@@ -65,11 +67,14 @@ protected:
 
     // The detail text file of a replay of a shared capture; empty when the replay failed.
     std::string Replay(const std::string& capture, const std::vector<std::string>& more = {}) {
+        return ReplayFile(testkit::SharedTestData(capture), more);
+    }
+    std::string ReplayFile(const fs::path& capture, const std::vector<std::string>& more = {}) {
         testkit::ChildProcess replay;
         const fs::path texts = dir / "texts.txt";
         std::vector<std::string> arguments = {"--detail-texts", texts.string()};
         arguments.insert(arguments.end(), more.begin(), more.end());
-        arguments.push_back(testkit::SharedTestData(capture).string());
+        arguments.push_back(capture.string());
         if (!replay.Start(VANTORA_REPLAY_PROGRAM, arguments, dir.Path(), dir / "listing.txt",
                           {"TZ=UTC"}))
             return std::string();
@@ -177,6 +182,40 @@ TEST_F(ReplayDetailTextsTest, RasMessagesOfRegistrationsAndAdmissions) {
                         "          Numbering Plan\n            ISDN/Telephony Numbering\n"));
     }
     EXPECT_TRUE(abilis);
+}
+
+// A disengage request that carries two H.460.9 reports (the vector of the h323 tests, which
+// tshark reads as two final QosMonitoringReportData of 10.0.0.2:5004 with 12 packets lost and
+// mean jitter 80, and of 10.0.0.2:5006 with 3 lost and jitter 40), sent to a gatekeeper.
+TEST_F(ReplayDetailTextsTest, QosReportsOfADisengageRequest) {
+    const testkit::Bytes drq = h323test::Hex(
+        "3e000300004111111111111111111111111111111111002a232002110022222222222222222222222222222222"
+        "430240000900004000010017200112000a000002138c400a000002138d0042000c0050400009000040000100"
+        "17200112000a000002138e400a000002138f004200030028");
+    const fs::path capture = dir / "drq.pcap";
+    ASSERT_TRUE(testkit::WriteLinkTypeFile(
+        capture, DLT_EN10MB,
+        {{testkit::EthernetFrame(testkit::Ipv4Datagram(17, {10, 0, 0, 2}, {10, 0, 0, 9},
+                                                       testkit::UdpDatagram(2000, 1719, drq))),
+          1700000000000000}}));
+    const std::vector<DetailBlock> blocks = Blocks(ReplayFile(capture));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].row, "RAS DRQ");
+    const std::string& text = blocks[0].text;
+    EXPECT_TRUE(Has(text, "\n\n\nvalue RasMessage ::= disengageRequest : {\n"));
+    const size_t first = text.find("\n\nH.460.9 QOS Monitoring Report Data\n\n");
+    const size_t second = text.find("\n\nH.460.9 QOS Monitoring Report Data\n\n", first + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.find("H.460.9 QOS Monitoring Report Data", second + 3), std::string::npos);
+    const std::string one = text.substr(first, second - first);
+    const std::string two = text.substr(second);
+    EXPECT_TRUE(Has(one, "ip 10.0.0.2,\n          port 5004\n")) << one;
+    EXPECT_TRUE(Has(one, "cumulativeNumberOfPacketsLost 12,\n        meanJitter 80\n")) << one;
+    EXPECT_TRUE(Has(two, "ip 10.0.0.2,\n          port 5006\n")) << two;
+    EXPECT_TRUE(Has(two, "cumulativeNumberOfPacketsLost 3,\n        meanJitter 40\n")) << two;
+    for (const std::string& report : {one, two})
+        EXPECT_TRUE(Has(report, "\n\n\nLength = 23\n\n0000: 20 01 12 00 0A 00 00 02 13 "))
+            << report;
 }
 
 TEST_F(ReplayDetailTextsTest, SipRowsComeAsTheirTraceTexts) {
