@@ -99,7 +99,7 @@ size_t CReplayCollector::SweepLetGo() {
         const std::vector<std::string> rtcp = entry.call->GetRTCPMediaKeys();
         entry.rtpKeys.insert(rtp.begin(), rtp.end());
         entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
-        summaries.push_back(SummarizeCall(entry));
+        summaries.push_back(SummarizeCall(entry, m_detailTexts));
     }
     std::lock_guard lock(m_lock);
     m_summaries.insert(m_summaries.end(), std::make_move_iterator(summaries.begin()),
@@ -151,7 +151,7 @@ std::vector<ReplayCallEntry> CReplayCollector::Registrations() const {
 std::vector<ReplayCallSummary> CReplayCollector::Summaries(bool registrations) const {
     std::vector<ReplayCallSummary> summaries;
     for (const ReplayCallEntry& entry : Sorted(registrations))
-        summaries.push_back(SummarizeCall(entry));
+        summaries.push_back(SummarizeCall(entry, m_detailTexts));
     {
         std::lock_guard lock(m_lock);
         for (const ReplayCallSummary& summary : m_summaries)

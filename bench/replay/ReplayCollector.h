@@ -55,11 +55,15 @@ public:
     std::vector<std::shared_ptr<CRTP_Media_Channel>> RogueStreams() const;
     // How many messages with this number arrived.
     uint64_t Count(unsigned id) const;
+    // Keeps the detail texts of every call's and registration's signalling rows in their
+    // summaries (set before the run; the texts are held until the end).
+    void KeepDetailTexts() { m_detailTexts = true; }
 
 private:
     std::vector<ReplayCallEntry> Sorted(bool registrations) const;
     std::vector<ReplayCallSummary> Summaries(bool registrations) const;
 
+    bool m_detailTexts = false;
     mutable std::mutex m_lock;
     // The held calls by address; an entry is dropped from both when its call is summarized.
     std::unordered_map<const CVoIPCall*, ReplayCallEntry> m_entries; // guarded by m_lock

@@ -3,7 +3,7 @@
 // line per call, registration and media stream the analyzer found.
 //
 // Usage: replay [--log FILE] [--figures] [--paced] [--max-calls N]
-//               [--reports DIR [--report-format N]] [--baseline] CAPTURE
+//               [--reports DIR [--report-format N]] [--detail-texts FILE] [--baseline] CAPTURE
 //   --log FILE      writes the analyzer's debug log (level Info) to FILE
 //   --figures       prints the run's figures only, not the lists
 //   --paced         loads the file as the program's import does (a pause after every frame,
@@ -14,6 +14,10 @@
 //                   with every report selected that finished calls and rogue streams feed
 //   --report-format N
 //                   their output form: 0 HTML, 1 fixed-width text, 2 tab-separated (the default)
+//   --detail-texts FILE
+//                   writes into FILE the detail text of every signalling row (RAS, H.225.0,
+//                   H.245, SIP) of every call and registration, as the call traces and packet
+//                   views show them, in the lists' order (the texts are held until the end)
 //   --baseline      also reads the file with a bare libpcap loop after the analysis and prints
 //                   its rate beside the analyzer's, and their ratio (libpcap and pcapng files)
 // A replay lifts the limits of calls, registrations and rogue streams, as the program's replay
@@ -51,6 +55,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -68,6 +73,7 @@ struct Options {
     int maxCalls = CConfiguration::kReplayMaxCalls;
     std::string reportFolder;
     int reportFormat = kReportFormatTab;
+    std::string detailTexts;
     bool baseline = false;
 };
 
@@ -76,7 +82,8 @@ constexpr long kMostCalls = 100000000;
 
 int Usage() {
     std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] "
-                         "[--reports DIR [--report-format N]] [--baseline] CAPTURE\n");
+                         "[--reports DIR [--report-format N]] [--detail-texts FILE] [--baseline] "
+                         "CAPTURE\n");
     return 2;
 }
 
@@ -111,6 +118,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (format != "0" && format != "1" && format != "2")
                 return false;
             options.reportFormat = format[0] - '0';
+        } else if (argument == "--detail-texts" && i + 1 < argc) {
+            options.detailTexts = argv[++i];
         } else if (argument == "--baseline") {
             options.baseline = true;
         } else if (argument.size() > 1 && argument[0] == '-') {
@@ -248,6 +257,26 @@ private:
     bool m_started = false;
 };
 
+// The --detail-texts file, opened before the run so that a path it cannot write to fails at once.
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using DetailTextFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Writes the detail texts and closes the file; false, said on stderr, when they are not written
+// whole.
+bool WriteDetailTexts(DetailTextFile file, const std::string& path,
+                      const std::vector<ReplayCallSummary>& calls,
+                      const std::vector<ReplayCallSummary>& registrations) {
+    PrintDetailTextSummaries(file.get(), calls, registrations);
+    const bool written = std::ferror(file.get()) == 0;
+    if (std::fclose(file.release()) != 0 || !written) {
+        std::fprintf(stderr, "replay: cannot write the detail texts to %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -279,7 +308,19 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    DetailTextFile detailTexts;
+    if (!options.detailTexts.empty()) {
+        detailTexts.reset(std::fopen(options.detailTexts.c_str(), "w"));
+        if (!detailTexts) {
+            std::fprintf(stderr, "replay: cannot write the detail texts to %s: %s\n",
+                         options.detailTexts.c_str(), std::strerror(errno));
+            return 1;
+        }
+    }
+
     auto collector = std::make_shared<CReplayCollector>();
+    if (detailTexts)
+        collector->KeepDetailTexts();
     ScopedViewMessageSink sink(collector);
     ReplayFigures figures;
     figures.path = options.capture;
@@ -351,11 +392,17 @@ int main(int argc, char** argv) {
         }
         PrintBaselineFigures(stdout, figures, bare);
     }
-    if (!options.figuresOnly) {
+    if (!options.figuresOnly || detailTexts) {
         const std::vector<ReplayCallSummary> calls = collector->CallSummaries();
-        PrintCallSummaries(stdout, calls);
-        PrintRegistrationSummaries(stdout, collector->RegistrationSummaries());
-        PrintMediaStreamSummaries(stdout, calls, collector->RogueStreams());
+        const std::vector<ReplayCallSummary> registrations = collector->RegistrationSummaries();
+        if (!options.figuresOnly) {
+            PrintCallSummaries(stdout, calls);
+            PrintRegistrationSummaries(stdout, registrations);
+            PrintMediaStreamSummaries(stdout, calls, collector->RogueStreams());
+        }
+        if (detailTexts &&
+            !WriteDetailTexts(std::move(detailTexts), options.detailTexts, calls, registrations))
+            return 1;
     }
     StopVoiceQuality();
     CloseLogFile();

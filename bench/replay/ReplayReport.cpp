@@ -3,6 +3,7 @@
 #include "bench/replay/BareReadLoop.h"
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
+#include "bench/replay/ReplayDetailTexts.h"
 #include "calls/MediaKeys.h"
 #include "calls/QualityRollup.h"
 #include "calls/SkinnyCall.h"
@@ -343,13 +344,15 @@ void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls
         std::fputs(line.c_str(), out);
 }
 
-ReplayCallSummary SummarizeCall(const ReplayCallEntry& entry) {
+ReplayCallSummary SummarizeCall(const ReplayCallEntry& entry, bool detailTexts) {
     CVoIPCall& call = *entry.call;
     ReplayCallSummary summary;
     summary.start = StartTime(call);
     summary.identifier = call.GetCallIdentifierText();
     summary.arrival = entry.arrival;
     summary.registration = entry.registration || call.IsRegistration();
+    if (detailTexts)
+        summary.detailTexts = ReplayDetailTexts(call, summary.registration);
     if (summary.registration) {
         summary.line = RegistrationLine(call);
         return summary;
@@ -380,6 +383,16 @@ void PrintRegistrationSummaries(std::FILE* out,
     PrintRegistrationsHeader(out, registrations.size());
     for (const ReplayCallSummary& registration : registrations)
         std::fputs(registration.line.c_str(), out);
+}
+
+void PrintDetailTextSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls,
+                              const std::vector<ReplayCallSummary>& registrations) {
+    std::fprintf(out, "# detail texts: %zu calls, %zu registrations\n", calls.size(),
+                 registrations.size());
+    for (const auto* list : {&calls, &registrations}) {
+        for (const ReplayCallSummary& summary : *list)
+            std::fputs(summary.detailTexts.c_str(), out);
+    }
 }
 
 void PrintMediaStreamSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls,

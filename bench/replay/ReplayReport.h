@@ -56,10 +56,12 @@ struct ReplayCallSummary {
     std::vector<std::string> mediaKeys; // its "media" lines
     std::vector<std::string> streams;   // its "stream" lines, in the order the lists show them
     std::string quality;                // its "quality" line; empty for a call without media
+    std::string detailTexts; // the detail texts of its signalling rows, when they were asked for
 };
 
-// The summary of one call or registration, its keys as the entry holds them.
-ReplayCallSummary SummarizeCall(const ReplayCallEntry& entry);
+// The summary of one call or registration, its keys as the entry holds them; with
+// `detailTexts` also the detail texts of its signalling rows.
+ReplayCallSummary SummarizeCall(const ReplayCallEntry& entry, bool detailTexts = false);
 // Orders summaries as the lists show them.
 void SortSummaries(std::vector<ReplayCallSummary>& summaries);
 // The lists from summaries: the same sections and lines as PrintCalls, PrintRegistrations and
@@ -69,6 +71,10 @@ void PrintRegistrationSummaries(std::FILE* out,
                                 const std::vector<ReplayCallSummary>& registrations);
 void PrintMediaStreamSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls,
                                const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues);
+// The detail texts of the calls and then of the registrations, in the lists' order, led by a
+// "#" line with their counts.
+void PrintDetailTextSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls,
+                              const std::vector<ReplayCallSummary>& registrations);
 
 // A capture time (microseconds since 1970) as UTC "YYYY-MM-DD hh:mm:ss.uuuuuu"; "-" for 0.
 std::string FormatReplayTime(int64_t microseconds);

@@ -3,23 +3,33 @@
 // that many message bytes. The control byte's low two bits choose the connection (call
 // signalling from the caller or from the callee, H.245 from either side; with bit 3 set, RAS
 // from the endpoint or from the gatekeeper), bit 2 replay or live analysis. Every call and
-// registration made is dropped again at the end. No crash, no read outside a message.
+// registration made is dropped again at the end. Each message's detail text is made as well, as
+// the packet views and call traces ask for it, and the text of the latest row of its flow's
+// call. No crash, no read outside a message, no text past its limit.
 #include "calls/AddressList.h"
 #include "calls/H323CallList.h"
 #include "calls/RegistrationTable.h"
 #include "calls/SipCallList.h"
+#include "calls/VoIPCall.h"
 #include "capture/APO.h"
 #include "capture/Packet.h"
 #include "capture/PacketParameters.h"
+#include "capture/PacketRows.h"
 #include "core/Configuration.h"
 #include "h323/Asn1Setup.h"
+#include "h323/CappedText.h"
 #include "h323/H225Analyzer.h"
 #include "h323/H245Analyzer.h"
+#include "h323/H323DetailText.h"
+#include "h323/H323RowText.h"
 #include "h323/RasAnalyzer.h"
+#include "h323/RasDetailText.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,6 +40,36 @@ std::shared_ptr<CAPO> Flow(const char* source, int sourcePort, const char* dest,
         std::make_shared<CAPO>(source, sourcePort, dest, destPort, 6, &DefaultPacketParameters);
     flow->SetType(type);
     return flow;
+}
+
+void CheckLimit(const std::string& text) {
+    if (text.size() >= kH323DetailTextLength)
+        std::abort();
+}
+
+// The detail text of the message as its flow's rows would show it.
+void PrintDetail(const CAPO& flow, const std::vector<uint8_t>& message,
+                 const CClock_Time& captureTime) {
+    const auto text = flow.GetType() == FLOW_H225   ? H323DetailText
+                      : flow.GetType() == FLOW_H245 ? H245DetailText
+                                                    : RASDetailText;
+    std::string out;
+    text(nullptr, flow.GetSourceAddress(), flow.GetDestAddress(), flow.GetSourcePort(),
+         flow.GetDestPort(), message.data(), out, static_cast<int>(message.size()), 0, captureTime,
+         1);
+    CheckLimit(out);
+}
+
+// The text of the latest row of the flow's call, with the call's header.
+void PrintLatestRow(const CAPO& flow) {
+    const auto call = H323CallList().Find(flow.GetSourceAddress(), flow.GetSourcePort(),
+                                          flow.GetDestAddress(), flow.GetDestPort());
+    if (!call || call->GetPacketRows().IsEmpty())
+        return;
+    CPacketRows& rows = call->GetPacketRows();
+    std::string out;
+    H323RowDetailText(call.get(), *rows.At(rows.GetCount() - 1), out, 1);
+    CheckLimit(out);
 }
 
 } // namespace
@@ -66,6 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             (void)H245Analyzer(&packet, &flow);
         else
             (void)RASAnalyzer(&packet, &flow);
+        PrintDetail(flow, message, captureTime);
+        PrintLatestRow(flow);
     }
 
     H323CallList().Clear();

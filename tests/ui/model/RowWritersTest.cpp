@@ -74,7 +74,9 @@ std::shared_ptr<CSipCall> SipCall() {
 std::shared_ptr<CH323Call> H323Call() {
     auto call = std::make_shared<CH323Call>();
     call->SetState(STATE_RINGING);
-    call->SetStartTimeSeconds(Today(11, 0, 0));
+    // Tomorrow: a call without end counts its duration up to now, so only a start still to
+    // come leaves it without one whatever the time of day the test runs at.
+    call->SetStartTimeSeconds(Today(11, 0, 0) + 24 * 3600);
     call->SetSourceE164("1001");
     call->SetSourceH323ID("alice-h323");
     call->SetDestE164("2002");

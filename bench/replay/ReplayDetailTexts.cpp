@@ -1,0 +1,43 @@
+#include "bench/replay/ReplayDetailTexts.h"
+
+#include "bench/replay/ReplayReport.h"
+#include "calls/VoIPCall.h"
+#include "capture/LayerCodes.h"
+#include "capture/PacketRows.h"
+#include "h323/H323RowText.h"
+#include "platform/StrFormat.h"
+#include "sip/SipAnalyzer.h"
+
+namespace {
+
+// The text of one row, false for a row that is not signalling.
+bool RowText(const CVoIPCall& call, const CPacketRow& row, std::string& text) {
+    if (H323RowDetailText(&call, row, text, 1))
+        return true;
+    if (row.packetType / 1000 * 1000 != LAYER_SIP)
+        return false;
+    FormatSipTraceText(&call, row.sourceAddress, row.destAddress, row.sourcePort, row.destPort,
+                       reinterpret_cast<const char*>(row.bytes.data()), row.GetLength(), text,
+                       row.captureTime, 1);
+    return true;
+}
+
+} // namespace
+
+std::string ReplayDetailTexts(CVoIPCall& call, bool registration) {
+    std::string texts;
+    const std::string identifier = ReplayField(call.GetCallIdentifierText());
+    CPacketRows& rows = call.GetPacketRows();
+    std::string text;
+    for (size_t i = 0; i < rows.GetCount(); ++i) {
+        const CPacketRow& row = *rows.At(i);
+        if (!RowText(call, row, text))
+            continue;
+        StrAppendFormat(texts, "detail\t%s\t%s\t%d\t%s\n", registration ? "registration" : "call",
+                        identifier.c_str(), row.sequenceNumber,
+                        ReplayField(row.description).c_str());
+        texts += text;
+        texts += '\n';
+    }
+    return texts;
+}

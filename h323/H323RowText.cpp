@@ -1,0 +1,40 @@
+#include "h323/H323RowText.h"
+
+#include "capture/LayerCodes.h"
+#include "capture/PacketRows.h"
+#include "h323/H323DetailText.h"
+#include "h323/RasDetailText.h"
+
+#include <algorithm>
+
+namespace {
+
+// The work buffer the texts were always given: a longer row is read as far as this.
+constexpr int kMostRowBytes = 65536;
+
+using DetailText = void (*)(const CVoIPCall*, const std::string&, const std::string&, int, int,
+                            const uint8_t*, std::string&, int, int, const CClock_Time&, int);
+
+DetailText TextOfLayer(int layer) {
+    switch (layer) {
+    case LAYER_RAS:
+        return RASDetailText;
+    case LAYER_H225:
+        return H323DetailText;
+    case LAYER_H245:
+        return H245DetailText;
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+bool H323RowDetailText(const CVoIPCall* call, const CPacketRow& row, std::string& out, int header) {
+    const DetailText text = TextOfLayer(row.packetType / 1000 * 1000);
+    if (text == nullptr)
+        return false;
+    text(call, row.sourceAddress, row.destAddress, row.sourcePort, row.destPort, row.bytes.data(),
+         out, std::min(row.GetLength(), kMostRowBytes), row.packetType, row.captureTime, header);
+    return true;
+}
