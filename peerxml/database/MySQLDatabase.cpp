@@ -9,6 +9,7 @@
 
 #include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 CMySQLDatabase g_Database;
 
@@ -27,7 +28,9 @@ bool IsConnectionLost(unsigned error) {
     case CR_CONN_HOST_ERROR:
     case CR_SERVER_LOST_EXTENDED:
     case CR_COMMANDS_OUT_OF_SYNC:
-    case 4031: // the server closed an idle connection
+    case 4031:                 // the server closed an idle connection
+    case ER_CONNECTION_KILLED: // a KILL reached the connection before the statement did
+    case ER_SERVER_SHUTDOWN:
         return true;
     default:
         return false;

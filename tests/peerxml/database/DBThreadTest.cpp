@@ -109,19 +109,20 @@ TEST_F(DBThreadTest, KeepsCallsWhileTheServerIsAwayAndStoresThemWhenItIsBack) {
 
 // A connection the server closed is noticed at the next call and opened again.
 TEST_F(DBThreadTest, ReconnectsAfterTheServerDroppedTheConnection) {
+    testkit::ScopedLogCapture log;
     {
         auto lock = m_database.Lock();
         ASSERT_TRUE(m_database.Connect("peer"));
     }
     ASSERT_TRUE(StartDatabaseThread(m_thread));
     Queue("<callsummary callid=\"before\" terminator=\"1\" duration=\"1\"/>");
-    ASSERT_TRUE(WaitForRows("call_summary", 1));
+    ASSERT_TRUE(WaitForRows("call_summary", 1)) << log.Text();
     const auto ids = testdb::Query("SELECT ID FROM information_schema.PROCESSLIST WHERE "
                                    "USER = 'vantora' AND DB = 'peer' AND INFO IS NULL");
     for (const auto& row : ids)
         testdb::Query("KILL CONNECTION " + row[0].value());
     Queue("<callsummary callid=\"after\" terminator=\"1\" duration=\"1\"/>");
-    ASSERT_TRUE(WaitForRows("call_summary", 2));
+    ASSERT_TRUE(WaitForRows("call_summary", 2)) << log.Text();
 }
 
 TEST_F(DBThreadTest, StopsPromptlyWithAnEmptyQueueAndCountsWhatItCouldNotStore) {
