@@ -156,6 +156,21 @@ TEST_F(ReplayTracesTest, FailedCallsOfARealCaptureLeaveErrorTracesWithHexDumps) 
         EXPECT_EQ(traced.count(id), 1u) << id;
 }
 
+TEST_F(ReplayTracesTest, EndedH323CallHasItsTraceFramedAsH323) {
+    WriteFile("Reports.cfg", "[Reports]\nCall Trace=TRUE\n");
+    ASSERT_TRUE(Replay(testkit::SharedTestData("ndpi__h323.pcap")));
+    // One of the capture's calls ends (Release Complete); the others are still going when the
+    // file ends and leave no trace.
+    const std::vector<fs::path> traces = Traces(".trc");
+    ASSERT_EQ(traces.size(), 1u);
+    EXPECT_EQ(traces[0].filename().string().rfind("17.2.0.122", 0), 0u) << traces[0];
+    const std::string trace = testkit::ReadFile(traces[0]);
+    EXPECT_EQ(Count(trace, "            Vantora Version 3.12.1 - Start H.323 Call Trace\r\n"), 1);
+    EXPECT_EQ(Count(trace, "            Vantora Version 3.12.1 - End H.323 Call Trace\r\n"), 1);
+    // Its H.225.0 row: the hex dump of the message between the row separators.
+    EXPECT_EQ(Count(trace, "\r\nLength = 42\r\n08 02 80 01 5A 7E"), 1) << trace;
+}
+
 // A SIP call from the given party (none: the caller's URI names its host only) with the given
 // Call-ID: INVITE, 200, ACK, BYE, 200.
 std::vector<testkit::TimedFrame> SipCall(const std::string& fromUser, const std::string& callId,
