@@ -20,6 +20,7 @@
 #include "reports/ReportManager.h"
 #include "sip/SipAnalyzer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
