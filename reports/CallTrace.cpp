@@ -14,6 +14,8 @@
 #include "core/ProductInfo.h"
 #include "core/TextHelpers.h"
 #include "h323/H323Call.h"
+#include "h323/H323PrintSupport.h"
+#include "h323/H323RowText.h"
 #include "media/RTCPPacketText.h"
 #include "media/RTPPacketText.h"
 #include "platform/StrFormat.h"
@@ -36,6 +38,7 @@ constexpr const char* kBlankLine = "     \n";
 constexpr size_t kRowBufferSize = 65536;
 constexpr int kEthernetHeaderLength = 14;
 constexpr int kNameAttempts = 100;
+constexpr std::chrono::milliseconds kReportAccessWait{5000};
 
 struct TraceKindInfo {
     int kind;
@@ -154,8 +157,22 @@ PacketDetailCall DetailCallOf(const CVoIPCall& call) {
     return detail;
 }
 
-// The text of one row by its layer, with the bytes the hex dump covers. The H.323 message
-// texts (RAS, H.225.0, H.245) have no formatter yet: their rows keep only their separators.
+// The text of an H.323 message row. Its decoders share their print worlds with the ladder and
+// the message list, so the row waits a bounded time for its turn and goes without text when it
+// does not get one.
+void FormatH323Row(const CVoIPCall& call, const CPacketRow& row, std::string& text) {
+    std::unique_lock lock(ReportAccessMutex(), std::defer_lock);
+    if (!lock.try_lock_for(kReportAccessWait)) {
+        const char* type = LayerOf(row.packetType) == LAYER_RAS    ? "RAS"
+                           : LayerOf(row.packetType) == LAYER_H225 ? "H225"
+                                                                   : "H245";
+        LogError("Call_Trace:%s_TYPE Couldn't acquire Report_Access Mutex.", type);
+        return;
+    }
+    H323RowDetailText(&call, row, text, 1);
+}
+
+// The text of one row by its layer, with the bytes the hex dump covers.
 void FormatRow(const CVoIPCall& call, const CPacketRow& row, const uint8_t*& bytes, int& length,
                std::string& text) {
     const PacketDetailCall detailCall = DetailCallOf(call);
@@ -186,6 +203,7 @@ void FormatRow(const CVoIPCall& call, const CPacketRow& row, const uint8_t*& byt
     case LAYER_RAS:
     case LAYER_H225:
     case LAYER_H245:
+        FormatH323Row(call, row, text);
         break;
     case LAYER_RTP:
         PrintRTPPacket(&detailCall, row.sourceAddress, row.destAddress, row.sourcePort,

@@ -156,7 +156,7 @@ TEST_F(ReplayTracesTest, FailedCallsOfARealCaptureLeaveErrorTracesWithHexDumps) 
         EXPECT_EQ(traced.count(id), 1u) << id;
 }
 
-TEST_F(ReplayTracesTest, EndedH323CallHasItsTraceFramedAsH323) {
+TEST_F(ReplayTracesTest, EndedH323CallHasItsTraceFramedAsH323WithDecodedMessages) {
     WriteFile("Reports.cfg", "[Reports]\nCall Trace=TRUE\n");
     ASSERT_TRUE(Replay(testkit::SharedTestData("ndpi__h323.pcap")));
     // One of the capture's calls ends (Release Complete); the others are still going when the
@@ -167,8 +167,13 @@ TEST_F(ReplayTracesTest, EndedH323CallHasItsTraceFramedAsH323) {
     const std::string trace = testkit::ReadFile(traces[0]);
     EXPECT_EQ(Count(trace, "            Vantora Version 3.12.1 - Start H.323 Call Trace\r\n"), 1);
     EXPECT_EQ(Count(trace, "            Vantora Version 3.12.1 - End H.323 Call Trace\r\n"), 1);
-    // Its H.225.0 row: the hex dump of the message between the row separators.
-    EXPECT_EQ(Count(trace, "\r\nLength = 42\r\n08 02 80 01 5A 7E"), 1) << trace;
+    // Its H.225.0 row: the packet detail block, the decoded Release Complete, then the hex dump
+    // of the message, between the row separators.
+    const std::string block = "Source IP Address       : 17.2.0.122\r\nSource Port             : "
+                              "1720\r\nSource E.164 Alias      : \r\n";
+    EXPECT_EQ(Count(trace, block), 1) << trace;
+    EXPECT_EQ(Count(trace, "h323-message-body releaseComplete : {"), 1) << trace;
+    EXPECT_EQ(Count(trace, "}\r\n     \r\nLength = 42\r\n08 02 80 01 5A 7E"), 1) << trace;
 }
 
 // A SIP call from the given party (none: the caller's URI names its host only) with the given
