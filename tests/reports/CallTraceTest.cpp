@@ -9,17 +9,28 @@
 #include "capture/LayerCodes.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "h323/Asn1Setup.h"
+#include "h323/H323Call.h"
+#include "h323/H323PrintSupport.h"
 #include "reports/ReportManager.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
+#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// A Q.931 Release Complete with its H.225.0 user-user information (ndpi__h323.pcap).
+const std::vector<uint8_t> kReleaseComplete = {
+    0x08, 0x02, 0x80, 0x01, 0x5A, 0x7E, 0x00, 0x22, 0x05, 0x25, 0xC0, 0x06, 0x00, 0x08,
+    0x91, 0x4A, 0x00, 0x04, 0x58, 0x08, 0x11, 0x00, 0x24, 0xAB, 0x15, 0x72, 0x76, 0xFA,
+    0x18, 0x10, 0x9A, 0x58, 0x00, 0x13, 0x21, 0xF0, 0x69, 0x90, 0x02, 0x80, 0x01, 0x00};
 
 const std::string kInvite = "INVITE sip:bob@192.0.2.2 SIP/2.0\r\nCall-ID: trace-1\r\n\r\n";
 
@@ -123,6 +134,38 @@ TEST_F(CallTraceTest, AMissingFolderIsABadPathAndAStoppedDiskWritesNoRows) {
     EXPECT_NE(text.find("- Start SIP Call Trace"), std::string::npos);
     EXPECT_NE(text.find("- End SIP Call Trace"), std::string::npos);
     EXPECT_EQ(text.find("INVITE"), std::string::npos);
+}
+
+TEST_F(CallTraceTest, AnH323RowIsDecodedOnlyWhenTheReportAccessMutexComesInTime) {
+    ASSERT_EQ(InitASN1Decoders(), 0);
+    auto call = std::make_shared<CH323Call>();
+    auto flow = std::make_shared<CAPO>("17.2.0.122", 1720, "17.2.0.124", 3032, 6, nullptr);
+    call->AddPackets(flow, kReleaseComplete.data(), static_cast<int>(kReleaseComplete.size()),
+                     LAYER_H225 + 1, "H.225 Release Complete", "17.2.0.122", 1720, "17.2.0.124",
+                     3032, CClock_Time(), 0);
+    ASSERT_EQ(CCallTrace(*call).SaveCallTrace(CALL_TRACE), 1);
+    const std::string decoded = testkit::ReadFile(call->GetTraceFileName());
+    EXPECT_NE(decoded.find("- Start H.323 Call Trace\r\n"), std::string::npos);
+    EXPECT_NE(decoded.find("h323-message-body releaseComplete"), std::string::npos) << decoded;
+
+    // Another thread prints with the decoders all the while: the row keeps its hex dump only.
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread printer([&] {
+        std::lock_guard lock(ReportAccessMutex());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    const int saved = CCallTrace(*call).SaveCallTrace(CALL_TRACE);
+    release.set_value();
+    printer.join();
+    ASSERT_EQ(saved, 1);
+    const std::string undecoded = testkit::ReadFile(call->GetTraceFileName());
+    EXPECT_EQ(undecoded.find("releaseComplete"), std::string::npos);
+    EXPECT_NE(undecoded.find("Length = 42\r\n08 02 80 01 5A 7E"), std::string::npos) << undecoded;
+    EXPECT_NE(log.Text().find("Call_Trace:H225_TYPE Couldn't acquire Report_Access Mutex."),
+              std::string::npos);
 }
 
 } // namespace
