@@ -217,6 +217,12 @@ void CDataConnection::AppendRow(std::unique_ptr<CPacketRow> row) {
     m_rows.Add(std::move(row));
 }
 
+void CDataConnection::ForEachRow(const std::function<void(const CPacketRow&)>& visit) const {
+    std::lock_guard lock(m_recordLock);
+    for (size_t i = 0; i < m_rows.GetCount(); ++i)
+        visit(*m_rows.At(i));
+}
+
 int CDataConnection::RecordPacket(const uint8_t* bytes, int length, const CClock_Time& time) {
     std::lock_guard lock(m_recordLock);
     return RecordLocked(bytes, length, time);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -153,6 +154,9 @@ public:
     static constexpr size_t kTailRows = 1000;
 
     CPacketRows& GetPacketRows() { return m_rows; }
+    // Hands each row to `visit`, oldest first, while no row can be added or dropped (the IP
+    // thread may still add rows while another thread ends the connection).
+    void ForEachRow(const std::function<void(const CPacketRow&)>& visit) const;
     // Rows dropped from the middle to keep the bound above.
     uint64_t GetDroppedRowCount() const { return m_droppedRows; }
     const FlowTraffic& GetTraffic() const { return m_traffic; }

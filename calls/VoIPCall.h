@@ -184,6 +184,9 @@ public:
     void SetRegistered(int registered) { m_registered = registered; }
     bool IsTraceRequested() const { return m_traceRequested != 0; }
     void SetTraceRequested(int requested) { m_traceRequested = requested; }
+    // The full path of the last trace file opened for the call, empty before the first.
+    const std::string& GetTraceFileName() const { return m_traceFileName; }
+    void SetTraceFileName(const std::string& name) { m_traceFileName = name; }
     const std::string& GetRegistrar() const { return m_registrar; }
     void SetRegistrar(const std::string& registrar);
     const std::string& GetCallIdText() const { return m_registrar; }

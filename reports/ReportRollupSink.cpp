@@ -6,6 +6,7 @@
 #include "media/RTP_Media_Channel_List.h"
 #include "reports/CallReportRows.h"
 #include "reports/CallSummary.h"
+#include "reports/CallTrace.h"
 #include "reports/ReportManager.h"
 
 namespace {
@@ -54,6 +55,14 @@ bool CReportRollupSink::HasRtcpXr(CVoIPCall& call, Side side, Medium medium) {
 void CReportRollupSink::WriteRtcpXrRow(CVoIPCall& call, Side side, Medium medium) {
     if (CRTCP_Media_Channel* channel = ReportChannelOf(call, side, medium))
         g_LocalReports.WriteRTCPXRReportRow(call, *channel, side, medium);
+}
+
+bool CReportRollupSink::TraceEnabled(TraceKind kind) {
+    return IsCallTraceEnabled(kind);
+}
+
+void CReportRollupSink::WriteTrace(CVoIPCall& call, TraceKind kind) {
+    CCallTrace(call).SaveCallTrace(kind);
 }
 
 namespace {

@@ -3,13 +3,15 @@
 #include "media/MediaRollupSink.h"
 
 // What a finished call leaves in the local reports, besides what its media do: the CDR, Call,
-// Watch and Error Summary rows and one RTCP XR Summary row per RTCP stream that carried
-// packets, each kind only when the report settings select it.
+// Watch and Error Summary rows, one RTCP XR Summary row per RTCP stream that carried packets,
+// and its trace files, each kind only when the report settings select it.
 class CReportRollupSink : public CMediaRollupSink {
 public:
     void WriteReportRows(CVoIPCall& call) override;
     bool HasRtcpXr(CVoIPCall& call, Side side, Medium medium) override;
     void WriteRtcpXrRow(CVoIPCall& call, Side side, Medium medium) override;
+    bool TraceEnabled(TraceKind kind) override;
+    void WriteTrace(CVoIPCall& call, TraceKind kind) override;
 };
 
 // Start-up, after the media support: finished calls write their report rows, and rogue streams

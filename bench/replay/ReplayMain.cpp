@@ -11,7 +11,8 @@
 //   --max-calls N   follows up to N calls (and registrations) at once, 2N rogue streams
 //                   (default 10000, as the program's replay)
 //   --reports DIR   writes the summary reports of the run into DIR/Reports, as the program does
-//                   with every report selected that finished calls and rogue streams feed
+//                   with every report selected that finished calls and rogue streams feed, and
+//                   the call trace files that DIR/Reports.cfg asks for into DIR/Trace Files
 //   --report-format N
 //                   their output form: 0 HTML, 1 fixed-width text, 2 tab-separated (the default)
 //   --detail-texts FILE
@@ -335,6 +336,10 @@ int main(int argc, char** argv) {
         CVantoraDoc doc;
         LetGoSweep sweep(*collector);
         Configuration.SetDefaults();
+        // With reports, the files of the run (call traces among them) go into the folders the
+        // program makes in its working folder, under DIR.
+        if (!options.reportFolder.empty())
+            Configuration.Load(std::string(), 1, options.reportFolder);
         Configuration.SetReplayMaxCalls(options.maxCalls);
         RegisterViewConnectionLists();
         // The H.323 decoders and analyzers, as the program's start-up installs them.

@@ -311,4 +311,90 @@ TEST_F(ProgramTest, AlertsOfALiveRunReachSnmptrapdWithoutAWindow) {
     ASSERT_TRUE(Terminate(program)) << Log();
 }
 
+TEST_F(ProgramTest, QuietLiveRunWritesAlertAndAlarmRowsAndTheWatchedCallsTraces) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    if (!testkit::SippCalls::Available())
+        GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    WriteOptions({{"AutoStart", "TRUE"},
+                  {"Network Adapter", "lo"},
+                  {"Packet Filter", "udp and (port 35670 or port 35672 or portrange 47000-48100)"},
+                  {"LogLevel", "2"},
+                  {"Maximum Calls", "100"},
+                  {"Persistent Watches", "TRUE"},
+                  {"Pattern Match Watches", "TRUE"}});
+    WriteFile("Watches.lst", "service\n");
+    // Any jitter at all is an alert and an alarm.
+    WriteFile("AlertsAlarms.cfg", "[Alerts And Alarms]\nAudio Jitter=TRUE\n"
+                                  "[Alert Thresholds]\nAudio Jitter=0\n"
+                                  "[Alarm Thresholds]\nAudio Jitter=0.001\n");
+    WriteFile("Reports.cfg", "[Reports]\nAlert Summary=TRUE\nAlarm Summary=TRUE\n"
+                             "Watch Trace=TRUE\n[Formats]\nAlert Summary=2\nAlarm Summary=0\n");
+
+    testkit::ChildProcess program;
+    ASSERT_TRUE(Start(program));
+    ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
+    testkit::SippCalls sipp(dir / "sipp", 35670, 47000);
+    std::string sippOutput;
+    EXPECT_TRUE(sipp.Run(2, &sippOutput)) << sippOutput;
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Terminate(program)) << Log();
+
+    // The tab-separated Alert Summary: its head, then one row of eight columns per alert, each
+    // naming a jitter alert of one of the two calls between the sipp processes.
+    const std::vector<std::string> alerts =
+        testkit::ReadLines(dir / "Reports" / "AlertSummary.txt");
+    ASSERT_GE(alerts.size(), 2u) << testkit::ReadFile(dir / "Reports" / "AlertSummary.txt");
+    EXPECT_EQ(alerts[0].rfind("Timestamp\tAlert\t", 0), 0u) << alerts[0];
+    std::set<std::string> callIds;
+    for (size_t i = 1; i < alerts.size(); ++i) {
+        std::vector<std::string> cells;
+        size_t begin = 0;
+        for (size_t tab = alerts[i].find('\t'); tab != std::string::npos;
+             tab = alerts[i].find('\t', begin)) {
+            cells.push_back(alerts[i].substr(begin, tab - begin));
+            begin = tab + 1;
+        }
+        cells.push_back(alerts[i].substr(begin));
+        ASSERT_EQ(cells.size(), 8u) << alerts[i];
+        EXPECT_NE(cells[1].find("Audio Jitter High Alert"), std::string::npos) << alerts[i];
+        EXPECT_EQ(cells[5].rfind("127.0.0.1:", 0), 0u) << alerts[i];
+        EXPECT_EQ(cells[6].rfind("127.0.0.1:", 0), 0u) << alerts[i];
+        callIds.insert(cells[7]);
+    }
+    EXPECT_EQ(callIds.size(), 2u);
+    // The HTML Alarm Summary reads as a whole table with rows of the same eight cells.
+    std::vector<std::vector<std::string>> alarms;
+    std::string problem;
+    ASSERT_TRUE(testkit::ReadHtmlTable(dir / "Reports" / "AlarmSummary.txt", alarms, &problem))
+        << problem;
+    ASSERT_GE(alarms.size(), 2u);
+    for (size_t r = 1; r < alarms.size(); ++r) {
+        ASSERT_EQ(alarms[r].size(), 8u);
+        EXPECT_NE(alarms[r][1].find("Audio Jitter High Alarm"), std::string::npos);
+        EXPECT_EQ(callIds.count(alarms[r][7]), 1u) << alarms[r][7];
+    }
+
+    // Both calls were watched (the callee is "service"): each left its watch trace, with the
+    // SIP messages and the RTP packets the default packet filters select.
+    const std::vector<fs::path> traces = FilesMatching(dir / "Trace Files", ".wch");
+    ASSERT_EQ(traces.size(), 2u);
+    EXPECT_TRUE(FilesMatching(dir / "Trace Files", ".trc").empty());
+    std::set<std::string> traced;
+    for (const fs::path& file : traces) {
+        const std::string trace = testkit::ReadFile(file);
+        EXPECT_TRUE(
+            InOrder(trace, {"Vantora Version 3.12.1 - Start SIP Watch Trace\r\n",
+                            "INVITE sip:service@", "** eom **", "value RTP ::=", "BYE sip:service@",
+                            "Length = ", "Vantora Version 3.12.1 - End SIP Watch Trace\r\n"}))
+            << file;
+        for (const std::string& id : callIds)
+            traced.insert(trace.find("Call ID                 : " + id) != std::string::npos
+                              ? id
+                              : std::string());
+    }
+    traced.erase(std::string());
+    EXPECT_EQ(traced, callIds);
+}
+
 } // namespace

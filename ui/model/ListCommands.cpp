@@ -1,7 +1,7 @@
 #include "ui/model/ListCommands.h"
 
 #include "calls/VoIPCall.h"
-#include "core/Log.h"
+#include "reports/CallTrace.h"
 #include "ui/model/ListMenus.h"
 
 bool RunListCommand(int /*listId*/, int command, const RowObject& object) {
@@ -10,14 +10,12 @@ bool RunListCommand(int /*listId*/, int command, const RowObject& object) {
         return false;
     switch (command) {
     case kCmdTraceCall:
-        // A call short of its end writes its trace when it ends; the trace of a finished call
-        // is written by the call trace export, which this list does not run yet.
+        // A call short of its end writes its trace when it ends; a finished call at once.
         if (call->GetState() < STATE_COMPLETED) {
             call->SetTraceRequested(1);
             return true;
         }
-        LogInfo("MainView: the trace of a finished call is not written from this list.");
-        return false;
+        return CCallTrace(*call).SaveCallTrace(CALL_TRACE) == 1;
     case kCmdCaptureCall:
         return call->SaveCapture(nullptr) == 1;
     case kCmdRecordCall:

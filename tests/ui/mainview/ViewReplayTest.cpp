@@ -3,6 +3,7 @@
 #include "calls/DataConnectionList.h"
 #include "calls/RegistrationTable.h"
 #include "calls/SipCallList.h"
+#include "calls/VoIPCall.h"
 #include "core/Configuration.h"
 #include "core/ViewMessages.h"
 #include "shell/FrameMessages.h"
@@ -13,6 +14,7 @@
 #include "ui/mainview/MainView.h"
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/ListIds.h"
+#include "ui/model/ListMenus.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@
 #include <set>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The view as the window runs it: the analyzer's messages reach it through the bus, the frame's
 // messages (the end of the file stops the analyzer) are handled on the user-interface thread,
@@ -122,6 +126,37 @@ TEST_F(ViewReplayTest, ACallOfAReplayShowsLiveThenMovesToRecentCalls) {
     EXPECT_TRUE(InactiveConnectionList().GetCount() == 1);
     Screenshot(1, "replay-active-calls");
     Screenshot(2, "replay-recent-calls");
+}
+
+TEST_F(ViewReplayTest, TraceCallWritesAFinishedCallsTraceAtOnceAndAsksACallGoingForItsOwn) {
+    // The files of the run in the test's folder.
+    Configuration.Load(std::string(), 1, dir.Path().string());
+    Configuration.SetStopAnalyzerOnImportEOF(true);
+    Replay("wiki__sip-rtp-g711.pcap");
+    const fs::path traces = dir / "Trace Files";
+    ASSERT_TRUE(testkit::FilesIn(traces).empty()) << "no trace was asked for yet";
+
+    // The right-click command on the finished call of Recent Calls.
+    CTabList& recent = *view.Lists().Find(kRecentCallList);
+    ASSERT_EQ(recent.Rows().GetCount(), 1);
+    recent.SelectItem(0, true);
+    recent.OnCommand(kCmdTraceCall);
+    const std::vector<fs::path> written = testkit::FilesIn(traces);
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].extension(), ".trc");
+    const std::string trace = testkit::ReadFile(written[0]);
+    EXPECT_NE(trace.find("Call ID                 : 1-1966@10.0.2.20"), std::string::npos);
+    EXPECT_NE(trace.find("- End SIP Call Trace\r\n"), std::string::npos);
+
+    // The call still going only notes the request: its trace is written when it ends.
+    CTabList& active = *view.Lists().Find(kActiveCallList);
+    ASSERT_EQ(active.Rows().GetCount(), 1);
+    active.SelectItem(0, true);
+    active.OnCommand(kCmdTraceCall);
+    const auto call = active.Rows().GetObject(0).As<CVoIPCall>();
+    ASSERT_TRUE(call);
+    EXPECT_TRUE(call->IsTraceRequested());
+    EXPECT_EQ(testkit::FilesIn(traces).size(), 1u);
 }
 
 TEST_F(ViewReplayTest, RegistrationsAndUnmatchedAudioHaveTheirLists) {

@@ -1,0 +1,369 @@
+#include "reports/CallTrace.h"
+
+#include "calls/VoIPCall.h"
+#include "capture/ICMPLayer.h"
+#include "capture/IPLayer.h"
+#include "capture/LayerCodes.h"
+#include "capture/PacketRows.h"
+#include "capture/PacketText.h"
+#include "capture/TCPLayer.h"
+#include "capture/TPKTLayer.h"
+#include "capture/UDPLayer.h"
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/ProductInfo.h"
+#include "core/TextHelpers.h"
+#include "h323/H323Call.h"
+#include "h323/H323PrintSupport.h"
+#include "h323/H323RowText.h"
+#include "media/RTCPPacketText.h"
+#include "media/RTPPacketText.h"
+#include "platform/StrFormat.h"
+#include "reports/ReportManager.h"
+#include "sip/SipAnalyzer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kStarLine =
+    "*******************************************************************************\n";
+constexpr const char* kBlankLine = "     \n";
+// The work buffers of one row: a longer row is cut, and its texts are cut to what a buffer of
+// this size holds with its terminator.
+constexpr size_t kRowBufferSize = 65536;
+constexpr int kEthernetHeaderLength = 14;
+constexpr int kNameAttempts = 100;
+constexpr std::chrono::milliseconds kReportAccessWait{5000};
+
+struct TraceKindInfo {
+    int kind;
+    const char* title;
+    const char* extension;
+};
+
+constexpr TraceKindInfo kKinds[] = {{CALL_TRACE, "Call Trace", ".trc"},
+                                    {ERROR_TRACE, "Error Trace", ".err"},
+                                    {WATCH_TRACE, "Watch Trace", ".wch"}};
+
+const TraceKindInfo* FindKind(int kind) {
+    for (const TraceKindInfo& info : kKinds) {
+        if (info.kind == kind)
+            return &info;
+    }
+    return nullptr;
+}
+
+// The protocol word of the start and end lines; null for a call that gets no trace.
+const char* ProtocolWord(const CVoIPCall& call) {
+    switch (call.GetProtocol()) {
+    case PROTOCOL_H323:
+        return "H.323";
+    case PROTOCOL_SIP:
+        return "SIP";
+    default:
+        return nullptr;
+    }
+}
+
+std::string FrameLine(const char* format, const char* protocol, const TraceKindInfo& kind) {
+    const std::string version = StrFormat("Version %s", kProductVersion);
+    return StrFormat(format, kProductName, version.c_str(), protocol, kind.title);
+}
+
+// The low 16 bits of a fine-grained counter: two traces begun in the same millisecond differ.
+int CounterSuffix() {
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::nanoseconds>(ticks).count() &
+                            0xFFFF);
+}
+
+bool HexDumpOn(int kind) {
+    switch (kind) {
+    case CALL_TRACE:
+        return g_LocalReports.GetCallTraceHexDump();
+    case ERROR_TRACE:
+        return g_LocalReports.GetErrorTraceHexDump();
+    default:
+        return g_LocalReports.GetWatchTraceHexDump();
+    }
+}
+
+void LogOpenFailure(int error) {
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+        LogWarning("CVoIPCall:Open Call Trace - Cannot Open Trace File - Sharing Violation / "
+                   "Access Denied.");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+        LogWarning("CVoIPCall:Open Call Trace - Cannot Open Trace File - Bad Path.");
+        break;
+    case ENOMEM:
+        LogWarning("CVoIPCall:Open Call Trace - Cannot Open Trace File - Memory Error.");
+        break;
+    default:
+        LogWarning("CVoIPCall:Open Call Trace - Cannot Open Trace File - Unknown Error.");
+        break;
+    }
+}
+
+// Creates `prefix`, the counter suffix and `extension` as a new file. A name already taken is
+// never overwritten: the next counter value is tried. Null with errno set when none could be
+// made; `name` holds the last name tried.
+FILE* CreateTraceFile(const std::string& prefix, const char* extension, std::string& name) {
+    int counter = CounterSuffix();
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt, counter = (counter + 1) & 0xFFFF) {
+        name = prefix + StrFormat(" %04d", counter) + extension;
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        FILE* file = ::fdopen(fd, "wb");
+        if (file == nullptr)
+            ::close(fd);
+        return file;
+    }
+    errno = EEXIST;
+    return nullptr;
+}
+
+// What the packet detail header shows of the call.
+PacketDetailCall DetailCallOf(const CVoIPCall& call) {
+    PacketDetailCall detail;
+    if (call.GetProtocol() == PROTOCOL_SIP) {
+        detail.kind = PacketDetailCall::Kind::Sip;
+        detail.callId = call.GetCallIdentifierText();
+    } else if (const auto* h323 = dynamic_cast<const CH323Call*>(&call)) {
+        detail.kind = PacketDetailCall::Kind::H323;
+        detail.sourceE164 = h323->GetSourceE164();
+        detail.destE164 = h323->GetDestE164();
+        detail.sourceH323Id = h323->GetSourceH323ID();
+        detail.destH323Id = h323->GetDestH323ID();
+        detail.conferenceId = h323->GetConferenceID();
+        detail.callId = h323->GetCallID();
+    }
+    return detail;
+}
+
+// The text of an H.323 message row. Its decoders share their print worlds with the ladder and
+// the message list, so the row waits a bounded time for its turn and goes without text when it
+// does not get one.
+void FormatH323Row(const CVoIPCall& call, const CPacketRow& row, std::string& text) {
+    std::unique_lock lock(ReportAccessMutex(), std::defer_lock);
+    if (!lock.try_lock_for(kReportAccessWait)) {
+        const char* type = LayerOf(row.packetType) == LAYER_RAS    ? "RAS"
+                           : LayerOf(row.packetType) == LAYER_H225 ? "H225"
+                                                                   : "H245";
+        LogError("Call_Trace:%s_TYPE Couldn't acquire Report_Access Mutex.", type);
+        return;
+    }
+    H323RowDetailText(&call, row, text, 1);
+}
+
+// The text of one row by its layer, with the bytes the hex dump covers.
+void FormatRow(const CVoIPCall& call, const CPacketRow& row, const uint8_t*& bytes, int& length,
+               std::string& text) {
+    const PacketDetailCall detailCall = DetailCallOf(call);
+    PacketDetailArgs detail;
+    detail.call = &detailCall;
+    detail.captureTime = &row.captureTime;
+    detail.sourceAddress = row.sourceAddress;
+    detail.destAddress = row.destAddress;
+    detail.sourcePort = row.sourcePort;
+    detail.destPort = row.destPort;
+    switch (LayerOf(row.packetType)) {
+    case LAYER_IP:
+        if (length > kEthernetHeaderLength) {
+            bytes += kEthernetHeaderLength;
+            length -= kEthernetHeaderLength;
+            FormatIPDatagram(bytes, length, text, &detail);
+        }
+        break;
+    case LAYER_TCP:
+        FormatTCPDatagram(bytes, length, row.packetType, text, &detail);
+        break;
+    case LAYER_UDP:
+        FormatUDPDatagram(bytes, length, text, &detail);
+        break;
+    case LAYER_TPKT:
+        FormatTPKT(bytes, length, row.packetType, text, &detail);
+        break;
+    case LAYER_RAS:
+    case LAYER_H225:
+    case LAYER_H245:
+        FormatH323Row(call, row, text);
+        break;
+    case LAYER_RTP:
+        PrintRTPPacket(&detailCall, row.sourceAddress, row.destAddress, row.sourcePort,
+                       row.destPort, bytes, text, length, row.captureTime, 1);
+        break;
+    case LAYER_RTCP:
+        PrintRTCPPacket(&detailCall, 1, bytes, length, row.captureTime, row.sourceAddress,
+                        row.destAddress, row.sourcePort, row.destPort, text);
+        break;
+    case LAYER_ICMP:
+        FormatICMPDatagram(bytes, length, text, &detail);
+        break;
+    case LAYER_SIP:
+        FormatSipTraceText(&call, row.sourceAddress, row.destAddress, row.sourcePort, row.destPort,
+                           reinterpret_cast<const char*>(bytes), length, text, row.captureTime, 1);
+        break;
+    default:
+        LogWarning("CVoIPCall:Call_Trace - Invalid Packet Type In Call Row, Ignoring.");
+        break;
+    }
+}
+
+// A text as its work buffer holds it: up to its first NUL, within the buffer.
+void CutToBuffer(std::string& text) {
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        text.resize(nul);
+    if (text.size() >= kRowBufferSize)
+        text.resize(kRowBufferSize - 1);
+}
+
+} // namespace
+
+bool IsCallTraceEnabled(int kind) {
+    switch (kind) {
+    case CALL_TRACE:
+        return g_LocalReports.GetCallTrace();
+    case ERROR_TRACE:
+        return g_LocalReports.GetErrorTrace();
+    case WATCH_TRACE:
+        return g_LocalReports.GetWatchTrace();
+    default:
+        return false;
+    }
+}
+
+CCallTrace::~CCallTrace() {
+    if (m_file != nullptr)
+        std::fclose(m_file);
+}
+
+int CCallTrace::SaveCallTrace(int kind) {
+    if (OpenCallTrace(kind) == 0)
+        return 0;
+    WriteCallTrace(kind);
+    CloseCallTrace(kind);
+    return 1;
+}
+
+int CCallTrace::OpenCallTrace(int kind) {
+    m_file = nullptr;
+    if (!MayCreateFile() || m_call.GetPacketRows().IsEmpty())
+        return 0;
+    const TraceKindInfo* info = FindKind(kind);
+    const char* protocol = ProtocolWord(m_call);
+    if (info == nullptr || protocol == nullptr)
+        return 0;
+
+    std::string stamp;
+    m_call.ForEachRow([&stamp](const CPacketRow& row) {
+        if (stamp.empty())
+            stamp = row.captureTime.FormatCompact();
+    });
+    std::string prefix = Configuration.GetTraceFilesFolder();
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix.push_back('/');
+    // The party name comes from the wire: made safe, it cannot name another folder.
+    prefix += CDataConnection::SafePartyName(m_call.GetSourceName()) + stamp;
+    std::string name;
+    FILE* file = CreateTraceFile(prefix, info->extension, name);
+    m_call.SetTraceFileName(name);
+    if (file == nullptr) {
+        LogOpenFailure(errno);
+        return 0;
+    }
+    m_file = file;
+    Put(kStarLine);
+    Put(kBlankLine);
+    Put(FrameLine("            %s %s - Start %s %s\n", protocol, *info));
+    Put(kBlankLine);
+    Put(kStarLine);
+    return 1;
+}
+
+int CCallTrace::WriteCallTrace(int kind) {
+    if (DiskWritesStopped.load())
+        return 0;
+    if (m_file == nullptr) {
+        LogWarning("CVoIPCall:Write Call Trace - Trace File NULL.");
+        return 0;
+    }
+    if (FindKind(kind) == nullptr)
+        return 0;
+    const bool hexDump = HexDumpOn(kind);
+    const uint32_t filters = static_cast<uint32_t>(Configuration.GetPacketFilters());
+    m_call.ForEachRow([&](const CPacketRow& row) {
+        if (!HasAllFlags(filters, static_cast<uint32_t>(GetProtocolBit(row.packetType))))
+            return;
+        WriteRow(row, hexDump);
+    });
+    return 1;
+}
+
+void CCallTrace::WriteRow(const CPacketRow& row, bool hexDump) {
+    const uint8_t* bytes = row.bytes.data();
+    int length = static_cast<int>(std::min(row.bytes.size(), kRowBufferSize));
+    std::string text;
+    if (bytes != nullptr && length > 0)
+        FormatRow(m_call, row, bytes, length, text);
+    CutToBuffer(text);
+    Put(text);
+    if (hexDump) {
+        std::string hex;
+        HexDump(bytes, hex, length);
+        CutToBuffer(hex);
+        Put(kBlankLine);
+        Put(hex);
+    }
+    Put(kStarLine);
+    Put(kBlankLine);
+    Put(kStarLine);
+}
+
+int CCallTrace::CloseCallTrace(int kind) {
+    if (m_file == nullptr)
+        return 0;
+    const TraceKindInfo* info = FindKind(kind);
+    const char* protocol = ProtocolWord(m_call);
+    const bool ends = info != nullptr && protocol != nullptr;
+    if (ends) {
+        Put(FrameLine("            %s %s - End %s %s\n", protocol, *info));
+        Put(kBlankLine);
+        Put(kStarLine);
+    }
+    const bool closed = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    if (!closed)
+        LogWarning("CVoIPCall:Close Call Trace - Cannot Write Trace File '%s', Code = %d",
+                   m_call.GetTraceFileName().c_str(), errno);
+    return ends ? 1 : 0;
+}
+
+void CCallTrace::Put(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        // A line that already ends in CR LF (a SIP message's) keeps its one CR.
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out.push_back('\r');
+        out.push_back(text[i]);
+    }
+    std::fwrite(out.data(), 1, out.size(), m_file);
+}

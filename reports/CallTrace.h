@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class CPacketRow;
+class CVoIPCall;
+
+// The kinds of call trace file, by their numbers.
+enum CallTraceKind : int { CALL_TRACE = 11, ERROR_TRACE = 12, WATCH_TRACE = 13 };
+
+// One trace file of one SIP or H.323 call: every packet row the call holds, in decoded form,
+// one block per row between a start and an end line, in the "Trace Files" folder. A file lives
+// only within SaveCallTrace: opened, filled and closed in one go, on the thread that ends the
+// call.
+class CCallTrace {
+public:
+    explicit CCallTrace(CVoIPCall& call) : m_call(call) {}
+    ~CCallTrace();
+    CCallTrace(const CCallTrace&) = delete;
+    CCallTrace& operator=(const CCallTrace&) = delete;
+
+    // Open, write and close. 1 when a file was opened.
+    int SaveCallTrace(int kind);
+    // 1 with the file open and its start lines written.
+    int OpenCallTrace(int kind);
+    // 1 after the rows, 0 when nothing was written.
+    int WriteCallTrace(int kind);
+    // 1 after the end lines with the file closed, 0 when no file was open.
+    int CloseCallTrace(int kind);
+
+private:
+    // Writes `text` as a text-mode file holds it: each line ends in CR LF.
+    void Put(const std::string& text);
+    void WriteRow(const CPacketRow& row, bool hexDump);
+
+    CVoIPCall& m_call;
+    FILE* m_file = nullptr;
+};
+
+// Whether the report settings ask for traces of that kind ("Call Trace", "Error Trace", "Watch
+// Trace").
+bool IsCallTraceEnabled(int kind);
