@@ -44,12 +44,14 @@ const RasCapture kCaptures[] = {
      {"registration\tH.323\t-\tRegistered\t2007-12-27 09:17:59.978922\t-\t-\t17.2.0.161",
       "registration\tH.323\t20203@am.sol\tRegistering\t2012-03-14 "
       "16:15:17.182968\t-\t2098\t10.47.208.50"}},
-    // DRQ 11 (1233704807.800924) from 172.19.0.245 and DRQ 12 from 172.19.0.250 of conference
-    // 80507673-...: calls first seen mid-way. ARQ 219 (1233704810.994095, conference
-    // d5daf3e0-...) and DRQ 401 from 172.19.0.250. RRQs 393, 396, 400 and 409 with their
-    // h323-IDs, all to 172.19.0.240.
+    // DRQ 11 (1233704807.800924) from 172.19.0.245 and DRQ 12 (1233704807.803830) from
+    // 172.19.0.250 of conference 80507673-...: calls first seen mid-way. ARQ 219
+    // (1233704810.994095, conference d5daf3e0-...) over the same addresses as DRQ 12 is a call of
+    // its own; DRQ 401 disengages it. RRQs 393, 396, 400 and 409 with their h323-IDs, all to
+    // 172.19.0.240.
     {"wiki__allen_test.pcap",
      {"call\tH.323\t-\tDisengage\t2009-02-03 23:46:47.800924\t-\t-\t-",
+      "call\tH.323\t-\tDisengage\t2009-02-03 23:46:47.803830\t-\t-\t-",
       "call\tH.323\tD5DAF3E0490403100274055203600127\tDisengage\t2009-02-03 "
       "23:46:50.994095\t-\t-\t-"},
      {"registration\tH.323\tLDR_Yuma\tRegistered\t2009-02-03 23:46:57.759689\t-\t-\t172.19.0.240",

@@ -69,6 +69,15 @@ TV Arq(int sequence, int callReference, std::vector<uint8_t> conference = kConfe
         .Set("answerCall", 0);
 }
 
+TV Drq(int sequence, int callReference, std::vector<uint8_t> conference) {
+    return TV()
+        .Set("requestSeqNum", sequence)
+        .Set("endpointIdentifier", TV::Wide(u"EP1"))
+        .Set("conferenceID", TV::Octets(std::move(conference)))
+        .Set("callReferenceValue", callReference)
+        .Set("disengageReason", Choose("normalDrop"));
+}
+
 class RasAnalyzerTest : public H323AnalyzerFixture {
 protected:
     void SetUp() override {
@@ -202,6 +211,58 @@ TEST_F(RasAnalyzerTest, AnAdmissionJoinsTheCallOfItsConferenceKey) {
     EXPECT_EQ(call->admitted, 1);
     EXPECT_EQ(call->GetRegistrar(), "10.0.0.1");
     EXPECT_EQ(call->GetStateText(), "Admit");
+}
+
+TEST_F(RasAnalyzerTest, AnAdmissionFindsItsConferenceBeforeAnOlderCallOfTheSameAddresses) {
+    Configuration.SetMaxCalls(10);
+    // An earlier admission of the endpoint holds the RAS addresses.
+    std::vector<uint8_t> other(16, 0x42);
+    EXPECT_EQ(Send(*endpoint, Ras("admissionRequest", Arq(6, 0x1234, other)), 1), 1);
+    auto older = RasCall();
+    ASSERT_NE(older, nullptr);
+    auto call = SetUpCall();
+    ASSERT_NE(call, nullptr);
+    std::vector<uint8_t> conference = h323test::Hex(h323test::kConferenceId);
+    EXPECT_EQ(Send(*endpoint, Ras("admissionRequest", Arq(7, 0x77F4, conference)), 2), 1);
+    EXPECT_EQ(call->admitted, 1);
+    EXPECT_EQ(call->GetStateText(), "Admit");
+    EXPECT_EQ(older->GetConferenceID(), "42424242424242424242424242424242");
+    // The confirm that follows belongs to the newer call.
+    const TV acf =
+        TV().Set("requestSeqNum", 7).Set("bandWidth", 1280).Set("callModel", Choose("direct"));
+    Send(*gatekeeper, Ras("admissionConfirm", acf), 2.1);
+    EXPECT_EQ(RasCall(), call);
+    EXPECT_EQ(call->admissions, 1);
+    EXPECT_EQ(older->admissions, 0);
+}
+
+TEST_F(RasAnalyzerTest, CallsOneAfterAnotherOverTheSameAddressesStayApart) {
+    Configuration.SetMaxCalls(10);
+    const std::vector<uint8_t> first(16, 0x11), second(16, 0x22);
+    EXPECT_EQ(Send(*endpoint, Ras("admissionRequest", Arq(1, 0x10, first)), 1), 1);
+    auto a = RasCall();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Send(*endpoint, Ras("disengageRequest", Drq(2, 0x10, first)), 2), 1);
+    // A disengaged call takes no further admission, even of no known conference.
+    EXPECT_EQ(Send(*endpoint, Ras("admissionRequest", Arq(3, 0x11, second)), 3), 1);
+    auto b = RasCall();
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->GetConferenceID(), std::string(32, '2'));
+    // Its retransmission stays with it.
+    EXPECT_EQ(Send(*endpoint, Ras("admissionRequest", Arq(3, 0x11, second)), 3.5), 1);
+    EXPECT_EQ(RasCall(), b);
+    EXPECT_EQ(sink->Count(UM_ADD_CALL), 2u);
+    // A disengage names its call, whichever call the addresses lead to now.
+    EXPECT_EQ(Send(*endpoint, Ras("disengageRequest", Drq(4, 0x10, first)), 4), 1);
+    EXPECT_EQ(a->GetPacketRows().GetCount(), 3u);
+    EXPECT_EQ(b->GetPacketRows().GetCount(), 2u);
+    EXPECT_EQ(b->GetStateText(), "Admit");
+    // An admission of another conference while one is still admitted is a call of its own too.
+    const std::vector<uint8_t> third(16, 0x33);
+    EXPECT_EQ(Send(*endpoint, Ras("admissionRequest", Arq(5, 0x12, third)), 5), 1);
+    EXPECT_NE(RasCall(), b);
+    EXPECT_EQ(sink->Count(UM_ADD_CALL), 3u);
 }
 
 TEST_F(RasAnalyzerTest, AConfirmOfNoFollowedCallStartsOneLiveAndTheDisengageEndsIt) {
