@@ -22,6 +22,7 @@
 #include "h323/H323CallSupport.h"
 #include "h323/H323Reports.h"
 #include "h323/H323Statistics.h"
+#include "h323/H4609Reports.h"
 #include "platform/MessageBus.h"
 #include "platform/StrFormat.h"
 #include "platform/asn1/Value.h"
@@ -80,6 +81,7 @@ private:
     bool RequestInProgress(const asn1::Value& rip);
     void Contents(const asn1::Value& message);
     void AdmissionRequest(const asn1::Value& arq);
+    void QosReports(const asn1::Value& message);
     short End();
 
     void Event(const std::string& text) const {
@@ -162,6 +164,7 @@ short CRasMessageRun::Run() {
         return 0;
     m_record = &m_call->RasRecord(m_flow);
     Contents(message);
+    QosReports(message);
     return End();
 }
 
@@ -691,6 +694,24 @@ void CRasMessageRun::AdmissionRequest(const asn1::Value& arq) {
         H323CallList().Add(m_call, GuidKey(reference & 0x7FFF, text));
     }
     call.SetStartTime(m_time);
+}
+
+// The QoS reports a disengage or an information response carries: each is decoded, and the
+// channels of the last one that decodes stay in the RAS record of the direction. A report that
+// does not decode is a fault of the message; the message itself is analysed as usual.
+void CRasMessageRun::QosReports(const asn1::Value& message) {
+    ForEachH4609Report(message, [&](std::span<const uint8_t> octets) {
+        std::vector<CH4609ChannelMeasures> channels;
+        if (const int error = DecodeH4609Report(octets, channels)) {
+            Bump(H323Statistics().decodeErrors);
+            Event(StrFormat(
+                "%s%d",
+                "An Error Occured When Decoding An H.460.9 QoS Report. Error Code = ", error));
+            return;
+        }
+        ++m_record->qosReports;
+        m_record->qosChannels = std::move(channels);
+    });
 }
 
 short CRasMessageRun::End() {
