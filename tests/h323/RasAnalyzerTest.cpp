@@ -446,6 +446,40 @@ TEST_F(RasAnalyzerTest, BadValuesAreCountedFaults) {
     EXPECT_EQ(H323Statistics().protocolFaults.load(), 4);
 }
 
+TEST_F(RasAnalyzerTest, IPv6AddressesAreNeitherCheckedNorTaken) {
+    Configuration.SetMaxCalls(10);
+    const TV ip6 = Choose(
+        "ip6Address", TV().Set("ip", TV::Octets(std::vector<uint8_t>(16, 1))).Set("port", 1720));
+    TV rrq = Rrq(1);
+    rrq.fields["callSignalAddress"].elements[0] = ip6;
+    rrq.fields["rasAddress"].elements[0] = ip6;
+    TV arq = Arq(3, 5, kConference);
+    arq.Set("srcCallSignalAddress", ip6).Set("destCallSignalAddress", ip6);
+    const TV acf = TV().Set("requestSeqNum", 3)
+                       .Set("callModel", Choose("direct"))
+                       .Set("destCallSignalAddress", ip6);
+    struct Case {
+        const char* kind;
+        TV body;
+        CAPO* flow;
+    };
+    const Case cases[] = {
+        {"registrationRequest", rrq, endpoint.get()},
+        {"admissionRequest", arq, endpoint.get()},
+        {"admissionConfirm", acf, gatekeeper.get()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(Send(*c.flow, Ras(c.kind, c.body), 1), 1);
+    }
+    EXPECT_EQ(H323Statistics().protocolFaults.load(), 0);
+    // The admission's source stays the RAS sender: an IPv6 call-signal address is not taken.
+    ASSERT_NE(RasCall(), nullptr);
+    EXPECT_EQ(RasCall()->GetSourceAddress(), "");
+    EXPECT_EQ(RasCall()->GetSourceSignalingPort(), 0);
+    EXPECT_EQ(RasCall()->admissions, 1);
+}
+
 TEST_F(RasAnalyzerTest, TheRegistrationLimitWarningIsRateLimited) {
     Configuration.SetMaxRegistrations(0);
     TrafficLogBudget().Reset();
