@@ -40,6 +40,31 @@ int CH323CallList::AddByAddresses(const std::shared_ptr<CVoIPCall>& call,
     return 1;
 }
 
+int CH323CallList::TakeOverAddresses(const std::shared_ptr<CVoIPCall>& call,
+                                     const std::string& srcAddress, int srcPort,
+                                     const std::string& dstAddress, int dstPort) {
+    if (!call)
+        return 0;
+    std::vector<std::shared_ptr<CVoIPCall>> previous; // let go of after the lock
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock()) {
+        LogWarning("H323CallList: Error acquiring lock for add");
+        return 0;
+    }
+    for (const KeyBuffer& key : {KeyBuffer::Pair(srcAddress, srcPort, dstAddress, dstPort),
+                                 KeyBuffer::Pair(dstAddress, dstPort, srcAddress, srcPort)}) {
+        const auto found = m_calls.find(key.View());
+        if (found != m_calls.end() && found->second != call) {
+            RemoveKeyUnlocked(found->second.get(), key.View());
+            previous.push_back(std::move(found->second));
+            m_calls.erase(found);
+        }
+        AddUnlocked(call, key.View());
+    }
+    lock.unlock();
+    return 1;
+}
+
 int CH323CallList::AddWithCallRef(const std::shared_ptr<CVoIPCall>& call,
                                   const std::string& srcAddress, int srcPort,
                                   const std::string& dstAddress, int dstPort, int callReference) {

@@ -30,6 +30,11 @@ public:
     int Add(const std::shared_ptr<CVoIPCall>& call, std::string_view key);
     int AddByAddresses(const std::shared_ptr<CVoIPCall>& call, const std::string& srcAddress,
                        int srcPort, const std::string& dstAddress, int dstPort);
+    // The pair keys in both directions now map to the call, taken from any call that held them:
+    // several calls follow one another over the same pair of RAS addresses, and the newest one
+    // is the one the pair's later messages belong to. The older call keeps its other keys.
+    int TakeOverAddresses(const std::shared_ptr<CVoIPCall>& call, const std::string& srcAddress,
+                          int srcPort, const std::string& dstAddress, int dstPort);
     int AddWithCallRef(const std::shared_ptr<CVoIPCall>& call, const std::string& srcAddress,
                        int srcPort, const std::string& dstAddress, int dstPort, int callReference);
     // Takes every key of the call out. 1, or 0 for null or a lock failure.

@@ -132,6 +132,10 @@ public:
     // The first media of each kind, set by the media analyzers.
     void SetFirstMediaTime(Stamp stamp, CClock_Time time);
     const CClock_Time& GetStamp(Stamp stamp) const { return m_stamps[stamp]; }
+    // When the call began, to the microsecond: its start stamp, or for a call first seen mid-way
+    // (no message that starts a call was captured) the capture time of its first packet; 0
+    // when neither is known.
+    int64_t GetStartMicroseconds() const;
 
     // Intervals in microseconds, -1 while either stamp is missing.
     int64_t GetInitialResponseTime() const;

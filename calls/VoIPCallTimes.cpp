@@ -26,6 +26,12 @@ void CVoIPCall::SetStartTime(CClock_Time time) {
     SetStartTimeSeconds(time.GetSeconds());
 }
 
+int64_t CVoIPCall::GetStartMicroseconds() const {
+    if (const int64_t start = m_stamps[STAMP_START].GetTime(); start != 0)
+        return start;
+    return GetFirstPacketTime().GetTime();
+}
+
 void CVoIPCall::SetInitialResponseTime(CClock_Time time) {
     if (m_stamps[STAMP_INITIAL_RESPONSE].GetTime() != 0)
         return;

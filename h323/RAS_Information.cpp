@@ -16,4 +16,6 @@ void CRAS_Information::Reset() {
     arqBandwidth = 0;
     acfBandwidth = 0;
     protocolVersion = 0;
+    qosReports = 0;
+    qosChannels.clear();
 }

@@ -2,10 +2,12 @@
 
 #include "core/InstanceCounters.h"
 #include "h323/DirectionRecord.h"
+#include "h323/H4609Reports.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CAPO;
 
@@ -93,4 +95,8 @@ public:
     uint32_t arqBandwidth = 0;
     uint32_t acfBandwidth = 0;
     int32_t protocolVersion = 0;
+    // The H.460.9 QoS reports this direction sent (in DRQ, DCF and IRR), and the channels of
+    // the last one.
+    int32_t qosReports = 0;
+    std::vector<CH4609ChannelMeasures> qosChannels;
 };

@@ -22,6 +22,7 @@
 #include "h323/H323CallSupport.h"
 #include "h323/H323Reports.h"
 #include "h323/H323Statistics.h"
+#include "h323/H4609Reports.h"
 #include "platform/MessageBus.h"
 #include "platform/StrFormat.h"
 #include "platform/asn1/Value.h"
@@ -72,9 +73,15 @@ private:
     bool NewCall();
     bool MissedInLive(const char* kind);
     bool Admission(const asn1::Value& arq);
+    std::shared_ptr<CH323Call> FindCallByKeys(const std::string& conferenceKey,
+                                              const asn1::Value& callIdentifier,
+                                              int callReference) const;
+    static bool IsSameAdmission(const CH323Call& call, const std::string& conference);
+    std::shared_ptr<CH323Call> DisengagedCall(const asn1::Value& drq) const;
     bool RequestInProgress(const asn1::Value& rip);
     void Contents(const asn1::Value& message);
     void AdmissionRequest(const asn1::Value& arq);
+    void QosReports(const asn1::Value& message);
     short End();
 
     void Event(const std::string& text) const {
@@ -157,6 +164,7 @@ short CRasMessageRun::Run() {
         return 0;
     m_record = &m_call->RasRecord(m_flow);
     Contents(message);
+    QosReports(message);
     return End();
 }
 
@@ -196,8 +204,8 @@ bool CRasMessageRun::UnderCallLimit() {
 
 void CRasMessageRun::CreateCall() {
     m_call = std::make_shared<CH323Call>(m_time);
-    H323CallList().AddByAddresses(m_call, m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
-                                  m_flow.GetDestAddress(), m_flow.GetDestPort());
+    H323CallList().TakeOverAddresses(m_call, m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
+                                     m_flow.GetDestAddress(), m_flow.GetDestPort());
     m_newCall = true;
 }
 
@@ -229,6 +237,8 @@ bool CRasMessageRun::FindObject(const asn1::Value& message) {
     if (registration)
         m_call = std::dynamic_pointer_cast<CH323Call>(
             RegistrationTable().FindByAddresses(source, sourcePort, dest, destPort));
+    else if (m_alternative == 16)
+        m_call = DisengagedCall(message.Chosen());
     else if (m_alternative != 10 && m_alternative != 26)
         m_call = std::dynamic_pointer_cast<CH323Call>(
             H323CallList().Find(source, sourcePort, dest, destPort));
@@ -349,17 +359,27 @@ bool CRasMessageRun::FindObject(const asn1::Value& message) {
 
 bool CRasMessageRun::Admission(const asn1::Value& arq) {
     namespace a = h225::AdmissionRequest;
-    m_call = std::dynamic_pointer_cast<CH323Call>(
+    const int callReference = static_cast<int>(arq.Get(a::callReferenceValue).Int()) & 0x7FFF;
+    const std::string conference = HexText(arq.Get(a::conferenceID));
+    const std::string key = GuidKey(callReference, conference);
+    // The call's own keys come first: an endpoint asks its gatekeeper for one call after another
+    // over the same pair of RAS addresses, so the call that pair leads to may be an older one.
+    auto byKey = FindCallByKeys(key, arq.Get(a::callIdentifier), callReference);
+    auto byAddress = std::dynamic_pointer_cast<CH323Call>(
         H323CallList().Find(m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
                             m_flow.GetDestAddress(), m_flow.GetDestPort()));
-    if (m_call)
+    if (byKey != nullptr && byKey == byAddress) {
+        m_call = std::move(byKey);
         return true;
-    const int callReference = static_cast<int>(arq.Get(a::callReferenceValue).Int()) & 0x7FFF;
-    const std::string key = GuidKey(callReference, HexText(arq.Get(a::conferenceID)));
-    m_call = std::dynamic_pointer_cast<CH323Call>(H323CallList().FindByKey(key));
+    }
+    if (byKey == nullptr && byAddress != nullptr && IsSameAdmission(*byAddress, conference)) {
+        m_call = std::move(byAddress);
+        return true;
+    }
+    m_call = std::move(byKey);
     if (m_call) {
-        H323CallList().AddByAddresses(m_call, m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
-                                      m_flow.GetDestAddress(), m_flow.GetDestPort());
+        H323CallList().TakeOverAddresses(m_call, m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
+                                         m_flow.GetDestAddress(), m_flow.GetDestPort());
     } else {
         const bool filtering = g_CallFilters.GetCount() > 0;
         CStringList names;
@@ -402,6 +422,37 @@ bool CRasMessageRun::Admission(const asn1::Value& arq) {
     }
     m_call->SetStateText("Admit");
     return true;
+}
+
+std::shared_ptr<CH323Call> CRasMessageRun::FindCallByKeys(const std::string& conferenceKey,
+                                                          const asn1::Value& callIdentifier,
+                                                          int callReference) const {
+    auto call = std::dynamic_pointer_cast<CH323Call>(H323CallList().FindByKey(conferenceKey));
+    if (call == nullptr && callIdentifier.Present())
+        call = std::dynamic_pointer_cast<CH323Call>(H323CallList().FindByKey(
+            GuidKey(callReference, HexText(callIdentifier.Get(h225::CallIdentifier::guid)))));
+    return call;
+}
+
+// A disengage request names its call: found by its keys before the RAS addresses, which may
+// lead to a later call of the same endpoint.
+std::shared_ptr<CH323Call> CRasMessageRun::DisengagedCall(const asn1::Value& drq) const {
+    namespace d = h225::DisengageRequest;
+    const int callReference = static_cast<int>(drq.Get(d::callReferenceValue).Int()) & 0x7FFF;
+    const std::string key = GuidKey(callReference, HexText(drq.Get(d::conferenceID)));
+    if (auto call = FindCallByKeys(key, drq.Get(d::callIdentifier), callReference))
+        return call;
+    return std::dynamic_pointer_cast<CH323Call>(
+        H323CallList().Find(m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
+                            m_flow.GetDestAddress(), m_flow.GetDestPort()));
+}
+
+// A call that already disengaged, or that belongs to another conference, is an older call of
+// the same RAS addresses: the admission asks for a new one.
+bool CRasMessageRun::IsSameAdmission(const CH323Call& call, const std::string& conference) {
+    if (call.GetStamp(CVoIPCall::STAMP_DISCONNECT).GetTime() != 0)
+        return false;
+    return call.GetConferenceID().empty() || call.GetConferenceID() == conference;
 }
 
 bool CRasMessageRun::RequestInProgress(const asn1::Value& rip) {
@@ -643,6 +694,24 @@ void CRasMessageRun::AdmissionRequest(const asn1::Value& arq) {
         H323CallList().Add(m_call, GuidKey(reference & 0x7FFF, text));
     }
     call.SetStartTime(m_time);
+}
+
+// The QoS reports a disengage or an information response carries: each is decoded, and the
+// channels of the last one that decodes stay in the RAS record of the direction. A report that
+// does not decode is a fault of the message; the message itself is analysed as usual.
+void CRasMessageRun::QosReports(const asn1::Value& message) {
+    ForEachH4609Report(message, [&](std::span<const uint8_t> octets) {
+        std::vector<CH4609ChannelMeasures> channels;
+        if (const int error = DecodeH4609Report(octets, channels)) {
+            Bump(H323Statistics().decodeErrors);
+            Event(StrFormat(
+                "%s%d",
+                "An Error Occured When Decoding An H.460.9 QoS Report. Error Code = ", error));
+            return;
+        }
+        ++m_record->qosReports;
+        m_record->qosChannels = std::move(channels);
+    });
 }
 
 short CRasMessageRun::End() {

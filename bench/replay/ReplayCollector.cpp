@@ -41,7 +41,7 @@ bool IsCallMessage(unsigned id) {
 }
 
 int64_t StartKey(const CVoIPCall& call) {
-    const int64_t stamp = call.GetStamp(CVoIPCall::STAMP_START).GetTime();
+    const int64_t stamp = call.GetStartMicroseconds();
     return stamp != 0 ? stamp : call.GetStartTime() * 1000000;
 }
 

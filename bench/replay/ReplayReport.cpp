@@ -41,7 +41,7 @@ std::string StateField(const CVoIPCall& call) {
 }
 
 int64_t StartTime(const CVoIPCall& call) {
-    const int64_t stamp = call.GetStamp(CVoIPCall::STAMP_START).GetTime();
+    const int64_t stamp = call.GetStartMicroseconds();
     return stamp != 0 ? stamp : call.GetStartTime() * 1000000;
 }
 

@@ -109,6 +109,24 @@ TEST_F(H323CallListTest, RemoveTakesEveryKeyTheCallWasGiven) {
     EXPECT_EQ(list.Find("10.0.0.4", 3000, "10.0.0.3", 1720), other);
 }
 
+TEST_F(H323CallListTest, ANewerCallTakesOverTheAddressPair) {
+    CH323CallList list;
+    auto older = MakeCall(PROTOCOL_H323);
+    auto newer = MakeCall(PROTOCOL_H323);
+    list.AddByAddresses(older, "10.0.0.5", 1719, "10.0.0.1", 1719);
+    list.Add(older, "16::11111111111111111111111111111111");
+    EXPECT_EQ(list.TakeOverAddresses(newer, "10.0.0.1", 1719, "10.0.0.5", 1719), 1);
+    EXPECT_EQ(list.Find("10.0.0.5", 1719, "10.0.0.1", 1719), newer);
+    EXPECT_EQ(list.Find("10.0.0.1", 1719, "10.0.0.5", 1719), newer);
+    // The older call keeps its other keys, and leaving takes none of the newer call's.
+    EXPECT_EQ(list.GetKeys(older.get()).size(), 1u);
+    EXPECT_EQ(list.FindByKey("16::11111111111111111111111111111111"), older);
+    EXPECT_EQ(list.Remove(older.get()), 1);
+    EXPECT_EQ(list.Find("10.0.0.5", 1719, "10.0.0.1", 1719), newer);
+    EXPECT_EQ(list.GetCount(), 2u);
+    EXPECT_EQ(list.TakeOverAddresses(nullptr, "10.0.0.1", 1719, "10.0.0.5", 1719), 0);
+}
+
 TEST_F(H323CallListTest, NullCallsAndForgottenKeys) {
     CH323CallList list;
     EXPECT_EQ(list.Add(nullptr, "10.0.0.1:1720"), 0);

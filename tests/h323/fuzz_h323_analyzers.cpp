@@ -2,7 +2,10 @@
 // layers hand them over: each record of the input is a control byte and a length byte, then
 // that many message bytes. The control byte's low two bits choose the connection (call
 // signalling from the caller or from the callee, H.245 from either side; with bit 3 set, RAS
-// from the endpoint or from the gatekeeper), bit 2 replay or live analysis. Every call and
+// from the endpoint or from the gatekeeper), bit 2 replay or live analysis. With bit 4 set as
+// well, the message bytes are an H.460.9 QoS report that goes to RAS inside a disengage
+// request (bit 5 clear), a disengage confirm (bit 5 set, bit 6 clear) or an information
+// request response (bits 5 and 6 set), beside a second, well-formed report. Every call and
 // registration made is dropped again at the end. Each message's detail text is made as well, as
 // the packet views and call traces ask for it, and the text of the latest row of its flow's
 // call. No crash, no read outside a message, no text past its limit.
@@ -24,6 +27,10 @@
 #include "h323/H323RowText.h"
 #include "h323/RasAnalyzer.h"
 #include "h323/RasDetailText.h"
+#include "tests/platform/asn1/TestEncoder.h"
+
+#include "asn1gen/H225.h"
+#include "asn1gen/H4609.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -72,6 +79,44 @@ void PrintLatestRow(const CAPO& flow) {
     CheckLimit(out);
 }
 
+using asn1test::Choose;
+using asn1test::TestEncoder;
+using asn1test::TV;
+
+TV QosData(std::vector<uint8_t> report) {
+    TV parameter = TV().Set("id", Choose("standard", asn1::h4609::qosMonitoringReportData.value))
+                       .Set("content", Choose("raw", TV::Octets(std::move(report))));
+    TV data = TV().Set("id", Choose("standard", asn1::h4609::qosMonitoringReportID.value));
+    data.fields["parameters"].elements.push_back(parameter);
+    return data;
+}
+
+// A RAS message that carries `report` and a well-formed final report after it.
+std::vector<uint8_t> CarryReport(uint8_t control, std::vector<uint8_t> report) {
+    static const std::vector<uint8_t> wellFormed = [] {
+        TV channel = TV().Set("sessionId", 1)
+                         .Set("mediaReceiverMeasures",
+                              TV().Set("cumulativeNumberOfPacketsLost", 4).Set("meanJitter", 9));
+        TV media;
+        media.elements.push_back(channel);
+        return TestEncoder::Encode(asn1::h4609::QosMonitoringReportData::kType,
+                                   Choose("final", TV().Set("mediaInfo", media)));
+    }();
+    TV body = TV().Set("requestSeqNum", 2);
+    const char* kind = "disengageConfirm";
+    if ((control & 0x20) == 0) {
+        kind = "disengageRequest";
+        body.Set("conferenceID", TV::Octets(std::vector<uint8_t>(16, 0x5A)))
+            .Set("callReferenceValue", 1)
+            .Set("endpointIdentifier", TV::Wide(u"EP"));
+    } else if ((control & 0x40) != 0) {
+        kind = "infoRequestResponse";
+    }
+    body.fields["genericData"].elements.push_back(QosData(std::move(report)));
+    body.fields["genericData"].elements.push_back(QosData(wellFormed));
+    return TestEncoder::Encode(asn1::h225::RasMessage::kType, Choose(kind, std::move(body)));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -92,7 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const uint8_t control = data[at];
         const std::size_t length = std::min<std::size_t>(data[at + 1], size - at - 2);
         // A copy of exactly the message, so that any read past it is caught.
-        const std::vector<uint8_t> message(data + at + 2, data + at + 2 + length);
+        std::vector<uint8_t> message(data + at + 2, data + at + 2 + length);
+        if ((control & 0x18) == 0x18)
+            message = CarryReport(control, std::move(message));
         at += 2 + length;
         Configuration.SetReplayMode((control & 4) != 0);
         CPacket packet(message.data(), message.size());
