@@ -40,8 +40,11 @@ std::string TextColumn(const Column& column, const std::string& value) {
     return StrFormat("%-*.*s", column.width, column.cut, value.c_str());
 }
 
-// "%H:%M:%S" of the discovery time as local time; "" when it cannot be converted.
+// "%H:%M:%S" of the discovery time as local time; "" when it cannot be converted, and when the
+// endpoint came before its call had a time (no midnight of 1970 for an unknown time).
 std::string DiscoveredText(int64_t discovered) {
+    if (discovered <= 0)
+        return {};
     const std::time_t seconds = static_cast<std::time_t>(discovered);
     std::tm local{};
     if (localtime_r(&seconds, &local) == nullptr)
@@ -121,7 +124,8 @@ std::string CEndpointReportRow::Header(int format, const ReportHeaderInfo& info)
     case kReportFormatHtml:
         text = ReportHtmlPreamble(info.version, "Endpoint Summary Report",
                                   "Endpoint Summary Report", info.stamp);
-        // As every head, the heading row has no opening "<tr>".
+        // The heading row is opened as the rows are, so the page holds a whole table.
+        StrAppendFormat(text, "<tr>%s", kReportCrLf);
         for (const Column& column : kColumns)
             text += ReportHtmlHeadingCell(column.heading, column.htmlWidth, column.htmlWidth);
         StrAppendFormat(text, "</tr>%s", kReportCrLf);

@@ -87,9 +87,9 @@ TEST(EndpointReportRowTest, HeadInEachForm) {
     EXPECT_EQ(html.rfind("<html>\r\n", 0), 0u);
     EXPECT_NE(html.find("<title>Vantora Endpoint Summary Report - "), std::string::npos);
     EXPECT_NE(html.find("Vantora Version 3.12.1 Endpoint Summary Report<br>"), std::string::npos);
-    // The heading row: no "<tr>" of its own, eleven grey underlined cells, then "</tr>".
+    // The heading row: eleven grey underlined cells in a row of their own.
     const std::string cells = html.substr(html.find("<table>\r\n") + 9);
-    EXPECT_EQ(cells.find("<tr>"), std::string::npos);
+    EXPECT_EQ(cells.rfind("<tr>\r\n", 0), 0u);
     EXPECT_EQ(Count(cells, "<td "), 11);
     EXPECT_EQ(Count(cells, "color=\"#808080\""), 11);
     EXPECT_NE(cells.find("<u>ID</u>"), std::string::npos);
@@ -160,27 +160,29 @@ TEST_F(EndpointReportRowsTest, RowsInEachFormCutAndEscapeTheirValues) {
     EXPECT_EQ(row.Line(5), "");
 }
 
-TEST_F(EndpointReportRowsTest, OnlineSpanByCase) {
+TEST_F(EndpointReportRowsTest, DiscoveryTimeAndOnlineSpanByCase) {
     struct Case {
         const char* name;
         int64_t discovered;
         int64_t now;
         bool replay;
+        const char* discoveredText;
         const char* online;
     };
     const int64_t at = LocalSecond(9, 15, 2);
     const Case cases[] = {
-        {"a day is dropped", at, at + 26 * 3600 + 3 * 60, false, "02:03:00"},
-        {"a replay runs", at, at + 3600, true, "00:00:00"},
-        {"no discovery time", 0, at, false, "00:00:00"},
-        {"discovered later than now", at + 90, at, false, "00:00:00"},
-        {"seconds only", at, at + 59, false, "00:00:59"},
+        {"a day is dropped", at, at + 26 * 3600 + 3 * 60, false, "09:15:02", "02:03:00"},
+        {"a replay runs", at, at + 3600, true, "09:15:02", "00:00:00"},
+        {"no discovery time", 0, at, false, "", "00:00:00"},
+        {"discovered later than now", at + 90, at, false, "09:16:32", "00:00:00"},
+        {"seconds only", at, at + 59, false, "09:15:02", "00:00:59"},
     };
     for (const Case& c : cases) {
         Configuration.SetReplayMode(c.replay);
         CEndpoint endpoint(c.discovered);
         CEndpointReportRow row;
         row.Fill(endpoint, c.now);
+        EXPECT_EQ(row.Field(4), c.discoveredText) << c.name;
         EXPECT_EQ(row.Field(5), c.online) << c.name;
     }
 }

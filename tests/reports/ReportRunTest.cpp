@@ -7,6 +7,7 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "platform/StrFormat.h"
 #include "platform/TimerQueue.h"
 #include "platform/UserPrompt.h"
 #include "reports/ReportKinds.h"
@@ -14,18 +15,20 @@
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/LoopbackCapture.h"
+#include "tests/kit/LoopbackReceiver.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/reports/ReportTestKit.h"
 
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -230,7 +233,6 @@ TEST_F(ReportRunTest, CallTraceQuestionAndItsWarning) {
     EXPECT_EQ(log.Count("You currently have the call trace report selected. When running"), 3);
 }
 
-
 TEST_F(ReportRunTest, LiveRunWritesASessionRowEveryIntervalAndALastOneAtStop) {
     if (!testkit::CanCaptureLoopback())
         GTEST_SKIP() << "no capture permission on lo";
@@ -261,6 +263,60 @@ TEST_F(ReportRunTest, LiveRunWritesASessionRowEveryIntervalAndALastOneAtStop) {
     for (std::string line; std::getline(lines, line);)
         wide += line.size() == 27 * 15 + 1 ? 1 : 0; // 27 columns and the CR
     EXPECT_EQ(wide, 4 + 3);                         // four heading lines, three rows
+}
+
+// A live session counts its seconds from the run's start, in its timed rows as in its last one:
+// a first frame that comes a while after the start does not begin the session anew.
+TEST_F(ReportRunTest, LiveSessionRowsCountFromTheStartNotFromTheFirstFrame) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "no capture permission on lo";
+    g_ReplayMode.store(false);
+    Configuration.Load(std::string(), 1, dir.Path().string());
+    Configuration.ClearNetworkAdapters();
+    Configuration.AddNetworkAdapter("lo");
+    const int port = testkit::FreeLoopbackUdpPort();
+    Configuration.SetPacketFilter("udp port " + std::to_string(port));
+    CaptureMode = CAPTURE_MODE_ANALYZE;
+    ManualClock clock;
+    doc.SetSessionReportClock(clock);
+    g_LocalReports.SetOverwritePrompt(false);
+    Enable({ReportKind::SessionSummary}, kReportFormatTab);
+
+    ASSERT_EQ(doc.StartAnalyzer(), 1);
+    const int64_t start = g_SessionStartTime.load();
+    // The first frame comes two whole seconds of the clock after the start.
+    while (std::time(nullptr) < start + 2)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(testkit::SendLoopbackUdp(port, "first frame", 3));
+    ASSERT_TRUE(testkit::WaitUntil([] { return NetPackets(NetRow::Processed) >= 3; }));
+    EXPECT_EQ(g_SessionStartTime.load(), start);
+    clock.Advance(60s);
+    doc.StopAnalyzer();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+
+    std::istringstream lines(testkit::ReadFile(folder / "SessionSummary.txt"));
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream cellsOf(line);
+        for (std::string cell; std::getline(cellsOf, cell, '\t');)
+            cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    ASSERT_EQ(rows.size(), 3u); // the head, the timed row, the last row
+    int64_t before = 2;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 27u) << r;
+        ASSERT_FALSE(rows[r][0].empty()) << r;
+        const int64_t seconds = std::stoll(rows[r][0]);
+        const int64_t packets = std::stoll(rows[r][1]);
+        EXPECT_GE(seconds, before) << r;
+        EXPECT_GE(packets, 3) << r;
+        EXPECT_EQ(rows[r][2],
+                  StrFormat("%.2f", static_cast<double>(packets) / static_cast<double>(seconds)))
+            << r;
+        before = seconds;
+    }
 }
 
 } // namespace
