@@ -24,9 +24,9 @@ public:
     // Whether sipp and its recording are installed.
     static bool Available();
 
-    // Places `calls` calls, one a second, and returns once the caller has ended: true when
-    // every call succeeded. The caller's screen goes to *output.
-    bool Run(int calls, std::string* output);
+    // Places `calls` calls, one a second, to the user `service` of the callee, and returns once
+    // the caller has ended: true when every call succeeded. The caller's screen goes to *output.
+    bool Run(int calls, std::string* output, const std::string& service = "service");
 
 private:
     std::filesystem::path m_folder;
