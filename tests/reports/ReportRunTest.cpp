@@ -1,6 +1,7 @@
 // The report steps of an analyzer run: the call-trace and overwrite questions, the opens queued
 // at start and the closes, last session row and name resets queued at stop, carried out by the
 // real Queue Writer thread on real files.
+#include "calls/Endpoint.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketAnalyzer.h"
 #include "core/ActionItem.h"
@@ -12,6 +13,8 @@
 #include "platform/UserPrompt.h"
 #include "reports/ReportKinds.h"
 #include "reports/ReportManager.h"
+#include "reports/ReportRollupSink.h"
+#include "shell/AppGlobals.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/LoopbackCapture.h"
@@ -26,6 +29,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -263,6 +267,96 @@ TEST_F(ReportRunTest, LiveRunWritesASessionRowEveryIntervalAndALastOneAtStop) {
     for (std::string line; std::getline(lines, line);)
         wide += line.size() == 27 * 15 + 1 ? 1 : 0; // 27 columns and the CR
     EXPECT_EQ(wide, 4 + 3);                         // four heading lines, three rows
+}
+
+// The Endpoint Summary lives across runs: opened by the program's start, left alone by a run's
+// start and stop (no second head, no trailer) and by its overwrite question, and closed by the
+// program's close with a row for every listed endpoint, written before the close returns.
+class EndpointReportRunTest : public ReportRunTest {
+protected:
+    void SetUp() override {
+        ReportRunTest::SetUp();
+        InstallReportRows();
+        Configuration.SetMaxEndpoints(5000);
+        Enable({ReportKind::EndpointSummary});
+        file = folder / "EndpointSummary.txt";
+    }
+    void TearDown() override {
+        for (const auto& endpoint : EndpointList().GetOrder())
+            EndpointList().Remove(endpoint->GetKey());
+        g_QuietMode.store(false);
+        ReportRunTest::TearDown();
+    }
+    // Lists `count` endpoints "ep0000", "ep0001", ...
+    static void ListEndpoints(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto endpoint = std::make_shared<CEndpoint>(1355612462);
+            endpoint->SetID(StrFormat("ep%04d", i));
+            endpoint->SetAddress("192.0.2.9");
+            ASSERT_EQ(EndpointList().Add(endpoint->GetID(), endpoint, nullptr), 1);
+        }
+    }
+    int Rows() const { return Count(testkit::ReadFile(file), "192.0.2.9"); }
+    static int Count(const std::string& text, const std::string& part) {
+        int count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+    fs::path file;
+};
+
+TEST_F(EndpointReportRunTest, RunsLeaveTheFileOpenAndTheCloseWritesEveryEndpointFirst) {
+    doc.OpenEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    ASSERT_TRUE(g_LocalReports.IsEndpointReportOpen());
+    // Its own file is no report the run would overwrite: no question.
+    RunOnce();
+    RunOnce();
+    EXPECT_TRUE(prompter->Requests().empty());
+    EXPECT_TRUE(g_LocalReports.IsEndpointReportOpen());
+    const std::string afterRuns = testkit::ReadFile(file);
+    EXPECT_EQ(Count(afterRuns, "Vantora Endpoint Summary Report"), 1);
+    EXPECT_EQ(Count(afterRuns, "Concluded: "), 0);
+
+    // Many rows at the close: all of them reach the file, before its trailer, by the time the
+    // close returns.
+    ListEndpoints(3000);
+    doc.CloseEndpointReport();
+    EXPECT_FALSE(g_LocalReports.IsEndpointReportOpen());
+    EXPECT_EQ(Rows(), 3000);
+    EXPECT_TRUE(testkit::FileEndsWith(file, kTextTrailer));
+    const std::string closed = testkit::ReadFile(file);
+    EXPECT_LT(closed.find("ep0000 "), closed.find("ep2999 "));
+}
+
+TEST_F(EndpointReportRunTest, QuietCloseEndsTheFileWithoutRows) {
+    g_QuietMode.store(true);
+    doc.OpenEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    ListEndpoints(3);
+    doc.CloseEndpointReport();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(testkit::FileEndsWith(file, kTextTrailer));
+    // Closed, it is not closed again.
+    doc.CloseEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    EXPECT_EQ(log.Count("Endpoint Summary File Already Closed"), 0);
+}
+
+TEST_F(EndpointReportRunTest, StartUpOpensOnlyASelectedAndClosedFile) {
+    g_LocalReports.SetReportEnabled(ReportKind::EndpointSummary, false);
+    doc.OpenEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    EXPECT_FALSE(fs::exists(file));
+    g_LocalReports.SetReportEnabled(ReportKind::EndpointSummary, true);
+    doc.OpenEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    doc.OpenEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    EXPECT_EQ(Count(testkit::ReadFile(file), "Vantora Endpoint Summary Report"), 1);
+    EXPECT_FALSE(fs::exists(folder / "EndpointSummary.001.txt"));
+    doc.CloseEndpointReport();
 }
 
 // A live session counts its seconds from the run's start, in its timed rows as in its last one:
