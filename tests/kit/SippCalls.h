@@ -13,7 +13,8 @@ namespace testkit {
 // `sipPort` with media from `mediaPort`; the caller uses sipPort + 2 and mediaPort + 1000.
 // Tests run side by side and capture the loopback adapter with a filter of mediaPort to
 // mediaPort + 1100: each takes SIP ports of its own (35070, 35170, ...) and media ports 1200
-// apart (40000, 41200, 42400, 43600, 44800), so none binds or captures another's traffic.
+// apart (40000, 41200, 42400, 43600, 44800, 46000, 47200), so none binds or captures another's
+// traffic.
 class SippCalls {
 public:
     SippCalls(const std::filesystem::path& folder, int sipPort, int mediaPort);

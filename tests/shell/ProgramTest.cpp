@@ -452,7 +452,7 @@ TEST_F(ProgramTest, QuietLiveRunWritesAlertAndAlarmRowsAndTheWatchedCallsTraces)
         GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
     WriteOptions({{"AutoStart", "TRUE"},
                   {"Network Adapter", "lo"},
-                  {"Packet Filter", "udp and (port 35670 or port 35672 or portrange 47000-48100)"},
+                  {"Packet Filter", "udp and (port 35670 or port 35672 or portrange 47200-48300)"},
                   {"LogLevel", "2"},
                   {"Maximum Calls", "100"},
                   {"Persistent Watches", "TRUE"},
@@ -468,7 +468,7 @@ TEST_F(ProgramTest, QuietLiveRunWritesAlertAndAlarmRowsAndTheWatchedCallsTraces)
     testkit::ChildProcess program;
     ASSERT_TRUE(Start(program));
     ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
-    testkit::SippCalls sipp(dir / "sipp", 35670, 47000);
+    testkit::SippCalls sipp(dir / "sipp", 35670, 47200);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(2, &sippOutput)) << sippOutput;
     std::this_thread::sleep_for(1s);
