@@ -16,6 +16,14 @@ unsigned Tag(const void* pointer) {
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer));
 }
 
+std::mutex g_writerLock;
+std::shared_ptr<CEndpointReportWriter> g_writer; // guarded by g_writerLock
+
+std::shared_ptr<CEndpointReportWriter> Writer() {
+    std::lock_guard guard(g_writerLock);
+    return g_writer;
+}
+
 } // namespace
 
 int CEndpoint::Attach(const CVoIPCall* call) {
@@ -134,7 +142,7 @@ int CEndpointList::Add(const std::string& key, const std::shared_ptr<CEndpoint>&
         // An endpoint serving a live call is never pushed out: the newcomer goes without.
         if (oldest->IsActive())
             return 0;
-        if (Remove(oldest->m_key) == 0) {
+        if (Delete(oldest->m_key) == 0) {
             LogWarning("Endpoints: Error removing endpoint '%s'", oldest->m_key.c_str());
             return 0;
         }
@@ -173,6 +181,31 @@ int CEndpointList::Remove(const std::string& key) {
     }
     MessageBus::PostViewMessage(UM_DELETE_ENDPOINT, endpoint);
     return 1;
+}
+
+int CEndpointList::Delete(const std::string& key) {
+    // The row is queued before the list's lock is taken: the two locks never nest.
+    if (const auto writer = Writer(); writer && writer->IsEndpointReportEnabled()) {
+        if (const auto endpoint = Find(key))
+            writer->WriteEndpointReportRow(*endpoint);
+    }
+    return Remove(key);
+}
+
+void CEndpointList::WriteReportRows() {
+    const auto writer = Writer();
+    if (!writer || !writer->IsEndpointReportOpen())
+        return;
+    std::vector<std::shared_ptr<CEndpoint>> endpoints;
+    {
+        std::unique_lock lock(m_lock, kLockTimeout);
+        if (!lock.owns_lock())
+            return;
+        for (const auto& [key, endpoint] : m_map)
+            endpoints.push_back(endpoint);
+    }
+    for (const auto& endpoint : endpoints)
+        writer->WriteEndpointReportRow(*endpoint);
 }
 
 bool CEndpointList::Touch(CEndpoint* endpoint) {
@@ -240,6 +273,11 @@ std::vector<std::shared_ptr<CEndpoint>> CEndpointList::GetOrder() {
 size_t CEndpointList::GetCount() {
     std::unique_lock lock(m_lock, kLockTimeout);
     return lock.owns_lock() ? m_map.size() : 0;
+}
+
+void SetEndpointReportWriter(std::shared_ptr<CEndpointReportWriter> writer) {
+    std::lock_guard guard(g_writerLock);
+    g_writer = std::move(writer);
 }
 
 CEndpointList& EndpointList() {

@@ -114,6 +114,17 @@ private:
     std::deque<CCallHistory> m_history;
 };
 
+// Where endpoints leave their Endpoint Summary rows; the reports install one at start-up.
+// Without one no rows are written.
+class CEndpointReportWriter {
+public:
+    virtual ~CEndpointReportWriter() = default;
+    virtual bool IsEndpointReportEnabled() = 0;
+    virtual bool IsEndpointReportOpen() = 0;
+    virtual void WriteEndpointReportRow(const CEndpoint& endpoint) = 0;
+};
+void SetEndpointReportWriter(std::shared_ptr<CEndpointReportWriter> writer);
+
 // The endpoints by key and by activity, least recently attached first, bounded by "Max
 // Endpoints": room is made by dropping the oldest idle endpoint, never an active one.
 class CEndpointList : InstanceCounted<InstanceCounter::EndpointListsCreated,
@@ -132,6 +143,12 @@ public:
     int Add(const std::string& key, const std::shared_ptr<CEndpoint>& endpoint,
             const CVoIPCall* call);
     int Remove(const std::string& key);
+    // Removes the endpoint to make room, leaving its report row first when the Endpoint
+    // Summary is selected. 1 when the key was listed.
+    int Delete(const std::string& key);
+    // At the program's close: one report row for every listed endpoint, when the Endpoint
+    // Summary file is open. The analyzer has stopped, so nothing changes the list meanwhile.
+    void WriteReportRows();
     // Marks every endpoint inactive and forgets its current call (an analyzer stop).
     void DeactivateAll();
     void BuildTopList(int mode);

@@ -28,12 +28,15 @@ constexpr int64_t kRefreshInterval = 1000000; // one second of capture time
 // A stopped queue answers at once; this keeps the loop from spinning until the stop event.
 constexpr std::chrono::milliseconds kStoppedQueuePause{10};
 
-// The session's first and latest packet times, from a frame that passed the buffer checks.
+// The session's first and latest packet times, from a frame that passed the buffer checks. A
+// replayed session starts at its first frame's capture time; a live one started with the run, and
+// keeps that start: its timed rows and its last one are counted from the same second.
 void NoteCaptureTime(const CClock_Time& captureTime) {
     const int64_t time = captureTime.GetTime();
     if (g_FirstPacketTime.load(std::memory_order_relaxed) == 0) {
         g_FirstPacketTime.store(time, std::memory_order_relaxed);
-        g_SessionStartTime.store(time / 1000000, std::memory_order_relaxed);
+        if (g_ReplayMode.load(std::memory_order_relaxed))
+            g_SessionStartTime.store(time / 1000000, std::memory_order_relaxed);
     } else {
         g_LastPacketTime.store(time, std::memory_order_relaxed);
     }

@@ -6,6 +6,7 @@
 #include "reports/AlertReportRows.h"
 #include "reports/CDRReportRow.h"
 #include "reports/CallReportRows.h"
+#include "reports/EndpointReportRow.h"
 #include "reports/QoSCompareReport.h"
 #include "reports/RTCPXRReportRow.h"
 #include "reports/ReportFileNames.h"
@@ -387,6 +388,8 @@ std::string CReportManager::BuildHeader(ReportKind kind, int format,
         return CallReportRows::Header(format, info);
     case ReportKind::SessionSummary:
         return CSessionReportRow::Header(format, info);
+    case ReportKind::EndpointSummary:
+        return CEndpointReportRow::Header(format, info);
     case ReportKind::RtcpXrSummary:
         return CRTCPXRReportRow::Header(format, info);
     case ReportKind::Cdr:

@@ -15,6 +15,7 @@
 
 class CAlertAlarm;
 class CCallSummary;
+class CEndpoint;
 class CIniFile;
 class CRTCP_Media_Channel;
 class CRTP_Media_Channel;
@@ -207,6 +208,9 @@ public:
     // The row of a rogue stream that left the rogue list or is listed at the analyzer's stop.
     int WriteRogueAudioReportRow(const CRTP_Media_Channel& stream);
     int WriteRogueVideoReportRow(const CRTP_Media_Channel& stream);
+    // The row of an endpoint that leaves the endpoint list or is listed at the program's close;
+    // 0 once disk writes stopped or without an endpoint.
+    int WriteEndpointReportRow(const CEndpoint* endpoint);
     // `party` 88 (source) or 77 (destination), `media` 11 (audio) or 22 (video).
     int WriteRTCPXRReportRow(CVoIPCall& call, CRTCP_Media_Channel& channel, int party, int media);
 

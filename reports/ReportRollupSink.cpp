@@ -1,5 +1,6 @@
 #include "reports/ReportRollupSink.h"
 
+#include "calls/Endpoint.h"
 #include "calls/VoIPCall.h"
 #include "media/CallMediaChannels.h"
 #include "media/RTCP_Media_Channel.h"
@@ -84,9 +85,22 @@ public:
     }
 };
 
+// The endpoint rows of the local reports.
+class CLocalEndpointReportWriter final : public CEndpointReportWriter {
+public:
+    bool IsEndpointReportEnabled() override {
+        return g_LocalReports.IsReportEnabled(ReportKind::EndpointSummary);
+    }
+    bool IsEndpointReportOpen() override { return g_LocalReports.IsEndpointReportOpen(); }
+    void WriteEndpointReportRow(const CEndpoint& endpoint) override {
+        g_LocalReports.WriteEndpointReportRow(&endpoint);
+    }
+};
+
 } // namespace
 
 void InstallReportRows() {
     SetCallRollupSink(std::make_shared<CReportRollupSink>());
     SetRogueReportWriter(std::make_shared<CLocalRogueReportWriter>());
+    SetEndpointReportWriter(std::make_shared<CLocalEndpointReportWriter>());
 }

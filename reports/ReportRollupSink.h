@@ -14,6 +14,7 @@ public:
     void WriteTrace(CVoIPCall& call, TraceKind kind) override;
 };
 
-// Start-up, after the media support: finished calls write their report rows, and rogue streams
-// theirs when they leave the rogue list.
+// Start-up, after the media support: finished calls write their report rows, rogue streams
+// theirs when they leave the rogue list, and endpoints theirs when they leave the endpoint list
+// or the program closes.
 void InstallReportRows();

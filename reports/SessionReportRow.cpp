@@ -156,6 +156,8 @@ std::string CSessionReportRow::Header(int format, const ReportHeaderInfo& info) 
     case kReportFormatHtml:
         text = ReportHtmlPreamble(info.version, "Session Summary Report", "Session Summary Report",
                                   info.stamp);
+        // The heading row is opened as the rows are, so the page holds a whole table.
+        StrAppendFormat(text, "<tr>%s", kReportCrLf);
         for (const Column& column : kColumns)
             text += ReportHtmlHeadingCell(column.heading, column.headingWidth, column.headingWidth);
         StrAppendFormat(text, "</tr>%s", kReportCrLf);

@@ -170,6 +170,7 @@ bool CVantoraApp::InitInstance(std::shared_ptr<CAppWindow> window) {
     RegisterViewConnectionLists();
     if (!StartQueueWriter())
         return Fail(StartupFailure::QueueWriter);
+    m_document->OpenEndpointReport();
     if (!StartSNMPThread())
         return Fail(StartupFailure::SNMPThread);
     m_window->Show(g_QuietMode.load());

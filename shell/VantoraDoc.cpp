@@ -496,9 +496,11 @@ bool CVantoraDoc::ConfirmReportOverwrite(bool unattended) const {
     }
     std::string names;
     int count = 0;
-    // Every report but the QoS Compare Summary, which no run opens.
+    // The reports this run opens: the Endpoint Summary's file is the one the program opened at
+    // its start, which no run replaces, and the QoS Compare Summary is opened by nobody.
     for (ReportKind kind : kAllReportKinds) {
-        if (kind == ReportKind::QosCompareSummary || !g_LocalReports.IsReportEnabled(kind))
+        if (kind == ReportKind::EndpointSummary || kind == ReportKind::QosCompareSummary ||
+            !g_LocalReports.IsReportEnabled(kind))
             continue;
         const std::string name = g_LocalReports.GetReportFileName(kind);
         std::error_code error;
@@ -699,9 +701,13 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
     g_AnalyzerRunning.store(false);
 
     if (replay) {
-        m_sessionStart = g_FirstPacketTime.load() / 1000000;
+        // The trace's own span in whole seconds, as a capture's duration reads: the seconds of
+        // the first and last frame alone would count a part second at either end as a whole one.
         // A trace of one frame has no last-frame time of its own.
-        m_sessionEnd = std::max(g_LastPacketTime.load(), g_FirstPacketTime.load()) / 1000000;
+        const int64_t first = g_FirstPacketTime.load();
+        const int64_t last = std::max(g_LastPacketTime.load(), first);
+        m_sessionStart = first / 1000000;
+        m_sessionEnd = m_sessionStart + (last - first) / 1000000;
     } else {
         m_sessionEnd = Now();
     }

@@ -115,6 +115,13 @@ public:
     // stops moving ends the wait) and clears the analysis lists. `frameCanClose` is the
     // window's own answer; the run is stopped whatever it is. Returns whether the close goes on.
     bool CanCloseFrame(bool frameCanClose = true);
+    // Start-up: a selected Endpoint Summary is opened before the first run, so the rows of the
+    // endpoints that make room from then on have a file to go to.
+    void OpenEndpointReport();
+    // Program close, after the run has stopped: when the Endpoint Summary is open, a row for
+    // every listed endpoint (not in quiet or station mode), then its close; returns once the
+    // Queue Writer thread has written them (or has stopped taking items).
+    void CloseEndpointReport();
     // A new document starts the database thread when "Database Enabled" is on; the close
     // sequence stops it (waiting up to kDatabaseStopTimeout).
     static constexpr std::chrono::milliseconds kDatabaseStopTimeout{30000};

@@ -256,8 +256,7 @@ bool CVantoraDoc::CanCloseFrame(bool frameCanClose) {
         ResetAnalysisLists();
         LogDebug("CanCloseFrame: Clearing connection list");
         g_ConnectionListManager.Clear();
-        if (LocalReports().IsEndpointReportOpen())
-            LocalReports().QueueCloseEndpointReport();
+        CloseEndpointReport();
         LogDebug("CanCloseFrame: Waiting on SNMP traps");
         DrainOnClose(g_TrapQueue, "StopAnalyzer: Draining SNMP Queue (%d Entries Left)",
                      "There are %d SNMP traps that are waiting to be sent. Do you want to wait "

@@ -11,8 +11,9 @@
 //   --max-calls N   follows up to N calls (and registrations) at once, 2N rogue streams
 //                   (default 10000, as the program's replay)
 //   --reports DIR   writes the summary reports of the run into DIR/Reports, as the program does
-//                   with every report selected that finished calls and rogue streams feed, and
-//                   the call trace files that DIR/Reports.cfg asks for into DIR/Trace Files
+//                   with every report selected that finished calls, rogue streams, the session's
+//                   totals and the endpoints feed, and the call trace files that DIR/Reports.cfg
+//                   asks for into DIR/Trace Files
 //   --report-format N
 //                   their output form: 0 HTML, 1 fixed-width text, 2 tab-separated (the default)
 //   --detail-texts FILE
@@ -198,12 +199,14 @@ private:
     std::vector<std::string> m_lines; // guarded by m_lock
 };
 
-// The kinds a replay writes: those that finished calls and rogue streams feed.
+// The kinds a replay writes: those that finished calls, rogue streams, the session's totals and
+// the endpoints feed.
 constexpr ReportKind kReplayReports[] = {
     ReportKind::CallSummary,       ReportKind::ErrorSummary,
     ReportKind::WatchSummary,      ReportKind::Cdr,
     ReportKind::RtcpXrSummary,     ReportKind::RogueAudioSummary,
-    ReportKind::RogueVideoSummary,
+    ReportKind::RogueVideoSummary, ReportKind::SessionSummary,
+    ReportKind::EndpointSummary,
 };
 
 // The report files of a replay: the selected kinds in `folder`, the Queue Writer thread that
@@ -348,6 +351,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         ResetCaptureCounters();
+        // The Endpoint Summary opens as at the program's start, before the run.
+        if (!options.reportFolder.empty())
+            doc.OpenEndpointReport();
 
         SetLoaderPacing(options.paced ? LoaderPacing::Paced : LoaderPacing::Unpaced);
         // No progress object: the replay shows no progress and nothing can cancel it.
@@ -362,6 +368,9 @@ int main(int argc, char** argv) {
         }
         const auto end = std::chrono::steady_clock::now();
         doc.StopAnalyzer(false);
+        // The endpoints still listed leave their rows as at the program's close.
+        if (!options.reportFolder.empty())
+            doc.CloseEndpointReport();
 
         figures.seconds = std::chrono::duration<double>(end - begin).count();
         figures.secondsToLastFrame = std::chrono::duration<double>(lastFrame - begin).count();

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -278,6 +279,128 @@ TEST_F(ReplayReportsTest, RogueStreamsLeaveOneRowEach) {
                         WithoutSeparators(row.back()));
         }
         EXPECT_EQ(rows, listed[kind]) << files[kind].first;
+    }
+}
+
+// The Session Summary's one row (written at the stop, no timed rows in a replay) holds the
+// trace's totals as tshark counts them: its whole seconds (capinfos' duration), IPv4 frames, the
+// sum of their IP lengths, the TPKT, SIP, RTP (rtp,streams) and RTCP frames, and every rate is
+// its total over those seconds.
+TEST_F(ReplayReportsTest, SessionRowHoldsTheTraceTotalsTsharkCounts) {
+    if (testkit::FindInstalledProgram("python3").empty())
+        GTEST_SKIP() << "python3 is not installed";
+    struct Case {
+        const char* capture;
+        const char* seconds;
+        const char* packets;
+        const char* bytes;
+        const char* h323Packets;
+        const char* sipPackets;
+        const char* rtpPackets;
+        const char* rtcpPackets;
+    };
+    const Case cases[] = {
+        {"wiki__sip-rtp-g711.pcap", "16", "852", "173,247", "0", "10", "839", "0"},
+        {"heplify__sip_ipv4_tcp.pcap", "6", "84", "17,305", "0", "7", "66", "2"},
+        {"wiki__SIP_DTMF2.cap.pcap", "100", "1,360", "379,517", "0", "29", "1,331", "0"},
+        {"wiki__rtp_example.raw.pcap", "8", "499", "132,274", "15", "0", "465", "1"},
+        {"wiki__aaa.pcap", "1,566", "647", "88,650", "0", "81", "9", "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capture);
+        Replay(c.capture, 0);
+        Replay(c.capture, 2);
+        const std::vector<std::string> lines = Lines(Report(2, "SessionSummary.txt"));
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_TRUE(lines[0].starts_with("Total Seconds Connected\tTotal Packets Received\t"));
+        // Every value is followed by a TAB, the last one too.
+        const std::vector<std::string> row = Split(lines[1], '\t');
+        ASSERT_EQ(row.size(), 28u);
+        EXPECT_EQ(row[27], "");
+        EXPECT_EQ(row[0], c.seconds);
+        EXPECT_EQ(row[1], c.packets);
+        EXPECT_EQ(row[3], "0"); // nothing is lost in a file
+        EXPECT_EQ(row[5], c.h323Packets);
+        EXPECT_EQ(row[7], c.sipPackets);
+        EXPECT_EQ(row[9], c.rtpPackets);
+        EXPECT_EQ(row[11], c.rtcpPackets);
+        EXPECT_EQ(row[13], c.bytes);
+        const double seconds = std::stod(WithoutSeparators(row[0]));
+        for (int total = 1; total < 27; total += 2) {
+            const double value = std::stod(WithoutSeparators(row[total]));
+            char rate[64];
+            std::snprintf(rate, sizeof rate, "%.2f", value / seconds);
+            EXPECT_EQ(WithoutSeparators(row[total + 1]), rate) << "column " << total + 2;
+        }
+        // The HTML page: a whole table, its heading row and the same row.
+        std::vector<std::vector<std::string>> table;
+        ASSERT_TRUE(HtmlTable("SessionSummary.txt", table));
+        ASSERT_EQ(table.size(), 2u);
+        EXPECT_EQ(table[0].size(), 27u);
+        EXPECT_EQ(table[0][0], "Total Seconds Connected");
+        EXPECT_EQ(table[1], std::vector<std::string>(row.begin(), row.end() - 1));
+    }
+}
+
+// The Endpoint Summary of a replay: the endpoints still listed leave their rows at the end, with
+// the parties tshark shows (user part, address, MAC, User-Agent or Server) and their calls; the
+// HTML page reads as a whole table with the same values and the fixed-width rows line up.
+TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
+    if (testkit::FindInstalledProgram("python3").empty())
+        GTEST_SKIP() << "python3 is not installed";
+    struct Case {
+        const char* capture;
+        // ID, address, MAC, description, discovered (UTC), placed, received, successful, failed
+        std::vector<std::vector<std::string>> rows;
+    };
+    const Case cases[] = {
+        {"wiki__sip-rtp-g711.pcap",
+         {{"sipp", "10.0.2.20", "000000000000", "", "14:52:59", "2", "0", "1", "0"},
+          {"test", "10.0.2.15", "000000000000", "", "14:52:59", "0", "2", "1", "0"}}},
+        {"heplify__sip_ipv4_tcp.pcap",
+         {{"101", "10.33.6.100", "00908F0A393A", "IPP/v.6.20A.027.012", "12:54:46", "1", "0", "1",
+           "0"},
+          {"201", "10.33.6.101", "00908F0A7CCC", "GW/v.6.20A.027.012", "12:54:46", "0", "1", "1",
+           "0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capture);
+        for (int format = 0; format < 3; ++format)
+            Replay(c.capture, format);
+        const std::vector<std::string> lines = Lines(Report(2, "EndpointSummary.txt"));
+        ASSERT_EQ(lines.size(), c.rows.size() + 1);
+        EXPECT_EQ(lines[0], "Endpoint ID\tIP Address\tMAC Address\tDescription\tDiscovered\t"
+                            "Online\tPlaced\tReceived\tSuccessful\tFailed\tRegistered With");
+        std::vector<std::vector<std::string>> rows;
+        for (size_t r = 1; r < lines.size(); ++r) {
+            const std::vector<std::string> row = Split(lines[r], '\t');
+            ASSERT_EQ(row.size(), 11u) << lines[r];
+            // Online: the span from the capture's time to now, whole days dropped.
+            EXPECT_EQ(row[5].size(), 8u);
+            EXPECT_EQ(row[5][2], ':');
+            rows.push_back(
+                {row[0], row[1], row[2], row[3], row[4], row[6], row[7], row[8], row[9]});
+        }
+        EXPECT_EQ(rows, c.rows);
+
+        std::vector<std::vector<std::string>> table;
+        ASSERT_TRUE(HtmlTable("EndpointSummary.txt", table));
+        ASSERT_EQ(table.size(), c.rows.size() + 1);
+        EXPECT_EQ(table[0][0], "ID");
+        for (size_t r = 1; r < table.size(); ++r) {
+            ASSERT_EQ(table[r].size(), 11u);
+            EXPECT_EQ(table[r][0], c.rows[r - 1][0]);
+            EXPECT_EQ(table[r][3], c.rows[r - 1][3]);
+            EXPECT_EQ(table[r][9], c.rows[r - 1][8]);
+        }
+
+        const std::string text = Report(1, "EndpointSummary.txt");
+        const std::vector<std::string> textLines = Lines(text);
+        size_t wide = 0;
+        for (const std::string& line : textLines)
+            wide += line.size() == 31 + 16 + 13 + 31 + 12 + 18 + 4 * 11 + 18 ? 1 : 0;
+        EXPECT_EQ(wide, 2 + c.rows.size()) << text; // the heading and rule lines, the rows
+        EXPECT_NE(text.find("\r\nConcluded: "), std::string::npos);
     }
 }
 

@@ -60,4 +60,21 @@ int FreeLoopbackUdpPort() {
     return port;
 }
 
+bool SendLoopbackUdp(int port, const std::string& payload, int count) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool sent = true;
+    for (int i = 0; i < count; ++i)
+        sent = sendto(fd, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                      sizeof to) == static_cast<ssize_t>(payload.size()) &&
+               sent;
+    close(fd);
+    return sent;
+}
+
 } // namespace testkit

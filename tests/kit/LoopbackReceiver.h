@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace testkit {
@@ -27,5 +28,8 @@ private:
 
 // A UDP port of 127.0.0.1 that was free a moment ago.
 int FreeLoopbackUdpPort();
+
+// Sends `count` datagrams holding `payload` to `port` of 127.0.0.1; false when one did not go.
+bool SendLoopbackUdp(int port, const std::string& payload, int count);
 
 } // namespace testkit

@@ -30,7 +30,7 @@ bool SippCalls::Available() {
     return !FindInstalledProgram("sipp").empty() && std::filesystem::exists(kRecording, error);
 }
 
-bool SippCalls::Run(int calls, std::string* output) {
+bool SippCalls::Run(int calls, std::string* output, const std::string& service) {
     const std::string sipp = FindInstalledProgram("sipp");
     // The caller's scenario reads pcap/g711a.pcap and the key presses' recordings beside it.
     std::error_code error;
@@ -66,6 +66,8 @@ bool SippCalls::Run(int calls, std::string* output) {
                        count,
                        "-r",
                        "1",
+                       "-s",
+                       service,
                        "-nostdin",
                        "-bind_local",
                        "-timeout",

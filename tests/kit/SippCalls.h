@@ -13,7 +13,8 @@ namespace testkit {
 // `sipPort` with media from `mediaPort`; the caller uses sipPort + 2 and mediaPort + 1000.
 // Tests run side by side and capture the loopback adapter with a filter of mediaPort to
 // mediaPort + 1100: each takes SIP ports of its own (35070, 35170, ...) and media ports 1200
-// apart (40000, 41200, 42400, 43600, 44800), so none binds or captures another's traffic.
+// apart (40000, 41200, 42400, 43600, 44800, 46000, 47200), so none binds or captures another's
+// traffic.
 class SippCalls {
 public:
     SippCalls(const std::filesystem::path& folder, int sipPort, int mediaPort);
@@ -24,9 +25,9 @@ public:
     // Whether sipp and its recording are installed.
     static bool Available();
 
-    // Places `calls` calls, one a second, and returns once the caller has ended: true when
-    // every call succeeded. The caller's screen goes to *output.
-    bool Run(int calls, std::string* output);
+    // Places `calls` calls, one a second, to the user `service` of the callee, and returns once
+    // the caller has ended: true when every call succeeded. The caller's screen goes to *output.
+    bool Run(int calls, std::string* output, const std::string& service = "service");
 
 private:
     std::filesystem::path m_folder;

@@ -1,31 +1,38 @@
 // The report steps of an analyzer run: the call-trace and overwrite questions, the opens queued
 // at start and the closes, last session row and name resets queued at stop, carried out by the
 // real Queue Writer thread on real files.
+#include "calls/Endpoint.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketAnalyzer.h"
 #include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "platform/StrFormat.h"
 #include "platform/TimerQueue.h"
 #include "platform/UserPrompt.h"
 #include "reports/ReportKinds.h"
 #include "reports/ReportManager.h"
+#include "reports/ReportRollupSink.h"
+#include "shell/AppGlobals.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/LoopbackCapture.h"
+#include "tests/kit/LoopbackReceiver.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/reports/ReportTestKit.h"
 
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -230,7 +237,6 @@ TEST_F(ReportRunTest, CallTraceQuestionAndItsWarning) {
     EXPECT_EQ(log.Count("You currently have the call trace report selected. When running"), 3);
 }
 
-
 TEST_F(ReportRunTest, LiveRunWritesASessionRowEveryIntervalAndALastOneAtStop) {
     if (!testkit::CanCaptureLoopback())
         GTEST_SKIP() << "no capture permission on lo";
@@ -261,6 +267,150 @@ TEST_F(ReportRunTest, LiveRunWritesASessionRowEveryIntervalAndALastOneAtStop) {
     for (std::string line; std::getline(lines, line);)
         wide += line.size() == 27 * 15 + 1 ? 1 : 0; // 27 columns and the CR
     EXPECT_EQ(wide, 4 + 3);                         // four heading lines, three rows
+}
+
+// The Endpoint Summary lives across runs: opened by the program's start, left alone by a run's
+// start and stop (no second head, no trailer) and by its overwrite question, and closed by the
+// program's close with a row for every listed endpoint, written before the close returns.
+class EndpointReportRunTest : public ReportRunTest {
+protected:
+    void SetUp() override {
+        ReportRunTest::SetUp();
+        InstallReportRows();
+        Configuration.SetMaxEndpoints(5000);
+        Enable({ReportKind::EndpointSummary});
+        file = folder / "EndpointSummary.txt";
+    }
+    void TearDown() override {
+        for (const auto& endpoint : EndpointList().GetOrder())
+            EndpointList().Remove(endpoint->GetKey());
+        g_QuietMode.store(false);
+        ReportRunTest::TearDown();
+    }
+    // Lists `count` endpoints "ep0000", "ep0001", ...
+    static void ListEndpoints(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto endpoint = std::make_shared<CEndpoint>(1355612462);
+            endpoint->SetID(StrFormat("ep%04d", i));
+            endpoint->SetAddress("192.0.2.9");
+            ASSERT_EQ(EndpointList().Add(endpoint->GetID(), endpoint, nullptr), 1);
+        }
+    }
+    int Rows() const { return Count(testkit::ReadFile(file), "192.0.2.9"); }
+    static int Count(const std::string& text, const std::string& part) {
+        int count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+    fs::path file;
+};
+
+TEST_F(EndpointReportRunTest, RunsLeaveTheFileOpenAndTheCloseWritesEveryEndpointFirst) {
+    doc.OpenEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    ASSERT_TRUE(g_LocalReports.IsEndpointReportOpen());
+    // Its own file is no report the run would overwrite: no question.
+    RunOnce();
+    RunOnce();
+    EXPECT_TRUE(prompter->Requests().empty());
+    EXPECT_TRUE(g_LocalReports.IsEndpointReportOpen());
+    const std::string afterRuns = testkit::ReadFile(file);
+    EXPECT_EQ(Count(afterRuns, "Vantora Endpoint Summary Report"), 1);
+    EXPECT_EQ(Count(afterRuns, "Concluded: "), 0);
+
+    // Many rows at the close: all of them reach the file, before its trailer, by the time the
+    // close returns.
+    ListEndpoints(3000);
+    doc.CloseEndpointReport();
+    EXPECT_FALSE(g_LocalReports.IsEndpointReportOpen());
+    EXPECT_EQ(Rows(), 3000);
+    EXPECT_TRUE(testkit::FileEndsWith(file, kTextTrailer));
+    const std::string closed = testkit::ReadFile(file);
+    EXPECT_LT(closed.find("ep0000 "), closed.find("ep2999 "));
+}
+
+TEST_F(EndpointReportRunTest, QuietCloseEndsTheFileWithoutRows) {
+    g_QuietMode.store(true);
+    doc.OpenEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    ListEndpoints(3);
+    doc.CloseEndpointReport();
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(testkit::FileEndsWith(file, kTextTrailer));
+    // Closed, it is not closed again.
+    doc.CloseEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    EXPECT_EQ(log.Count("Endpoint Summary File Already Closed"), 0);
+}
+
+TEST_F(EndpointReportRunTest, StartUpOpensOnlyASelectedAndClosedFile) {
+    g_LocalReports.SetReportEnabled(ReportKind::EndpointSummary, false);
+    doc.OpenEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    EXPECT_FALSE(fs::exists(file));
+    g_LocalReports.SetReportEnabled(ReportKind::EndpointSummary, true);
+    doc.OpenEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    doc.OpenEndpointReport();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+    EXPECT_EQ(Count(testkit::ReadFile(file), "Vantora Endpoint Summary Report"), 1);
+    EXPECT_FALSE(fs::exists(folder / "EndpointSummary.001.txt"));
+    doc.CloseEndpointReport();
+}
+
+// A live session counts its seconds from the run's start, in its timed rows as in its last one:
+// a first frame that comes a while after the start does not begin the session anew.
+TEST_F(ReportRunTest, LiveSessionRowsCountFromTheStartNotFromTheFirstFrame) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "no capture permission on lo";
+    g_ReplayMode.store(false);
+    Configuration.Load(std::string(), 1, dir.Path().string());
+    Configuration.ClearNetworkAdapters();
+    Configuration.AddNetworkAdapter("lo");
+    const int port = testkit::FreeLoopbackUdpPort();
+    Configuration.SetPacketFilter("udp port " + std::to_string(port));
+    CaptureMode = CAPTURE_MODE_ANALYZE;
+    ManualClock clock;
+    doc.SetSessionReportClock(clock);
+    g_LocalReports.SetOverwritePrompt(false);
+    Enable({ReportKind::SessionSummary}, kReportFormatTab);
+
+    ASSERT_EQ(doc.StartAnalyzer(), 1);
+    const int64_t start = g_SessionStartTime.load();
+    // The first frame comes two whole seconds of the clock after the start.
+    while (std::time(nullptr) < start + 2)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(testkit::SendLoopbackUdp(port, "first frame", 3));
+    ASSERT_TRUE(testkit::WaitUntil([] { return NetPackets(NetRow::Processed) >= 3; }));
+    EXPECT_EQ(g_SessionStartTime.load(), start);
+    clock.Advance(60s);
+    doc.StopAnalyzer();
+    ASSERT_TRUE(testkit::DrainActionQueue());
+
+    std::istringstream lines(testkit::ReadFile(folder / "SessionSummary.txt"));
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> cells;
+        std::istringstream cellsOf(line);
+        for (std::string cell; std::getline(cellsOf, cell, '\t');)
+            cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    ASSERT_EQ(rows.size(), 3u); // the head, the timed row, the last row
+    int64_t before = 2;
+    for (size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 27u) << r;
+        ASSERT_FALSE(rows[r][0].empty()) << r;
+        const int64_t seconds = std::stoll(rows[r][0]);
+        const int64_t packets = std::stoll(rows[r][1]);
+        EXPECT_GE(seconds, before) << r;
+        EXPECT_GE(packets, 3) << r;
+        EXPECT_EQ(rows[r][2],
+                  StrFormat("%.2f", static_cast<double>(packets) / static_cast<double>(seconds)))
+            << r;
+        before = seconds;
+    }
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -204,6 +207,137 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
               std::string::npos);
 }
 
+// The tab-separated rows of a report (its head line left out), each split at its TABs.
+std::vector<std::vector<std::string>> TabRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> cells;
+        std::istringstream cellsOf(line);
+        for (std::string cell; std::getline(cellsOf, cell, '\t');)
+            cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+std::string WithoutSeparators(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ','), text.end());
+    return text;
+}
+
+// The Session and Endpoint Summary of a live run on the loopback adapter, as a station runs it
+// (quiet) and as an operator does (attended, here without a display): a session row every second
+// and a last one at the stop, counted from the run's start; the endpoint that made room for a
+// new one left its row, and only the attended close adds a row for every endpoint still listed,
+// all before the trailer.
+TEST_F(ProgramTest, LiveRunsWriteSessionRowsAndTheEndpointRowsOfTheirMode) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    if (!testkit::SippCalls::Available())
+        GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    WriteOptions({{"AutoStart", "TRUE"},
+                  {"Network Adapter", "lo"},
+                  {"Packet Filter", "udp and (port 35570 or port 35572 or portrange 46000-47100)"},
+                  {"LogLevel", "2"},
+                  {"Max Endpoints", "2"}});
+    WriteFile("Reports.cfg", "[Reports]\nSession Summary=TRUE\nEndpoint Summary=TRUE\n"
+                             "[Formats]\nSession Summary=2\nEndpoint Summary=1\n"
+                             "[Options]\nInterval=1\nOverwrite Prompt=FALSE\n");
+    struct Mode {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> env;
+        // The endpoints whose rows the file holds, in their order.
+        std::vector<std::string> rows;
+    };
+    const Mode modes[] = {
+        {"quiet", {"-q"}, {}, {"alice"}},
+        {"attended",
+         {},
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="},
+         {"alice", "bob", "sipp"}},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        testkit::ChildProcess program;
+        const fs::path output = dir / (std::string(mode.name) + ".out");
+        ASSERT_TRUE(program.Start(VANTORA_PROGRAM, mode.arguments, dir.Path(), output, mode.env));
+        std::string said;
+        ASSERT_TRUE(
+            testkit::WaitForText(output, "vantora: started as instance", kStartTimeout, &said))
+            << said << Log();
+        // The Endpoint Summary opened at the start, before any run needed it.
+        ASSERT_TRUE(testkit::WaitForText(dir / "Reports" / "EndpointSummary.txt",
+                                         "Vantora Endpoint Summary Report", kStartTimeout));
+
+        // "alice" and the caller "sipp" fill the list; the call to "bob" finds "alice" idle
+        // and the oldest, and she makes room.
+        testkit::SippCalls sipp(dir / (std::string("sipp-") + mode.name), 35570, 46000);
+        for (const char* callee : {"alice", "bob"}) {
+            std::string sippOutput;
+            EXPECT_TRUE(sipp.Run(1, &sippOutput, callee)) << sippOutput;
+            // The BYE and its answer reach the analyzer within moments.
+            std::this_thread::sleep_for(1s);
+        }
+        ASSERT_TRUE(Terminate(program)) << Log();
+
+        // Endpoint Summary: the rows, then the trailer; "alice" as she stood when she left.
+        const std::string endpoints = testkit::ReadFile(dir / "Reports" / "EndpointSummary.txt");
+        std::vector<std::string> ids;
+        std::istringstream lines(endpoints);
+        int line = 0;
+        for (std::string text; std::getline(lines, text); ++line) {
+            if (line < 5 || text.size() < 183)
+                continue;
+            ids.push_back(text.substr(0, text.find(' ')));
+            const std::string id = ids.back();
+            EXPECT_EQ(text.substr(31, 16), "127.0.0.1       ") << text;
+            // Placed, received, successful, failed.
+            const std::string counts = text.substr(31 + 16 + 13 + 31 + 12 + 18, 44);
+            const std::string expected = id == "sipp" ? "2          0          2          0"
+                                                      : "0          1          1          0";
+            EXPECT_EQ(counts.substr(0, expected.size()), expected) << text;
+        }
+        EXPECT_EQ(ids, mode.rows) << endpoints;
+        EXPECT_TRUE(InOrder(endpoints, {"Vantora Endpoint Summary Report\r\n",
+                                        "Started: ", "------------------------------ ", "alice ",
+                                        "\r\nConcluded: "}))
+            << endpoints;
+        EXPECT_EQ(Count(endpoints, "Concluded: "), 1) << endpoints;
+        EXPECT_TRUE(endpoints.ends_with("\r\n")) << endpoints;
+
+        // Session Summary: a row a second and the last one, never an empty one; the seconds
+        // grow from the run's start, and each rate is its total over them.
+        const auto rows = TabRows(testkit::ReadFile(dir / "Reports" / "SessionSummary.txt"));
+        ASSERT_GE(rows.size(), 3u);
+        int64_t seconds = 0;
+        for (const std::vector<std::string>& row : rows) {
+            ASSERT_EQ(row.size(), 27u);
+            ASSERT_FALSE(row[0].empty());
+            const int64_t now = std::stoll(WithoutSeparators(row[0]));
+            EXPECT_GE(now, seconds);
+            seconds = now;
+            for (int total = 1; total < 27; total += 2) {
+                const double value = std::stod(WithoutSeparators(row[total]));
+                char rate[64];
+                std::snprintf(rate, sizeof rate, "%.2f", value / static_cast<double>(now));
+                EXPECT_EQ(WithoutSeparators(row[total + 1]), rate) << "column " << total + 2;
+            }
+        }
+        const std::vector<std::string>& last = rows.back();
+        EXPECT_GE(seconds, 2);
+        EXPECT_EQ(last[25], "2");                                 // SIP calls
+        EXPECT_GE(std::stoll(WithoutSeparators(last[7])), 2 * 6); // INVITE to BYE's answer
+        EXPECT_GT(std::stoll(WithoutSeparators(last[9])), 100);   // RTP
+        fs::rename(dir / "Reports", dir / (std::string("Reports-") + mode.name));
+    }
+}
+
 TEST_F(ProgramTest, SecondStartArchivesThePreviousSessionAndStartsAFreshLog) {
     WriteOptions({{"LogLevel", "2"}});
     testkit::ChildProcess first;
@@ -318,7 +452,7 @@ TEST_F(ProgramTest, QuietLiveRunWritesAlertAndAlarmRowsAndTheWatchedCallsTraces)
         GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
     WriteOptions({{"AutoStart", "TRUE"},
                   {"Network Adapter", "lo"},
-                  {"Packet Filter", "udp and (port 35670 or port 35672 or portrange 47000-48100)"},
+                  {"Packet Filter", "udp and (port 35670 or port 35672 or portrange 47200-48300)"},
                   {"LogLevel", "2"},
                   {"Maximum Calls", "100"},
                   {"Persistent Watches", "TRUE"},
@@ -334,7 +468,7 @@ TEST_F(ProgramTest, QuietLiveRunWritesAlertAndAlarmRowsAndTheWatchedCallsTraces)
     testkit::ChildProcess program;
     ASSERT_TRUE(Start(program));
     ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
-    testkit::SippCalls sipp(dir / "sipp", 35670, 47000);
+    testkit::SippCalls sipp(dir / "sipp", 35670, 47200);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(2, &sippOutput)) << sippOutput;
     std::this_thread::sleep_for(1s);
