@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -119,8 +120,13 @@ TEST_F(DBThreadTest, ReconnectsAfterTheServerDroppedTheConnection) {
     ASSERT_TRUE(WaitForRows("call_summary", 1)) << log.Text();
     const auto ids = testdb::Query("SELECT ID FROM information_schema.PROCESSLIST WHERE "
                                    "USER = 'vantora' AND DB = 'peer' AND INFO IS NULL");
-    for (const auto& row : ids)
-        testdb::Query("KILL CONNECTION " + row[0].value());
+    for (const auto& row : ids) {
+        // The list may name a connection of an earlier test that has closed since.
+        try {
+            testdb::Query("KILL CONNECTION " + row[0].value());
+        } catch (const std::exception&) {
+        }
+    }
     Queue("<callsummary callid=\"after\" terminator=\"1\" duration=\"1\"/>");
     ASSERT_TRUE(WaitForRows("call_summary", 2)) << log.Text();
 }
