@@ -228,10 +228,8 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     row->adapterNumber = value;
     if (description != nullptr)
         row->description = description;
-    if (sourceAddress != nullptr)
-        row->sourceAddress = sourceAddress;
-    if (destAddress != nullptr)
-        row->destAddress = destAddress;
+    row->addresses = flow->RowAddressesFor(sourceAddress != nullptr ? sourceAddress : "",
+                                           destAddress != nullptr ? destAddress : "");
     AppendRow(std::move(row));
     m_lastRowValue = value;
 

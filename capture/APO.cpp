@@ -68,8 +68,7 @@ int CAPO::AddPacket(RowBytes bytes, int packetType, const char* description,
     row->StampNow();
     row->packetType = packetType;
     row->bytes = std::move(bytes);
-    row->sourceAddress = sourceAddress;
-    row->destAddress = destAddress;
+    row->addresses = RowAddressesFor(sourceAddress, destAddress);
     row->sourcePort = sourcePort;
     row->destPort = destPort;
     row->captureTime = captureTime;
@@ -78,6 +77,24 @@ int CAPO::AddPacket(RowBytes bytes, int packetType, const char* description,
     row->adapterNumber = adapterNumber;
     m_rows.Add(std::move(row));
     return 1;
+}
+
+std::shared_ptr<const RowAddresses> CAPO::RowAddressesFor(std::string_view source,
+                                                          std::string_view dest) {
+    if (source.empty() && dest.empty())
+        return nullptr;
+    const auto names = [&](const std::shared_ptr<const RowAddresses>& block) {
+        return block && block->source == source && block->dest == dest;
+    };
+    if (!m_rowAddresses)
+        m_rowAddresses =
+            std::make_shared<const RowAddresses>(RowAddresses{m_sourceAddress, m_destAddress});
+    if (names(m_rowAddresses))
+        return m_rowAddresses;
+    if (!names(m_otherRowAddresses))
+        m_otherRowAddresses = std::make_shared<const RowAddresses>(
+            RowAddresses{std::string(source), std::string(dest)});
+    return m_otherRowAddresses;
 }
 
 void CAPO::TrimLateRows() {

@@ -8,10 +8,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CAPO;
@@ -90,6 +90,30 @@ public:
     virtual ~CFlowStream() = default;
 };
 
+// The row counts of a flow's last datagrams, oldest first: a ring of fixed size, as the late
+// window never holds more, so that a flow allocates nothing for it.
+class LateRowCounts {
+public:
+    static constexpr size_t kCapacity = 16;
+
+    bool empty() const { return m_count == 0; }
+    size_t size() const { return m_count; }
+    uint32_t& front() { return m_counts[m_first]; }
+    uint32_t& back() { return m_counts[(m_first + m_count - 1) % kCapacity]; }
+    // The caller keeps the ring below its capacity (the flow trims it first).
+    void push_back(uint32_t count) { m_counts[(m_first + m_count++) % kCapacity] = count; }
+    void pop_front() {
+        m_first = (m_first + 1) % kCapacity;
+        --m_count;
+    }
+    void clear() { m_first = m_count = 0; }
+
+private:
+    uint32_t m_counts[kCapacity] = {};
+    uint8_t m_first = 0;
+    uint8_t m_count = 0;
+};
+
 // A layer handed the raw flow reaches the flow's owners through weak_from_this(): a flow that is
 // not held by a std::shared_ptr (a test's local one) gives an empty pointer.
 class CAPO : public std::enable_shared_from_this<CAPO>,
@@ -162,7 +186,7 @@ public:
     // window still covers the datagram in hand (what an analyzer hands to its call or records)
     // and a message that TCP reassembly gathered from several segments.
     static constexpr uint64_t kRowDatagrams = 100;
-    static constexpr size_t kLateRowDatagrams = 16;
+    static constexpr size_t kLateRowDatagrams = LateRowCounts::kCapacity;
 
     // Appends a packet row (sequence number = rows before it). Null bytes or length 0: warning,
     // nothing stored, 0. Type 0: warning, stored all the same. 1 when stored. Past the flow's
@@ -176,6 +200,11 @@ public:
                   const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
                   int destPort, const CClock_Time& captureTime, int adapterNumber);
     CPacketRows& GetPacketRows() { return m_rows; }
+    // The address block for rows that name these two addresses: the flow's own when they are
+    // the flow's addresses (as good as always), else the last other pair asked for, else a new
+    // block. IP thread.
+    std::shared_ptr<const RowAddresses> RowAddressesFor(std::string_view source,
+                                                        std::string_view dest);
     // Deletes every row and zeroes the eight traffic counters.
     void ClearPackets();
     // Rows dropped because no one took them before the late window moved past them.
@@ -222,9 +251,11 @@ private:
     void TrimLateRows();
 
     CPacketRows m_rows;
+    std::shared_ptr<const RowAddresses> m_rowAddresses;
+    std::shared_ptr<const RowAddresses> m_otherRowAddresses;
     // Rows per datagram past the first kRowDatagrams still held, oldest first; they are the
     // tail of m_rows (rows are taken from the head).
-    std::deque<uint32_t> m_lateRows;
+    LateRowCounts m_lateRows;
     size_t m_lateRowTotal = 0;
     uint64_t m_lastRowDatagram = 0;
     uint64_t m_droppedRows = 0;

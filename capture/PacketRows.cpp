@@ -45,6 +45,18 @@ RowBytes RowBytes::Window(const uint8_t* data, size_t size) const {
     return RowBytes(m_buffer, data, size);
 }
 
+namespace {
+const std::string kNoAddress;
+} // namespace
+
+const std::string& CPacketRow::SourceAddress() const {
+    return addresses ? addresses->source : kNoAddress;
+}
+
+const std::string& CPacketRow::DestAddress() const {
+    return addresses ? addresses->dest : kNoAddress;
+}
+
 void CPacketRow::StampNow() {
     const auto now = std::chrono::system_clock::now();
     const auto milliseconds =
@@ -58,34 +70,53 @@ int CPacketRows::Add(std::unique_ptr<CPacketRow> row) {
     if (!row)
         return -1;
     m_rows.push_back(std::move(row));
-    return static_cast<int>(m_rows.size() - 1);
+    return static_cast<int>(GetCount() - 1);
 }
 
 std::unique_ptr<CPacketRow> CPacketRows::RemoveHead() {
-    if (m_rows.empty())
+    if (IsEmpty())
         return nullptr;
-    std::unique_ptr<CPacketRow> row = std::move(m_rows.front());
-    m_rows.pop_front();
+    std::unique_ptr<CPacketRow> row = std::move(m_rows[m_head]);
+    ++m_head;
     // A walk in progress keeps pointing at the same next row.
     if (m_position > 0)
         --m_position;
+    CompactHead();
     return row;
 }
 
-void CPacketRows::RemoveRange(size_t first, size_t count) {
-    if (first >= m_rows.size())
+void CPacketRows::CompactHead() {
+    if (m_head == m_rows.size()) {
+        m_rows.clear();
+        m_head = 0;
         return;
-    const size_t last = first + std::min(count, m_rows.size() - first);
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(first),
-                 m_rows.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+    // A list taken from slowly (a long connection's) moves its rows down now and then instead
+    // of growing at the back for ever.
+    constexpr size_t kMinimumTaken = 64;
+    if (m_head >= kMinimumTaken && m_head * 2 >= m_rows.size()) {
+        m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(m_head));
+        m_head = 0;
+    }
+}
+
+void CPacketRows::RemoveRange(size_t first, size_t count) {
+    if (first >= GetCount())
+        return;
+    const size_t last = first + std::min(count, GetCount() - first);
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_head + first),
+                 m_rows.begin() + static_cast<std::ptrdiff_t>(m_head + last));
     if (m_position > last)
         m_position -= last - first;
     else if (m_position > first)
         m_position = first;
+    if (IsEmpty())
+        CompactHead();
 }
 
 void CPacketRows::RemoveAll() {
     m_rows.clear();
+    m_head = 0;
     m_position = 0;
 }
 
@@ -95,7 +126,7 @@ const CPacketRow* CPacketRows::First() {
 }
 
 const CPacketRow* CPacketRows::Next() {
-    if (m_position >= m_rows.size())
+    if (m_position >= GetCount())
         return nullptr;
-    return m_rows[m_position++].get();
+    return m_rows[m_head + m_position++].get();
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +46,14 @@ private:
     size_t m_size = 0;
 };
 
+// The two addresses a row names. The rows of a flow, and the rows a call makes of the flow's
+// datagrams, name the same two hundreds of times: they share one block (CAPO::RowAddressesFor)
+// instead of carrying two strings each.
+struct RowAddresses {
+    std::string source;
+    std::string dest;
+};
+
 // One captured datagram or decoded message kept for the per-call captures, traces, the protocol
 // ladder and the decoded-message list: its bytes with addresses, ports, times, the capturing
 // adapter and the packet type code (a layer code plus a subtype). The texts a view shows are
@@ -58,18 +65,23 @@ public:
     static constexpr int kReplayAdapter = -1;
     static constexpr int kImportAdapter = -2;
 
+    // A call holds hundreds of rows: the numbers come first, in pairs, so that no padding
+    // pads them out.
     int32_t sequenceNumber = 0;
-    int64_t wallClockTime = 0; // calendar seconds when the row was made
     int32_t packetType = 0;
-    RowBytes bytes;
-    std::string sourceAddress;
-    std::string destAddress;
     int32_t timeOfDay = 0; // milliseconds since local midnight when the row was made
+    int32_t adapterNumber = kUnsetAdapter;
     int32_t sourcePort = 0;
     int32_t destPort = 0;
+    int64_t wallClockTime = 0; // calendar seconds when the row was made
     CClock_Time captureTime;
+    RowBytes bytes;
+    // Null for a row that names no addresses (both texts empty).
+    std::shared_ptr<const RowAddresses> addresses;
     std::string description;
-    int32_t adapterNumber = kUnsetAdapter;
+
+    const std::string& SourceAddress() const;
+    const std::string& DestAddress() const;
 
     int32_t GetLength() const { return static_cast<int32_t>(bytes.size()); }
     // Stamps the wall-clock time and the time of day with the present moment.
@@ -79,6 +91,11 @@ public:
 // The rows of one flow or one connection, in arrival order; owns them. Appends come from the
 // IP thread; a walk from another thread needs the owning connection's lock, and only one walk
 // may be in progress at a time (the list remembers one position).
+//
+// Every flow, call and media channel has a list, and most of them are empty or hand their rows
+// on at once: an empty list allocates nothing, and rows taken from the head leave their slots
+// behind until the list is empty (or half of it is taken), so a flow whose rows a call takes on
+// every datagram keeps reusing the same few slots.
 class CPacketRows : private InstanceCounted<InstanceCounter::PacketRowsCreated,
                                             InstanceCounter::PacketRowsDeleted> {
 public:
@@ -99,13 +116,19 @@ public:
     const CPacketRow* First();
     const CPacketRow* Next();
 
-    size_t GetCount() const { return m_rows.size(); }
-    bool IsEmpty() const { return m_rows.empty(); }
+    size_t GetCount() const { return m_rows.size() - m_head; }
+    bool IsEmpty() const { return GetCount() == 0; }
     const CPacketRow* At(size_t index) const {
-        return index < m_rows.size() ? m_rows[index].get() : nullptr;
+        return index < GetCount() ? m_rows[m_head + index].get() : nullptr;
     }
 
 private:
-    std::deque<std::unique_ptr<CPacketRow>> m_rows;
+    // Drops the slots of rows taken from the head once they are worth the move.
+    void CompactHead();
+
+    // The rows are m_rows[m_head...]; the slots before m_head were taken.
+    std::vector<std::unique_ptr<CPacketRow>> m_rows;
+    size_t m_head = 0;
+    // The walk's next row, counted from the head.
     size_t m_position = 0;
 };

@@ -34,7 +34,8 @@ bool H323RowDetailText(const CVoIPCall* call, const CPacketRow& row, std::string
     const DetailText text = TextOfLayer(row.packetType / 1000 * 1000);
     if (text == nullptr)
         return false;
-    text(call, row.sourceAddress, row.destAddress, row.sourcePort, row.destPort, row.bytes.data(),
-         out, std::min(row.GetLength(), kMostRowBytes), row.packetType, row.captureTime, header);
+    text(call, row.SourceAddress(), row.DestAddress(), row.sourcePort, row.destPort,
+         row.bytes.data(), out, std::min(row.GetLength(), kMostRowBytes), row.packetType,
+         row.captureTime, header);
     return true;
 }

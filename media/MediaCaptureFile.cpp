@@ -173,10 +173,10 @@ int CMediaCaptureFile::Open(const std::string& namePart, const std::string& exte
                    ? MEDIA_CAPTURE_PACKETIZED
                    : MEDIA_CAPTURE_PAYLOAD;
     if (m_format == MEDIA_CAPTURE_PACKETIZED) {
-        m_packetized = CPacketized();
-        m_packetized.SetCreator("Vantora");
-        m_streamIndex = m_packetized.AddStream(KindName());
-        m_packetized.EmitHeader(m_buffer.data());
+        m_packetized = std::make_unique<CPacketized>();
+        m_packetized->SetCreator("Vantora");
+        m_streamIndex = m_packetized->AddStream(KindName());
+        m_packetized->EmitHeader(m_buffer.data());
         m_buffered = CPacketized::kHeaderSize;
     }
     m_capturing = true;
@@ -272,7 +272,7 @@ int CMediaCaptureFile::WritePacketized(const uint8_t* bytes, size_t length, uint
         length > UINT32_MAX)
         return 0;
     uint8_t record[CPacketized::kRecordSize];
-    m_packetized.EmitRecord(record, m_streamIndex, static_cast<uint32_t>(length), sequenceDelta,
+    m_packetized->EmitRecord(record, m_streamIndex, static_cast<uint32_t>(length), sequenceDelta,
                             timeDelta);
     return Append(record, sizeof record, bytes, length) ? 1 : 0;
 }
@@ -344,9 +344,9 @@ void CMediaCaptureFile::Close(double jitter, double interval) {
     if (m_format == MEDIA_CAPTURE_PACKETIZED) {
         uint8_t end[CPacketized::kRecordSize] = {};
         uint8_t trailer[CPacketized::kTrailerSize];
-        m_packetized.SetTrailerJitter(jitter);
-        m_packetized.SetTrailerInterval(interval);
-        m_packetized.EmitTrailer(trailer);
+        m_packetized->SetTrailerJitter(jitter);
+        m_packetized->SetTrailerInterval(interval);
+        m_packetized->EmitTrailer(trailer);
         if (std::fwrite(end, 1, sizeof end, m_file) < sizeof end ||
             std::fwrite(trailer, 1, sizeof trailer, m_file) < sizeof trailer)
             LogError("Closed %s Capture: Write Error On File '%s', On Closing.", KindName(),

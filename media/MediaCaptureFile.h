@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -131,7 +132,9 @@ private:
     uint64_t m_bytesWritten = 0;
     std::atomic<bool> m_capturing{false};
     int m_format = MEDIA_CAPTURE_PAYLOAD;
-    CPacketized m_packetized;
+    // The header writer of a packetized file, made when one opens: over 2 KB that the streams
+    // of every call would otherwise carry for a capture that few of them ever write.
+    std::unique_ptr<CPacketized> m_packetized;
     int m_streamIndex = -1;
     uint8_t m_carried = 0;
 };

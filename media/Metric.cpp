@@ -88,82 +88,106 @@ void CMetric::ResetLocked() {
     m_warmUpMinimum = 0;
     m_warmUpMaximum = 0;
     m_last = 0;
-    for (double& threshold : m_thresholds)
-        threshold = 0;
+    m_checks.reset();
     m_highCheck = false;
     m_lowCheck = false;
-    for (Machine& machine : m_machines)
-        machine = Machine();
     m_persistence = kPersistence;
     m_component = -1;
     m_metricKind = -1;
     m_source = -1;
     m_text.clear();
-    m_callId.clear();
-    m_partyText.clear();
-    m_keyName.clear();
-    m_sourceAddress.clear();
-    m_destAddress.clear();
-    m_sourcePort = 0;
-    m_destPort = 0;
+    m_parties.reset();
     m_owner = nullptr;
+}
+
+std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(Parties parties) {
+    // Weak, so that the last block goes with the last series that uses it.
+    thread_local std::weak_ptr<const Parties> last;
+    if (auto shared = last.lock(); shared && *shared == parties)
+        return shared;
+    auto made = std::make_shared<const Parties>(std::move(parties));
+    last = made;
+    return made;
+}
+
+const CMetric::Parties& CMetric::PartiesLocked() const {
+    static const Parties kNone;
+    return m_parties ? *m_parties : kNone;
+}
+
+template <class Change>
+void CMetric::ChangeParties(Change change) {
+    Parties parties = PartiesLocked();
+    change(parties);
+    m_parties = ShareParties(std::move(parties));
+}
+
+CMetric::Checks& CMetric::ChecksLocked() {
+    if (!m_checks)
+        m_checks = std::make_unique<Checks>();
+    return *m_checks;
+}
+
+double CMetric::ThresholdLocked(MachineIndex index) const {
+    return m_checks ? m_checks->thresholds[index] : 0.0;
 }
 
 void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
                     const std::string& sourceAddress, int sourcePort,
                     const std::string& destAddress, int destPort, const std::string& partyText,
                     const CClock_Time& /*startTime*/, int component, int metricKind, int source) {
+    Parties parties;
+    parties.sourceAddress = sourceAddress;
+    parties.sourcePort = sourcePort;
+    parties.destAddress = destAddress;
+    parties.destPort = destPort;
+    if (IsSignalledCall(owner)) {
+        parties.callId = OwnerCallId(owner);
+        parties.partyText = partyText;
+    } else {
+        parties.callId = "Unknown";
+        parties.partyText = "Rogue";
+    }
     std::lock_guard lock(m_mutex);
     m_text = text;
     m_warmUp = warmUp;
     m_owner = owner;
-    m_sourceAddress = sourceAddress;
-    m_sourcePort = sourcePort;
-    m_destAddress = destAddress;
-    m_destPort = destPort;
-    m_partyText = partyText;
+    m_parties = ShareParties(std::move(parties));
     m_component = component;
     m_metricKind = metricKind;
     m_source = source;
     m_persistence = kPersistence;
-    m_keyName.clear();
-    if (IsSignalledCall(owner)) {
-        m_callId = OwnerCallId(owner);
-    } else {
-        m_callId = "Unknown";
-        m_partyText = "Rogue";
-    }
 }
 
 void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
                      int component, int metricKind, int source) {
+    Parties parties;
+    parties.callId = IsSignalledCall(owner) ? OwnerCallId(owner) : std::string("Unknown");
+    parties.partyText = owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
     std::lock_guard lock(m_mutex);
     m_text = text;
     m_warmUp = 0;
     m_owner = owner;
-    m_sourceAddress.clear();
-    m_destAddress.clear();
-    m_sourcePort = 0;
-    m_destPort = 0;
+    m_parties = ShareParties(std::move(parties));
     m_component = component;
     m_metricKind = metricKind;
     m_source = source;
     m_persistence = kPersistence;
-    m_callId = IsSignalledCall(owner) ? OwnerCallId(owner) : std::string("Unknown");
-    m_partyText = owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
 }
 
 void CMetric::SetHighThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
-    m_thresholds[HIGH_ALERT] = alert;
-    m_thresholds[HIGH_ALARM] = alarm;
+    Checks& checks = ChecksLocked();
+    checks.thresholds[HIGH_ALERT] = alert;
+    checks.thresholds[HIGH_ALARM] = alarm;
     m_highCheck = true;
 }
 
 void CMetric::SetLowThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
-    m_thresholds[LOW_ALERT] = alert;
-    m_thresholds[LOW_ALARM] = alarm;
+    Checks& checks = ChecksLocked();
+    checks.thresholds[LOW_ALERT] = alert;
+    checks.thresholds[LOW_ALARM] = alarm;
     m_lowCheck = true;
 }
 
@@ -232,8 +256,9 @@ int64_t CMetric::MachineDuration(const Machine& machine) const {
 }
 
 CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
-    Machine& machine = m_machines[index];
-    const double threshold = m_thresholds[index];
+    // A check is on only once its thresholds are set, so the series has its machines.
+    Machine& machine = m_checks->machines[index];
+    const double threshold = m_checks->thresholds[index];
     const bool high = index == HIGH_ALARM || index == HIGH_ALERT;
     const bool beyond = high ? m_last > threshold : m_last < threshold;
     const bool back = high ? m_last < threshold : m_last > threshold;
@@ -279,28 +304,29 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
         !(alarm ? g_AlarmThresholds.GetRogueAlarms() : g_AlarmThresholds.GetRogueAlerts()))
         return;
 
-    const Machine& machine = m_machines[index];
+    const Machine& machine = m_checks->machines[index];
+    const Parties& parties = PartiesLocked();
     auto event =
         std::make_shared<CAlertAlarm>(alarm ? CAlertAlarm::KIND_ALARM : CAlertAlarm::KIND_ALERT);
     event->SetText(m_text + kRaiseSuffix[index]);
     event->SetTime(machine.start);
     event->SetDuration(machine.duration);
-    event->SetSourceAddress(m_sourceAddress);
-    event->SetSourcePort(m_sourcePort);
-    event->SetDestAddress(m_destAddress);
-    event->SetDestPort(m_destPort);
-    event->SetThreshold(m_thresholds[index]);
+    event->SetSourceAddress(parties.sourceAddress);
+    event->SetSourcePort(parties.sourcePort);
+    event->SetDestAddress(parties.destAddress);
+    event->SetDestPort(parties.destPort);
+    event->SetThreshold(m_checks->thresholds[index]);
     event->SetValue(high ? m_maximum : m_minimum);
     FillFromOwner(m_owner, *event);
     if (index == HIGH_ALARM) {
-        event->SetCallID(m_callId);
-        event->SetSourceName(m_partyText);
+        event->SetCallID(parties.callId);
+        event->SetSourceName(parties.partyText);
     }
     event->SetComponent(m_component);
     event->SetMetric(m_metricKind);
     event->SetSource(m_source);
-    if (!MakeKeyName(m_component, m_metricKind, m_keyName).empty())
-        event->SetKeyName(m_keyName);
+    if (const char* keyName = KeyName(m_component, m_metricKind))
+        event->SetKeyName(keyName);
     m_events.push_back(event);
     raised.push_back(std::move(event));
 }
@@ -380,22 +406,22 @@ CClock_Time CMetric::GetLastSampleTime() const {
 
 double CMetric::GetHighAlertThreshold() const {
     std::lock_guard lock(m_mutex);
-    return m_thresholds[HIGH_ALERT];
+    return ThresholdLocked(HIGH_ALERT);
 }
 
 double CMetric::GetHighAlarmThreshold() const {
     std::lock_guard lock(m_mutex);
-    return m_thresholds[HIGH_ALARM];
+    return ThresholdLocked(HIGH_ALARM);
 }
 
 double CMetric::GetLowAlertThreshold() const {
     std::lock_guard lock(m_mutex);
-    return m_thresholds[LOW_ALERT];
+    return ThresholdLocked(LOW_ALERT);
 }
 
 double CMetric::GetLowAlarmThreshold() const {
     std::lock_guard lock(m_mutex);
-    return m_thresholds[LOW_ALARM];
+    return ThresholdLocked(LOW_ALARM);
 }
 
 bool CMetric::IsHighCheckEnabled() const {
@@ -410,7 +436,7 @@ bool CMetric::IsLowCheckEnabled() const {
 
 void CMetric::SetText(const std::string& partyText) {
     std::lock_guard lock(m_mutex);
-    m_partyText = partyText;
+    ChangeParties([&](Parties& parties) { parties.partyText = partyText; });
 }
 
 void CMetric::SetDescription(const std::string& text) {
@@ -420,17 +446,17 @@ void CMetric::SetDescription(const std::string& text) {
 
 void CMetric::SetCallID(const std::string& callId) {
     std::lock_guard lock(m_mutex);
-    m_callId = callId;
+    ChangeParties([&](Parties& parties) { parties.callId = callId; });
 }
 
 void CMetric::SetSourceAddress(const std::string& address) {
     std::lock_guard lock(m_mutex);
-    m_sourceAddress = address;
+    ChangeParties([&](Parties& parties) { parties.sourceAddress = address; });
 }
 
 void CMetric::SetDestAddress(const std::string& address) {
     std::lock_guard lock(m_mutex);
-    m_destAddress = address;
+    ChangeParties([&](Parties& parties) { parties.destAddress = address; });
 }
 
 std::string CMetric::GetText() const {
@@ -440,22 +466,22 @@ std::string CMetric::GetText() const {
 
 std::string CMetric::GetCallID() const {
     std::lock_guard lock(m_mutex);
-    return m_callId;
+    return PartiesLocked().callId;
 }
 
 std::string CMetric::GetPartyText() const {
     std::lock_guard lock(m_mutex);
-    return m_partyText;
+    return PartiesLocked().partyText;
 }
 
 std::string CMetric::GetSourceAddress() const {
     std::lock_guard lock(m_mutex);
-    return m_sourceAddress;
+    return PartiesLocked().sourceAddress;
 }
 
 std::string CMetric::GetDestAddress() const {
     std::lock_guard lock(m_mutex);
-    return m_destAddress;
+    return PartiesLocked().destAddress;
 }
 
 int CMetric::GetComponent() const {

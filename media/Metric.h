@@ -122,10 +122,28 @@ private:
     struct Machine {
         bool pending = false;
         bool raised = false;
+        bool judgedSet = false;
         CClock_Time start;
         CClock_Time judged;
-        bool judgedSet = false;
         int64_t duration = 0; // ms
+    };
+    // The thresholds and machines of a series that checks its samples. A call holds some fifty
+    // series and most never get a threshold (the RTCP ones none at all): they go without.
+    struct Checks {
+        double thresholds[kMachineCount] = {};
+        Machine machines[kMachineCount];
+    };
+    // Whom a series speaks for. Every series of a stream names the same call, party and
+    // addresses, so series set up one after another share one block; a series that changes one
+    // of them gets a block of its own.
+    struct Parties {
+        std::string callId;
+        std::string partyText;
+        std::string sourceAddress;
+        std::string destAddress;
+        int sourcePort = 0;
+        int destPort = 0;
+        bool operator==(const Parties&) const = default;
     };
     // What a machine tells the check that runs it.
     enum class Step { Continue, EndCheck };
@@ -133,6 +151,14 @@ private:
     using EventList = std::vector<std::shared_ptr<CAlertAlarm>>;
 
     void ResetLocked();
+    // The block for `parties`: the one the last series set up on this thread uses when it
+    // names the same, else a new one.
+    static std::shared_ptr<const Parties> ShareParties(Parties parties);
+    const Parties& PartiesLocked() const;
+    template <class Change>
+    void ChangeParties(Change change);
+    Checks& ChecksLocked();
+    double ThresholdLocked(MachineIndex index) const;
     void CheckHigh(EventList& raised);
     void CheckLow(EventList& raised);
     Step RunMachine(MachineIndex index, EventList& raised);
@@ -144,34 +170,27 @@ private:
     double m_maximum = 0;
     double m_minimum = 0;
     double m_mean = 0;
-    double m_thresholds[kMachineCount] = {};
     double m_last = 0;
+    // The extremes of every held sample, shown until the warm-up is over.
+    double m_warmUpMinimum = 0;
+    double m_warmUpMaximum = 0;
     int64_t m_count = 0;
     int64_t m_warmUp = 0;
     // Samples from the first non-zero one on: the divisor of the mean.
     int64_t m_held = 0;
+    CClock_Time m_lastSampleTime;
+    int32_t m_persistence = kPersistence;
     bool m_seenNonZero = false;
     // Whether a sample past the warm-up has set the extremes.
     bool m_extremesSet = false;
-    // The extremes of every held sample, shown until the warm-up is over.
-    double m_warmUpMinimum = 0;
-    double m_warmUpMaximum = 0;
-    int32_t m_persistence = kPersistence;
     bool m_highCheck = false;
     bool m_lowCheck = false;
-    Machine m_machines[kMachineCount];
-    CClock_Time m_lastSampleTime;
-    CVoIPCall* m_owner = nullptr;
-    std::string m_text;
-    std::string m_callId;
-    std::string m_partyText;
-    std::string m_keyName;
-    std::string m_sourceAddress;
-    std::string m_destAddress;
-    int m_sourcePort = 0;
-    int m_destPort = 0;
     int m_component = -1;
     int m_metricKind = -1;
     int m_source = -1;
+    CVoIPCall* m_owner = nullptr;
+    std::unique_ptr<Checks> m_checks;         // null until a threshold is set
+    std::shared_ptr<const Parties> m_parties; // null: every text empty, both ports 0
+    std::string m_text;
     EventList m_events;
 };

@@ -179,8 +179,8 @@ void FormatRow(const CVoIPCall& call, const CPacketRow& row, const uint8_t*& byt
     PacketDetailArgs detail;
     detail.call = &detailCall;
     detail.captureTime = &row.captureTime;
-    detail.sourceAddress = row.sourceAddress;
-    detail.destAddress = row.destAddress;
+    detail.sourceAddress = row.SourceAddress();
+    detail.destAddress = row.DestAddress();
     detail.sourcePort = row.sourcePort;
     detail.destPort = row.destPort;
     switch (LayerOf(row.packetType)) {
@@ -206,19 +206,20 @@ void FormatRow(const CVoIPCall& call, const CPacketRow& row, const uint8_t*& byt
         FormatH323Row(call, row, text);
         break;
     case LAYER_RTP:
-        PrintRTPPacket(&detailCall, row.sourceAddress, row.destAddress, row.sourcePort,
+        PrintRTPPacket(&detailCall, row.SourceAddress(), row.DestAddress(), row.sourcePort,
                        row.destPort, bytes, text, length, row.captureTime, 1);
         break;
     case LAYER_RTCP:
-        PrintRTCPPacket(&detailCall, 1, bytes, length, row.captureTime, row.sourceAddress,
-                        row.destAddress, row.sourcePort, row.destPort, text);
+        PrintRTCPPacket(&detailCall, 1, bytes, length, row.captureTime, row.SourceAddress(),
+                        row.DestAddress(), row.sourcePort, row.destPort, text);
         break;
     case LAYER_ICMP:
         FormatICMPDatagram(bytes, length, text, &detail);
         break;
     case LAYER_SIP:
-        FormatSipTraceText(&call, row.sourceAddress, row.destAddress, row.sourcePort, row.destPort,
-                           reinterpret_cast<const char*>(bytes), length, text, row.captureTime, 1);
+        FormatSipTraceText(&call, row.SourceAddress(), row.DestAddress(), row.sourcePort,
+                           row.destPort, reinterpret_cast<const char*>(bytes), length, text,
+                           row.captureTime, 1);
         break;
     default:
         LogWarning("CVoIPCall:Call_Trace - Invalid Packet Type In Call Row, Ignoring.");

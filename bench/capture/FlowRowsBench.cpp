@@ -38,7 +38,6 @@ size_t FlowBytes(CAPO& flow) {
     CPacketRows& rows = flow.GetPacketRows();
     for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next())
         total += sizeof(CPacketRow) + sizeof(void*) + row->bytes.size() +
-                 TextBytes(row->sourceAddress) + TextBytes(row->destAddress) +
                  TextBytes(row->description);
     if (flow.tcpSegments) {
         total += sizeof(CTCP_Datagram_List);

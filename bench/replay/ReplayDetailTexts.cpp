@@ -16,7 +16,7 @@ bool RowText(const CVoIPCall& call, const CPacketRow& row, std::string& text) {
         return true;
     if (row.packetType / 1000 * 1000 != LAYER_SIP)
         return false;
-    FormatSipTraceText(&call, row.sourceAddress, row.destAddress, row.sourcePort, row.destPort,
+    FormatSipTraceText(&call, row.SourceAddress(), row.DestAddress(), row.sourcePort, row.destPort,
                        reinterpret_cast<const char*>(row.bytes.data()), row.GetLength(), text,
                        row.captureTime, 1);
     return true;

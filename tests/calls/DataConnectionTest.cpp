@@ -114,7 +114,7 @@ TEST_F(DataConnectionTest, AddPacketsTakesOverTheFlowsRowsAndCounters) {
     EXPECT_EQ(own->sequenceNumber, 3);
     EXPECT_EQ(own->packetType, 3009);
     EXPECT_EQ(own->description, "INVITE");
-    EXPECT_EQ(own->sourceAddress, "10.0.0.1");
+    EXPECT_EQ(own->SourceAddress(), "10.0.0.1");
     EXPECT_EQ(own->destPort, 5060);
     EXPECT_EQ(own->adapterNumber, 7);
     EXPECT_EQ(own->bytes, std::vector<uint8_t>(kMessage, kMessage + 4));

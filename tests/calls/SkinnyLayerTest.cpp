@@ -195,7 +195,7 @@ TEST_F(SkinnyLayerTest, OffHookStartsACallOnThePhoneSide) {
     EXPECT_EQ(toPhone->GetFirstUser(), call.get());
     EXPECT_EQ(RowNames(*call), std::vector<std::string>{"CallState (offhook)"});
     const CPacketRow* row = call->GetPacketRows().At(call->GetPacketRows().GetCount() - 1);
-    EXPECT_EQ(row->sourceAddress, kManager);
+    EXPECT_EQ(row->SourceAddress(), kManager);
     EXPECT_EQ(row->destPort, kPhonePort);
     EXPECT_EQ(row->adapterNumber, 3);
     EXPECT_EQ(row->bytes.size(), 24u);

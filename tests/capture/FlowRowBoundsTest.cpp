@@ -190,6 +190,53 @@ TEST(FlowRowsTest, RemoveRangeKeepsAWalkInStep) {
     EXPECT_EQ(rows.GetCount(), 2u);
 }
 
+// Rows taken from the head of a long list, past the point where the list moves its rows down:
+// a walk in progress, the positions and the rows left stay the same.
+TEST(FlowRowsTest, TakingManyRowsFromTheHeadKeepsTheRestInPlace) {
+    CPacketRows rows;
+    for (int i = 0; i < 300; ++i) {
+        auto row = std::make_unique<CPacketRow>();
+        row->sequenceNumber = i;
+        rows.Add(std::move(row));
+    }
+    rows.First(); // the next row is 1
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(rows.RemoveHead()->sequenceNumber, i);
+    EXPECT_EQ(rows.GetCount(), 100u);
+    EXPECT_EQ(rows.At(0)->sequenceNumber, 200);
+    EXPECT_EQ(rows.At(99)->sequenceNumber, 299);
+    EXPECT_EQ(rows.At(100), nullptr);
+    EXPECT_EQ(rows.Next()->sequenceNumber, 200);
+    auto row = std::make_unique<CPacketRow>();
+    row->sequenceNumber = 300;
+    EXPECT_EQ(rows.Add(std::move(row)), 100);
+    rows.RemoveRange(0, 101);
+    EXPECT_TRUE(rows.IsEmpty());
+    EXPECT_EQ(rows.First(), nullptr);
+    EXPECT_EQ(rows.RemoveHead(), nullptr);
+}
+
+// The rows of a flow share one block of its addresses; rows naming others get their own.
+TEST(FlowRowsTest, RowsOfAFlowShareItsAddresses) {
+    CAPO flow("192.0.2.1", 5060, "192.0.2.2", 5062, 17, nullptr);
+    const uint8_t bytes[] = {1, 2, 3};
+    const CClock_Time time;
+    flow.AddPacket(bytes, 3, 1, "UDP", "192.0.2.1", 5060, "192.0.2.2", 5062, time, 0);
+    flow.AddPacket(bytes, 3, 1, "UDP", "192.0.2.1", 5060, "192.0.2.2", 5062, time, 0);
+    flow.AddPacket(bytes, 3, 1, "UDP", "198.51.100.7", 5060, "192.0.2.2", 5062, time, 0);
+    flow.AddPacket(bytes, 3, 1, "UDP", "", 5060, "", 5062, time, 0);
+    CPacketRows& rows = flow.GetPacketRows();
+    ASSERT_EQ(rows.GetCount(), 4u);
+    EXPECT_EQ(rows.At(0)->addresses, rows.At(1)->addresses);
+    EXPECT_EQ(rows.At(1)->SourceAddress(), "192.0.2.1");
+    EXPECT_EQ(rows.At(1)->DestAddress(), "192.0.2.2");
+    EXPECT_EQ(rows.At(2)->SourceAddress(), "198.51.100.7");
+    EXPECT_EQ(rows.At(2)->DestAddress(), "192.0.2.2");
+    EXPECT_EQ(rows.At(0)->SourceAddress(), "192.0.2.1");
+    EXPECT_EQ(rows.At(3)->SourceAddress(), "");
+    EXPECT_EQ(rows.At(3)->DestAddress(), "");
+}
+
 // An H.225.0 connection that sends nothing but empty TPKT messages (4 bytes) to keep it open.
 TEST_F(FlowRowBoundsTest, H225KeepAlivesKeepABoundedFlow) {
     Connection connection(flows, 1720);

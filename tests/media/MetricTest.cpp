@@ -474,3 +474,59 @@ TEST_F(MetricTest, SeriesAreCounted) {
 }
 
 } // namespace
+
+// The series of one stream name the same call, party and addresses; a change to one of them
+// reaches that series alone, and its alarms name what it holds.
+TEST_F(MetricTest, SeriesOfAStreamKeepTheirNamesApart) {
+    auto call = std::make_shared<CSipCall>();
+    call->SetCallID("shared@example.com");
+    CMetric jitter;
+    CMetric loss;
+    SetUpJitter(jitter, call.get());
+    loss.Setup("Packet Loss", 0, call.get(), "192.0.2.10", 6000, "192.0.2.20", 7000, "Alice", At(0),
+               CMetric::COMPONENT_AUDIO, CMetric::METRIC_PACKET_LOSS, 1);
+    jitter.SetCallID("changed@example.com");
+    jitter.SetSourceAddress("198.51.100.1");
+    loss.SetText("Bob");
+    loss.SetDestAddress("198.51.100.2");
+    EXPECT_EQ(jitter.GetCallID(), "changed@example.com");
+    EXPECT_EQ(jitter.GetSourceAddress(), "198.51.100.1");
+    EXPECT_EQ(jitter.GetDestAddress(), "192.0.2.20");
+    EXPECT_EQ(jitter.GetPartyText(), "Alice");
+    EXPECT_EQ(loss.GetCallID(), "shared@example.com");
+    EXPECT_EQ(loss.GetSourceAddress(), "192.0.2.10");
+    EXPECT_EQ(loss.GetDestAddress(), "198.51.100.2");
+    EXPECT_EQ(loss.GetPartyText(), "Bob");
+    EXPECT_EQ(loss.GetText(), "Packet Loss");
+
+    for (int second = 0; second <= 7; ++second)
+        jitter.AddSample(50, At(second), 1);
+    const auto alarms = Posted(UM_ADD_ALARM);
+    ASSERT_EQ(alarms.size(), 1u);
+    EXPECT_EQ(alarms[0]->GetCallID(), "changed@example.com");
+    EXPECT_EQ(alarms[0]->GetSourceAddress(), "198.51.100.1");
+    EXPECT_EQ(alarms[0]->GetDestAddress(), "192.0.2.20");
+    EXPECT_EQ(alarms[0]->GetSourceName(), "Alice");
+}
+
+// A series without thresholds reports them as 0 and checks nothing; Reset forgets set ones.
+TEST_F(MetricTest, ThresholdsReadZeroUntilSetAndAfterReset) {
+    CMetric metric;
+    metric.Setup("RTCP Jitter", 0, nullptr, "192.0.2.10", 6001, "192.0.2.20", 7001, "", At(0),
+                 CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER, 1);
+    EXPECT_EQ(metric.GetHighAlarmThreshold(), 0.0);
+    EXPECT_EQ(metric.GetLowAlertThreshold(), 0.0);
+    EXPECT_FALSE(metric.IsHighCheckEnabled());
+    for (int second = 0; second <= 7; ++second)
+        metric.AddSample(50, At(second), 1);
+    EXPECT_EQ(metric.GetEventCount(), 0u);
+    metric.SetLowThresholds(5, 2);
+    EXPECT_EQ(metric.GetLowAlertThreshold(), 5.0);
+    EXPECT_EQ(metric.GetLowAlarmThreshold(), 2.0);
+    EXPECT_EQ(metric.GetHighAlertThreshold(), 0.0);
+    metric.Reset();
+    EXPECT_EQ(metric.GetLowAlertThreshold(), 0.0);
+    EXPECT_FALSE(metric.IsLowCheckEnabled());
+    EXPECT_EQ(metric.GetSourceAddress(), "");
+    EXPECT_EQ(metric.GetCallID(), "");
+}
