@@ -239,6 +239,9 @@ QWidget* CMainView::FindDetailTabs(int id) const {
 void CMainView::OnMainTabChange() {
     ShowMainList();
     ShowDetailTabs();
+    // Rows keep the texts of their last refresh, and only the shown list is refreshed: the list
+    // now shown catches up at once, or a stopped run would leave its old texts for good.
+    RefreshVisibleRows();
 }
 
 void CMainView::ShowMainList() {
@@ -303,21 +306,25 @@ void CMainView::OnAnalyzerStopped() {
 }
 
 void CMainView::OnRefreshView() {
+    RefreshVisibleRows();
+    ShowActiveCallCount();
+}
+
+void CMainView::RefreshVisibleRows() {
     const MainTab* tab = MainTabAt(m_mainTabBar ? m_mainTabBar->currentIndex() : -1);
     CTabListCtrl* ctrl = tab ? FindListCtrl(tab->listId) : nullptr;
-    if (ctrl) {
-        const int count = ctrl->model()->rowCount();
-        int first = ctrl->rowAt(0);
-        int last = ctrl->rowAt(ctrl->viewport()->height() - 1);
-        if (first < 0)
-            first = 0;
-        if (last < 0)
-            last = count - 1;
-        const int64_t now = std::time(nullptr);
-        for (int row = first; row <= last && row < count; ++row)
-            m_display.RefreshRow(tab->listId, row, now);
-    }
-    ShowActiveCallCount();
+    if (!ctrl)
+        return;
+    const int count = ctrl->model()->rowCount();
+    int first = ctrl->rowAt(0);
+    int last = ctrl->rowAt(ctrl->viewport()->height() - 1);
+    if (first < 0)
+        first = 0;
+    if (last < 0)
+        last = count - 1;
+    const int64_t now = std::time(nullptr);
+    for (int row = first; row <= last && row < count; ++row)
+        m_display.RefreshRow(tab->listId, row, now);
 }
 
 void CMainView::ShowActiveCallCount() {

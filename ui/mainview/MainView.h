@@ -58,6 +58,8 @@ public:
     // The refresh: the rows on screen are rewritten from their objects, and the active call
     // count is shown. Once a second in a live run, once per capture second in a replay.
     void OnRefreshView();
+    // Rewrites the texts of the shown list's visible rows from their objects.
+    void RefreshVisibleRows();
     void ShowActiveCallCount();
     // Handles every message waiting now (tests and the close use it).
     void DrainMessages();

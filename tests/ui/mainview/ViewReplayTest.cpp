@@ -112,6 +112,11 @@ protected:
 
 TEST_F(ViewReplayTest, ACallOfAReplayShowsLiveThenMovesToRecentCalls) {
     Replay("wiki__sip-rtp-g711.pcap");
+    // Rows take their objects' texts when their list is shown: a row written while its call
+    // was still trying (a busy machine shows it before the answer) catches up on the switch.
+    ASSERT_EQ(Rows(kActiveCallList), 1);
+    view.Lists().Find(kActiveCallList)->Rows().SetText(0, 0, "Trying");
+    view.MainTabBar()->setCurrentIndex(1);
     // tshark: two dialogs, both answered; 1-1966 ends with a BYE, 1-1968 has none.
     EXPECT_EQ(Column(kActiveCallList, 11), std::set<std::string>{"1-1968@10.0.2.20"});
     EXPECT_EQ(Column(kRecentCallList, 11), std::set<std::string>{"1-1966@10.0.2.20"});
