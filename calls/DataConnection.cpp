@@ -210,8 +210,7 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     m_traffic.tpktMessages += traffic.tpktMessages;
     m_traffic.tpktBytes += traffic.tpktBytes;
 
-    SetLabelValue("Source MAC Address", flow->GetSourceMAC());
-    SetLabelValue("Dest MAC Address", flow->GetDestMAC());
+    LabelFlowMACs(*flow);
     flow->ClearPackets();
 
     auto row = std::make_unique<CPacketRow>();
@@ -242,13 +241,26 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     return 1;
 }
 
+void CDataConnection::LabelFlowMACs(const CAPO& flow) {
+    const bool caseSensitive = Configuration.GetCaseSensitiveWatchSearches();
+    if (!m_labelledSourceMAC.empty() && caseSensitive == m_labelledCaseSensitive &&
+        flow.GetSourceMAC() == m_labelledSourceMAC && flow.GetDestMAC() == m_labelledDestMAC)
+        return;
+    SetLabelValue("Source MAC Address", flow.GetSourceMAC());
+    SetLabelValue("Dest MAC Address", flow.GetDestMAC());
+    m_labelledSourceMAC = flow.GetSourceMAC();
+    m_labelledDestMAC = flow.GetDestMAC();
+    m_labelledCaseSensitive = caseSensitive;
+}
+
 void CDataConnection::AttachFlow(const std::shared_ptr<CAPO>& flow) {
     std::shared_ptr<CAPO> replaced;
     std::shared_ptr<CAPO> oldest;
     {
         std::lock_guard lock(m_flowLock);
         const uint64_t order = ++m_flowsAttached;
-        const auto [entry, added] = m_flows.try_emplace(flow->GetKey(), AttachedFlow{flow, order});
+        const auto [entry, added] =
+            m_flows.try_emplace(flow->GetFlowKey(), AttachedFlow{flow, order});
         if (!added) {
             if (entry->second.flow == flow)
                 return;
@@ -298,7 +310,7 @@ void CDataConnection::ForgetFlow(CAPO* flow) {
     std::shared_ptr<CAPO> keep; // freed after the lock is let go
     std::lock_guard lock(m_flowLock);
     // The entry under the flow's 5-tuple may already hold the flow that replaced it.
-    const auto found = m_flows.find(flow->GetKey());
+    const auto found = m_flows.find(flow->GetFlowKey());
     if (found == m_flows.end() || found->second.flow.get() != flow)
         return;
     keep = std::move(found->second.flow);

@@ -274,6 +274,13 @@ private:
 
     mutable std::timed_mutex m_labelLock;
     std::map<std::string, std::string> m_labels; // value -> label; guarded by m_labelLock
+    // The MAC addresses last labelled from a flow (IP thread). Labels are never replaced, so a
+    // message from a flow with the same addresses has nothing to add: the per-message cost of
+    // the two look-ups under the label lock is spent once per flow instead.
+    std::string m_labelledSourceMAC;
+    std::string m_labelledDestMAC;
+    bool m_labelledCaseSensitive = false;
+    void LabelFlowMACs(const CAPO& flow);
 
     std::timed_mutex m_timerLock;
     TimerQueue::TimerId m_displayTimer = TimerQueue::kNoTimer;
@@ -305,8 +312,8 @@ private:
 
     mutable std::mutex m_flowLock;
     // By the flow's key: one entry per 5-tuple, however many objects the flow list made for it.
-    std::unordered_map<std::string, AttachedFlow> m_flows; // guarded by m_flowLock
-    uint64_t m_flowsAttached = 0;                          // guarded by m_flowLock
+    std::unordered_map<FlowKey, AttachedFlow, FlowKeyHash> m_flows; // guarded by m_flowLock
+    uint64_t m_flowsAttached = 0;                                   // guarded by m_flowLock
     std::shared_ptr<CAPO> m_signallingFlow;
     std::atomic<int> m_complete{0};
 };

@@ -159,16 +159,6 @@ CAPOUser* CAPO::GetFirstUser() const {
     return m_users.empty() ? nullptr : m_users.front();
 }
 
-bool CAPO::IsBusy() const {
-    std::lock_guard lock(m_userLock);
-    return m_busy;
-}
-
-void CAPO::SetBusy(bool busy) {
-    std::lock_guard lock(m_userLock);
-    m_busy = busy;
-}
-
 void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList& globalList) {
     if (!flow || user == nullptr)
         return;
@@ -182,10 +172,9 @@ void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList
         BumpCounter(InstanceCounter::ApoUsersRemoved);
         if (!flow->m_users.empty())
             return;
-        if (flow->m_busy) {
+        if (bool busy = true; flow->m_busy.compare_exchange_strong(busy, false)) {
             // The IP thread is inside a layer with this flow: it removes the flow when the layer
             // returns.
-            flow->m_busy = false;
             BumpCounter(InstanceCounter::ApoDeferredDeletesRequested);
             return;
         }

@@ -81,7 +81,9 @@ struct DetectionRuns {
 //
 // Threads: the IP thread creates flows and runs the layers on them; everything but the users,
 // the owner and the busy flag is the IP thread's alone. Calls and media channels release their
-// flows from other threads, so the users and the busy flag are guarded by the flow's own lock.
+// flows from other threads, so the users are guarded by the flow's own lock; the busy flag is
+// an atomic that the IP thread sets and clears per datagram without the lock, and that exactly
+// one side clears when a release meets a datagram in hand.
 // Flows are held by std::shared_ptr: by the flow list, by the IP thread for the datagram in
 // hand and by their users; the last holder frees the flow.
 // State that a layer above the TCP layer keeps per flow.
@@ -219,8 +221,11 @@ public:
     CAPOUser* GetFirstUser() const;
 
     // Busy: the IP thread is working on the flow for the current datagram.
-    bool IsBusy() const;
-    void SetBusy(bool busy);
+    bool IsBusy() const { return m_busy.load(std::memory_order_acquire); }
+    void SetBusy(bool busy) { m_busy.store(busy, std::memory_order_release); }
+    // Clears the flag and says whether it was still set: false when the flow's last user let
+    // it go while the IP thread worked on it, which leaves the removal to the IP thread.
+    bool ClearBusy() { return m_busy.exchange(false, std::memory_order_acq_rel); }
 
     CAPOList* GetOwner() const { return m_owner.load(std::memory_order_acquire); }
     void SetOwner(CAPOList* owner) { m_owner.store(owner, std::memory_order_release); }
@@ -263,7 +268,7 @@ private:
 
     mutable std::mutex m_userLock;
     std::vector<CAPOUser*> m_users; // guarded by m_userLock
-    bool m_busy = true;             // guarded by m_userLock
+    std::atomic<bool> m_busy{true};
 };
 
 // A user lets go of a flow (a call or channel is destroyed or done with it). A flow left

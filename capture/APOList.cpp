@@ -146,7 +146,7 @@ void CAPOList::PurgeLocked() {
 void CAPOList::Dispose(const std::shared_ptr<CAPO>& flow, bool createdHere, short result) {
     if (!flow)
         return;
-    if (!flow->IsBusy()) {
+    if (!flow->ClearBusy()) {
         // The flow's last user let it go while a layer worked on it.
         if (!createdHere)
             Remove(flow.get());
@@ -155,7 +155,6 @@ void CAPOList::Dispose(const std::shared_ptr<CAPO>& flow, bool createdHere, shor
         BumpCounter(InstanceCounter::ApoDeferredDeletesExecuted);
         return;
     }
-    flow->SetBusy(false);
     if (result == -1) {
         Remove(flow.get());
         return;
