@@ -10,6 +10,16 @@ std::recursive_timed_mutex& ReportAccessMutex() {
     return mutex;
 }
 
+void FillH323DetailCall(const CH323Call& call, PacketDetailCall& detail) {
+    detail.kind = PacketDetailCall::Kind::H323;
+    detail.sourceE164 = call.GetSourceE164();
+    detail.destE164 = call.GetDestE164();
+    detail.sourceH323Id = call.GetSourceH323ID();
+    detail.destH323Id = call.GetDestH323ID();
+    detail.conferenceId = call.GetConferenceID();
+    detail.callId = call.GetCallID();
+}
+
 void BeginH323DetailText(const CVoIPCall* call, std::string& out, const CClock_Time& captureTime,
                          const std::string& sourceAddress, const std::string& destAddress,
                          int sourcePort, int destPort, int header) {
@@ -19,13 +29,7 @@ void BeginH323DetailText(const CVoIPCall* call, std::string& out, const CClock_T
     PacketDetailCall detail;
     const PacketDetailCall* shown = nullptr;
     if (const auto* h323 = dynamic_cast<const CH323Call*>(call)) {
-        detail.kind = PacketDetailCall::Kind::H323;
-        detail.sourceE164 = h323->GetSourceE164();
-        detail.destE164 = h323->GetDestE164();
-        detail.sourceH323Id = h323->GetSourceH323ID();
-        detail.destH323Id = h323->GetDestH323ID();
-        detail.conferenceId = h323->GetConferenceID();
-        detail.callId = h323->GetCallID();
+        FillH323DetailCall(*h323, detail);
         shown = &detail;
     }
     FormatPacketDetail(shown, out, captureTime, sourceAddress, destAddress, sourcePort, destPort);

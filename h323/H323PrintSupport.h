@@ -7,7 +7,9 @@
 
 class CappedText;
 class CClock_Time;
+class CH323Call;
 class CVoIPCall;
+struct PacketDetailCall;
 
 namespace asn1 {
 class Value;
@@ -18,6 +20,9 @@ class World;
 // time. The texts take it themselves; it is recursive so that a caller that waits for it with
 // a bound of its own (and says so in its log when the wait fails) may hold it around them.
 std::recursive_timed_mutex& ReportAccessMutex();
+
+// What the packet detail header shows of an H.323 call: its aliases and identifiers.
+void FillH323DetailCall(const CH323Call& call, PacketDetailCall& detail);
 
 // Empties `out` and, with `header` 1, begins it with the packet detail block of `call`: the
 // aliases and identifiers of an H.323 call, the addresses and ports of any packet.

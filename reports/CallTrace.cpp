@@ -146,13 +146,7 @@ PacketDetailCall DetailCallOf(const CVoIPCall& call) {
         detail.kind = PacketDetailCall::Kind::Sip;
         detail.callId = call.GetCallIdentifierText();
     } else if (const auto* h323 = dynamic_cast<const CH323Call*>(&call)) {
-        detail.kind = PacketDetailCall::Kind::H323;
-        detail.sourceE164 = h323->GetSourceE164();
-        detail.destE164 = h323->GetDestE164();
-        detail.sourceH323Id = h323->GetSourceH323ID();
-        detail.destH323Id = h323->GetDestH323ID();
-        detail.conferenceId = h323->GetConferenceID();
-        detail.callId = h323->GetCallID();
+        FillH323DetailCall(*h323, detail);
     }
     return detail;
 }
