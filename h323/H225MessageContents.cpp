@@ -135,7 +135,7 @@ public:
 void CContents::Setup() const {
     namespace s = h225::Setup_UUIE;
     CheckProtocol(s::protocolIdentifier, "Setup");
-    call.UpdateSourceEndpoint(c.flow);
+    call.UpdateSourceEndpoint(c.flow, &c.packet.GetCaptureTime());
     CallReferenceText();
     Conference(s::conferenceID, true);
     CallIdentifier(s::callIdentifier, true);
@@ -154,7 +154,7 @@ void CContents::Setup() const {
     H245Address(s::h245Address);
     FastStart(s::fastStart, true);
     Vendor(s::sourceInfo, call.sourceProductId, call.sourceVersionId);
-    call.UpdateSourceEndpoint(c.flow);
+    call.UpdateSourceEndpoint(c.flow, &c.packet.GetCaptureTime());
     call.SetStartTime(c.packet.GetCaptureTime());
 }
 
@@ -164,7 +164,7 @@ void CContents::Connect() const {
     call.SetInitialResponseTime(time);
     call.SetConnectedTime(time);
     call.SetAnswerTime(time);
-    call.UpdateDestEndpoint(c.flow);
+    call.UpdateDestEndpoint(c.flow, &c.packet.GetCaptureTime());
     call.SetDestIP(c.flow.GetSourceAddress());
     call.destSignalingPort = c.flow.GetSourcePort();
     CheckProtocol(s::protocolIdentifier, "Connect");
@@ -177,7 +177,7 @@ void CContents::Connect() const {
     FastStart(s::fastStart, false);
     Aliases(s::connectedAddress, &CH323Call::SetDestE164, &CH323Call::SetDestH323ID);
     Vendor(s::destinationInfo, call.destProductId, call.destVersionId);
-    call.UpdateDestEndpoint(c.flow);
+    call.UpdateDestEndpoint(c.flow, &c.packet.GetCaptureTime());
 }
 
 void CContents::ReleaseComplete() const {

@@ -157,7 +157,8 @@ void CH323Call::SetDisplay(const std::string& text) {
 std::shared_ptr<CEndpoint> CH323Call::SideEndpoint(const std::string& key,
                                                    const std::string& address,
                                                    const std::string& description,
-                                                   const std::string& mac) {
+                                                   const std::string& mac,
+                                                   const CClock_Time* seen) {
     if (key.empty())
         return nullptr;
     if (auto endpoint = EndpointList().Find(key)) {
@@ -166,7 +167,11 @@ std::shared_ptr<CEndpoint> CH323Call::SideEndpoint(const std::string& key,
             return nullptr;
         return endpoint;
     }
-    auto endpoint = std::make_shared<CEndpoint>(GetStartTime());
+    // The Setup names its parties before it sets the call's start: an endpoint made then would
+    // be discovered at no time at all.
+    const int64_t discovered =
+        GetStartTime() == 0 && seen != nullptr ? TimeOrNow(*seen) : GetStartTime();
+    auto endpoint = std::make_shared<CEndpoint>(discovered);
     endpoint->SetAddress(address);
     endpoint->SetID(key);
     endpoint->SetDescription(description);
@@ -175,12 +180,13 @@ std::shared_ptr<CEndpoint> CH323Call::SideEndpoint(const std::string& key,
     return EndpointList().Add(key, endpoint, this) != 0 ? endpoint : nullptr;
 }
 
-void CH323Call::UpdateSourceEndpoint(const CAPO& flow) {
+void CH323Call::UpdateSourceEndpoint(const CAPO& flow, const CClock_Time* seen) {
     sourceMAC = flow.GetSourceMAC();
     sourceDescription = StrFormat("%s %s", sourceProductId.c_str(), sourceVersionId.c_str());
     if (IsSourceEndpointDone())
         return;
-    auto endpoint = SideEndpoint(GetSourceName(), GetSourceAddress(), sourceDescription, sourceMAC);
+    auto endpoint =
+        SideEndpoint(GetSourceName(), GetSourceAddress(), sourceDescription, sourceMAC, seen);
     if (!endpoint)
         return;
     endpoint->CountPlacedCall();
@@ -188,12 +194,12 @@ void CH323Call::UpdateSourceEndpoint(const CAPO& flow) {
     SetSourceEndpointDone();
 }
 
-void CH323Call::UpdateDestEndpoint(const CAPO& flow) {
+void CH323Call::UpdateDestEndpoint(const CAPO& flow, const CClock_Time* seen) {
     destMAC = flow.GetSourceMAC();
     destDescription = StrFormat("%s %s", destProductId.c_str(), destVersionId.c_str());
     if (IsDestEndpointDone())
         return;
-    auto endpoint = SideEndpoint(GetDestName(), GetDestAddress(), destDescription, destMAC);
+    auto endpoint = SideEndpoint(GetDestName(), GetDestAddress(), destDescription, destMAC, seen);
     if (!endpoint)
         return;
     endpoint->CountReceivedCall();

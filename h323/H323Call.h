@@ -76,9 +76,10 @@ public:
 
     // The calling [answering] side as the flow of its message shows it: MAC address and vendor
     // description always; its endpoint once per call (found by the side's party name, attached
-    // when idle, created when new), counted as a placed [received] call.
-    void UpdateSourceEndpoint(const CAPO& flow);
-    void UpdateDestEndpoint(const CAPO& flow);
+    // when idle, created when new), counted as a placed [received] call. A new endpoint is
+    // discovered at the call's start, or at `seen` (the message's time) while the call has none.
+    void UpdateSourceEndpoint(const CAPO& flow, const CClock_Time* seen = nullptr);
+    void UpdateDestEndpoint(const CAPO& flow, const CClock_Time* seen = nullptr);
 
     // The per-direction records of the call's RAS, H.225.0 and H.245 connections: the record of
     // the flow's direction (added when new) and the record of the answering direction.
@@ -156,7 +157,8 @@ public:
 private:
     // The endpoint of one side, as UpdateSourceEndpoint and UpdateDestEndpoint find it.
     std::shared_ptr<CEndpoint> SideEndpoint(const std::string& key, const std::string& address,
-                                            const std::string& description, const std::string& mac);
+                                            const std::string& description, const std::string& mac,
+                                            const CClock_Time* seen);
 
     std::string m_conferenceId;
     std::string m_callId;

@@ -362,6 +362,14 @@ TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
            "0"},
           {"201", "10.33.6.101", "00908F0A7CCC", "GW/v.6.20A.027.012", "12:54:46", "0", "1", "1",
            "0"}}},
+        // H.323: the Setup names the parties before it starts the call; they are discovered at
+        // its time all the same.
+        // tshark: the Setup at 06:19:01 from 10.1.3.143 (00:04:76:22:20:17), h323-ID
+        // "m.jemec", product "Callgen323 pogacsam" version "0.9alpha4"; the answer names no
+        // party, so the answering side makes no endpoint.
+        {"wiki__rtp_example.raw.pcap",
+         {{"m.jemec", "10.1.3.143", "000476222017", "Callgen323 pogacsam 0.9alpha4", "06:19:01",
+           "1", "0", "0", "0"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capture);
