@@ -72,12 +72,8 @@ std::string CAlertReportRow::Line(int format) const {
             text += ReportRowColumn(m_fields[static_cast<size_t>(i)], kColumns[i].width);
         return text + kReportCrLf;
     }
-    case kReportFormatTab: {
-        std::string text;
-        for (int i = 0; i < kFieldCount; ++i)
-            text += (i == 0 ? "" : "\t") + ReportPlainText(m_fields[static_cast<size_t>(i)]);
-        return text + "\n";
-    }
+    case kReportFormatTab:
+        return ReportTabLine(m_fields);
     case kReportFormatHtml: {
         std::string text = StrFormat("<tr>%s", kReportCrLf);
         for (int i = 0; i < kFieldCount; ++i)

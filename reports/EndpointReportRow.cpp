@@ -61,13 +61,6 @@ int64_t OnlineSeconds(const CEndpoint& endpoint, int64_t now) {
     return now - endpoint.GetDiscovered();
 }
 
-std::string TabLine(const std::array<std::string, CEndpointReportRow::kFieldCount>& fields) {
-    std::string line;
-    for (const std::string& field : fields)
-        line += (line.empty() ? "" : "\t") + ReportPlainText(field);
-    return line + "\n";
-}
-
 } // namespace
 
 std::string FormatEndpointOnline(int64_t seconds) {
@@ -105,7 +98,7 @@ std::string CEndpointReportRow::Line(int format) const {
         return line + kReportCrLf;
     }
     case kReportFormatTab:
-        return TabLine(m_fields);
+        return ReportTabLine(m_fields);
     case kReportFormatHtml: {
         std::string line = StrFormat("<tr>%s", kReportCrLf);
         for (size_t i = 0; i < m_fields.size(); ++i)

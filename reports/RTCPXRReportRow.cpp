@@ -163,12 +163,8 @@ std::string CRTCPXRReportRow::Line(int format) const {
             text += ReportRowColumn(m_fields[static_cast<size_t>(i)], kWidths[i]);
         return text + kReportCrLf;
     }
-    case kReportFormatTab: {
-        std::string text;
-        for (int i = 0; i < kFieldCount; ++i)
-            text += (i == 0 ? "" : "\t") + ReportPlainText(m_fields[static_cast<size_t>(i)]);
-        return text + "\n";
-    }
+    case kReportFormatTab:
+        return ReportTabLine(m_fields);
     case kReportFormatHtml: {
         // Opened and closed like every other row, so that the page stays well formed.
         std::string text = StrFormat("<tr>%s", kReportCrLf);

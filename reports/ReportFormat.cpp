@@ -146,6 +146,16 @@ std::string ReportPlainText(const std::string& text) {
     return out;
 }
 
+std::string ReportTabLine(std::span<const std::string> fields) {
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i != 0)
+            line += '\t';
+        line += ReportPlainText(fields[i]);
+    }
+    return line + "\n";
+}
+
 std::string ReportRowColumn(const std::string& value, int width) {
     return StrFormat("%-*.*s", width, width - 1, ReportPlainText(value).c_str());
 }

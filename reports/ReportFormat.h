@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 // Output forms of a report file.
@@ -56,6 +57,8 @@ std::string ReportHtmlHeadingCell(const std::string& heading, int styleWidth, in
 std::string ReportHtmlText(const std::string& text);
 // `text` with TABs and line breaks made blanks: a value stays within its column and its line.
 std::string ReportPlainText(const std::string& text);
+// A row of a tab-separated report: the values as plain text, a TAB between two, a line feed.
+std::string ReportTabLine(std::span<const std::string> fields);
 // A value of a fixed-width row: left-aligned in `width` characters and cut at `width` - 1, so
 // that a blank always follows it.
 std::string ReportRowColumn(const std::string& value, int width);

@@ -192,10 +192,7 @@ void CRogueStreamReportRow::Fill(const CRTP_Media_Channel& stream) {
 }
 
 std::string& CRogueStreamReportRow::FormatTabLine(std::string& line) const {
-    line.clear();
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        line += (i == 0 ? "" : "\t") + ReportPlainText(m_fields[i]);
-    line += "\n";
+    line = ReportTabLine(m_fields);
     return line;
 }
 
