@@ -6,6 +6,7 @@
 #include "core/InstanceCounters.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "core/TextHelpers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,13 +28,7 @@ std::string LowerUnlessCaseSensitive(const std::string& text) {
 }
 
 std::string FormatLocal(int64_t seconds) {
-    const time_t value = static_cast<time_t>(seconds);
-    struct tm parts {};
-    if (localtime_r(&value, &parts) == nullptr)
-        return std::string();
-    char text[64];
-    const size_t length = std::strftime(text, sizeof text, "%H:%M:%S %m.%d.%Y", &parts);
-    return std::string(text, length);
+    return FormatLocalTime(seconds, "%H:%M:%S %m.%d.%Y");
 }
 
 } // namespace

@@ -105,6 +105,10 @@ const char* FormatFixed8PercentString(uint32_t value, std::string& out);
 const char* FormatSignedLevel(int level, std::string& out);
 // Adds one to the decimal number in the text, in place ("129" -> "130", "999" -> "1000").
 void IncrementDecimalText(std::string& text);
+
+// `seconds` since the epoch as local time in the strftime `format`; empty when the time cannot
+// be converted or the text would not fit 64 characters.
+std::string FormatLocalTime(int64_t seconds, const char* format);
 // Lower-cases the text and adds one to the hex number in it; a carry out of the first character
 // is dropped ("ff" -> "00").
 void IncrementHexText(std::string& text);

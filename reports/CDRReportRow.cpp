@@ -3,6 +3,7 @@
 #include "calls/SipCall.h"
 #include "calls/SkinnyCall.h"
 #include "calls/VoIPCall.h"
+#include "core/TextHelpers.h"
 #include "h323/H323Call.h"
 #include "platform/StrFormat.h"
 #include "reports/CallReportRows.h"
@@ -54,16 +55,7 @@ const ReportHeadLayout& Layout() {
 } // namespace
 
 std::string FormatCDRTime(long long seconds) {
-    if (seconds == 0)
-        return {};
-    const time_t time = static_cast<time_t>(seconds);
-    tm local{};
-    if (localtime_r(&time, &local) == nullptr)
-        return {};
-    char text[32];
-    if (std::strftime(text, sizeof text, "%H:%M:%S %m.%d.%Y", &local) == 0)
-        return {};
-    return text;
+    return seconds == 0 ? std::string() : FormatLocalTime(seconds, "%H:%M:%S %m.%d.%Y");
 }
 
 void CCDRReportRow::Fill(CVoIPCall& call) {

@@ -324,16 +324,7 @@ std::string FormatCallDuration(long long seconds) {
 }
 
 std::string FormatCallTime(long long seconds) {
-    if (seconds == 0)
-        return {};
-    const time_t time = static_cast<time_t>(seconds);
-    tm local{};
-    if (localtime_r(&time, &local) == nullptr)
-        return {};
-    char text[32];
-    if (std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
-        return {};
-    return text;
+    return seconds == 0 ? std::string() : FormatLocalTime(seconds, "%Y-%m-%d %H:%M:%S");
 }
 
 CCallSummary::CCallSummary() {

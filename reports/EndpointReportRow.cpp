@@ -3,6 +3,7 @@
 #include "calls/Endpoint.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "core/TextHelpers.h"
 #include "platform/StrFormat.h"
 #include "reports/ReportFormat.h"
 #include "reports/ReportManager.h"
@@ -43,16 +44,7 @@ std::string TextColumn(const Column& column, const std::string& value) {
 // "%H:%M:%S" of the discovery time as local time; "" when it cannot be converted, and when the
 // endpoint came before its call had a time (no midnight of 1970 for an unknown time).
 std::string DiscoveredText(int64_t discovered) {
-    if (discovered <= 0)
-        return {};
-    const std::time_t seconds = static_cast<std::time_t>(discovered);
-    std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr)
-        return {};
-    char text[16] = {};
-    if (std::strftime(text, sizeof text, "%H:%M:%S", &local) == 0)
-        return {};
-    return text;
+    return discovered <= 0 ? std::string() : FormatLocalTime(discovered, "%H:%M:%S");
 }
 
 int64_t OnlineSeconds(const CEndpoint& endpoint, int64_t now) {

@@ -12,13 +12,7 @@ constexpr int64_t kSecondsPerDay = 86400;
 } // namespace
 
 std::string FormatClockTime(int64_t seconds) {
-    const time_t time = static_cast<time_t>(seconds);
-    tm local{};
-    if (!localtime_r(&time, &local))
-        return std::string();
-    char text[16];
-    strftime(text, sizeof(text), "%H:%M:%S", &local);
-    return text;
+    return FormatLocalTime(seconds, "%H:%M:%S");
 }
 
 std::string FormatSpan(int64_t seconds) {
