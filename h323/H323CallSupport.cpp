@@ -1,25 +1,12 @@
 #include "h323/H323CallSupport.h"
 
-#include "calls/SipCallList.h"
 #include "capture/APO.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
 #include "h323/H323Call.h"
 
-#include <climits>
 #include <mutex>
-
-int64_t ActiveCallCount() {
-    return static_cast<int64_t>(SipCallList().GetCount()) +
-           g_ActiveH323Calls.load(std::memory_order_relaxed);
-}
-
-void RaisePeakCalls() {
-    const int64_t active = ActiveCallCount();
-    RaiseHighWaterMark(g_MaxConcurrentCalls,
-                       static_cast<int32_t>(active > INT32_MAX ? INT32_MAX : active));
-}
 
 int SignalDirection(const CH323Call& call, const CAPO& flow) {
     const std::string& source = flow.GetSourceAddress();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calls/ActiveCalls.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -7,11 +9,6 @@ class CAPO;
 class CH323Call;
 
 // What the H.323 analyzers share about the calls they follow.
-
-// SIP dialogs followed plus H.323 calls started and not yet complete.
-int64_t ActiveCallCount();
-// Raises the peak of concurrent calls to the active count when below it.
-void RaisePeakCalls();
 
 // The direction of a message of the call's signalling: 0 from the calling side, 1 from the
 // answering side, 2 unknown. With a gatekeeper in the call (admitted) the legs to and from the

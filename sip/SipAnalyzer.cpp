@@ -1,5 +1,6 @@
 #include "sip/SipAnalyzer.h"
 
+#include "calls/ActiveCalls.h"
 #include "calls/RegistrationTable.h"
 #include "calls/SipCall.h"
 #include "calls/SipCallList.h"
@@ -134,17 +135,6 @@ bool NamesSipVersion(std::string_view line) {
 
 bool IsValidIPv4(const std::string& text) {
     return siptext::IsValidIPAddress(text);
-}
-
-int64_t ActiveCallCount() {
-    return static_cast<int64_t>(SipCallList().GetCount()) +
-           g_ActiveH323Calls.load(std::memory_order_relaxed);
-}
-
-void RaisePeakCalls() {
-    const int64_t active = ActiveCallCount();
-    RaiseHighWaterMark(g_MaxConcurrentCalls,
-                       static_cast<int32_t>(active > INT32_MAX ? INT32_MAX : active));
 }
 
 void Bump(std::atomic<int64_t>& counter, int64_t by = 1) {
