@@ -218,6 +218,13 @@ public:
     }
 
     uint64_t& Counter(Counter counter) { return m_counters[counter]; }
+    // One signalling message of `length` bytes, counted on the calling side when it comes from
+    // the call's source address and on the answering side otherwise.
+    void CountSideMessage(const std::string& fromAddress, uint64_t length) {
+        const bool source = fromAddress == GetSourceAddress();
+        ++m_counters[source ? COUNT_SOURCE_PACKETS : COUNT_DEST_PACKETS];
+        m_counters[source ? COUNT_SOURCE_BYTES : COUNT_DEST_BYTES] += length;
+    }
 
     // The call's media channels and one-way series; null when no media factory is installed.
     CCallMedia* GetMedia() const { return m_media.get(); }

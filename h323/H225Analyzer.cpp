@@ -509,13 +509,7 @@ void CH225MessageRun::RecordPacket() {
     const auto length = static_cast<uint64_t>(m_packet.GetLength());
     ++m_call->h225Packets;
     m_call->h225Bytes += length;
-    if (m_flow.GetSourceAddress() == m_call->GetSourceAddress()) {
-        ++m_call->Counter(CVoIPCall::COUNT_SOURCE_PACKETS);
-        m_call->Counter(CVoIPCall::COUNT_SOURCE_BYTES) += length;
-    } else {
-        ++m_call->Counter(CVoIPCall::COUNT_DEST_PACKETS);
-        m_call->Counter(CVoIPCall::COUNT_DEST_BYTES) += length;
-    }
+    m_call->CountSideMessage(m_flow.GetSourceAddress(), length);
 }
 
 // The idle and one-way timers of a call whose signalling moved on; a gatekeeper-routed call

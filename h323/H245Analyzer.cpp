@@ -450,13 +450,7 @@ void CH245MessageRun::RecordPacket() {
     const auto length = static_cast<uint64_t>(m_packet.GetLength());
     ++m_call->h245Packets;
     m_call->h245Bytes += length;
-    if (m_flow.GetSourceAddress() == m_call->GetSourceAddress()) {
-        ++m_call->Counter(CVoIPCall::COUNT_SOURCE_PACKETS);
-        m_call->Counter(CVoIPCall::COUNT_SOURCE_BYTES) += length;
-    } else {
-        ++m_call->Counter(CVoIPCall::COUNT_DEST_PACKETS);
-        m_call->Counter(CVoIPCall::COUNT_DEST_BYTES) += length;
-    }
+    m_call->CountSideMessage(m_flow.GetSourceAddress(), length);
 }
 
 short CH245MessageRun::EndSession() {

@@ -732,13 +732,7 @@ short CRasMessageRun::End() {
     const auto length = static_cast<uint64_t>(m_packet.GetLength());
     ++call.rasPackets;
     call.rasBytes += length;
-    if (m_flow.GetSourceAddress() == call.GetSourceAddress()) {
-        ++call.Counter(CVoIPCall::COUNT_SOURCE_PACKETS);
-        call.Counter(CVoIPCall::COUNT_SOURCE_BYTES) += length;
-    } else {
-        ++call.Counter(CVoIPCall::COUNT_DEST_PACKETS);
-        call.Counter(CVoIPCall::COUNT_DEST_BYTES) += length;
-    }
+    call.CountSideMessage(m_flow.GetSourceAddress(), length);
     if (m_newRegistration)
         call.Register(m_time);
     if (m_timeToLive != 0) {

@@ -247,14 +247,7 @@ bool CSipMessageRun::Run() {
         }
     }
 
-    const int64_t length = static_cast<int64_t>(m_text.size());
-    if (FlowSource() == m_call->GetSourceAddress()) {
-        ++m_call->Counter(CVoIPCall::COUNT_SOURCE_PACKETS);
-        m_call->Counter(CVoIPCall::COUNT_SOURCE_BYTES) += static_cast<uint64_t>(length);
-    } else {
-        ++m_call->Counter(CVoIPCall::COUNT_DEST_PACKETS);
-        m_call->Counter(CVoIPCall::COUNT_DEST_BYTES) += static_cast<uint64_t>(length);
-    }
+    m_call->CountSideMessage(FlowSource(), m_text.size());
     EndOnOutcome(outcome);
     return m_attached;
 }
