@@ -244,6 +244,16 @@ std::string CConfiguration::GetSection() const {
     return m_section;
 }
 
+std::string CConfiguration::GetReplyAddress() const {
+    std::shared_lock<std::shared_mutex> guard(m_lock);
+    return m_replyAddress;
+}
+
+void CConfiguration::SetReplyAddress(std::string_view address) {
+    std::unique_lock<std::shared_mutex> guard(m_lock);
+    m_replyAddress.assign(address);
+}
+
 std::string CConfiguration::GetCurrentLogFile() const {
     // The log renames its file on roll-over and when another process holds the name.
     std::string open = GetLogFileName();

@@ -174,6 +174,32 @@ public:
         return m_replayMode.load(std::memory_order_relaxed);
     }
 
+    // Where replies and reports go when a sender names no address of its own: no key of the
+    // options file sets them, so they stay empty, 0 and mode 0 (take the caller's address)
+    // unless code sets them.
+    std::string GetReplyAddress() const;
+    void SetReplyAddress(std::string_view address);
+    int GetReplyPort() const {
+        return m_replyPort.load(std::memory_order_relaxed);
+    }
+    void SetReplyPort(int port) {
+        m_replyPort.store(port, std::memory_order_relaxed);
+    }
+    // 0 the caller's address, 1 the configured reply address.
+    int GetReplyAddressMode() const {
+        return m_replyAddressMode.load(std::memory_order_relaxed);
+    }
+    void SetReplyAddressMode(int mode) {
+        m_replyAddressMode.store(mode, std::memory_order_relaxed);
+    }
+    // As GetReplyAddressMode, with 2 the Via address of a received message.
+    int GetReplyAddressMode2() const {
+        return m_replyAddressMode2.load(std::memory_order_relaxed);
+    }
+    void SetReplyAddressMode2(int mode) {
+        m_replyAddressMode2.store(mode, std::memory_order_relaxed);
+    }
+
     // Replace a password; an empty text clears it, also a protected one that could not be
     // read back at load. Both are kept protected in the file, never in clear.
     void SetSMTPPassword(std::string_view password);
@@ -293,6 +319,7 @@ private:
     std::string m_optionsFilePath;
     std::string m_section;
     std::string m_currentLogFile;
+    std::string m_replyAddress;
     std::string m_folders[static_cast<size_t>(Folder::Count)];
     CCommandLine m_commandLine;
     // Protected passwords that could not be read back (SMTP, database), kept as they stand.
@@ -305,6 +332,9 @@ private:
     std::atomic<bool> m_replayMode{false};
     std::atomic<int> m_replayMaxCalls{kReplayMaxCalls};
     std::atomic<int> m_maxRogueStreams{0};
+    std::atomic<int> m_replyPort{0};
+    std::atomic<int> m_replyAddressMode{0};
+    std::atomic<int> m_replyAddressMode2{0};
 };
 
 // The program's one options record.
