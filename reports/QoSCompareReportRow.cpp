@@ -77,6 +77,19 @@ constexpr SideColumn kHtmlColumns[] = {
     {S::dstAudioMos, kSide2},
 };
 
+constexpr bool EveryColumnIsAFigure() {
+    for (const TextColumn& text : kTextColumns) {
+        if (FigureIndex(text.column.field) < 0)
+            return false;
+    }
+    for (const SideColumn& html : kHtmlColumns) {
+        if (FigureIndex(html.field) < 0)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryColumnIsAFigure());
+
 // The cells of both row forms and of their heads.
 constexpr int kCellStyleWidth = 120;
 constexpr int kCellWidth = 120;
@@ -102,7 +115,7 @@ ReportHeadColumn HeadColumn(const SideColumn& column, int width) {
     return {TabTitles()[static_cast<size_t>(column.FieldIndex())].c_str(),
             nullptr,
             width,
-            width - 1,
+            width > 0 ? width - 1 : 0,
             kCellStyleWidth,
             kCellWidth};
 }

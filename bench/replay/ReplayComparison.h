@@ -24,6 +24,8 @@ public:
     // With the run: queues the close of the report (its trailer) and unsets the comparison.
     void Finish();
     bool ReportSelected() const { return m_reportOpened; }
+    // The file's lines that were no Call Summary row.
+    int64_t LinesSkipped() const { return m_linesSkipped; }
     // "Compare ...: value" lines of what was read and compared.
     void PrintFigures(std::FILE* out) const;
 

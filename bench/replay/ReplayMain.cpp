@@ -356,6 +356,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "replay: %s: %s\n", options.compareWith.c_str(), error.c_str());
             return 1;
         }
+        if (comparison.LinesSkipped() > 0)
+            std::fprintf(stderr, "replay: %s: %lld lines that are no Call Summary row skipped\n",
+                         options.compareWith.c_str(),
+                         static_cast<long long>(comparison.LinesSkipped()));
         if (!comparison.ReportSelected())
             std::fprintf(stderr,
                          "replay: %s/Reports.cfg does not select the QoS Compare Summary: the "

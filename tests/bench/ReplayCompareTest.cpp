@@ -228,7 +228,7 @@ TEST_F(ReplayCompareTest, EachCallBothProbesMeasuredLeavesOneRowWithBothSidesFig
     }
 }
 
-TEST_F(ReplayCompareTest, AFileThatIsNoCallSummaryReportIsRefused) {
+TEST_F(ReplayCompareTest, AFileThatIsNoCallSummaryReportIsRefusedAndLinesThatAreNoRowsAreSkipped) {
     const std::string capture = testkit::SharedTestData("wiki__sip-rtp-g711.pcap").string();
     const fs::path cdr = dir / "cdr.txt";
     std::ofstream(cdr) << "Status\tEnd Time\tStart Time\n";
@@ -256,9 +256,27 @@ TEST_F(ReplayCompareTest, AFileThatIsNoCallSummaryReportIsRefused) {
         EXPECT_FALSE(fs::exists(folder / "Reports" / "QoSCompareSummary.txt"));
     }
 
-    // A report not selected: the run says so and writes no QoS Compare Summary.
+    // A line that is no Call Summary row is skipped and counted; the rows around it count.
     const fs::path probeA = ProbeA("wiki__sip-rtp-g711.pcap");
+    const fs::path damaged = dir / "damaged.txt";
+    fs::copy_file(probeA, damaged);
+    std::ofstream(damaged, std::ios::app) << "00:00:01\tnot a row\r\n";
     std::string output;
+    EXPECT_EQ(Replay(dir / "damaged",
+                     {"--reports", (dir / "damaged").string(), "--compare-with", damaged.string(),
+                      capture},
+                     output, "[Reports]\nQoS Compare Summary=TRUE\n"),
+              0);
+    EXPECT_NE(output.find("damaged.txt: 1 lines that are no Call Summary row skipped"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Compare lines skipped: 1\nCompare calls without Call-ID: 0\n"
+                          "Compare rows: 1\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(testkit::ReadLines(dir / "damaged" / "Reports" / "QoSCompareSummary.txt").size(), 2u);
+
+    // A report not selected: the run says so and writes no QoS Compare Summary.
     EXPECT_EQ(Replay(dir / "unselected",
                      {"--reports", (dir / "unselected").string(), "--compare-with", probeA.string(),
                       capture},
