@@ -1,5 +1,6 @@
 // The tab lines of a call summary: the 62 columns that the call reports and the peer
-// notifications carry, and the extended line that a receiver reads back.
+// notifications carry (read back from another probe's Call Summary report too), and the
+// extended line that a receiver reads back.
 #include "reports/CallSummary.h"
 
 #include <algorithm>
