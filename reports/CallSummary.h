@@ -204,6 +204,9 @@ public:
     static std::string& NextTabToken(std::string& source, std::string& token);
     // Reads the extended 126-column line; fields past the line's end become empty.
     void FromTabText(const std::string& line);
+    // Reads back a line FormatTabText wrote (a Call Summary report's row), its LF or CR LF
+    // included or not; false, and the record unchanged, for a line of any other shape.
+    bool FromReportTabText(const std::string& line);
 
     // ---- Peer documents.
     // Fills the fields that the document's call summary elements carry (the record is not

@@ -1,7 +1,10 @@
 // The tab lines of a call summary: the 62 columns that the call reports and the peer
-// notifications carry, and the extended line that a receiver reads back.
+// notifications carry (read back from another probe's Call Summary report too), and the
+// extended line that a receiver reads back.
 #include "reports/CallSummary.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -91,4 +94,23 @@ void CCallSummary::FromTabText(const std::string& line) {
     std::string token;
     for (Field field : ExtendedTabOrder())
         (*this)[field] = NextTabToken(rest, token);
+}
+
+bool CCallSummary::FromReportTabText(const std::string& line) {
+    std::string_view rest = line;
+    if (rest.ends_with('\n'))
+        rest.remove_suffix(1);
+    if (rest.ends_with('\r'))
+        rest.remove_suffix(1);
+    // Every column, the last one too, ends in its TAB.
+    const std::vector<Field>& order = TabOrder();
+    if (std::count(rest.begin(), rest.end(), '\t') != static_cast<long>(order.size()) ||
+        !rest.ends_with('\t'))
+        return false;
+    for (Field field : order) {
+        const size_t tab = rest.find('\t');
+        (*this)[field] = std::string(rest.substr(0, tab));
+        rest.remove_prefix(tab + 1);
+    }
+    return true;
 }

@@ -7,7 +7,7 @@
 #include "reports/CDRReportRow.h"
 #include "reports/CallReportRows.h"
 #include "reports/EndpointReportRow.h"
-#include "reports/QoSCompareReport.h"
+#include "reports/QoSCompareReportRow.h"
 #include "reports/RTCPXRReportRow.h"
 #include "reports/ReportFileNames.h"
 #include "reports/ReportKindState.h"
@@ -395,7 +395,7 @@ std::string CReportManager::BuildHeader(ReportKind kind, int format,
     case ReportKind::Cdr:
         return CCDRReportRow::Header(format, info);
     case ReportKind::QosCompareSummary:
-        return QoSCompareReportHeader(format, info);
+        return CQoSCompareReportRow::Header(format, info);
     case ReportKind::AlertSummary:
         return CAlertReportRow::Header(false, format, info);
     case ReportKind::AlarmSummary:

@@ -8,6 +8,7 @@
 #include "reports/CallReportRows.h"
 #include "reports/CallSummary.h"
 #include "reports/CallTrace.h"
+#include "reports/QoSCompare.h"
 #include "reports/ReportManager.h"
 
 namespace {
@@ -32,9 +33,11 @@ void CReportRollupSink::WriteReportRows(CVoIPCall& call) {
     const bool callRow = reports.IsReportEnabled(ReportKind::CallSummary);
     const bool watchRow = call.IsWatched() && reports.IsReportEnabled(ReportKind::WatchSummary);
     const bool errorRow = call.HasError() && reports.IsReportEnabled(ReportKind::ErrorSummary);
-    if (!callRow && !watchRow && !errorRow)
+    const std::shared_ptr<CQoSCompare> compare =
+        reports.IsReportEnabled(ReportKind::QosCompareSummary) ? GetQoSCompare() : nullptr;
+    if (!callRow && !watchRow && !errorRow && !compare)
         return;
-    // One record serves the three kinds: the call is summed up once.
+    // One record serves the four kinds: the call is summed up once.
     CCallSummary summary;
     summary.Build(&call);
     const char* colour = ReportRowColour(call);
@@ -44,6 +47,8 @@ void CReportRollupSink::WriteReportRows(CVoIPCall& call) {
         reports.WriteCallSummaryRow(ReportKind::WatchSummary, summary, colour);
     if (errorRow)
         reports.WriteCallSummaryRow(ReportKind::ErrorSummary, summary, colour);
+    if (compare)
+        compare->CompareFinishedCall(summary);
 }
 
 bool CReportRollupSink::HasRtcpXr(CVoIPCall& call, Side side, Medium medium) {

@@ -3,8 +3,9 @@
 #include "media/MediaRollupSink.h"
 
 // What a finished call leaves in the local reports, besides what its media do: the CDR, Call,
-// Watch and Error Summary rows, one RTCP XR Summary row per RTCP stream that carried packets,
-// and its trace files, each kind only when the report settings select it.
+// Watch and Error Summary rows, its QoS Compare Summary row when a comparison is set
+// (SetQoSCompare), one RTCP XR Summary row per RTCP stream that carried packets, and its trace
+// files, each kind only when the report settings select it.
 class CReportRollupSink : public CMediaRollupSink {
 public:
     void WriteReportRows(CVoIPCall& call) override;

@@ -3,7 +3,8 @@
 // line per call, registration and media stream the analyzer found.
 //
 // Usage: replay [--log FILE] [--figures] [--paced] [--max-calls N]
-//               [--reports DIR [--report-format N]] [--detail-texts FILE] [--baseline] CAPTURE
+//               [--reports DIR [--report-format N] [--compare-with FILE]] [--detail-texts FILE]
+//               [--baseline] CAPTURE
 //   --log FILE      writes the analyzer's debug log (level Info) to FILE
 //   --figures       prints the run's figures only, not the lists
 //   --paced         loads the file as the program's import does (a pause after every frame,
@@ -16,6 +17,11 @@
 //                   asks for into DIR/Trace Files
 //   --report-format N
 //                   their output form: 0 HTML, 1 fixed-width text, 2 tab-separated (the default)
+//   --compare-with FILE
+//                   sets each call of the run beside the same call (by Call-ID, or conference
+//                   id) in FILE, the Call Summary report another probe wrote in tab-separated
+//                   form: one row per pair in the QoS Compare Summary when DIR/Reports.cfg
+//                   selects it, side 1 named after CAPTURE, side 2 after FILE
 //   --detail-texts FILE
 //                   writes into FILE the detail text of every signalling row (RAS, H.225.0,
 //                   H.245, SIP) of every call and registration, as the call traces and packet
@@ -26,10 +32,12 @@
 // does; the figures say how many objects a limit refused all the same. Calls the analyzer has let
 // go are kept as their lines only, so a long capture does not hold every call it had.
 // Exits 0 after a whole run, 1 when the file cannot be replayed whole (missing, not a capture
-// file, truncated, no frames, no IPv4 frame), 2 on a usage error.
+// file, truncated, no frames, no IPv4 frame) or the --compare-with file is refused (unreadable,
+// not a tab-separated Call Summary report), 2 on a usage error.
 #include "bench/replay/BareReadLoop.h"
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
+#include "bench/replay/ReplayComparison.h"
 #include "bench/replay/ReplayReport.h"
 #include "capture/Loaders.h"
 #include "capture/NetworkStatistics.h"
@@ -75,6 +83,7 @@ struct Options {
     int maxCalls = CConfiguration::kReplayMaxCalls;
     std::string reportFolder;
     int reportFormat = kReportFormatTab;
+    std::string compareWith;
     std::string detailTexts;
     bool baseline = false;
 };
@@ -84,8 +93,8 @@ constexpr long kMostCalls = 100000000;
 
 int Usage() {
     std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] "
-                         "[--reports DIR [--report-format N]] [--detail-texts FILE] [--baseline] "
-                         "CAPTURE\n");
+                         "[--reports DIR [--report-format N] [--compare-with FILE]] "
+                         "[--detail-texts FILE] [--baseline] CAPTURE\n");
     return 2;
 }
 
@@ -120,6 +129,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             if (format != "0" && format != "1" && format != "2")
                 return false;
             options.reportFormat = format[0] - '0';
+        } else if (argument == "--compare-with" && i + 1 < argc) {
+            options.compareWith = argv[++i];
         } else if (argument == "--detail-texts" && i + 1 < argc) {
             options.detailTexts = argv[++i];
         } else if (argument == "--baseline") {
@@ -132,6 +143,9 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             return false;
         }
     }
+    // The comparison's rows go into the reports.
+    if (!options.compareWith.empty() && options.reportFolder.empty())
+        return false;
     return !options.capture.empty();
 }
 
@@ -335,6 +349,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "replay: the Queue Writer thread did not start\n");
         return 1;
     }
+    ReplayComparison comparison;
+    if (!options.compareWith.empty()) {
+        g_LocalReports.SetReportFormat(ReportKind::QosCompareSummary, options.reportFormat);
+        if (!comparison.Start(options.compareWith, options.capture, error)) {
+            std::fprintf(stderr, "replay: %s: %s\n", options.compareWith.c_str(), error.c_str());
+            return 1;
+        }
+        if (comparison.LinesSkipped() > 0)
+            std::fprintf(stderr, "replay: %s: %lld lines that are no Call Summary row skipped\n",
+                         options.compareWith.c_str(),
+                         static_cast<long long>(comparison.LinesSkipped()));
+        if (!comparison.ReportSelected())
+            std::fprintf(stderr,
+                         "replay: %s/Reports.cfg does not select the QoS Compare Summary: the "
+                         "comparison writes no rows\n",
+                         options.reportFolder.c_str());
+    }
     {
         CVantoraDoc doc;
         LetGoSweep sweep(*collector);
@@ -371,6 +402,7 @@ int main(int argc, char** argv) {
         // The endpoints still listed leave their rows as at the program's close.
         if (!options.reportFolder.empty())
             doc.CloseEndpointReport();
+        comparison.Finish();
 
         figures.seconds = std::chrono::duration<double>(end - begin).count();
         figures.secondsToLastFrame = std::chrono::duration<double>(lastFrame - begin).count();
@@ -406,6 +438,7 @@ int main(int argc, char** argv) {
         }
         PrintBaselineFigures(stdout, figures, bare);
     }
+    comparison.PrintFigures(stdout);
     if (!options.figuresOnly || detailTexts) {
         const std::vector<ReplayCallSummary> calls = collector->CallSummaries();
         const std::vector<ReplayCallSummary> registrations = collector->RegistrationSummaries();

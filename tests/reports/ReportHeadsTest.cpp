@@ -92,7 +92,7 @@ TEST_F(ReportHeadsTest, TextHeadsLineUpTheirColumns) {
         long tabs;
     };
     for (const Case& c : {Case{ReportKind::RtcpXrSummary, 701, 29}, Case{ReportKind::Cdr, 240, 10},
-                          Case{ReportKind::QosCompareSummary, 128, 37}}) {
+                          Case{ReportKind::QosCompareSummary, 124, 37}}) {
         const std::string text = Head(c.kind, kReportFormatText);
         // Title, "Started:", an empty line, the column line and the rule line, each ending in
         // CR LF.
