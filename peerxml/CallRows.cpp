@@ -24,11 +24,12 @@
 
 namespace {
 
-// "YYYY-MM-DD HH:MM:SS" in local time; empty (stored as NULL) for a time that is not set.
-std::string Timestamp(const CClock_Time& time) {
-    if (time.GetTime() == 0)
+// "YYYY-MM-DD HH:MM:SS" in local time of whole seconds; empty (stored as NULL) for a time that
+// is not set.
+std::string Timestamp(int64_t time) {
+    if (time == 0)
         return {};
-    const time_t seconds = static_cast<time_t>(time.GetSeconds());
+    const time_t seconds = static_cast<time_t>(time);
     std::tm local{};
     localtime_r(&seconds, &local);
     return StrFormat("%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
@@ -175,8 +176,10 @@ std::unique_ptr<CCallSummaryElement> BuildCallRows(CVoIPCall& call) {
         span = std::llabs(disconnect.GetTime() - connected.GetTime());
 
     row->protocol = call.GetProtocol();
-    row->start = Timestamp(call.GetStamp(S::STAMP_START));
-    row->end = Timestamp(end);
+    // The call's times as its report rows show them: a call first seen mid-way has no start
+    // stamp, and one ended by a timer no end stamp, yet both have their times.
+    row->start = Timestamp(call.GetStartTime());
+    row->end = Timestamp(call.GetEndTime());
     row->duration = static_cast<int>((span + 500000) / 1000000);
     row->resultcode = call.GetState();
     row->result = call.GetStateText();
