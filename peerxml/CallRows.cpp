@@ -3,6 +3,7 @@
 #include "calls/SipCall.h"
 #include "calls/VoIPCall.h"
 #include "core/Configuration.h"
+#include "core/TextHelpers.h"
 #include "h323/H323Call.h"
 #include "media/AudioQOS.h"
 #include "media/CallMediaChannels.h"
@@ -13,27 +14,19 @@
 #include "peerxml/CallSummaryElements.h"
 #include "peerxml/DBQueueItem.h"
 #include "peerxml/database/MySQLDatabase.h"
-#include "platform/StrFormat.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
 
-// "YYYY-MM-DD HH:MM:SS" in local time of whole seconds; empty (stored as NULL) for a time that
-// is not set.
+// "YYYY-MM-DD HH:MM:SS" in local time of whole seconds, as the report rows write it; empty
+// (stored as NULL) for a time that is not set.
 std::string Timestamp(int64_t time) {
-    if (time == 0)
-        return {};
-    const time_t seconds = static_cast<time_t>(time);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return StrFormat("%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return time == 0 ? std::string() : FormatLocalTime(time, "%Y-%m-%d %H:%M:%S");
 }
 
 // The name of this machine as the database client knows it.
