@@ -1,6 +1,8 @@
 #include "calls/SkinnyCall.h"
 
 #include "calls/AddressList.h"
+#include "calls/Endpoint.h"
+#include "capture/APO.h"
 #include "core/Log.h"
 
 #include <atomic>
@@ -131,4 +133,56 @@ void CSkinnyCall::SetSourceName(const std::string& text) {
 void CSkinnyCall::SetDestName(const std::string& text) {
     destName = text;
     SetLabelValue("Dest Name", text);
+}
+
+const std::string& CSkinnyCall::GetStationNumber() const {
+    static const std::string none;
+    switch (m_direction) {
+    case DIRECTION_PLACED:
+        return sourceId;
+    case DIRECTION_RECEIVED:
+        return destId;
+    default:
+        return none;
+    }
+}
+
+std::shared_ptr<CEndpoint> CSkinnyCall::StationEndpoint(const std::string& key, const CAPO& flow,
+                                                        const CClock_Time& seen) {
+    if (auto endpoint = EndpointList().Find(key)) {
+        // A phone already in another call (a second line, a call on hold) gives this one no
+        // endpoint; it is looked for again with the next message.
+        if (endpoint->IsActive() || endpoint->Attach(this) == 0)
+            return nullptr;
+        return endpoint;
+    }
+    const bool fromManager = flow.GetSourcePort() == kCallManagerPort;
+    auto endpoint =
+        std::make_shared<CEndpoint>(GetStartTime() != 0 ? GetStartTime() : TimeOrNow(seen));
+    endpoint->SetAddress(GetSourceAddress());
+    endpoint->SetID(key);
+    endpoint->SetMACAddress(fromManager ? flow.GetDestMAC() : flow.GetSourceMAC());
+    // The phone is registered with the call manager it talks to.
+    endpoint->SetRegisteredWith(fromManager ? flow.GetSourceAddress() : flow.GetDestAddress());
+    endpoint->SetProtocol("Skinny");
+    return EndpointList().Add(key, endpoint, this) != 0 ? endpoint : nullptr;
+}
+
+void CSkinnyCall::UpdateStationEndpoint(const CAPO& flow, const CClock_Time& seen) {
+    if (GetSourceEndpoint() || IsComplete())
+        return;
+    const std::string& key = GetStationNumber();
+    if (key.empty())
+        return;
+    auto endpoint = StationEndpoint(key, flow, seen);
+    if (!endpoint)
+        return;
+    m_direction == DIRECTION_PLACED ? endpoint->CountPlacedCall() : endpoint->CountReceivedCall();
+    SetSourceEndpoint(std::move(endpoint));
+}
+
+void CSkinnyCall::StartOver() {
+    std::shared_ptr<CEndpoint> endpoint = GetSourceEndpoint();
+    Initialize();
+    SetSourceEndpoint(std::move(endpoint));
 }

@@ -11,6 +11,8 @@
 class CSkinnyCall : public CVoIPCall {
 public:
     static constexpr int kCallManagerPort = 2000;
+    // Which way the call goes for the phone it follows.
+    enum Direction { DIRECTION_UNKNOWN, DIRECTION_PLACED, DIRECTION_RECEIVED };
 
     explicit CSkinnyCall(const CClock_Time& time = CClock_Time());
     ~CSkinnyCall() override;
@@ -64,6 +66,25 @@ public:
     // Calls made earlier have smaller numbers.
     uint64_t GetSequence() const { return m_sequence; }
 
+    // The first sign of the direction holds: the phone dialling, or the call manager reporting
+    // the call proceeding or ringing out, make it placed; ringing in makes it received.
+    void SetDirection(Direction direction) {
+        if (m_direction == DIRECTION_UNKNOWN)
+            m_direction = direction;
+    }
+    Direction GetDirection() const { return m_direction; }
+    // The phone's own number: the calling party of a call it placed, the called party of one it
+    // received; empty while either is unknown.
+    const std::string& GetStationNumber() const;
+    // Gives the call its phone's endpoint, keyed by the phone's number, once the direction and
+    // the number are known: the phone is the call's source, so a Skinny call has a source
+    // endpoint only (the other phone's call gives the other party's). `flow` is the phone's
+    // connection to its call manager, `seen` the time of the message that told the number.
+    void UpdateStationEndpoint(const CAPO& flow, const CClock_Time& seen);
+    // Starts the call afresh for a newly dialled number; the phone's endpoint stays attached,
+    // since the phone and its off hook stay the same.
+    void StartOver();
+
     // Only the two audio descriptions are filled: Skinny signals no video here.
     CAnnouncedMedia media[CSipCall::kMediaCount];
     std::string sourceId;
@@ -76,6 +97,9 @@ public:
 
 private:
     void RemoveFlowKey();
+    // The endpoint under `key`, attached to this call: found idle, or made for the phone.
+    std::shared_ptr<CEndpoint> StationEndpoint(const std::string& key, const CAPO& flow,
+                                               const CClock_Time& seen);
     // Whether `holder`, holding `address`, is the other phone's call of this conversation.
     bool IsOtherEnd(const CSkinnyCall& holder, const std::string& address) const;
 
@@ -83,4 +107,5 @@ private:
     std::string m_flowKey;
     uint32_t m_receivePassThrough = 0;
     uint64_t m_sequence = 0;
+    Direction m_direction = DIRECTION_UNKNOWN;
 };

@@ -68,6 +68,8 @@ public:
         if (m_call && m_call->IsComplete())
             m_call = FindSkinnyCall(m_flow);
         Act(message);
+        if (m_call)
+            m_call->UpdateStationEndpoint(m_flow, m_time);
         Store(message.bytes, message.Size(), Skinny::MessageName(message));
     }
 
@@ -143,7 +145,8 @@ private:
         case Skinny::kDialedNumber:
             if (m_call) {
                 // The phone dials a new call on the object that its off hook made.
-                m_call->Initialize();
+                m_call->StartOver();
+                m_call->SetDirection(CSkinnyCall::DIRECTION_PLACED);
                 m_call->SetDialTime(m_time);
                 m_call->SetDestID(m.Text(0, 24));
                 m_call->SetStartTime(m_time);
@@ -208,6 +211,7 @@ private:
                 call.SetRingingTime(m_time);
             }
             FillAddresses();
+            call.SetDirection(CSkinnyCall::DIRECTION_PLACED);
             call.SetState(STATE_CONNECTING);
             call.SetStateText("Proceeding");
             call.SetInitialResponseTime(m_time);
@@ -216,12 +220,16 @@ private:
         case kRingOut:
         case kRingIn:
             FillAddresses();
+            call.SetDirection(state == kRingOut ? CSkinnyCall::DIRECTION_PLACED
+                                                : CSkinnyCall::DIRECTION_RECEIVED);
             call.SetStartTime(m_time);
             call.SetState(STATE_RINGING);
             call.SetStateText("Ringing");
             call.SetRingingTime(m_time);
             break;
         case kConnected:
+            // A phone that connects without having dialled or heard it ring out answered.
+            call.SetDirection(CSkinnyCall::DIRECTION_RECEIVED);
             call.SetState(STATE_CONNECTED);
             call.SetStateText("Connected");
             call.SetConnectedTime(m_time);

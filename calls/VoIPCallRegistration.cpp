@@ -78,7 +78,7 @@ void CVoIPCall::DeleteRegistrationTimer() {
 }
 
 void CVoIPCall::Unregister(CClock_Time time) {
-    SetEndTimeSeconds(TimeOrNow(time));
+    SetEndTimeFrom(time);
     SetState(STATE_UNREGISTERED);
     if (m_registrationTTL != 0)
         DeleteRegistrationTimer();
@@ -89,7 +89,7 @@ void CVoIPCall::Unregister(CClock_Time time) {
 }
 
 void CVoIPCall::RegistrationError(int code, const std::string& text, CClock_Time time) {
-    SetEndTimeSeconds(TimeOrNow(time));
+    SetEndTimeFrom(time);
     SetErrorFlag(1);
     SetState(STATE_ERROR);
     AddError(text);

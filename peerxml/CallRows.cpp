@@ -3,6 +3,7 @@
 #include "calls/SipCall.h"
 #include "calls/VoIPCall.h"
 #include "core/Configuration.h"
+#include "core/TextHelpers.h"
 #include "h323/H323Call.h"
 #include "media/AudioQOS.h"
 #include "media/CallMediaChannels.h"
@@ -13,26 +14,19 @@
 #include "peerxml/CallSummaryElements.h"
 #include "peerxml/DBQueueItem.h"
 #include "peerxml/database/MySQLDatabase.h"
-#include "platform/StrFormat.h"
 
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include <unistd.h>
 
 namespace {
 
-// "YYYY-MM-DD HH:MM:SS" in local time; empty (stored as NULL) for a time that is not set.
-std::string Timestamp(const CClock_Time& time) {
-    if (time.GetTime() == 0)
-        return {};
-    const time_t seconds = static_cast<time_t>(time.GetSeconds());
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    return StrFormat("%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                     local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+// "YYYY-MM-DD HH:MM:SS" in local time of whole seconds, as the report rows write it; empty
+// (stored as NULL) for a time that is not set.
+std::string Timestamp(int64_t time) {
+    return time == 0 ? std::string() : FormatLocalTime(time, "%Y-%m-%d %H:%M:%S");
 }
 
 // The name of this machine as the database client knows it.
@@ -175,8 +169,10 @@ std::unique_ptr<CCallSummaryElement> BuildCallRows(CVoIPCall& call) {
         span = std::llabs(disconnect.GetTime() - connected.GetTime());
 
     row->protocol = call.GetProtocol();
-    row->start = Timestamp(call.GetStamp(S::STAMP_START));
-    row->end = Timestamp(end);
+    // The call's times as its report rows show them: a call first seen mid-way has no start
+    // stamp, and one ended by a timer no end stamp, yet both have their times.
+    row->start = Timestamp(call.GetStartTime());
+    row->end = Timestamp(call.GetEndTime());
     row->duration = static_cast<int>((span + 500000) / 1000000);
     row->resultcode = call.GetState();
     row->result = call.GetStateText();

@@ -1,5 +1,6 @@
 #include "calls/SkinnyLayer.h"
 #include "calls/AddressList.h"
+#include "calls/Endpoint.h"
 #include "calls/SkinnyCall.h"
 #include "calls/SkinnyMessages.h"
 #include "capture/APO.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -93,6 +95,19 @@ Bytes Media(uint32_t id, const uint8_t (&address)[4], uint32_t port, uint32_t ve
     return Message(id, data, version);
 }
 
+// CallInfo with the calling and the called party.
+Bytes Info(const std::string& callingNumber, const std::string& callingName,
+           const std::string& calledNumber, const std::string& calledName) {
+    Bytes data(136, 0);
+    PutText(data, 0, callingName);
+    PutText(data, 40, callingNumber);
+    PutText(data, 64, calledName);
+    PutText(data, 104, calledNumber);
+    PutLe32(data, 128, 1);
+    PutLe32(data, 132, kReference);
+    return Message(Skinny::kCallInfo, data);
+}
+
 Bytes Join(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const Bytes& part : parts)
@@ -108,6 +123,8 @@ protected:
     }
     void TearDown() override {
         SkinnyAddressList().ClearUnlocked();
+        for (const auto& endpoint : EndpointList().GetOrder())
+            EndpointList().Remove(endpoint->GetKey());
         CallsTest::TearDown();
     }
 
@@ -526,6 +543,119 @@ TEST_F(SkinnyLayerTest, CallInfoV2TextsStayInsideTheirWindow) {
     EXPECT_EQ(parties.callingNumber, std::string(31, 'a'));
     EXPECT_EQ(parties.calledNumber, "");
     EXPECT_EQ(parties.callingName, "");
+}
+
+// The phone a call follows is its endpoint, keyed by the phone's own number: the calling party
+// when it placed the call, the called party when it answered one.
+struct StationCase {
+    const char* name;
+    std::vector<Bytes> messages; // after the off hook, one a second
+    const char* key;             // "" when the call gives no endpoint
+    int placed;
+    int received;
+};
+
+void PrintTo(const StationCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SkinnyStationTest : public SkinnyLayerTest,
+                          public testing::WithParamInterface<StationCase> {};
+
+TEST_P(SkinnyStationTest, ThePhoneIsTheCallsSourceEndpoint) {
+    const StationCase& c = GetParam();
+    toPhone->SetMACs("00:14:F2:E5:FC:42", "00:1E:7A:26:74:75");
+    Feed(toPhone, CallState(1), 80);
+    auto call = Call();
+    ASSERT_TRUE(call);
+    double time = 80;
+    for (const Bytes& message : c.messages)
+        Feed(toPhone, message, time += 1);
+    EXPECT_FALSE(call->GetDestEndpoint());
+    if (c.key[0] == '\0') {
+        EXPECT_FALSE(call->GetSourceEndpoint());
+        EXPECT_EQ(EndpointList().GetCount(), 0u);
+        EXPECT_EQ(sink->Count(UM_ADD_ENDPOINT), 0u);
+        return;
+    }
+    const auto endpoint = EndpointList().Find(c.key);
+    ASSERT_TRUE(endpoint);
+    EXPECT_EQ(call->GetSourceEndpoint(), endpoint);
+    EXPECT_TRUE(endpoint->IsActive());
+    EXPECT_EQ(endpoint->GetID(), c.key);
+    EXPECT_EQ(endpoint->GetAddress(), kPhone);
+    EXPECT_EQ(endpoint->GetMACAddress(), "00:1E:7A:26:74:75");
+    EXPECT_EQ(endpoint->GetRegisteredWith(), kManager);
+    EXPECT_EQ(endpoint->GetProtocol(), "Skinny");
+    EXPECT_EQ(endpoint->GetPlaced(), c.placed);
+    EXPECT_EQ(endpoint->GetReceived(), c.received);
+    EXPECT_EQ(endpoint->GetDiscovered(), call->GetStartTime());
+    EXPECT_EQ(EndpointList().GetCount(), 1u);
+    EXPECT_EQ(sink->Count(UM_ADD_ENDPOINT), 1u);
+
+    // The on hook hands the call back: the phone is idle again, with the call counted.
+    Feed(toPhone, CallState(2), time + 1);
+    EXPECT_TRUE(call->IsComplete());
+    EXPECT_FALSE(call->GetSourceEndpoint());
+    EXPECT_FALSE(endpoint->IsActive());
+    EXPECT_EQ(endpoint->GetSuccessful(), 1);
+    EXPECT_EQ(endpoint->GetHistory().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SkinnyStationTest,
+    testing::Values(
+        StationCase{"dialled",
+                    {Dialed("307"), CallState(12), Info("321", "Room", "307", "Ervins"),
+                     CallState(3), CallState(5)},
+                    "321",
+                    1,
+                    0},
+        // The number comes before the direction: the endpoint waits for the ring back.
+        StationCase{
+            "ringing out", {Info("321", "Room", "307", "Ervins"), CallState(3)}, "321", 1, 0},
+        StationCase{"ringing in",
+                    {CallState(4), Info("321", "Room", "307", "Ervins"), CallState(5)},
+                    "307",
+                    0,
+                    1},
+        // Off hook to answer a ringing phone: the ring went before the call began.
+        StationCase{"answered", {CallState(5), Info("321", "Room", "307", "Ervins")}, "307", 0, 1},
+        StationCase{"no number yet", {Dialed("307"), CallState(12)}, "", 0, 0},
+        StationCase{"no direction", {Info("321", "Room", "307", "Ervins")}, "", 0, 0}),
+    [](const testing::TestParamInfo<StationCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST_F(SkinnyLayerTest, APhoneInAnotherCallGetsNoSecondEndpointUntilItIsFree) {
+    Feed(toPhone, Join({CallState(1), Dialed("307"), Info("321", "Room", "307", "Ervins")}), 90);
+    auto first = Call();
+    ASSERT_TRUE(first);
+    const auto endpoint = EndpointList().Find("321");
+    ASSERT_TRUE(endpoint);
+    // The same number on a second phone connection while the first call goes on.
+    auto otherManager = Flow(kManager, 2000, "10.1.1.51", 50000);
+    Feed(otherManager, Join({CallState(1), Dialed("308"), Info("321", "Room", "308", "Bob")}), 91);
+    auto second = std::dynamic_pointer_cast<CSkinnyCall>(
+        SkinnyAddressList().Find(std::string(kManager) + "::2000:10.1.1.51:50000"));
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->GetSourceEndpoint());
+    EXPECT_EQ(endpoint->GetPlaced(), 1);
+
+    // A new number dialled on the first call keeps its endpoint attached.
+    Feed(toPhone, Dialed("309"), 92);
+    EXPECT_EQ(first->GetSourceEndpoint(), endpoint);
+    EXPECT_EQ(first->destId, "309");
+    EXPECT_EQ(endpoint->GetPlaced(), 1);
+
+    // Once the first call ends, the second call's next message attaches the endpoint.
+    Feed(toPhone, CallState(2), 93);
+    EXPECT_FALSE(endpoint->IsActive());
+    Feed(otherManager, CallState(3), 94);
+    EXPECT_EQ(second->GetSourceEndpoint(), endpoint);
+    EXPECT_EQ(endpoint->GetPlaced(), 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Real Skinny captures through the IPv4, TCP and Skinny layers, checked against tshark's view of
 // the same files (testdata INDEX.md and `tshark -o rtp.heuristic_rtp:TRUE -z rtp,streams`).
 #include "calls/AddressList.h"
+#include "calls/Endpoint.h"
 #include "calls/SkinnyCall.h"
 #include "calls/SkinnyLayer.h"
 #include "capture/APOList.h"
@@ -32,6 +33,8 @@ protected:
     void TearDown() override {
         SetSkinnyLayer(nullptr);
         SkinnyAddressList().ClearUnlocked();
+        for (const auto& endpoint : EndpointList().GetOrder())
+            EndpointList().Remove(endpoint->GetKey());
         CallsTest::TearDown();
     }
 
@@ -143,6 +146,42 @@ TEST_F(SkinnyReplayTest, ThePhoneCallFollowsEachPhone) {
               (std::vector<std::string>{"CallState (offhook)", "SelectSoftkeys",
                                         "DisplayDynamicPromptStatusMessage", "ActivateCallPlane",
                                         "DialedNumber", "CallState (proceed)", "Unknown (0x14a)"}));
+}
+
+TEST_F(SkinnyReplayTest, EachPhoneIsAnEndpointOfItsOwnCall) {
+    Replay("ndpi__skinny.pcap");
+    const auto calls = AnnouncedCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    // tshark: the caller 192.168.195.58 (00:1e:7a:26:74:75) dials 307 and CallInfoV2 names it
+    // 321 "RIX Meeting Room"; the called phone 192.168.195.50 (00:1d:45:0c:65:63) answers as
+    // 307. Both talk to the call manager 192.168.193.12.
+    const struct {
+        const char* key;
+        int reference;
+        const char* address;
+        const char* mac;
+        int placed;
+        int received;
+        int64_t discovered; // the call's start: the dialled number, the called phone's off hook
+    } phones[] = {{"321", 19805770, "192.168.195.58", "001E7A267475", 1, 0, 1317801130},
+                  {"307", 19805771, "192.168.195.50", "001D450C6563", 0, 1, 1317801134}};
+    ASSERT_EQ(EndpointList().GetCount(), 2u);
+    for (const auto& want : phones) {
+        SCOPED_TRACE(want.key);
+        const auto endpoint = EndpointList().Find(want.key);
+        ASSERT_TRUE(endpoint);
+        EXPECT_EQ(calls.at(want.reference)->GetSourceEndpoint(), endpoint);
+        EXPECT_FALSE(calls.at(want.reference)->GetDestEndpoint());
+        EXPECT_TRUE(endpoint->IsActive()); // both calls are still connected at the end
+        EXPECT_EQ(endpoint->GetAddress(), want.address);
+        EXPECT_EQ(endpoint->GetMACAddress(), want.mac);
+        EXPECT_EQ(endpoint->GetRegisteredWith(), "192.168.193.12");
+        EXPECT_EQ(endpoint->GetProtocol(), "Skinny");
+        EXPECT_EQ(endpoint->GetPlaced(), want.placed);
+        EXPECT_EQ(endpoint->GetReceived(), want.received);
+        EXPECT_EQ(endpoint->GetDiscovered(), want.discovered);
+    }
+    EXPECT_EQ(sink->Count(UM_ADD_ENDPOINT), 2u);
 }
 
 TEST_F(SkinnyReplayTest, TheConferenceBridgeRegistrationMakesNoCall) {
