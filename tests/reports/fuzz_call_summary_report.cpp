@@ -1,0 +1,56 @@
+// Any bytes as another probe's Call Summary report: reading must neither crash nor take a row
+// of another shape, and every call it takes must make a QoS Compare row whose tab form keeps
+// its thirty-eight columns and whose HTML form closes its row.
+
+#include "reports/CallSummary.h"
+#include "reports/CallSummaryReportFile.h"
+#include "reports/QoSCompareReportRow.h"
+#include "reports/ReportFormat.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string ReportPath() {
+    char name[] = "/tmp/vantora-fuzz-summary-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0)
+        close(fd);
+    return name;
+}
+
+void CheckRow(CCallSummary& summary) {
+    const CQoSCompareReportRow::SideFigures side = CQoSCompareReportRow::FiguresOf(summary);
+    CQoSCompareReportRow row;
+    row.Fill(side, side);
+    const std::string tab = row.Line(kReportFormatTab);
+    if (std::count(tab.begin(), tab.end(), '\t') != CQoSCompareReportRow::kFieldCount - 1)
+        abort();
+    if (std::count(tab.begin(), tab.end(), '\n') != 1)
+        abort();
+    const std::string html = row.Line(kReportFormatHtml);
+    if (html.find("</tr>") == std::string::npos)
+        abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = ReportPath();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    int64_t skipped = 0;
+    std::string error;
+    ReadCallSummaryReport(path, CheckRow, skipped, error);
+    return 0;
+}
