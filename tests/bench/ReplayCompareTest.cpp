@@ -7,6 +7,7 @@
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/HtmlTable.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/kit/TextParts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,38 +21,18 @@
 
 namespace {
 
+using testkit::Lines;
+using testkit::Split;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    for (size_t at = text.find(separator); at != std::string::npos;
-         at = text.find(separator, begin)) {
-        parts.push_back(text.substr(begin, at - begin));
-        begin = at + 1;
-    }
-    parts.push_back(text.substr(begin));
-    return parts;
-}
-
-// The lines of a text, without their line ends (LF or CR LF).
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines = Split(text, '\n');
-    if (!lines.empty() && lines.back().empty())
-        lines.pop_back();
-    for (std::string& line : lines)
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-    return lines;
-}
 
 // The rows of a tab-separated report, its head line left out.
 std::vector<std::vector<std::string>> TabRows(const fs::path& file) {
     std::vector<std::vector<std::string>> rows;
     const std::vector<std::string> lines = Lines(testkit::ReadFile(file));
     for (size_t i = 1; i < lines.size(); ++i)
-        rows.push_back(Split(lines[i], '\t'));
+        rows.push_back(Split(lines[i], "\t"));
     return rows;
 }
 

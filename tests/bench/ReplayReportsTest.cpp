@@ -5,6 +5,7 @@
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/HtmlTable.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/kit/TextParts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,31 +20,11 @@
 
 namespace {
 
+using testkit::Lines;
+using testkit::Split;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    for (size_t at = text.find(separator); at != std::string::npos;
-         at = text.find(separator, begin)) {
-        parts.push_back(text.substr(begin, at - begin));
-        begin = at + 1;
-    }
-    parts.push_back(text.substr(begin));
-    return parts;
-}
-
-// The lines of a text, without their line ends (LF or CR LF).
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines = Split(text, '\n');
-    if (!lines.empty() && lines.back().empty())
-        lines.pop_back();
-    for (std::string& line : lines)
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-    return lines;
-}
 
 std::string WithoutSeparators(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
@@ -83,7 +64,7 @@ const std::vector<std::string>& TalkPiece(const std::vector<std::vector<std::str
 std::map<std::string, ListedCall> ListedCalls(const std::string& listing) {
     std::map<std::string, ListedCall> calls;
     for (const std::string& line : Lines(listing)) {
-        const std::vector<std::string> c = Split(line, '\t');
+        const std::vector<std::string> c = Split(line, "\t");
         if (c[0] == "call" && c.size() == 8)
             calls[c[2]] = {c[1], c[3], c[4].substr(0, 19), c[5], c[6], c[7], {}};
         else if (c[0] == "stream" && c.size() == 16 && calls.count(c[1]) != 0)
@@ -120,7 +101,7 @@ protected:
         std::vector<std::vector<std::string>> rows;
         const std::vector<std::string> lines = Lines(Report(2, name));
         for (size_t i = 1; i < lines.size(); ++i)
-            rows.push_back(Split(lines[i], '\t'));
+            rows.push_back(Split(lines[i], "\t"));
         return rows;
     }
     // The table of an HTML report as Python's parser reads it; fails on a malformed page.
@@ -229,7 +210,7 @@ TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
                 for (size_t i = 0; i < kind.cells; ++i) {
                     const std::string value = kind.tab[r - 1][i];
                     std::string words;
-                    for (const std::string& word : Split(value, ' '))
+                    for (const std::string& word : Split(value, " "))
                         if (!word.empty())
                             words += (words.empty() ? "" : " ") + word;
                     EXPECT_EQ(table[r][i], words) << kind.file << " row " << r << " cell " << i;
@@ -261,7 +242,7 @@ TEST_F(ReplayReportsTest, RogueStreamsLeaveOneRowEach) {
     const std::string listing = Replay("wiki__Prueba2.pcap", 2);
     std::multiset<std::string> listed[2];
     for (const std::string& line : Lines(listing)) {
-        const std::vector<std::string> c = Split(line, '\t');
+        const std::vector<std::string> c = Split(line, "\t");
         if (c[0] != "stream" || c.size() != 16 || (c[2] != "rogue-audio" && c[2] != "rogue-video"))
             continue;
         auto address = [](std::string text) { return text.replace(text.rfind(':'), 1, "::"); };
@@ -314,7 +295,7 @@ TEST_F(ReplayReportsTest, SessionRowHoldsTheTraceTotalsTsharkCounts) {
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_TRUE(lines[0].starts_with("Total Seconds Connected\tTotal Packets Received\t"));
         // Every value is followed by a TAB, the last one too.
-        const std::vector<std::string> row = Split(lines[1], '\t');
+        const std::vector<std::string> row = Split(lines[1], "\t");
         ASSERT_EQ(row.size(), 28u);
         EXPECT_EQ(row[27], "");
         EXPECT_EQ(row[0], c.seconds);
@@ -391,7 +372,7 @@ TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
                             "Online\tPlaced\tReceived\tSuccessful\tFailed\tRegistered With");
         std::vector<std::vector<std::string>> rows;
         for (size_t r = 1; r < lines.size(); ++r) {
-            const std::vector<std::string> row = Split(lines[r], '\t');
+            const std::vector<std::string> row = Split(lines[r], "\t");
             ASSERT_EQ(row.size(), 11u) << lines[r];
             // Online: the span from the capture's time to now, whole days dropped.
             EXPECT_EQ(row[5].size(), 8u);

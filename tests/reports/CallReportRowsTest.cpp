@@ -16,6 +16,7 @@
 #include "reports/ReportManager.h"
 #include "reports/ReportRollupSink.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/kit/TextParts.h"
 #include "tests/reports/ReportTestKit.h"
 
 #include <gtest/gtest.h>
@@ -30,20 +31,10 @@
 
 namespace {
 
+using testkit::Split;
+
 int Count(const std::string& text, char c) {
     return static_cast<int>(std::count(text.begin(), text.end(), c));
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    for (size_t at = text.find(separator); at != std::string::npos;
-         at = text.find(separator, begin)) {
-        parts.push_back(text.substr(begin, at - begin));
-        begin = at + 1;
-    }
-    parts.push_back(text.substr(begin));
-    return parts;
 }
 
 CClock_Time At(int64_t seconds) {
@@ -99,7 +90,7 @@ TEST_F(CallReportRowsTest, CallRowsKeepTheirColumnsInEveryForm) {
     const std::string tab = CallReportRows::Row(summary, kReportFormatTab, "#808080", 1);
     EXPECT_EQ(Count(tab, '\t'), 62);
     EXPECT_EQ(Count(tab, '\n'), 1);
-    EXPECT_EQ(Split(tab, '\t')[12], "id <b>1</b>");
+    EXPECT_EQ(Split(tab, "\t")[12], "id <b>1</b>");
 
     const std::string html = CallReportRows::Row(summary, kReportFormatHtml, "#FF0000", 1);
     EXPECT_TRUE(html.starts_with("<tr>\r\n"));
@@ -137,7 +128,7 @@ TEST_F(CallReportRowsTest, CallHeadsNameTheSixtyTwoColumns) {
     EXPECT_TRUE(tab.ends_with("Dest Video RTCP Reported Lost Packets\t\n"));
 
     const std::string text = CallReportRows::Header(kReportFormatText, info);
-    const std::vector<std::string> lines = Split(text, '\n');
+    const std::vector<std::string> lines = Split(text, "\n");
     ASSERT_EQ(lines.size(), 8u); // banner, empty line, five heading lines, nothing after
     EXPECT_EQ(lines[0], std::string("Vantora 3.12.1 Watch Summary Report  -  Started: ") +
                             testkit::kFixedStamp + "\r");

@@ -12,6 +12,7 @@
 #include "reports/ReportRollupSink.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/kit/TextParts.h"
 #include "tests/reports/ReportTestKit.h"
 
 #include <gtest/gtest.h>
@@ -24,21 +25,11 @@
 
 namespace {
 
+using testkit::Split;
+
 namespace fs = std::filesystem;
 
 const ReportHeaderInfo kInfo{"3.12.1", "Endpoint Summary Report", testkit::kFixedStamp};
-
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    for (size_t at = text.find(separator); at != std::string::npos;
-         at = text.find(separator, begin)) {
-        parts.push_back(text.substr(begin, at - begin));
-        begin = at + separator.size();
-    }
-    parts.push_back(text.substr(begin));
-    return parts;
-}
 
 int Count(const std::string& text, const std::string& part) {
     int count = 0;

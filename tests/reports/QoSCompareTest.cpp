@@ -14,6 +14,7 @@
 #include "reports/ReportManager.h"
 #include "reports/ReportRollupSink.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/kit/TextParts.h"
 #include "tests/reports/ReportTestKit.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +26,9 @@
 
 namespace {
 
-using S = CCallSummary;
+using testkit::Split;
 
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    size_t begin = 0;
-    for (size_t at = text.find(separator); at != std::string::npos;
-         at = text.find(separator, begin)) {
-        parts.push_back(text.substr(begin, at - begin));
-        begin = at + separator.size();
-    }
-    parts.push_back(text.substr(begin));
-    return parts;
-}
+using S = CCallSummary;
 
 // A SIP call's summary as a probe named `probe` measured it; `n` varies its figures.
 CCallSummary Summary(const std::string& callId, const std::string& probe, int n) {
