@@ -4,6 +4,7 @@
 #include "calls/QualityRollup.h"
 #include "calls/SipCall.h"
 #include "core/Configuration.h"
+#include "core/TextHelpers.h"
 #include "peerxml/CallSummaryElements.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,7 @@ public:
 };
 
 std::string LocalText(int64_t seconds) {
-    const time_t value = static_cast<time_t>(seconds);
-    std::tm local{};
-    localtime_r(&value, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return FormatLocalTime(seconds, "%Y-%m-%d %H:%M:%S");
 }
 
 TEST(CallRowsTest, ACallEndedByATimerKeepsItsEnd) {

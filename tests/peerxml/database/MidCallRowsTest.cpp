@@ -4,6 +4,7 @@
 // stores them.
 #include "calls/QualityRollup.h"
 #include "calls/VoIPCall.h"
+#include "core/TextHelpers.h"
 #include "h323/H323Detectors.h"
 #include "peerxml/CallRows.h"
 #include "peerxml/CallSummaryElements.h"
@@ -63,12 +64,7 @@ private:
 
 // "YYYY-MM-DD HH:MM:SS" of whole seconds in local time, as the reports and rows write it.
 std::string LocalText(int64_t seconds) {
-    const time_t value = static_cast<time_t>(seconds);
-    std::tm local{};
-    localtime_r(&value, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return FormatLocalTime(seconds, "%Y-%m-%d %H:%M:%S");
 }
 
 struct MidCallCase {
