@@ -139,9 +139,10 @@ std::shared_ptr<CVoIPCall> CallOfUser(CAPOUser* user) {
     return std::static_pointer_cast<CVoIPCall>(call->weak_from_this().lock());
 }
 
-// The stream a descriptor's media type names within the call.
+// The stream a descriptor's media type names within the call. Borrowed for the datagram: the
+// call (or the rogue claim) that the analyzer holds keeps it alive.
 struct StreamChoice {
-    std::shared_ptr<CRTP_Media_Channel> stream;
+    CRTP_Media_Channel* stream = nullptr;
     CRTP_Audio_Media_Channel* audio = nullptr;
     CRTP_Video_Media_Channel* video = nullptr;
     CRTP_Data_Media_Channel* data = nullptr;
@@ -153,22 +154,22 @@ bool ChooseStream(CCallMediaChannels& media, int mediaType, StreamChoice& out) {
     case MEDIA_SOURCE_AUDIO:
     case MEDIA_DEST_AUDIO: {
         auto& audio = mediaType == MEDIA_SOURCE_AUDIO ? media.sourceAudio : media.destAudio;
-        out.stream = audio.Shared();
-        out.audio = audio.Find();
+        out.audio = audio.get();
+        out.stream = out.audio;
         break;
     }
     case MEDIA_SOURCE_VIDEO:
     case MEDIA_DEST_VIDEO: {
         auto& video = mediaType == MEDIA_SOURCE_VIDEO ? media.sourceVideo : media.destVideo;
-        out.stream = video.Shared();
-        out.video = video.Find();
+        out.video = video.get();
+        out.stream = out.video;
         break;
     }
     case MEDIA_SOURCE_DATA:
     case MEDIA_DEST_DATA: {
         auto& data = mediaType == MEDIA_SOURCE_DATA ? media.sourceData : media.destData;
-        out.stream = data.Shared();
-        out.data = data.Find();
+        out.data = data.get();
+        out.stream = out.data;
         break;
     }
     default:
@@ -414,16 +415,18 @@ void KeepFinishedPiece(CVoIPCall* call, CRTP_Media_Channel& stream, int mediaTyp
         media->AddFinishedStream(FinishStream(stream, mediaType));
 }
 
-void DetectDuplicates(const std::shared_ptr<CRTP_Media_Channel>& stream) {
+void DetectDuplicates(CRTP_Media_Channel& stream) {
     if (!g_AlarmThresholds.IsEnabled(AlarmRow::DuplicateDestination))
         return;
     const int alert = g_AlarmThresholds.GetDuplicateAlertThreshold();
     const int alarm = g_AlarmThresholds.GetDuplicateAlarmThreshold();
-    const auto before = static_cast<int64_t>(stream->packets);
+    const auto before = static_cast<int64_t>(stream.packets);
     if (before == alert / 2)
-        DuplicateChannelList().PreDetect(stream.get());
+        DuplicateChannelList().PreDetect(&stream);
+    // The list refers to the stream weakly: it takes a share only at the packets it checks.
     if (before == int64_t{alert} + 1 || before == int64_t{alarm} + 1)
-        DuplicateChannelList().Detect(stream);
+        DuplicateChannelList().Detect(
+            std::static_pointer_cast<CRTP_Media_Channel>(stream.shared_from_this()));
 }
 
 // A stream's payload type changed: reported once per stream. Both sides of the comparison and
@@ -559,13 +562,13 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
 }
 
 // A rogue stream is the audio or video stream of its datagram, as its class says.
-StreamChoice RogueChoice(const std::shared_ptr<CRTP_Media_Channel>& stream) {
+StreamChoice RogueChoice(CRTP_Media_Channel& stream) {
     StreamChoice choice;
-    choice.stream = stream;
-    if (stream->GetClass() == CRTP_Media_Channel::Class::Audio)
-        choice.audio = static_cast<CRTP_Audio_Media_Channel*>(stream.get());
-    else if (stream->GetClass() == CRTP_Media_Channel::Class::Video)
-        choice.video = static_cast<CRTP_Video_Media_Channel*>(stream.get());
+    choice.stream = &stream;
+    if (stream.GetClass() == CRTP_Media_Channel::Class::Audio)
+        choice.audio = static_cast<CRTP_Audio_Media_Channel*>(&stream);
+    else if (stream.GetClass() == CRTP_Media_Channel::Class::Video)
+        choice.video = static_cast<CRTP_Video_Media_Channel*>(&stream);
     return choice;
 }
 
@@ -766,7 +769,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
                                  header.ssrc, time);
         if (!rogue)
             return 0;
-        choice = RogueChoice(rogue.SharedStream());
+        choice = RogueChoice(rogue.Stream());
     }
 
     // A refusal from here on drops a rogue stream that this datagram made.
@@ -825,7 +828,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
             stream.firstPacketTime = time.GetTime();
     }
 
-    DetectDuplicates(choice.stream);
+    DetectDuplicates(stream);
     // Packets the paused input let go leave gaps that are no loss of the network's: the stream
     // measures no more. A replay drops nothing while paused, so its streams go on.
     if (g_InputPaused.load(std::memory_order_relaxed) && !Configuration.IsReplayMode())
