@@ -263,8 +263,10 @@ void CountCodec(CRTP_Media_Channel& stream, int codec, int64_t payload) {
     }
 }
 
+// A restart that begins with telephone events or comfort noise leaves the voice-quality stream to
+// the first speech packet: the library rates no events, and asking it would only log that.
 void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header, const CPacket& packet,
-                   int codec) {
+                   int codec, bool waitsForSpeech) {
     stream.pending = 1;
     stream.packets = 0;
     // The piece that ended took its counts into its finished record: the new one counts its
@@ -276,7 +278,9 @@ void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header, const CP
     stream.latePackets = 0;
     stream.startTime = CClock_Time();
     stream.voiceQuality.CloseQOS();
-    if (IsVoiceQualityAvailable()) {
+    if (IsVoiceQualityAvailable() && waitsForSpeech) {
+        stream.voiceQuality.ClearFigures();
+    } else if (IsVoiceQualityAvailable()) {
         const int adapter = Configuration.IsReplayMode() ? 0 : packet.GetAdapterIndex();
         stream.voiceQuality.CreateStream(stream.sourceAddress, stream.sourcePort,
                                          stream.destAddress, stream.destPort, header.ssrc, adapter,
@@ -792,6 +796,11 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
             state->descriptor->SetCodec(header.payloadType, facts.framing.codec);
         codec = facts.framing.codec;
     }
+    // An RFC 2833 event: 16 bytes of an audio stream under the events' type or a type that no
+    // signalling resolved.
+    const bool telephoneEvent = choice.audio != nullptr &&
+                                (codec == CODEC_DTMF || IsDynamicCodec(codec)) &&
+                                length == kDTMFPacketBytes;
     CRTP_Media_Channel& stream = *choice.stream;
     // Restart on a new SSRC, a new source or the payload type 126 rule.
     const bool newSource = flow->GetSourceAddress() != stream.sourceAddress ||
@@ -807,7 +816,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         stream.sourcePort = flow->GetSourcePort();
     }
     if (ssrcChanged || sourceChanged || (stream.pending != 0 && stream.packets > 1))
-        RestartStream(stream, header, *packet, codec);
+        RestartStream(stream, header, *packet, codec, telephoneEvent || WaitsForSpeech(codec));
     else if (stream.packets == 1 && stream.payloadType == kRestartPayloadType &&
              header.payloadType != kRestartPayloadType)
         stream.pending = 1;
@@ -840,8 +849,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         choice.audio ? "RTP Audio Data" : (choice.video ? "RTP Video Data" : "RTP Data");
     int storedRowType = rowType;
     const char* storedRowText = rowText;
-    if (choice.audio != nullptr && (codec == CODEC_DTMF || IsDynamicCodec(codec)) &&
-        length == kDTMFPacketBytes) {
+    if (telephoneEvent) {
         const uint8_t event = data[12];
         const uint8_t power = static_cast<uint8_t>(data[13] & ~0x40);
         const auto eventDuration = static_cast<uint16_t>((data[14] << 8) | data[15]);
