@@ -72,9 +72,13 @@ void ReadThreshold(const CIniFile& file, const char* key, bool whole, double& va
 
 } // namespace
 
-CAlarmThresholds::CAlarmThresholds() : m_fields(Defaults()) {}
+CAlarmThresholds::CAlarmThresholds() : m_fields(Defaults()) {
+    PublishEnabledLocked();
+}
 
-CAlarmThresholds::CAlarmThresholds(const CAlarmThresholds& other) : m_fields(other.Snapshot()) {}
+CAlarmThresholds::CAlarmThresholds(const CAlarmThresholds& other) : m_fields(other.Snapshot()) {
+    PublishEnabledLocked();
+}
 
 CAlarmThresholds& CAlarmThresholds::operator=(const CAlarmThresholds& other) {
     Copy(other);
@@ -99,6 +103,7 @@ void CAlarmThresholds::SetDefaults() {
     Fields defaults = Defaults();
     std::lock_guard lock(m_mutex);
     m_fields = defaults;
+    PublishEnabledLocked();
 }
 
 void CAlarmThresholds::Copy(const CAlarmThresholds& other) {
@@ -108,6 +113,7 @@ void CAlarmThresholds::Copy(const CAlarmThresholds& other) {
     Fields fields = other.Snapshot();
     std::lock_guard lock(m_mutex);
     m_fields = fields;
+    PublishEnabledLocked();
 }
 
 int CAlarmThresholds::Load() {
@@ -133,6 +139,7 @@ int CAlarmThresholds::Load(const std::string& path) {
     {
         std::lock_guard lock(m_mutex);
         m_fields = fields;
+        PublishEnabledLocked();
     }
 
     const LoadStatus status = file.GetLoadStatus();
@@ -180,14 +187,22 @@ bool CAlarmThresholds::Save(const std::string& path) const {
     return written;
 }
 
+void CAlarmThresholds::PublishEnabledLocked() {
+    uint32_t rows = 0;
+    for (size_t i = 0; i < kAlarmRowCount; ++i)
+        if (m_fields.rows[i].enabled)
+            rows |= uint32_t{1} << i;
+    m_enabledRows.store(rows, std::memory_order_release);
+}
+
 bool CAlarmThresholds::IsEnabled(AlarmRow row) const {
-    std::lock_guard lock(m_mutex);
-    return m_fields.rows[Index(row)].enabled;
+    return (m_enabledRows.load(std::memory_order_acquire) >> Index(row) & 1) != 0;
 }
 
 void CAlarmThresholds::SetEnabled(AlarmRow row, bool enabled) {
     std::lock_guard lock(m_mutex);
     m_fields.rows[Index(row)].enabled = enabled;
+    PublishEnabledLocked();
 }
 
 double CAlarmThresholds::GetAlertThreshold(AlarmRow row) const {

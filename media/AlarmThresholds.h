@@ -2,7 +2,9 @@
 
 #include "core/SettingsFile.h"
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -99,9 +101,15 @@ private:
     };
     static Fields Defaults();
     Fields Snapshot() const;
+    // Mirrors the enable flags of m_fields into m_enabledRows; under m_mutex.
+    void PublishEnabledLocked();
 
     mutable std::mutex m_mutex;
     Fields m_fields; // guarded by m_mutex
+    // The enable flags once more, a bit per row: streams ask for them with nearly every sample,
+    // so they read them without the lock. Written under m_mutex together with m_fields.
+    static_assert(kAlarmRowCount <= 32);
+    std::atomic<uint32_t> m_enabledRows{0};
     // What the last load of this record found; a copy takes the fields only.
     CSettingsFileState m_loadState;
 };

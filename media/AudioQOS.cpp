@@ -65,16 +65,7 @@ int CAudioQOS::CreateStream(const std::string& sourceAddress, int sourcePort,
     Guard guard(*this);
     if (ActiveLocked())
         return 1;
-    // A stream restarted for a new SSRC or source starts its figures afresh: the last source's
-    // quality must not stand for the new one's.
-    m_packetCount = 0;
-    m_error = 0;
-    m_metrics = {};
-    m_packets = {};
-    m_bursts = {};
-    m_delays = {};
-    m_jitter = {};
-    m_terms = {};
+    ClearFiguresLocked();
     m_endpoint = {};
     PutAddress(sourceAddress, m_endpoint.sourceAddress);
     PutAddress(destAddress, m_endpoint.destAddress);
@@ -136,6 +127,25 @@ int CAudioQOS::CreateStream(const std::string& sourceAddress, int sourcePort,
     m_created = 1;
     BumpCounter(InstanceCounter::AudioQosChannelsOpen);
     return 1;
+}
+
+void CAudioQOS::ClearFigures() {
+    Guard guard(*this);
+    if (!ActiveLocked())
+        ClearFiguresLocked();
+}
+
+void CAudioQOS::ClearFiguresLocked() {
+    // A stream restarted for a new SSRC or source starts its figures afresh: the last source's
+    // quality must not stand for the new one's.
+    m_packetCount = 0;
+    m_error = 0;
+    m_metrics = {};
+    m_packets = {};
+    m_bursts = {};
+    m_delays = {};
+    m_jitter = {};
+    m_terms = {};
 }
 
 int CAudioQOS::AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,

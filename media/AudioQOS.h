@@ -34,10 +34,14 @@ public:
     static uint8_t FrameCount(int64_t frames);
 
     // 1 when a library stream exists afterwards (also when one existed already), 0 when the
-    // codec has no library codec or the library refused the stream.
+    // codec has no library codec or the library refused the stream. Without a library stream
+    // the figures start afresh first.
     int CreateStream(const std::string& sourceAddress, int sourcePort,
                      const std::string& destAddress, int destPort, uint32_t ssrc, int adapter,
                      int audioType, int rogue);
+    // What a create does to the figures, without a library stream: for a restarted stream that
+    // waits for its first speech packet before it creates one. Nothing while a stream exists.
+    void ClearFigures();
     // 1 when the library took the packet. After one refusal the stream takes no more packets.
     int AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
                             uint16_t sequence, uint32_t timestamp, uint8_t frames,
@@ -72,6 +76,7 @@ public:
 private:
     // Asks the library for the stream's figures; false (and the stream failed) on an error.
     bool UpdateLocked();
+    void ClearFiguresLocked();
     bool ActiveLocked() const { return m_created != 0 && m_handle != 0; }
     const char* RogueText() const { return m_rogue != 0 ? "(Rogue)" : " "; }
 

@@ -5,6 +5,8 @@
 #include "media/RTCP_Media_Channel.h"
 #include "media/RTP_Media_Channel.h"
 
+#include <typeinfo>
+
 namespace {
 
 void Pair(CRTP_Media_Channel& rtp, CRTCP_Media_Channel& rtcp) {
@@ -174,7 +176,13 @@ void CCallMediaChannels::AddOneWaySample(OneWayMedium medium, const std::string&
 }
 
 CCallMediaChannels* CCallMediaChannels::Of(const CVoIPCall& call) {
-    return dynamic_cast<CCallMediaChannels*>(call.GetMedia());
+    CCallMedia* media = call.GetMedia();
+    if (media == nullptr)
+        return nullptr;
+    // Asked for every datagram: the class that start-up installs is known by its type alone.
+    if (typeid(*media) == typeid(CCallMediaChannels))
+        return static_cast<CCallMediaChannels*>(media);
+    return dynamic_cast<CCallMediaChannels*>(media);
 }
 
 bool CCallMediaChannels::StopStreams() {

@@ -68,7 +68,8 @@ CMetric::CMetric() {
 
 CMetric::~CMetric() {
     // The view owns the events; it drops each once told that its series is gone.
-    PostEvents(m_events, true);
+    if (m_events)
+        PostEvents(*m_events, true);
 }
 
 void CMetric::Reset() {
@@ -91,7 +92,6 @@ void CMetric::ResetLocked() {
     m_checks.reset();
     m_highCheck = false;
     m_lowCheck = false;
-    m_persistence = kPersistence;
     m_component = -1;
     m_metricKind = -1;
     m_source = -1;
@@ -156,7 +156,6 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
     m_component = component;
     m_metricKind = metricKind;
     m_source = source;
-    m_persistence = kPersistence;
 }
 
 void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
@@ -172,7 +171,6 @@ void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Tim
     m_component = component;
     m_metricKind = metricKind;
     m_source = source;
-    m_persistence = kPersistence;
 }
 
 void CMetric::SetHighThresholds(double alert, double alarm) {
@@ -276,7 +274,7 @@ CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
         machine.judged = m_lastSampleTime;
         machine.judgedSet = true;
         machine.duration = MachineDuration(machine);
-        if (machine.duration > m_persistence) {
+        if (machine.duration > kPersistence) {
             Raise(index, raised);
             machine.raised = true;
         } else {
@@ -288,7 +286,7 @@ CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
         return Step::EndCheck;
     }
     machine.duration = MachineDuration(machine);
-    if (!back && machine.pending && !machine.raised && machine.duration > m_persistence) {
+    if (!back && machine.pending && !machine.raised && machine.duration > kPersistence) {
         machine.judged = m_lastSampleTime;
         machine.judgedSet = true;
         Raise(index, raised);
@@ -327,7 +325,9 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
     event->SetSource(m_source);
     if (const char* keyName = KeyName(m_component, m_metricKind))
         event->SetKeyName(keyName);
-    m_events.push_back(event);
+    if (!m_events)
+        m_events = std::make_unique<EventList>();
+    m_events->push_back(event);
     raised.push_back(std::move(event));
 }
 
@@ -501,5 +501,5 @@ int CMetric::GetSource() const {
 
 size_t CMetric::GetEventCount() const {
     std::lock_guard lock(m_mutex);
-    return m_events.size();
+    return m_events ? m_events->size() : 0;
 }

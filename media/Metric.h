@@ -2,10 +2,10 @@
 
 #include "core/Clock_Time.h"
 #include "core/InstanceCounters.h"
+#include "media/SeriesLock.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,8 @@ class CVoIPCall;
 // again (UM_DELETE_ALERT, UM_DELETE_ALARM) so that the view drops it.
 //
 // Samples come from the IP thread and from call timers; views and report writers read from
-// their own threads. Every member takes the series' own lock; events are posted outside it.
+// their own threads. Every member takes the series' own lock (a one-byte lock: a call holds
+// some fifty series); events are posted outside it.
 //
 // The owner call is not owned: a series lives inside its owner (a call or one of its media
 // streams) and never outlives it. Rogue streams and process-wide series have none.
@@ -165,8 +166,18 @@ private:
     int64_t MachineDuration(const Machine& machine) const;
     void Raise(MachineIndex index, EventList& raised);
 
-    mutable std::mutex m_mutex;
+    // Laid out small: a call's series are a good part of what the call holds.
+    mutable CSeriesLock m_mutex;
     // All below guarded by m_mutex.
+    bool m_seenNonZero = false;
+    // Whether a sample past the warm-up has set the extremes.
+    bool m_extremesSet = false;
+    bool m_highCheck = false;
+    bool m_lowCheck = false;
+    int32_t m_warmUp = 0;
+    int m_component = -1;
+    int m_metricKind = -1;
+    int m_source = -1;
     double m_maximum = 0;
     double m_minimum = 0;
     double m_mean = 0;
@@ -175,22 +186,13 @@ private:
     double m_warmUpMinimum = 0;
     double m_warmUpMaximum = 0;
     int64_t m_count = 0;
-    int64_t m_warmUp = 0;
     // Samples from the first non-zero one on: the divisor of the mean.
     int64_t m_held = 0;
     CClock_Time m_lastSampleTime;
-    int32_t m_persistence = kPersistence;
-    bool m_seenNonZero = false;
-    // Whether a sample past the warm-up has set the extremes.
-    bool m_extremesSet = false;
-    bool m_highCheck = false;
-    bool m_lowCheck = false;
-    int m_component = -1;
-    int m_metricKind = -1;
-    int m_source = -1;
     CVoIPCall* m_owner = nullptr;
     std::unique_ptr<Checks> m_checks;         // null until a threshold is set
     std::shared_ptr<const Parties> m_parties; // null: every text empty, both ports 0
     std::string m_text;
-    EventList m_events;
+    // Events are rare: most series never raise one.
+    std::unique_ptr<EventList> m_events; // null until the first event
 };

@@ -139,9 +139,10 @@ std::shared_ptr<CVoIPCall> CallOfUser(CAPOUser* user) {
     return std::static_pointer_cast<CVoIPCall>(call->weak_from_this().lock());
 }
 
-// The stream a descriptor's media type names within the call.
+// The stream a descriptor's media type names within the call. Borrowed for the datagram: the
+// call (or the rogue claim) that the analyzer holds keeps it alive.
 struct StreamChoice {
-    std::shared_ptr<CRTP_Media_Channel> stream;
+    CRTP_Media_Channel* stream = nullptr;
     CRTP_Audio_Media_Channel* audio = nullptr;
     CRTP_Video_Media_Channel* video = nullptr;
     CRTP_Data_Media_Channel* data = nullptr;
@@ -153,22 +154,22 @@ bool ChooseStream(CCallMediaChannels& media, int mediaType, StreamChoice& out) {
     case MEDIA_SOURCE_AUDIO:
     case MEDIA_DEST_AUDIO: {
         auto& audio = mediaType == MEDIA_SOURCE_AUDIO ? media.sourceAudio : media.destAudio;
-        out.stream = audio.Shared();
-        out.audio = audio.Find();
+        out.audio = audio.get();
+        out.stream = out.audio;
         break;
     }
     case MEDIA_SOURCE_VIDEO:
     case MEDIA_DEST_VIDEO: {
         auto& video = mediaType == MEDIA_SOURCE_VIDEO ? media.sourceVideo : media.destVideo;
-        out.stream = video.Shared();
-        out.video = video.Find();
+        out.video = video.get();
+        out.stream = out.video;
         break;
     }
     case MEDIA_SOURCE_DATA:
     case MEDIA_DEST_DATA: {
         auto& data = mediaType == MEDIA_SOURCE_DATA ? media.sourceData : media.destData;
-        out.stream = data.Shared();
-        out.data = data.Find();
+        out.data = data.get();
+        out.stream = out.data;
         break;
     }
     default:
@@ -262,8 +263,10 @@ void CountCodec(CRTP_Media_Channel& stream, int codec, int64_t payload) {
     }
 }
 
+// A restart that begins with telephone events or comfort noise leaves the voice-quality stream to
+// the first speech packet: the library rates no events, and asking it would only log that.
 void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header, const CPacket& packet,
-                   int codec) {
+                   int codec, bool waitsForSpeech) {
     stream.pending = 1;
     stream.packets = 0;
     // The piece that ended took its counts into its finished record: the new one counts its
@@ -275,7 +278,9 @@ void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header, const CP
     stream.latePackets = 0;
     stream.startTime = CClock_Time();
     stream.voiceQuality.CloseQOS();
-    if (IsVoiceQualityAvailable()) {
+    if (IsVoiceQualityAvailable() && waitsForSpeech) {
+        stream.voiceQuality.ClearFigures();
+    } else if (IsVoiceQualityAvailable()) {
         const int adapter = Configuration.IsReplayMode() ? 0 : packet.GetAdapterIndex();
         stream.voiceQuality.CreateStream(stream.sourceAddress, stream.sourcePort,
                                          stream.destAddress, stream.destPort, header.ssrc, adapter,
@@ -414,16 +419,18 @@ void KeepFinishedPiece(CVoIPCall* call, CRTP_Media_Channel& stream, int mediaTyp
         media->AddFinishedStream(FinishStream(stream, mediaType));
 }
 
-void DetectDuplicates(const std::shared_ptr<CRTP_Media_Channel>& stream) {
+void DetectDuplicates(CRTP_Media_Channel& stream) {
     if (!g_AlarmThresholds.IsEnabled(AlarmRow::DuplicateDestination))
         return;
     const int alert = g_AlarmThresholds.GetDuplicateAlertThreshold();
     const int alarm = g_AlarmThresholds.GetDuplicateAlarmThreshold();
-    const auto before = static_cast<int64_t>(stream->packets);
+    const auto before = static_cast<int64_t>(stream.packets);
     if (before == alert / 2)
-        DuplicateChannelList().PreDetect(stream.get());
+        DuplicateChannelList().PreDetect(&stream);
+    // The list refers to the stream weakly: it takes a share only at the packets it checks.
     if (before == int64_t{alert} + 1 || before == int64_t{alarm} + 1)
-        DuplicateChannelList().Detect(stream);
+        DuplicateChannelList().Detect(
+            std::static_pointer_cast<CRTP_Media_Channel>(stream.shared_from_this()));
 }
 
 // A stream's payload type changed: reported once per stream. Both sides of the comparison and
@@ -559,13 +566,13 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
 }
 
 // A rogue stream is the audio or video stream of its datagram, as its class says.
-StreamChoice RogueChoice(const std::shared_ptr<CRTP_Media_Channel>& stream) {
+StreamChoice RogueChoice(CRTP_Media_Channel& stream) {
     StreamChoice choice;
-    choice.stream = stream;
-    if (stream->GetClass() == CRTP_Media_Channel::Class::Audio)
-        choice.audio = static_cast<CRTP_Audio_Media_Channel*>(stream.get());
-    else if (stream->GetClass() == CRTP_Media_Channel::Class::Video)
-        choice.video = static_cast<CRTP_Video_Media_Channel*>(stream.get());
+    choice.stream = &stream;
+    if (stream.GetClass() == CRTP_Media_Channel::Class::Audio)
+        choice.audio = static_cast<CRTP_Audio_Media_Channel*>(&stream);
+    else if (stream.GetClass() == CRTP_Media_Channel::Class::Video)
+        choice.video = static_cast<CRTP_Video_Media_Channel*>(&stream);
     return choice;
 }
 
@@ -766,7 +773,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
                                  header.ssrc, time);
         if (!rogue)
             return 0;
-        choice = RogueChoice(rogue.SharedStream());
+        choice = RogueChoice(rogue.Stream());
     }
 
     // A refusal from here on drops a rogue stream that this datagram made.
@@ -789,6 +796,11 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
             state->descriptor->SetCodec(header.payloadType, facts.framing.codec);
         codec = facts.framing.codec;
     }
+    // An RFC 2833 event: 16 bytes of an audio stream under the events' type or a type that no
+    // signalling resolved.
+    const bool telephoneEvent = choice.audio != nullptr &&
+                                (codec == CODEC_DTMF || IsDynamicCodec(codec)) &&
+                                length == kDTMFPacketBytes;
     CRTP_Media_Channel& stream = *choice.stream;
     // Restart on a new SSRC, a new source or the payload type 126 rule.
     const bool newSource = flow->GetSourceAddress() != stream.sourceAddress ||
@@ -804,7 +816,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         stream.sourcePort = flow->GetSourcePort();
     }
     if (ssrcChanged || sourceChanged || (stream.pending != 0 && stream.packets > 1))
-        RestartStream(stream, header, *packet, codec);
+        RestartStream(stream, header, *packet, codec, telephoneEvent || WaitsForSpeech(codec));
     else if (stream.packets == 1 && stream.payloadType == kRestartPayloadType &&
              header.payloadType != kRestartPayloadType)
         stream.pending = 1;
@@ -825,7 +837,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
             stream.firstPacketTime = time.GetTime();
     }
 
-    DetectDuplicates(choice.stream);
+    DetectDuplicates(stream);
     // Packets the paused input let go leave gaps that are no loss of the network's: the stream
     // measures no more. A replay drops nothing while paused, so its streams go on.
     if (g_InputPaused.load(std::memory_order_relaxed) && !Configuration.IsReplayMode())
@@ -837,8 +849,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         choice.audio ? "RTP Audio Data" : (choice.video ? "RTP Video Data" : "RTP Data");
     int storedRowType = rowType;
     const char* storedRowText = rowText;
-    if (choice.audio != nullptr && (codec == CODEC_DTMF || IsDynamicCodec(codec)) &&
-        length == kDTMFPacketBytes) {
+    if (telephoneEvent) {
         const uint8_t event = data[12];
         const uint8_t power = static_cast<uint8_t>(data[13] & ~0x40);
         const auto eventDuration = static_cast<uint16_t>((data[14] << 8) | data[15]);

@@ -40,10 +40,6 @@ void SetUpSeries(CMetric& series, const char* text, int32_t warmUp,
                  owner.source);
 }
 
-bool IsSpeech(int codec) {
-    return codec != CODEC_DTMF && codec != CODEC_COMFORT_NOISE;
-}
-
 void CreateVoiceQuality(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, int codec) {
     const int adapter = Configuration.IsReplayMode() ? 0 : packet.adapter;
     stream.voiceQuality.CreateStream(stream.sourceAddress, stream.sourcePort, stream.destAddress,
@@ -222,6 +218,10 @@ int64_t VoiceQualityFrames(int codec, int64_t frames) {
     return halves ? frames * 2 : frames;
 }
 
+bool WaitsForSpeech(int codec) {
+    return codec == CODEC_DTMF || codec == CODEC_COMFORT_NOISE;
+}
+
 void SetUpAudioStream(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
                       const RtpPacketFacts& packet) {
     const int codec = packet.framing.codec;
@@ -238,7 +238,7 @@ void SetUpAudioStream(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
                 CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER);
     SetUpSeries(audio.packetInterval, "Audio Packet Interval", 0, audio, owner, packet.time,
                 CMetric::COMPONENT_AUDIO, CMetric::METRIC_INTERVAL);
-    if (!IsSpeech(codec)) {
+    if (WaitsForSpeech(codec)) {
         audio.waitingForSpeech = 1;
         return;
     }

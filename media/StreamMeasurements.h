@@ -33,6 +33,11 @@ struct StreamOwner {
     int source = 2;
 };
 
+// Telephone events (RFC 2833) and comfort noise are no speech: an audio stream that starts with
+// them waits for its first speech packet before it creates its voice-quality stream, which the
+// library could not rate them with.
+bool WaitsForSpeech(int codec);
+
 // The series of a new audio stream, its nominal interval and (for speech) its voice-quality
 // stream; a stream that starts with DTMF or comfort noise is left waiting for speech.
 void SetUpAudioStream(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,

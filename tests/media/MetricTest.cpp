@@ -7,8 +7,10 @@
 #include "media/AlertAlarm.h"
 #include "tests/kit/RecordingSink.h"
 
+#include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -529,4 +531,38 @@ TEST_F(MetricTest, ThresholdsReadZeroUntilSetAndAfterReset) {
     EXPECT_FALSE(metric.IsLowCheckEnabled());
     EXPECT_EQ(metric.GetSourceAddress(), "");
     EXPECT_EQ(metric.GetCallID(), "");
+}
+
+// The IP thread adds samples while a view reads the series and a timer renames it: the series'
+// lock keeps every reading whole and loses no sample (the ThreadSanitizer build checks the
+// rest).
+TEST_F(MetricTest, ReadersAndARenamingTimerLoseNoSample) {
+    CMetric metric;
+    SetUpJitter(metric, nullptr);
+    constexpr int kSamples = 20000;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        int64_t lastCount = 0;
+        while (!done.load()) {
+            const int64_t count = metric.GetCount();
+            EXPECT_GE(count, lastCount);
+            lastCount = count;
+            const double mean = metric.GetMean();
+            EXPECT_TRUE(mean == 0.0 || (mean >= 1.0 && mean <= 2.0)) << mean;
+            EXPECT_LE(metric.GetMax(), 2.0);
+        }
+    });
+    std::thread renamer([&] {
+        for (int i = 0; !done.load(); ++i)
+            metric.SetText(i % 2 == 0 ? "Alice" : "Bob");
+    });
+    for (int i = 0; i < kSamples; ++i)
+        metric.AddSample(1.0 + (i % 2), At(i * 0.02), 0);
+    done.store(true);
+    reader.join();
+    renamer.join();
+    EXPECT_EQ(metric.GetCount(), kSamples);
+    EXPECT_DOUBLE_EQ(metric.GetMean(), 1.5);
+    EXPECT_EQ(metric.GetMin(), 1.0);
+    EXPECT_EQ(metric.GetMax(), 2.0);
 }

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -335,6 +336,55 @@ TEST_F(RtpAnalyzerTest, FourPacketsOfOneToneGiveOneDigit) {
     longer.resize(20);
     Send(longer, 320000);
     EXPECT_EQ(audio.GetDTMFEventCount(), 5u);
+}
+
+// A caller that sends its key presses under an SSRC of their own (sipp does): the stream
+// restarts with telephone events, which get no voice-quality stream and no warning about a
+// codec the library cannot rate, whether the callee's SDP announced the events' payload type
+// (101) or not (102); the last speech's figures go with the restart. Speech under the new SSRC
+// creates the stream again where the events had the announced type.
+TEST_F(RtpAnalyzerTest, EventsUnderANewSsrcAskForNoVoiceQualityStream) {
+    constexpr uint32_t kEventSsrc = 0x01020304;
+    const struct {
+        uint8_t payloadType;
+        bool waitsForSpeech;
+    } cases[] = {{101, true}, {102, false}};
+    for (const auto& test : cases) {
+        SCOPED_TRACE(testing::Message() << "payload type " << int{test.payloadType});
+        TearDown();
+        SetUp();
+        SendG711(Range(1, 60), 0);
+        CRTP_Audio_Media_Channel& audio = Audio();
+        VQmonStreamMetrics quality{};
+        ASSERT_TRUE(audio.voiceQuality.PeekQOSInfo(quality));
+        for (uint16_t i = 0; i < 3; ++i) {
+            std::vector<uint8_t> bytes = Event(static_cast<uint16_t>(500 + i), 9600, 1, i == 2,
+                                               static_cast<uint16_t>(160 * (i + 1)));
+            bytes[1] = test.payloadType;
+            for (int b = 0; b < 4; ++b)
+                bytes[8 + b] = static_cast<uint8_t>(kEventSsrc >> (24 - 8 * b));
+            EXPECT_EQ(Send(bytes, 1200000 + 20000 * int64_t{i}), 1);
+        }
+        EXPECT_EQ(audio.ssrc, kEventSsrc);
+        EXPECT_EQ(audio.packets, 3u);
+        EXPECT_EQ(audio.GetDTMFDigits(), "1");
+        EXPECT_EQ(audio.waitingForSpeech, test.waitsForSpeech ? 1 : 0);
+        EXPECT_FALSE(audio.voiceQuality.IsActive());
+        EXPECT_EQ(log.Occurrences("AudioQOS: Unknown VQMon stream type"), 0);
+        std::memset(&quality, 0xFF, sizeof quality);
+        EXPECT_FALSE(audio.voiceQuality.PeekQOSInfo(quality));
+        const VQmonStreamMetrics zero{};
+        EXPECT_EQ(std::memcmp(&quality, &zero, sizeof quality), 0);
+        for (uint16_t i = 0; i < 10; ++i) {
+            std::vector<uint8_t> speech =
+                Rtp(0, static_cast<uint16_t>(503 + i), static_cast<uint32_t>(10080 + 160 * i), 160,
+                    kEventSsrc);
+            ASSERT_EQ(Send(speech, 1260000 + 20000 * int64_t{i}), 1);
+        }
+        EXPECT_EQ(audio.waitingForSpeech, 0);
+        EXPECT_EQ(audio.voiceQuality.IsActive(), test.waitsForSpeech);
+        EXPECT_EQ(log.Occurrences("AudioQOS: Unknown VQMon stream type"), 0);
+    }
 }
 
 TEST_F(RtpAnalyzerTest, VideoFramesGiveTheIntervalAndEarlyAndLatePackets) {

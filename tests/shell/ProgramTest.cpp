@@ -158,6 +158,9 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
     lines.insert(lines.end(), kShutdownLines.begin(), kShutdownLines.end());
     EXPECT_TRUE(InOrder(log, lines)) << log;
     EXPECT_EQ(log.find("Abnormal Program Termination Warning"), std::string::npos);
+    // The caller's key presses come under an SSRC of their own: the stream waits for speech
+    // before it asks for a voice-quality stream, which the events could not have.
+    EXPECT_EQ(log.find("AudioQOS: Unknown VQMon stream type"), std::string::npos) << log;
 
     // Each report was opened with its head and closed with its trailer.
     const std::string calls = testkit::ReadFile(dir / "Reports" / "CallSummary.txt");
