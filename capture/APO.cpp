@@ -54,29 +54,73 @@ int CAPO::AddPacket(RowBytes bytes, int packetType, const char* description,
     }
     if (packetType == 0)
         LogWarning("APO::AddPacket : No Packet Type Specified");
-    if (totalDatagrams > kRowDatagrams) {
-        if (m_lateRows.empty() || totalDatagrams != m_lastRowDatagram) {
+    BuildPendingRows();
+    AddRow(std::move(bytes), packetType, description, RowAddressesFor(sourceAddress, destAddress),
+           sourcePort, destPort, captureTime, adapterNumber, totalDatagrams);
+    return 1;
+}
+
+void CAPO::AddDatagramRow(RowBytes bytes, int packetType, const char* description, int sourcePort,
+                          int destPort, const CClock_Time& captureTime, int adapterNumber) {
+    if (bytes.empty()) {
+        LogWarning("APO::AddPacket : Data / Length Invalid");
+        return;
+    }
+    if (m_pendingCount == kPendingRows ||
+        (m_pendingCount > 0 &&
+         (m_pendingDatagram != totalDatagrams || m_pendingAdapter != adapterNumber ||
+          m_pendingTime.GetTime() != captureTime.GetTime())))
+        BuildPendingRowsNow();
+    if (m_pendingCount == 0) {
+        m_pendingDatagram = totalDatagrams;
+        m_pendingTime = captureTime;
+        m_pendingAdapter = adapterNumber;
+    }
+    PendingRow& row = m_pending[m_pendingCount++];
+    row.bytes = std::move(bytes);
+    row.description = description;
+    row.packetType = packetType;
+    row.sourcePort = static_cast<uint16_t>(sourcePort);
+    row.destPort = static_cast<uint16_t>(destPort);
+}
+
+void CAPO::BuildPendingRowsNow() {
+    const uint8_t count = m_pendingCount;
+    m_pendingCount = 0;
+    for (uint8_t i = 0; i < count; ++i) {
+        PendingRow& row = m_pending[i];
+        if (row.packetType == 0)
+            LogWarning("APO::AddPacket : No Packet Type Specified");
+        AddRow(std::move(row.bytes), row.packetType, row.description,
+               RowAddressesFor(m_sourceAddress, m_destAddress), row.sourcePort, row.destPort,
+               m_pendingTime, m_pendingAdapter, m_pendingDatagram);
+    }
+}
+
+void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,
+                  std::shared_ptr<const RowAddresses> addresses, int sourcePort, int destPort,
+                  const CClock_Time& captureTime, int adapterNumber, uint64_t datagram) {
+    if (datagram > kRowDatagrams) {
+        if (m_lateRows.empty() || datagram != m_lastRowDatagram) {
             TrimLateRows();
             m_lateRows.push_back(0);
         }
         ++m_lateRows.back();
         ++m_lateRowTotal;
     }
-    m_lastRowDatagram = totalDatagrams;
+    m_lastRowDatagram = datagram;
     auto row = std::make_unique<CPacketRow>();
     row->sequenceNumber = static_cast<int32_t>(m_rows.GetCount());
     row->StampNow();
     row->packetType = packetType;
     row->bytes = std::move(bytes);
-    row->addresses = RowAddressesFor(sourceAddress, destAddress);
-    row->sourcePort = sourcePort;
-    row->destPort = destPort;
+    row->addresses = std::move(addresses);
+    row->sourcePort = static_cast<uint16_t>(sourcePort);
+    row->destPort = static_cast<uint16_t>(destPort);
     row->captureTime = captureTime;
-    if (description != nullptr)
-        row->description = description;
+    row->description = std::move(description);
     row->adapterNumber = adapterNumber;
     m_rows.Add(std::move(row));
-    return 1;
 }
 
 std::shared_ptr<const RowAddresses> CAPO::RowAddressesFor(std::string_view source,
@@ -119,6 +163,9 @@ void CAPO::TrimLateRows() {
 }
 
 void CAPO::ClearPackets() {
+    for (uint8_t i = 0; i < m_pendingCount; ++i)
+        m_pending[i].bytes = RowBytes();
+    m_pendingCount = 0;
     m_rows.RemoveAll();
     m_lateRows.clear();
     m_lateRowTotal = 0;

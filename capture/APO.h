@@ -201,7 +201,17 @@ public:
     int AddPacket(RowBytes bytes, int packetType, const char* description,
                   const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
                   int destPort, const CClock_Time& captureTime, int adapterNumber);
-    CPacketRows& GetPacketRows() { return m_rows; }
+    // The row a layer makes of the datagram in hand under the flow's own addresses, with one of
+    // the layers' fixed texts (a literal that lives as long as the program). It is built only
+    // when the flow's rows are read or another row follows it: the rows of a media stream's
+    // datagrams past its first hundred are cleared unread by its analyzer, and then none is
+    // built at all. Empty bytes are refused as AddPacket refuses them.
+    void AddDatagramRow(RowBytes bytes, int packetType, const char* description, int sourcePort,
+                        int destPort, const CClock_Time& captureTime, int adapterNumber);
+    CPacketRows& GetPacketRows() {
+        BuildPendingRows();
+        return m_rows;
+    }
     // The address block for rows that name these two addresses: the flow's own when they are
     // the flow's addresses (as good as always), else the last other pair asked for, else a new
     // block. IP thread.
@@ -210,7 +220,10 @@ public:
     // Deletes every row and zeroes the eight traffic counters.
     void ClearPackets();
     // Rows dropped because no one took them before the late window moved past them.
-    uint64_t GetDroppedRowCount() const { return m_droppedRows; }
+    uint64_t GetDroppedRowCount() {
+        BuildPendingRows();
+        return m_droppedRows;
+    }
 
     // 1 when added, 0 when it was a user already (or null).
     int AddUser(CAPOUser* user);
@@ -254,6 +267,31 @@ private:
     std::atomic<int64_t> m_lastActivity{0};
     // Rows that later datagrams age out.
     void TrimLateRows();
+    // Appends a row of datagram number `datagram` (counted in totalDatagrams).
+    void AddRow(RowBytes bytes, int packetType, RowDescription description,
+                std::shared_ptr<const RowAddresses> addresses, int sourcePort, int destPort,
+                const CClock_Time& captureTime, int adapterNumber, uint64_t datagram);
+    // Builds the rows that AddDatagramRow left waiting, in their order.
+    void BuildPendingRows() {
+        if (m_pendingCount > 0)
+            BuildPendingRowsNow();
+    }
+    void BuildPendingRowsNow();
+
+    // A row that AddDatagramRow left waiting: the IP and the UDP row of the datagram in hand.
+    struct PendingRow {
+        RowBytes bytes;
+        const char* description = nullptr;
+        int32_t packetType = 0;
+        uint16_t sourcePort = 0;
+        uint16_t destPort = 0;
+    };
+    static constexpr size_t kPendingRows = 2;
+    PendingRow m_pending[kPendingRows];
+    CClock_Time m_pendingTime;
+    uint64_t m_pendingDatagram = 0;
+    int32_t m_pendingAdapter = 0;
+    uint8_t m_pendingCount = 0;
 
     CPacketRows m_rows;
     std::shared_ptr<const RowAddresses> m_rowAddresses;

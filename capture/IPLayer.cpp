@@ -242,9 +242,8 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
     std::copy(datagramBytes.begin(), datagramBytes.end(), buffer.get() + kLinkHeader);
     const uint8_t* rowData = buffer.get();
     std::shared_ptr<const uint8_t[]> shared = std::move(buffer);
-    flow->AddPacket(RowBytes(shared, rowData, rowLength), LAYER_IP_DATA, "IP Data",
-                    flow->GetSourceAddress(), sourcePort, flow->GetDestAddress(), destPort,
-                    captureTime, adapterIndex);
+    flow->AddDatagramRow(RowBytes(shared, rowData, rowLength), LAYER_IP_DATA, "IP Data", sourcePort,
+                         destPort, captureTime, adapterIndex);
 
     const bool fragment = !h.dontFragment && (h.moreFragments || h.fragmentOffset != 0);
     short result = 0;

@@ -30,16 +30,16 @@ void RowBytes::assign(const uint8_t* first, const uint8_t* last) {
         copy = std::make_shared_for_overwrite<uint8_t[]>(size);
         std::copy(first, last, copy.get());
     }
-    m_data = copy.get();
-    m_size = size;
+    m_offset = 0;
+    m_size = static_cast<uint32_t>(size);
     m_buffer = std::move(copy);
 }
 
 RowBytes RowBytes::Window(const uint8_t* data, size_t size) const {
     // Compared as addresses: the bytes may belong to any buffer at all.
-    const auto begin = reinterpret_cast<uintptr_t>(m_data);
+    const auto begin = reinterpret_cast<uintptr_t>(this->data());
     const auto first = reinterpret_cast<uintptr_t>(data);
-    if (data == nullptr || size == 0 || m_data == nullptr || first < begin ||
+    if (data == nullptr || size == 0 || this->data() == nullptr || first < begin ||
         first - begin > m_size || size > m_size - (first - begin))
         return {};
     return RowBytes(m_buffer, data, size);
@@ -47,6 +47,8 @@ RowBytes RowBytes::Window(const uint8_t* data, size_t size) const {
 
 namespace {
 const std::string kNoAddress;
+// A call keeps hundreds of rows for its life: keep the row in the allocator's 96-byte class.
+static_assert(sizeof(void*) != 8 || sizeof(CPacketRow) <= 88);
 } // namespace
 
 const std::string& CPacketRow::SourceAddress() const {
@@ -69,6 +71,10 @@ void CPacketRow::StampNow() {
 int CPacketRows::Add(std::unique_ptr<CPacketRow> row) {
     if (!row)
         return -1;
+    // A call's list grows to hundreds of rows and keeps them for its life: growing by half
+    // rather than doubling leaves less unused room at the end.
+    if (m_rows.size() == m_rows.capacity())
+        m_rows.reserve(m_rows.size() + m_rows.size() / 2 + 4);
     m_rows.push_back(std::move(row));
     return static_cast<int>(GetCount() - 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/RowDescription.h"
 #include "core/Clock_Time.h"
 #include "core/InstanceCounters.h"
 
@@ -8,28 +9,44 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The bytes of a row. The rows made of one datagram (the frame, the transport's datagram, the
 // payload) are windows on the same captured bytes, which they share; a row made of other bytes
-// holds a copy of its own. Read-only once made.
+// holds a copy of its own. Read-only once made. The window is kept as an offset and a size
+// of 32 bits each (a frame is far smaller), which a call's hundreds of rows feel.
 class RowBytes {
 public:
     RowBytes() = default;
     // `data` points into `buffer` (the caller guarantees the window lies inside it).
     RowBytes(std::shared_ptr<const uint8_t[]> buffer, const uint8_t* data, size_t size)
-        : m_buffer(std::move(buffer)), m_data(m_buffer ? data : nullptr),
-          m_size(m_buffer ? size : 0) {}
+        : m_buffer(std::move(buffer)),
+          m_offset(m_buffer ? static_cast<uint32_t>(data - m_buffer.get()) : 0),
+          m_size(m_buffer ? static_cast<uint32_t>(size) : 0) {}
+
+    RowBytes(const RowBytes&) = default;
+    RowBytes& operator=(const RowBytes&) = default;
+    // A window moved from is empty.
+    RowBytes(RowBytes&& other) noexcept
+        : m_buffer(std::move(other.m_buffer)), m_offset(std::exchange(other.m_offset, 0)),
+          m_size(std::exchange(other.m_size, 0)) {}
+    RowBytes& operator=(RowBytes&& other) noexcept {
+        m_buffer = std::move(other.m_buffer);
+        m_offset = std::exchange(other.m_offset, 0);
+        m_size = std::exchange(other.m_size, 0);
+        return *this;
+    }
 
     // Replaces the window with a copy of [first, last).
     void assign(const uint8_t* first, const uint8_t* last);
 
-    const uint8_t* data() const { return m_data; }
+    const uint8_t* data() const { return m_buffer ? m_buffer.get() + m_offset : nullptr; }
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
-    const uint8_t* begin() const { return m_data; }
-    const uint8_t* end() const { return m_data + m_size; }
-    uint8_t operator[](size_t index) const { return m_data[index]; }
+    const uint8_t* begin() const { return data(); }
+    const uint8_t* end() const { return data() + m_size; }
+    uint8_t operator[](size_t index) const { return data()[index]; }
     // The part [data, data + size) of this window, sharing its buffer; empty when the bytes
     // lie elsewhere (anything but a part of the window is copied by whoever needs it).
     RowBytes Window(const uint8_t* data, size_t size) const;
@@ -42,8 +59,8 @@ public:
 
 private:
     std::shared_ptr<const uint8_t[]> m_buffer;
-    const uint8_t* m_data = nullptr;
-    size_t m_size = 0;
+    uint32_t m_offset = 0;
+    uint32_t m_size = 0;
 };
 
 // The two addresses a row names. The rows of a flow, and the rows a call makes of the flow's
@@ -65,20 +82,20 @@ public:
     static constexpr int kReplayAdapter = -1;
     static constexpr int kImportAdapter = -2;
 
-    // A call holds hundreds of rows: the numbers come first, in pairs, so that no padding
-    // pads them out.
+    // A call holds hundreds of rows: the numbers come first, packed so that no padding pads
+    // them out, and the row fits the allocator's 96-byte size class.
     int32_t sequenceNumber = 0;
     int32_t packetType = 0;
     int32_t timeOfDay = 0; // milliseconds since local midnight when the row was made
     int32_t adapterNumber = kUnsetAdapter;
-    int32_t sourcePort = 0;
-    int32_t destPort = 0;
+    uint16_t sourcePort = 0;
+    uint16_t destPort = 0;
     int64_t wallClockTime = 0; // calendar seconds when the row was made
     CClock_Time captureTime;
     RowBytes bytes;
     // Null for a row that names no addresses (both texts empty).
     std::shared_ptr<const RowAddresses> addresses;
-    std::string description;
+    RowDescription description;
 
     const std::string& SourceAddress() const;
     const std::string& DestAddress() const;

@@ -139,9 +139,8 @@ short UDPLayer(CPacket* packet, CAPO* flow) {
     // Bytes after the claimed length are padding, not payload.
     packet->Limit(claimed);
 
-    flow->AddPacket(packet->RowBytesOf(claimed), LAYER_UDP_DATA, "UDP", flow->GetSourceAddress(),
-                    sourcePort, flow->GetDestAddress(), destPort, packet->GetCaptureTime(),
-                    packet->GetAdapterIndex());
+    flow->AddDatagramRow(packet->RowBytesOf(claimed), LAYER_UDP_DATA, "UDP", sourcePort, destPort,
+                         packet->GetCaptureTime(), packet->GetAdapterIndex());
 
     const uint8_t* payload = packet->GetData() + kHeaderLength;
     if (flow->IsUntyped() && !Classify(*flow, payload, payloadLength))

@@ -27,8 +27,11 @@ short KeepWithoutCall(CPacket*, CAPO*) {
     return 1;
 }
 
-size_t TextBytes(const std::string& text) {
-    return text.capacity() > 15 ? text.capacity() + 1 : 0;
+// A shared description costs its rows nothing; a row's own one its string and text.
+size_t TextBytes(const RowDescription& text) {
+    if (text.empty() || text.IsShared())
+        return 0;
+    return sizeof(std::string) + (text.str().capacity() > 15 ? text.str().capacity() + 1 : 0);
 }
 
 // What the flow's rows and stream state take, heap blocks included (rough, without allocator

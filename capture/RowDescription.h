@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+// The description of a packet row ("IP Data", "UDP", "RTP Audio", "H.225 Setup", ...). A call
+// keeps hundreds of rows that name one of a few dozen texts: those point into one shared table
+// of texts, which costs a row one pointer instead of a string of its own. Longer texts, which
+// are mostly one message's own (a SIP request line), and texts that come once the table is full
+// are the row's own copy, so that no traffic can grow the table without end.
+class RowDescription {
+public:
+    RowDescription() = default;
+    RowDescription(const char* text) {
+        Assign(text != nullptr ? std::string_view(text) : std::string_view());
+    }
+    RowDescription(std::string_view text) { Assign(text); }
+    RowDescription(const std::string& text) { Assign(text); }
+    RowDescription(const RowDescription& other) { Assign(other.str()); }
+    RowDescription(RowDescription&& other) noexcept : m_text(other.m_text) { other.m_text = 0; }
+    RowDescription& operator=(const RowDescription& other) {
+        if (this != &other) {
+            Release();
+            Assign(other.str());
+        }
+        return *this;
+    }
+    RowDescription& operator=(RowDescription&& other) noexcept {
+        if (this != &other) {
+            Release();
+            m_text = other.m_text;
+            other.m_text = 0;
+        }
+        return *this;
+    }
+    ~RowDescription() { Release(); }
+
+    const std::string& str() const;
+    operator const std::string&() const { return str(); }
+    const char* c_str() const { return str().c_str(); }
+    bool empty() const { return str().empty(); }
+    size_t size() const { return str().size(); }
+
+    friend bool operator==(const RowDescription& text, std::string_view other) {
+        return text.str() == other;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const RowDescription& text) {
+        return out << text.str();
+    }
+
+    // The longest text the shared table takes, and how many texts it holds at most.
+    static constexpr size_t kMostSharedLength = 32;
+    static constexpr size_t kMostSharedTexts = 4096;
+    // Whether the text sits in the shared table (tests and the memory figures).
+    bool IsShared() const { return m_text != 0 && (m_text & kOwned) == 0; }
+
+private:
+    static constexpr uintptr_t kOwned = 1;
+    void Assign(std::string_view text);
+    void Release();
+
+    // A `const std::string*`: into the shared table, or the row's own when kOwned is set;
+    // 0 for the empty text.
+    uintptr_t m_text = 0;
+};
