@@ -151,9 +151,10 @@ int CEndpointList::Add(const std::string& key, const std::shared_ptr<CEndpoint>&
         std::unique_lock lock(m_lock, kLockTimeout);
         if (!lock.owns_lock())
             return 0;
-        if (!m_map.emplace(key, endpoint).second)
+        // One place per endpoint: its key and its place in the order are its own.
+        if (endpoint->m_list != nullptr || !m_map.emplace(key, endpoint).second)
             return 0;
-        m_order.push_back(endpoint);
+        endpoint->m_orderAt = m_order.insert(m_order.end(), endpoint);
         endpoint->m_key = key;
         endpoint->m_list = this;
     }
@@ -175,7 +176,8 @@ int CEndpointList::Remove(const std::string& key) {
         }
         endpoint = found->second;
         m_map.erase(found);
-        m_order.remove(endpoint);
+        if (endpoint->m_list == this)
+            m_order.erase(endpoint->m_orderAt);
         m_top.erase(std::remove(m_top.begin(), m_top.end(), endpoint), m_top.end());
         endpoint->m_list = nullptr;
     }
@@ -212,11 +214,9 @@ bool CEndpointList::Touch(CEndpoint* endpoint) {
     std::unique_lock lock(m_lock, kLockTimeout);
     if (!lock.owns_lock())
         return false;
-    auto found = std::find_if(m_order.begin(), m_order.end(),
-                              [endpoint](const auto& entry) { return entry.get() == endpoint; });
-    if (found == m_order.end())
+    if (endpoint->m_list != this)
         return false;
-    m_order.splice(m_order.end(), m_order, found);
+    m_order.splice(m_order.end(), m_order, endpoint->m_orderAt);
     return true;
 }
 

@@ -88,6 +88,9 @@ private:
     void AddHistory(CVoIPCall& call);
 
     CEndpointList* m_list = nullptr; // the list holding it, set while it stands there
+    // Its place in that list's activity order (by the list's lock), so that a touch or a
+    // removal never walks the list.
+    std::list<std::shared_ptr<CEndpoint>>::iterator m_orderAt;
     const CVoIPCall* m_call = nullptr;
     std::string m_key;
     std::string m_address;

@@ -39,6 +39,18 @@ if(VANTORA_FUZZ)
     target_link_options(vantora_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The allocator of the programs (vantora, the replay tool): jemalloc. The IP thread makes and
+# drops the objects of thousands of calls a second while other threads let them go; glibc's
+# malloc spends much of that thread's time in its free lists and grows its heap page by page,
+# jemalloc's per-thread caches do not. The sanitizer and fuzz builds keep the allocator of their
+# runtime, which must see every allocation.
+add_library(vantora_allocator INTERFACE)
+if(NOT VANTORA_SANITIZE AND NOT VANTORA_TSAN AND NOT VANTORA_FUZZ)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET GLOBAL jemalloc)
+    target_link_libraries(vantora_allocator INTERFACE PkgConfig::JEMALLOC)
+endif()
+
 # vantora_add_library(<name> [DEPS <targets>...])
 # Builds the static library vantora_<name> from every .cpp of the calling folder (not of its
 # subfolders, which are libraries of their own).

@@ -131,6 +131,27 @@ if python3 "$source_dir/scripts/make-calls-pcap" -c 30 -a 30 -d 2 -p 60 "$work/c
 else
     fail "make-calls-pcap: $(cat "$work/err")"
 fi
+# More parties than the endpoint list holds (1,024 by default), few of them in a call at once:
+# the oldest idle endpoints make room and leave their Endpoint Summary rows then, the others at
+# the end. Every party of the 600 calls has exactly one row, with its one call.
+if python3 "$source_dir/scripts/make-calls-pcap" -c 600 -a 40 -d 1 -p 60 "$work/parties.pcap" \
+    > /dev/null 2> "$work/err"; then
+    mkdir -p "$work/parties"
+    if "$replay" --reports "$work/parties" --report-format 2 "$work/parties.pcap" \
+        > "$work/out" 2> "$work/err"; then
+        rows=$(tail -n +2 "$work/parties/Reports/EndpointSummary.txt" | tr -d '\r')
+        count=$(printf '%s\n' "$rows" | grep -c .)
+        unique=$(printf '%s\n' "$rows" | cut -f1 | sort -u | grep -cE '^(caller|callee)[0-9]+$')
+        single=$(printf '%s\n' "$rows" | awk -F'\t' '$7 + $8 == 1' | grep -c .)
+        [ "$count" = 1200 ] && [ "$unique" = 1200 ] && [ "$single" = 1200 ] ||
+            fail "endpoints beyond the list's limit: $count rows, $unique parties, $single with one call"
+    else
+        fail "endpoints beyond the list's limit: exit $? ($(cat "$work/err"))"
+    fi
+else
+    fail "make-calls-pcap (parties): $(cat "$work/err")"
+fi
+
 for bad in 0 -5 abc 12x 1000000000 ""; do
     "$replay" --max-calls "$bad" "$work/calls.pcap" > /dev/null 2>&1
     [ $? -eq 2 ] || fail "--max-calls '$bad': exit not 2"

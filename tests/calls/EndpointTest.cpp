@@ -82,6 +82,29 @@ TEST_F(EndpointTest, AttachingMovesAnEndpointToTheNewestEnd) {
     EXPECT_EQ(loose.Attach(call.get()), 0);
 }
 
+TEST_F(EndpointTest, RemovingAndAttachingKeepTheOrderOfTheOthers) {
+    CEndpointList list;
+    for (const char* key : {"a", "b", "c", "d"})
+        list.Add(key, std::make_shared<CEndpoint>(), nullptr);
+    auto call = Call(1);
+    EXPECT_EQ(list.Remove("b"), 1);
+    EXPECT_EQ(list.Find("c")->Attach(call.get()), 1);
+    EXPECT_EQ(list.Find("a")->Attach(call.get()), 1);
+    EXPECT_EQ(Keys(list.GetOrder()), (std::vector<std::string>{"d", "c", "a"}));
+    EXPECT_EQ(list.Remove("a"), 1);
+    EXPECT_EQ(list.Remove("a"), 0);
+    EXPECT_EQ(Keys(list.GetOrder()), (std::vector<std::string>{"d", "c"}));
+
+    // A listed endpoint takes no second key; a removed one can come back.
+    auto d = list.Find("d");
+    EXPECT_EQ(list.Add("d2", d, nullptr), 0);
+    EXPECT_EQ(list.Remove("d"), 1);
+    EXPECT_EQ(d->Attach(call.get()), 0);
+    EXPECT_EQ(list.Add("d2", d, nullptr), 1);
+    EXPECT_EQ(Keys(list.GetOrder()), (std::vector<std::string>{"c", "d2"}));
+    EXPECT_EQ(list.GetCount(), 2u);
+}
+
 TEST_F(EndpointTest, TheHistoryKeepsOnlyTheNewestCalls) {
     Configuration.SetEPHistorySize(3);
     CEndpointList list;
