@@ -6,24 +6,15 @@
 #include "reports/CallSummaryReportFile.h"
 #include "reports/QoSCompareReportRow.h"
 #include "reports/ReportFormat.h"
+#include "tests/kit/FuzzFiles.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
-
-std::string ReportPath() {
-    char name[] = "/tmp/vantora-fuzz-summary-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0)
-        close(fd);
-    return name;
-}
 
 void CheckRow(CCallSummary& summary) {
     const CQoSCompareReportRow::SideFigures side = CQoSCompareReportRow::FiguresOf(summary);
@@ -42,13 +33,7 @@ void CheckRow(CCallSummary& summary) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = ReportPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-
+    const std::string path = testkit::FuzzFolder::Write("CallSummary.txt", data, size);
     int64_t skipped = 0;
     std::string error;
     ReadCallSummaryReport(path, CheckRow, skipped, error);
