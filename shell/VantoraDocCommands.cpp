@@ -16,6 +16,7 @@
 #include "platform/UserPrompt.h"
 #include "reports/ReportManager.h"
 #include "shell/GlobalObjects.h"
+#include "shell/QueueDrain.h"
 
 #include <filesystem>
 #include <thread>
@@ -84,16 +85,10 @@ void DrainOnClose(const Queue& queue, const char* logLine, const char* question,
         return;
     if (raise)
         raise();
-    size_t last = queue.GetCount();
-    int stalled = 0;
-    while (!queue.IsEmpty() && stalled < kStalledRounds) {
+    const bool drained = WaitWhileQueueMoves(queue, kWaitPause, kStalledRounds, [&] {
         LogInfo(logLine, static_cast<int>(queue.GetCount()));
-        std::this_thread::sleep_for(kWaitPause);
-        const size_t now = queue.GetCount();
-        stalled = now < last ? 0 : stalled + 1;
-        last = now;
-    }
-    if (!queue.IsEmpty())
+    });
+    if (!drained)
         LogWarning("CanCloseFrame: %d entries did not leave in %d seconds; the close goes on.",
                    static_cast<int>(queue.GetCount()), kStalledRounds);
 }

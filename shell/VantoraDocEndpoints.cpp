@@ -7,9 +7,9 @@
 #include "core/Log.h"
 #include "reports/ReportManager.h"
 #include "shell/AppGlobals.h"
+#include "shell/QueueDrain.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -19,21 +19,6 @@ constexpr auto kServedPause = 100ms;
 // Rounds without a single item leaving the queue: a Queue Writer thread that is stuck cannot
 // hang the close.
 constexpr int kStalledRounds = 20;
-
-// Waits as long as the Queue Writer thread keeps taking items, until the queue is empty.
-void WaitWhileQueueMoves(const CActionQueue& queue) {
-    size_t last = queue.GetCount();
-    int stalled = 0;
-    while (!queue.IsEmpty() && stalled < kStalledRounds) {
-        std::this_thread::sleep_for(kServedPause);
-        const size_t now = queue.GetCount();
-        stalled = now < last ? 0 : stalled + 1;
-        last = now;
-    }
-    if (!queue.IsEmpty())
-        LogWarning("CanCloseFrame: %d report items were not written; the close goes on.",
-                   static_cast<int>(queue.GetCount()));
-}
 
 } // namespace
 
@@ -53,5 +38,7 @@ void CVantoraDoc::CloseEndpointReport() {
     LocalReports().QueueCloseEndpointReport();
     // The rows and the trailer are written before the process ends: the report manager would
     // otherwise end the file itself, and the queued rows would be lost.
-    WaitWhileQueueMoves(g_ActionQueue);
+    if (!WaitWhileQueueMoves(g_ActionQueue, kServedPause, kStalledRounds, [] {}))
+        LogWarning("CanCloseFrame: %d report items were not written; the close goes on.",
+                   static_cast<int>(g_ActionQueue.GetCount()));
 }
