@@ -75,6 +75,18 @@ protected:
         g_ReplayMode.store(false);
     }
 
+    // A live run on loopback that captures only UDP to `port`, its session rows timed by `clock`.
+    void PrepareLiveSession(int port, ManualClock& clock) {
+        g_ReplayMode.store(false);
+        Configuration.Load(std::string(), 1, dir.Path().string());
+        Configuration.ClearNetworkAdapters();
+        Configuration.AddNetworkAdapter("lo");
+        Configuration.SetPacketFilter("udp port " + std::to_string(port));
+        CaptureMode = CAPTURE_MODE_ANALYZE;
+        doc.SetSessionReportClock(clock);
+        g_LocalReports.SetOverwritePrompt(false);
+    }
+
     void Enable(std::initializer_list<ReportKind> kinds, int format = kReportFormatText) {
         for (ReportKind kind : kinds) {
             g_LocalReports.SetReportEnabled(kind, true);
@@ -240,15 +252,8 @@ TEST_F(ReportRunTest, CallTraceQuestionAndItsWarning) {
 TEST_F(ReportRunTest, LiveRunWritesASessionRowEveryIntervalAndALastOneAtStop) {
     if (!testkit::CanCaptureLoopback())
         GTEST_SKIP() << "no capture permission on lo";
-    g_ReplayMode.store(false);
-    Configuration.Load(std::string(), 1, dir.Path().string());
-    Configuration.ClearNetworkAdapters();
-    Configuration.AddNetworkAdapter("lo");
-    Configuration.SetPacketFilter("udp port 47125");
-    CaptureMode = CAPTURE_MODE_ANALYZE;
     ManualClock clock;
-    doc.SetSessionReportClock(clock);
-    g_LocalReports.SetOverwritePrompt(false);
+    PrepareLiveSession(47125, clock);
     Enable({ReportKind::SessionSummary});
 
     ASSERT_EQ(doc.StartAnalyzer(), 1);
@@ -364,16 +369,9 @@ TEST_F(EndpointReportRunTest, StartUpOpensOnlyASelectedAndClosedFile) {
 TEST_F(ReportRunTest, LiveSessionRowsCountFromTheStartNotFromTheFirstFrame) {
     if (!testkit::CanCaptureLoopback())
         GTEST_SKIP() << "no capture permission on lo";
-    g_ReplayMode.store(false);
-    Configuration.Load(std::string(), 1, dir.Path().string());
-    Configuration.ClearNetworkAdapters();
-    Configuration.AddNetworkAdapter("lo");
     const int port = testkit::FreeLoopbackUdpPort();
-    Configuration.SetPacketFilter("udp port " + std::to_string(port));
-    CaptureMode = CAPTURE_MODE_ANALYZE;
     ManualClock clock;
-    doc.SetSessionReportClock(clock);
-    g_LocalReports.SetOverwritePrompt(false);
+    PrepareLiveSession(port, clock);
     Enable({ReportKind::SessionSummary}, kReportFormatTab);
 
     ASSERT_EQ(doc.StartAnalyzer(), 1);
