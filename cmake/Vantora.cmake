@@ -43,9 +43,11 @@ endif()
 # drops the objects of thousands of calls a second while other threads let them go; glibc's
 # malloc spends much of that thread's time in its free lists and grows its heap page by page,
 # jemalloc's per-thread caches do not. The sanitizer and fuzz builds keep the allocator of their
-# runtime, which must see every allocation.
+# runtime, which must see every allocation; so does a build for a heap profiler (heaptrack finds
+# only the C library's malloc): -DVANTORA_SYSTEM_MALLOC=ON.
+option(VANTORA_SYSTEM_MALLOC "Link the programs with the C library's malloc" OFF)
 add_library(vantora_allocator INTERFACE)
-if(NOT VANTORA_SANITIZE AND NOT VANTORA_TSAN AND NOT VANTORA_FUZZ)
+if(NOT VANTORA_SANITIZE AND NOT VANTORA_TSAN AND NOT VANTORA_FUZZ AND NOT VANTORA_SYSTEM_MALLOC)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET GLOBAL jemalloc)
     target_link_libraries(vantora_allocator INTERFACE PkgConfig::JEMALLOC)
