@@ -118,7 +118,7 @@ std::string UriHost(std::string_view uri, bool& hasAt) {
 
 std::string_view FirstLine(std::string_view text) {
     text = siptext::TrimLeft(text);
-    return siptext::TrimRight(text.substr(0, text.find_first_of("\r\n")));
+    return siptext::TrimRight(text.substr(0, siptext::FindLineBreak(text)));
 }
 
 // A request line ends with its SIP version, a status line starts with it.
