@@ -51,6 +51,9 @@ if(NOT VANTORA_SANITIZE AND NOT VANTORA_TSAN AND NOT VANTORA_FUZZ AND NOT VANTOR
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(JEMALLOC REQUIRED IMPORTED_TARGET GLOBAL jemalloc)
     target_link_libraries(vantora_allocator INTERFACE PkgConfig::JEMALLOC)
+    # Its settings go into each program itself, where jemalloc looks for them.
+    target_sources(vantora_allocator INTERFACE
+                   ${PROJECT_SOURCE_DIR}/cmake/allocator/AllocatorSettings.cpp)
 endif()
 
 # vantora_add_library(<name> [DEPS <targets>...])

@@ -45,7 +45,7 @@ std::string HideCredentials(std::string_view text) {
         if (continuation)
             continue;
         shown.append(line.substr(0, line.find(':') + 1)).append(" ").append(kHidden);
-        const std::size_t lineEnd = line.find_first_of("\r\n");
+        const std::size_t lineEnd = siptext::FindLineBreak(line);
         if (lineEnd != std::string_view::npos)
             shown.append(line.substr(lineEnd));
     }

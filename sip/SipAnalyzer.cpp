@@ -18,7 +18,6 @@
 #include "core/TrafficLog.h"
 #include "core/ViewMessages.h"
 #include "platform/MessageBus.h"
-#include "platform/StrFormat.h"
 #include "sip/SdpReader.h"
 #include "sip/SipEndedDialogs.h"
 #include "sip/SipMessage.h"
@@ -64,12 +63,17 @@ std::string HostOf(CSipMessage& message, int lineType) {
 MessageTexts ReadTexts(CSipMessage& message, const CAPO& flow) {
     MessageTexts texts;
     const bool request = message.IsKind(MESSAGE_KIND_REQUEST);
+    // "<method> Request" or "<method> <code> <reason>", put together without printf: every
+    // message of every call is summed up so.
+    texts.summary = message.GetMethodName();
     if (request) {
-        texts.summary = StrFormat("%s Request", message.GetMethodName());
+        texts.summary += " Request";
     } else {
         const char* reason = message.GetResponseText();
-        texts.summary = StrFormat("%s %d %s", message.GetMethodName(), message.GetResponseCode(),
-                                  reason != nullptr ? reason : "");
+        texts.summary.append(" ")
+            .append(std::to_string(message.GetResponseCode()))
+            .append(" ")
+            .append(reason != nullptr ? reason : "");
     }
     texts.callId = message.GetCallID();
     texts.cseq = message.GetCSeqNumber();
@@ -118,7 +122,7 @@ std::string UriHost(std::string_view uri, bool& hasAt) {
 
 std::string_view FirstLine(std::string_view text) {
     text = siptext::TrimLeft(text);
-    return siptext::TrimRight(text.substr(0, text.find_first_of("\r\n")));
+    return siptext::TrimRight(text.substr(0, siptext::FindLineBreak(text)));
 }
 
 // A request line ends with its SIP version, a status line starts with it.

@@ -100,7 +100,7 @@ bool ReportsCompactName(int lineType) {
 // Takes one physical line off `rest`: the text before the first line break, which may be
 // CR LF, a lone CR or a lone LF. `broken` tells whether a break was found.
 std::string_view TakePiece(std::string_view& rest, bool& broken) {
-    const std::size_t at = rest.find_first_of("\r\n");
+    const std::size_t at = siptext::FindLineBreak(rest);
     if (at == std::string_view::npos) {
         broken = false;
         std::string_view piece = rest;

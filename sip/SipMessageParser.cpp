@@ -1,10 +1,10 @@
 #include "sip/SipMessageParser.h"
 
 #include "core/Log.h"
+#include "core/TrafficLog.h"
 #include "sip/AuthLines.h"
 #include "sip/SipMethodMessages.h"
 #include "sip/SipText.h"
-#include "core/TrafficLog.h"
 
 #include <array>
 
@@ -35,15 +35,20 @@ constexpr std::array<MethodName, 14> kMethodOrder = {{
 
 constexpr std::size_t kMaxMethodText = 1023;
 
-// The index of the first "cseq:" in `text`, without regard to case.
+// The index of the first "cseq:" in `text`, without regard to case. Every "cseq:" ends in a
+// colon, so the colons are the places to look: a message has a few dozen of them, and the
+// search between them runs at full width.
 std::size_t FindCSeq(std::string_view text) {
-    constexpr std::string_view kKey = "cseq:";
-    if (text.size() < kKey.size())
-        return std::string_view::npos;
-    for (std::size_t i = 0; i + kKey.size() <= text.size(); ++i) {
-        if ((text[i] == 'c' || text[i] == 'C') &&
-            siptext::EqualsNoCase(text.substr(i, kKey.size()), kKey))
-            return i;
+    constexpr std::string_view kName = "cseq";
+    std::size_t colon = kName.size();
+    while (colon < text.size()) {
+        colon = text.find(':', colon);
+        if (colon == std::string_view::npos)
+            break;
+        const std::size_t start = colon - kName.size();
+        if (siptext::EqualsNoCase(text.substr(start, kName.size()), kName))
+            return start;
+        ++colon;
     }
     return std::string_view::npos;
 }
@@ -64,7 +69,7 @@ int CSipMessageParser::ClassifyMethod(std::string_view text) {
     if (start >= text.size())
         return METHOD_UNKNOWN;
     std::string_view method = text.substr(start, kMaxMethodText);
-    method = method.substr(0, method.find_first_of("\r\n"));
+    method = method.substr(0, siptext::FindLineBreak(method));
     for (const MethodName& entry : kMethodOrder) {
         if (method.starts_with(entry.name))
             return entry.method;

@@ -1,5 +1,7 @@
 #include "sip/SipText.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace siptext {
@@ -20,6 +22,26 @@ std::string_view TrimRight(std::string_view text) {
 
 std::string_view Trim(std::string_view text) {
     return TrimRight(TrimLeft(text));
+}
+
+std::size_t FindLineBreak(std::string_view text) {
+    // Window by window, so that the work stays in proportion to the distance to the break,
+    // whatever follows it (a text of bare CRs would otherwise have its LF search run to the end
+    // for every line).
+    constexpr std::size_t kWindow = 256;
+    for (std::size_t at = 0; at < text.size(); at += kWindow) {
+        const std::size_t size = std::min(kWindow, text.size() - at);
+        const char* window = text.data() + at;
+        const auto* lf = static_cast<const char*>(std::memchr(window, '\n', size));
+        const std::size_t lfAt = lf != nullptr ? static_cast<std::size_t>(lf - window) : size;
+        // A CR counts only before the LF; most lines end in CR LF, so this search is short.
+        const auto* cr = static_cast<const char*>(std::memchr(window, '\r', lfAt));
+        if (cr != nullptr)
+            return at + static_cast<std::size_t>(cr - window);
+        if (lf != nullptr)
+            return at + lfAt;
+    }
+    return std::string_view::npos;
 }
 
 char ToLower(char c) {

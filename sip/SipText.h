@@ -20,6 +20,11 @@ std::string_view TrimLeft(std::string_view text);
 std::string_view TrimRight(std::string_view text);
 std::string_view Trim(std::string_view text);
 
+// The index of the first CR or LF of `text`; npos without one. Every line of every message
+// goes through here: the standard find_first_of("\r\n") looks each character up in the set
+// with a call of its own, this searches the text for each of the two at full width.
+std::size_t FindLineBreak(std::string_view text);
+
 char ToLower(char c);
 std::string ToLower(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);

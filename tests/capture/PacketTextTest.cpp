@@ -2,6 +2,7 @@
 
 #include "capture/PerformanceClock.h"
 #include "core/Clock_Time.h"
+#include "platform/StrFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,21 @@ TEST(PacketTextTest, AddressHelpers) {
     char small[5];
     FormatIPAddressToBuffer(0x0A010203, small, sizeof small);
     EXPECT_STREQ(small, "10.1");
+}
+
+// Every byte value, in every place, is written as the printf formats wrote it.
+TEST(PacketTextTest, AddressHelpersWriteEveryByteAsPrintfDoes) {
+    for (unsigned v = 0; v < 256; ++v) {
+        const auto b = static_cast<uint8_t>(v);
+        const auto c = static_cast<uint8_t>(255 - v);
+        const uint8_t mac[] = {b, c, b, 0, 0xFF, c};
+        EXPECT_EQ(FormatMACAddress(mac),
+                  StrFormat("%02X%02X%02X%02X%02X%02X", b, c, b, 0, 0xFF, c));
+        const uint8_t ip[] = {b, c, 0, b};
+        EXPECT_EQ(FormatIPAddressBytes(ip), StrFormat("%d.%d.%d.%d", b, c, 0, b));
+        const uint32_t address = (uint32_t{c} << 24) | (uint32_t{b} << 16) | (uint32_t{c} << 8) | b;
+        EXPECT_EQ(FormatIPAddress(address), StrFormat("%d.%d.%d.%d", c, b, c, b));
+    }
 }
 
 TEST(PacketTextTest, ParseIPAddress) {

@@ -99,6 +99,15 @@ TEST(SipMessageParser, ClassifyMethod) {
         {"CSeq: 2 SUBSCRIBE", METHOD_SUBSCRIBE},
         {"CSeq: 2 PUBLISH", METHOD_UNKNOWN},
         {"CSeq: 2 INVITEX", METHOD_INVITE}, // the start of the name decides
+        // The first "cseq:" anywhere in the text counts, after other colons or inside a line.
+        {"Via: sip:a:5060\r\nTo: <sip:b>\r\nCSeq: 3 BYE\r\nCSeq: 4 ACK", METHOD_BYE},
+        {"X-Note: cseq: 5 INFO\r\nCSeq: 6 ACK", METHOD_INFO},
+        {"Xcseq: 7 UPDATE", METHOD_UPDATE},
+        {":cseq", METHOD_UNKNOWN},
+        {"seq: 1 BYE", METHOD_UNKNOWN},
+        {"cseq", METHOD_UNKNOWN},
+        {"cseq: 1 ACK\r\n", METHOD_ACK},
+        {"", METHOD_UNKNOWN},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CSipMessageParser::ClassifyMethod(c.text), c.method) << c.text;
