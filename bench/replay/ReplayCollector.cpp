@@ -1,6 +1,7 @@
 #include "bench/replay/ReplayCollector.h"
 
 #include "bench/replay/ReplayReport.h"
+#include "bench/replay/ReplaySummaryFile.h"
 
 #include "calls/VoIPCall.h"
 #include "core/ViewMessages.h"
@@ -47,7 +48,7 @@ int64_t StartKey(const CVoIPCall& call) {
 
 } // namespace
 
-CReplayCollector::CReplayCollector() = default;
+CReplayCollector::CReplayCollector() : m_summaryFile(std::make_unique<CReplaySummaryFile>()) {}
 CReplayCollector::~CReplayCollector() = default;
 
 void CReplayCollector::Deliver(ViewMessage message) {
@@ -102,8 +103,8 @@ size_t CReplayCollector::SweepLetGo() {
         summaries.push_back(SummarizeCall(entry, m_detailTexts));
     }
     std::lock_guard lock(m_lock);
-    m_summaries.insert(m_summaries.end(), std::make_move_iterator(summaries.begin()),
-                       std::make_move_iterator(summaries.end()));
+    for (const ReplayCallSummary& summary : summaries)
+        m_summaries.push_back(m_summaryFile->Append(summary));
     return letGo.size();
 }
 
@@ -148,26 +149,31 @@ std::vector<ReplayCallEntry> CReplayCollector::Registrations() const {
     return Sorted(true);
 }
 
-std::vector<ReplayCallSummary> CReplayCollector::Summaries(bool registrations) const {
-    std::vector<ReplayCallSummary> summaries;
+ReplaySummaryList CReplayCollector::Summaries(bool registrations) const {
+    std::vector<ReplayCallSummary> held;
     for (const ReplayCallEntry& entry : Sorted(registrations))
-        summaries.push_back(SummarizeCall(entry, m_detailTexts));
+        held.push_back(SummarizeCall(entry, m_detailTexts));
+    std::vector<CReplaySummaryFile::Record> written;
     {
         std::lock_guard lock(m_lock);
-        for (const ReplayCallSummary& summary : m_summaries)
-            if (summary.registration == registrations)
-                summaries.push_back(summary);
+        for (const CReplaySummaryFile::Record& record : m_summaries)
+            if (record.registration == registrations)
+                written.push_back(record);
     }
-    SortSummaries(summaries);
-    return summaries;
+    return ReplaySummaryList(std::move(held), std::move(written), m_summaryFile.get());
 }
 
-std::vector<ReplayCallSummary> CReplayCollector::CallSummaries() const {
+ReplaySummaryList CReplayCollector::CallSummaries() const {
     return Summaries(false);
 }
 
-std::vector<ReplayCallSummary> CReplayCollector::RegistrationSummaries() const {
+ReplaySummaryList CReplayCollector::RegistrationSummaries() const {
     return Summaries(true);
+}
+
+bool CReplayCollector::SummariesWhole() const {
+    std::lock_guard lock(m_lock);
+    return m_summaryFile->IsWhole();
 }
 
 std::vector<std::shared_ptr<CRTP_Media_Channel>> CReplayCollector::RogueStreams() const {

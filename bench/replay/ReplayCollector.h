@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/replay/ReplaySummaryFile.h"
 #include "platform/MessageBus.h"
 
 #include <cstdint>
@@ -24,13 +25,12 @@ struct ReplayCallEntry {
     std::set<std::string> rtcpKeys;
 };
 
-struct ReplayCallSummary;
-
 // Stands where the main view stands in the program: receives what the analyzer posts and keeps
 // every call and registration it announced, so that the replay can list them at the end (the
 // call lists themselves forget a call once it completes). Once the analyzer has let a call go
 // (the collector holds its last reference, so nothing can change it any more), the collector
-// keeps only the call's summary lines: a long replay does not keep every call it saw.
+// keeps only the call's summary lines, in a temporary file: a long replay does not keep every
+// call it saw, nor their lines, in memory.
 //
 // Threads: Deliver runs on the posting thread (the IP thread, a connection timer) and only takes
 // a short lock; SweepLetGo runs on a thread of the replay's own, as the view's thread lets calls
@@ -46,9 +46,12 @@ public:
     // arrival.
     std::vector<ReplayCallEntry> Calls() const;
     std::vector<ReplayCallEntry> Registrations() const;
-    // Every call (or registration) announced, let go or held, as summaries in the lists' order.
-    std::vector<ReplayCallSummary> CallSummaries() const;
-    std::vector<ReplayCallSummary> RegistrationSummaries() const;
+    // Every call (or registration) announced, let go or held, as summaries in the lists' order;
+    // the lists read the summary file, which lives as long as the collector.
+    ReplaySummaryList CallSummaries() const;
+    ReplaySummaryList RegistrationSummaries() const;
+    // False when a summary could not be written: the lists then lack it.
+    bool SummariesWhole() const;
     // Summarizes the calls the analyzer has let go and drops them. Returns how many it dropped.
     size_t SweepLetGo();
     // Every rogue stream the analyzer listed, ordered by addresses and start.
@@ -61,14 +64,15 @@ public:
 
 private:
     std::vector<ReplayCallEntry> Sorted(bool registrations) const;
-    std::vector<ReplayCallSummary> Summaries(bool registrations) const;
+    ReplaySummaryList Summaries(bool registrations) const;
 
     bool m_detailTexts = false;
     mutable std::mutex m_lock;
     // The held calls by address; an entry is dropped from both when its call is summarized.
     std::unordered_map<const CVoIPCall*, ReplayCallEntry> m_entries; // guarded by m_lock
     uint64_t m_arrivals = 0;                                         // guarded by m_lock
-    std::vector<ReplayCallSummary> m_summaries;                      // guarded by m_lock
+    std::unique_ptr<CReplaySummaryFile> m_summaryFile;               // guarded by m_lock
+    std::vector<CReplaySummaryFile::Record> m_summaries;             // guarded by m_lock
     std::unordered_map<unsigned, uint64_t> m_counts;                 // guarded by m_lock
     std::vector<std::shared_ptr<CRTP_Media_Channel>> m_rogues;       // guarded by m_lock
 };

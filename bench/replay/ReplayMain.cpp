@@ -283,9 +283,8 @@ using DetailTextFile = std::unique_ptr<std::FILE, FileCloser>;
 
 // Writes the detail texts and closes the file; false, said on stderr, when they are not written
 // whole.
-bool WriteDetailTexts(DetailTextFile file, const std::string& path,
-                      const std::vector<ReplayCallSummary>& calls,
-                      const std::vector<ReplayCallSummary>& registrations) {
+bool WriteDetailTexts(DetailTextFile file, const std::string& path, const ReplaySummaryList& calls,
+                      const ReplaySummaryList& registrations) {
     PrintDetailTextSummaries(file.get(), calls, registrations);
     const bool written = std::ferror(file.get()) == 0;
     if (std::fclose(file.release()) != 0 || !written) {
@@ -440,8 +439,8 @@ int main(int argc, char** argv) {
     }
     comparison.PrintFigures(stdout);
     if (!options.figuresOnly || detailTexts) {
-        const std::vector<ReplayCallSummary> calls = collector->CallSummaries();
-        const std::vector<ReplayCallSummary> registrations = collector->RegistrationSummaries();
+        const ReplaySummaryList calls = collector->CallSummaries();
+        const ReplaySummaryList registrations = collector->RegistrationSummaries();
         if (!options.figuresOnly) {
             PrintCallSummaries(stdout, calls);
             PrintRegistrationSummaries(stdout, registrations);
@@ -450,6 +449,11 @@ int main(int argc, char** argv) {
         if (detailTexts &&
             !WriteDetailTexts(std::move(detailTexts), options.detailTexts, calls, registrations))
             return 1;
+        if (!collector->SummariesWhole() || calls.GetUnread() + registrations.GetUnread() > 0) {
+            std::fprintf(stderr, "replay: the lines of some calls that ended could not be kept in "
+                                 "the temporary file: the lists lack them\n");
+            return 1;
+        }
     }
     StopVoiceQuality();
     CloseLogFile();

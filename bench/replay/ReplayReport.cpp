@@ -4,6 +4,7 @@
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
 #include "bench/replay/ReplayDetailTexts.h"
+#include "bench/replay/ReplaySummaryFile.h"
 #include "calls/MediaKeys.h"
 #include "calls/QualityRollup.h"
 #include "calls/SkinnyCall.h"
@@ -272,13 +273,11 @@ void PrintRogueStreamLines(const std::vector<std::shared_ptr<CRTP_Media_Channel>
             StreamLine(*stream, stream->IsVideo() ? "rogue-video" : "rogue-audio", "-"));
 }
 
-void PrintStreamSection(std::FILE* out, const std::vector<const std::string*>& lines) {
-    std::fprintf(out, "# media streams: %zu\n", lines.size());
+void PrintStreamHeader(std::FILE* out, size_t count) {
+    std::fprintf(out, "# media streams: %zu\n", count);
     std::fprintf(out, "# stream\tcall-id\tside\tsource\tdestination\tssrc\tcodec\tpackets\tlost"
                       "\tmax-delta\tmean-jitter\tmax-jitter\tlistening-r\tlistening-mos"
                       "\tconversational-r\tconversational-mos\n");
-    for (const std::string* line : lines)
-        std::fputs(line->c_str(), out);
 }
 
 void PrintCallsHeader(std::FILE* out, size_t count) {
@@ -330,10 +329,9 @@ void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls
     for (const ReplayCallEntry& entry : calls)
         AddStreamLines(entry, lines);
     PrintRogueStreamLines(rogues, lines);
-    std::vector<const std::string*> shown;
+    PrintStreamHeader(out, lines.size());
     for (const std::string& line : lines)
-        shown.push_back(&line);
-    PrintStreamSection(out, shown);
+        std::fputs(line.c_str(), out);
 
     std::vector<std::string> quality;
     for (const ReplayCallEntry& entry : calls)
@@ -364,62 +362,48 @@ ReplayCallSummary SummarizeCall(const ReplayCallEntry& entry, bool detailTexts) 
     return summary;
 }
 
-void SortSummaries(std::vector<ReplayCallSummary>& summaries) {
-    std::sort(summaries.begin(), summaries.end(),
-              [](const ReplayCallSummary& a, const ReplayCallSummary& b) {
-                  return std::tie(a.start, a.identifier, a.arrival) <
-                         std::tie(b.start, b.identifier, b.arrival);
-              });
-}
-
-void PrintCallSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls) {
+void PrintCallSummaries(std::FILE* out, const ReplaySummaryList& calls) {
     PrintCallsHeader(out, calls.size());
-    for (const ReplayCallSummary& call : calls)
-        std::fputs(call.line.c_str(), out);
+    calls.ForEach([&](const ReplayCallSummary& call) { std::fputs(call.line.c_str(), out); });
 }
 
-void PrintRegistrationSummaries(std::FILE* out,
-                                const std::vector<ReplayCallSummary>& registrations) {
+void PrintRegistrationSummaries(std::FILE* out, const ReplaySummaryList& registrations) {
     PrintRegistrationsHeader(out, registrations.size());
-    for (const ReplayCallSummary& registration : registrations)
-        std::fputs(registration.line.c_str(), out);
+    registrations.ForEach(
+        [&](const ReplayCallSummary& registration) { std::fputs(registration.line.c_str(), out); });
 }
 
-void PrintDetailTextSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls,
-                              const std::vector<ReplayCallSummary>& registrations) {
+void PrintDetailTextSummaries(std::FILE* out, const ReplaySummaryList& calls,
+                              const ReplaySummaryList& registrations) {
     std::fprintf(out, "# detail texts: %zu calls, %zu registrations\n", calls.size(),
                  registrations.size());
-    for (const auto* list : {&calls, &registrations}) {
-        for (const ReplayCallSummary& summary : *list)
+    for (const ReplaySummaryList* list : {&calls, &registrations})
+        list->ForEach([&](const ReplayCallSummary& summary) {
             std::fputs(summary.detailTexts.c_str(), out);
-    }
+        });
 }
 
-void PrintMediaStreamSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls,
+void PrintMediaStreamSummaries(std::FILE* out, const ReplaySummaryList& calls,
                                const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues) {
-    size_t keys = 0;
-    for (const ReplayCallSummary& call : calls)
-        keys += call.mediaKeys.size();
-    PrintMediaKeysHeader(out, keys);
-    for (const ReplayCallSummary& call : calls)
+    PrintMediaKeysHeader(out, calls.MediaKeyCount());
+    calls.ForEach([&](const ReplayCallSummary& call) {
         for (const std::string& line : call.mediaKeys)
             std::fputs(line.c_str(), out);
+    });
 
     std::vector<std::string> rogueLines;
     PrintRogueStreamLines(rogues, rogueLines);
-    std::vector<const std::string*> shown;
-    for (const ReplayCallSummary& call : calls)
+    PrintStreamHeader(out, calls.StreamCount() + rogueLines.size());
+    calls.ForEach([&](const ReplayCallSummary& call) {
         for (const std::string& line : call.streams)
-            shown.push_back(&line);
+            std::fputs(line.c_str(), out);
+    });
     for (const std::string& line : rogueLines)
-        shown.push_back(&line);
-    PrintStreamSection(out, shown);
+        std::fputs(line.c_str(), out);
 
-    size_t scored = 0;
-    for (const ReplayCallSummary& call : calls)
-        scored += call.quality.empty() ? 0 : 1;
-    PrintQualityHeader(out, scored);
-    for (const ReplayCallSummary& call : calls)
+    PrintQualityHeader(out, calls.QualityCount());
+    calls.ForEach([&](const ReplayCallSummary& call) {
         if (!call.quality.empty())
             std::fputs(call.quality.c_str(), out);
+    });
 }

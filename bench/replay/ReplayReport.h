@@ -10,6 +10,7 @@ class CRTP_Media_Channel;
 struct BareReadFigures;
 struct CaptureFileFacts;
 struct ReplayCallEntry;
+class ReplaySummaryList;
 
 // The figures of one replay run.
 struct ReplayFigures {
@@ -62,19 +63,16 @@ struct ReplayCallSummary {
 // The summary of one call or registration, its keys as the entry holds them; with
 // `detailTexts` also the detail texts of its signalling rows.
 ReplayCallSummary SummarizeCall(const ReplayCallEntry& entry, bool detailTexts = false);
-// Orders summaries as the lists show them.
-void SortSummaries(std::vector<ReplayCallSummary>& summaries);
 // The lists from summaries: the same sections and lines as PrintCalls, PrintRegistrations and
 // PrintMediaStreams give for the calls themselves.
-void PrintCallSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls);
-void PrintRegistrationSummaries(std::FILE* out,
-                                const std::vector<ReplayCallSummary>& registrations);
-void PrintMediaStreamSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls,
+void PrintCallSummaries(std::FILE* out, const ReplaySummaryList& calls);
+void PrintRegistrationSummaries(std::FILE* out, const ReplaySummaryList& registrations);
+void PrintMediaStreamSummaries(std::FILE* out, const ReplaySummaryList& calls,
                                const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues);
 // The detail texts of the calls and then of the registrations, in the lists' order, led by a
 // "#" line with their counts.
-void PrintDetailTextSummaries(std::FILE* out, const std::vector<ReplayCallSummary>& calls,
-                              const std::vector<ReplayCallSummary>& registrations);
+void PrintDetailTextSummaries(std::FILE* out, const ReplaySummaryList& calls,
+                              const ReplaySummaryList& registrations);
 
 // A capture time (microseconds since 1970) as UTC "YYYY-MM-DD hh:mm:ss.uuuuuu"; "-" for 0.
 std::string FormatReplayTime(int64_t microseconds);

@@ -2,6 +2,7 @@
 #include "bench/replay/ReplayReport.h"
 #include "bench/replay/CaptureFileCheck.h"
 #include "bench/replay/ReplayCollector.h"
+#include "bench/replay/ReplaySummaryFile.h"
 #include "calls/AddressList.h"
 #include "calls/SipCall.h"
 #include "core/ViewMessages.h"
@@ -166,8 +167,7 @@ TEST_F(ReplayReportTest, KeepsTheLinesOfACallLetGoInItsPlace) {
         Post(UM_CALL_SUCCESS, call);
     }
     Post(UM_ADD_REGISTRATION, registration);
-    auto print = [&](const std::vector<ReplayCallSummary>& calls,
-                     const std::vector<ReplayCallSummary>& registrations) {
+    auto print = [&](const ReplaySummaryList& calls, const ReplaySummaryList& registrations) {
         return Printed([&](std::FILE* out) {
             PrintCallSummaries(out, calls);
             PrintRegistrationSummaries(out, registrations);
@@ -193,6 +193,48 @@ TEST_F(ReplayReportTest, KeepsTheLinesOfACallLetGoInItsPlace) {
     EXPECT_EQ(print(collector->CallSummaries(), collector->RegistrationSummaries()), whole);
     EXPECT_NE(whole.find("call\tSIP\ta-let-go\tCompleted"), std::string::npos) << whole;
     EXPECT_NE(whole.find("media\t10.0.2.15:27942\tRTP\ta-let-go\n"), std::string::npos) << whole;
+}
+
+// The summaries of calls let go live in a file: read back whole (any byte, empty lists), in the
+// lists' order whatever the order they were written in, and a record that cannot be read back is
+// left out and counted, never printed half.
+TEST(ReplaySummaryFileTest, ReadsSummariesBackInTheListsOrder) {
+    CReplaySummaryFile file;
+    const auto summary = [](int64_t start, std::string id, std::vector<std::string> streams) {
+        ReplayCallSummary made;
+        made.start = start;
+        made.identifier = std::move(id);
+        made.line = "call\t" + made.identifier + "\n";
+        made.streams = std::move(streams);
+        made.quality = made.streams.empty() ? "" : "quality\t" + made.identifier + "\n";
+        made.detailTexts = std::string("text with a \0 and \t\n", 22);
+        return made;
+    };
+    std::vector<CReplaySummaryFile::Record> records = {
+        file.Append(summary(kStart + 2, "late", {"stream\tlate-1\n", "stream\tlate-2\n"})),
+        file.Append(summary(kStart, "b", {})),
+        file.Append(summary(kStart, "a", {"stream\ta\n"})),
+    };
+    ASSERT_TRUE(file.IsWhole());
+    CReplaySummaryFile::Record broken = records[0];
+    broken.identifier = "broken";
+    broken.offset += 4;
+    records.push_back(broken);
+
+    const ReplaySummaryList list(std::vector<ReplayCallSummary>{summary(kStart + 1, "held", {})},
+                                 std::move(records), &file);
+    EXPECT_EQ(list.size(), 5u);
+    EXPECT_EQ(list.StreamCount(), 5u); // the broken record still counts its lines
+    std::string visited;
+    list.ForEach([&](const ReplayCallSummary& read) {
+        visited += read.line;
+        EXPECT_EQ(read.detailTexts, std::string("text with a \0 and \t\n", 22));
+        for (const std::string& stream : read.streams)
+            visited += stream;
+    });
+    EXPECT_EQ(visited, "call\ta\nstream\ta\ncall\tb\ncall\theld\ncall\tlate\nstream\tlate-1\n"
+                       "stream\tlate-2\n");
+    EXPECT_EQ(list.GetUnread(), 1u);
 }
 
 TEST(ReplayFieldTest, WireTextCannotBreakTheLineFormat) {
