@@ -9,24 +9,6 @@
 
 namespace {
 
-// Milliseconds since local midnight at the start of a calendar second. Rows are stamped by the
-// thousand each second: the local time is worked out once per second and thread, not per row.
-int32_t SecondOfDayMilliseconds(time_t seconds) {
-    thread_local time_t cachedSecond = -1;
-    thread_local int32_t cachedMilliseconds = 0;
-    if (seconds != cachedSecond) {
-        struct tm local {};
-        localtime_r(&seconds, &local);
-        cachedMilliseconds = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000;
-        cachedSecond = seconds;
-    }
-    return cachedMilliseconds;
-}
-
-} // namespace
-
-namespace {
-
 // The captured bytes this thread spooled last and where they went: the rows of one datagram
 // are stored one after the other, and the smaller ones (the transport's datagram, the payload)
 // are windows on the frame's bytes, which go to the spool once. The captured buffer is held so
@@ -162,8 +144,8 @@ RowBytes RowBytes::Window(const uint8_t* data, size_t size) const {
 
 namespace {
 const std::string kNoAddress;
-// A call keeps hundreds of rows for its life: keep the row in the allocator's 96-byte class.
-static_assert(sizeof(void*) != 8 || sizeof(CPacketRow) <= 88);
+// A call keeps hundreds of rows for its life: keep the row in the allocator's 80-byte class.
+static_assert(sizeof(void*) != 8 || sizeof(CPacketRow) <= 80);
 } // namespace
 
 const std::string& CPacketRow::SourceAddress() const {
@@ -176,11 +158,22 @@ const std::string& CPacketRow::DestAddress() const {
 
 void CPacketRow::StampNow() {
     const auto now = std::chrono::system_clock::now();
-    const auto milliseconds =
+    stampMilliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-    const time_t seconds = static_cast<time_t>(milliseconds / 1000);
-    wallClockTime = seconds;
-    timeOfDay = SecondOfDayMilliseconds(seconds) + static_cast<int32_t>(milliseconds % 1000);
+}
+
+int64_t CPacketRow::WallClockTime() const {
+    // Whole seconds, earlier ones for a moment before 1970 as for any other.
+    return stampMilliseconds / 1000 - (stampMilliseconds % 1000 < 0 ? 1 : 0);
+}
+
+int32_t CPacketRow::TimeOfDay() const {
+    // Worked out when asked: rows are made by the thousand each second, and seldom asked.
+    const time_t seconds = static_cast<time_t>(WallClockTime());
+    struct tm local {};
+    localtime_r(&seconds, &local);
+    return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+           static_cast<int32_t>(stampMilliseconds - WallClockTime() * 1000);
 }
 
 int CPacketRows::Add(std::unique_ptr<CPacketRow> row) {

@@ -111,14 +111,13 @@ public:
     static constexpr int kImportAdapter = -2;
 
     // A call holds hundreds of rows: the numbers come first, packed so that no padding pads
-    // them out, and the row fits the allocator's 96-byte size class.
+    // them out, and the row fits the allocator's 80-byte size class.
     int32_t sequenceNumber = 0;
     int32_t packetType = 0;
-    int32_t timeOfDay = 0; // milliseconds since local midnight when the row was made
     int32_t adapterNumber = kUnsetAdapter;
     uint16_t sourcePort = 0;
     uint16_t destPort = 0;
-    int64_t wallClockTime = 0; // calendar seconds when the row was made
+    int64_t stampMilliseconds = 0; // calendar milliseconds when the row was made
     CClock_Time captureTime;
     RowBytes bytes;
     // Null for a row that names no addresses (both texts empty).
@@ -129,8 +128,12 @@ public:
     const std::string& DestAddress() const;
 
     int32_t GetLength() const { return static_cast<int32_t>(bytes.size()); }
-    // Stamps the wall-clock time and the time of day with the present moment.
+    // Stamps the row with the present moment.
     void StampNow();
+    // Calendar seconds when the row was made.
+    int64_t WallClockTime() const;
+    // Milliseconds since local midnight when the row was made.
+    int32_t TimeOfDay() const;
 };
 
 // The rows of one flow or one connection, in arrival order; owns them. Appends come from the
