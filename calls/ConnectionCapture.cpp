@@ -11,16 +11,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int kNameAttempts = 100;
-
-std::span<const uint8_t> Bytes(const CPacketRow& row) {
-    return {row.bytes.data(), row.bytes.size()};
-}
 
 std::vector<uint8_t> Record(std::span<const uint8_t> frame, const CClock_Time& time) {
     std::vector<uint8_t> out;
@@ -37,11 +35,12 @@ bool WriteAll(FILE* file, const void* data, size_t size) {
 // The magic and every frame row, as a native capture file holds them.
 bool WriteCaptureFile(FILE* file, const CPacketRows& rows) {
     bool written = WriteAll(file, NativeCaptureFile::kMagic.data(), NativeCaptureFile::kMagicSize);
+    std::vector<uint8_t> scratch;
     for (size_t i = 0; written && i < rows.GetCount(); ++i) {
         const CPacketRow* row = rows.At(i);
         if (row->packetType != CDataConnection::kFrameRowType)
             continue;
-        const auto record = Record(Bytes(*row), row->captureTime);
+        const auto record = Record(row->bytes.Read(scratch), row->captureTime);
         written = WriteAll(file, record.data(), record.size());
     }
     return written;
@@ -208,8 +207,12 @@ bool CDataConnection::FlushRecordBuffer() {
 
 void CDataConnection::AppendRow(std::unique_ptr<CPacketRow> row) {
     std::lock_guard lock(m_recordLock);
-    if (row->packetType == kFrameRowType)
-        RecordLocked(row->bytes.data(), row->GetLength(), row->captureTime);
+    // The bytes are read back only for a record file.
+    if (row->packetType == kFrameRowType && m_recordFile != nullptr) {
+        std::vector<uint8_t> scratch;
+        const std::span<const uint8_t> bytes = row->bytes.Read(scratch);
+        RecordLocked(bytes.data(), static_cast<int>(bytes.size()), row->captureTime);
+    }
     if (m_rows.GetCount() >= kHeadRows + kTailRows) {
         m_rows.RemoveRange(kHeadRows, 1);
         ++m_droppedRows;

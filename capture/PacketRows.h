@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,10 @@
 // payload) are windows on the same captured bytes, which they share; a row made of other bytes
 // holds a copy of its own. Read-only once made. The window is kept as an offset and a size
 // of 32 bits each (a frame is far smaller), which a call's hundreds of rows feel.
+//
+// A stored row's bytes move to the process's row spool (RowSpool), when one is enabled: the
+// window then names its place there and holds the spool's segment instead of the captured
+// buffer, which goes with the frame. Readers get the bytes through Read, wherever they are.
 class RowBytes {
 public:
     RowBytes() = default;
@@ -38,26 +43,49 @@ public:
         return *this;
     }
 
-    // Replaces the window with a copy of [first, last).
+    // Replaces the window with a copy of [first, last): in the row spool when one is enabled,
+    // else in memory.
     void assign(const uint8_t* first, const uint8_t* last);
+    // Moves bytes held in memory to the row spool; nothing happens when they are there
+    // already, when no spool is enabled, or when it refuses them (they stay in memory). A
+    // window on the captured bytes this thread spooled last takes its place among them.
+    void Spool();
+    bool IsSpooled() const { return (m_size & kSpooledBit) != 0; }
 
-    const uint8_t* data() const { return m_buffer ? m_buffer.get() + m_offset : nullptr; }
-    size_t size() const { return m_size; }
-    bool empty() const { return m_size == 0; }
-    const uint8_t* begin() const { return data(); }
-    const uint8_t* end() const { return data() + m_size; }
-    uint8_t operator[](size_t index) const { return data()[index]; }
-    // The part [data, data + size) of this window, sharing its buffer; empty when the bytes
-    // lie elsewhere (anything but a part of the window is copied by whoever needs it).
+    // Where the bytes are in memory; null once spooled (Read gets them anywhere).
+    const uint8_t* InMemoryData() const { return m_buffer && !IsSpooled() ? InMemory() : nullptr; }
+    size_t size() const { return m_size & ~kSpooledBit; }
+    bool empty() const { return size() == 0; }
+    // The bytes: in place when they are in memory, else read into `scratch`. Empty when the
+    // spool cannot give them back (its log says why).
+    std::span<const uint8_t> Read(std::vector<uint8_t>& scratch) const;
+    std::vector<uint8_t> Copy() const;
+    uint8_t operator[](size_t index) const;
+    // The part [data, data + size) of this window, sharing its bytes; empty when the bytes
+    // lie elsewhere (anything but a part of the window is copied by whoever needs it). A
+    // spooled window knows `data` only when this thread spooled it from memory last.
     RowBytes Window(const uint8_t* data, size_t size) const;
     // Whether the window shares its bytes with `other` (tests and the memory figures).
-    bool SharesBufferWith(const RowBytes& other) const { return m_buffer == other.m_buffer; }
+    bool SharesBufferWith(const RowBytes& other) const {
+        return m_buffer == other.m_buffer && IsSpooled() == other.IsSpooled();
+    }
 
     friend bool operator==(const RowBytes& bytes, const std::vector<uint8_t>& other) {
-        return std::equal(bytes.begin(), bytes.end(), other.begin(), other.end());
+        std::vector<uint8_t> scratch;
+        const std::span<const uint8_t> read = bytes.Read(scratch);
+        return read.size() == bytes.size() &&
+               std::equal(read.begin(), read.end(), other.begin(), other.end());
     }
 
 private:
+    // Set in m_size when m_buffer holds a spool segment (its pointer being the segment's) and
+    // m_offset is the offset in it. Rows are far smaller than 2 GiB.
+    static constexpr uint32_t kSpooledBit = 0x80000000u;
+
+    const uint8_t* InMemory() const { return m_buffer.get() + m_offset; }
+    // Stores [data, data + size) in the active spool; false when there is none or it refuses.
+    bool SpoolCopy(const uint8_t* data, size_t size);
+
     std::shared_ptr<const uint8_t[]> m_buffer;
     uint32_t m_offset = 0;
     uint32_t m_size = 0;
@@ -83,14 +111,13 @@ public:
     static constexpr int kImportAdapter = -2;
 
     // A call holds hundreds of rows: the numbers come first, packed so that no padding pads
-    // them out, and the row fits the allocator's 96-byte size class.
+    // them out, and the row fits the allocator's 80-byte size class.
     int32_t sequenceNumber = 0;
     int32_t packetType = 0;
-    int32_t timeOfDay = 0; // milliseconds since local midnight when the row was made
     int32_t adapterNumber = kUnsetAdapter;
     uint16_t sourcePort = 0;
     uint16_t destPort = 0;
-    int64_t wallClockTime = 0; // calendar seconds when the row was made
+    int64_t stampMilliseconds = 0; // calendar milliseconds when the row was made
     CClock_Time captureTime;
     RowBytes bytes;
     // Null for a row that names no addresses (both texts empty).
@@ -101,8 +128,12 @@ public:
     const std::string& DestAddress() const;
 
     int32_t GetLength() const { return static_cast<int32_t>(bytes.size()); }
-    // Stamps the wall-clock time and the time of day with the present moment.
+    // Stamps the row with the present moment.
     void StampNow();
+    // Calendar seconds when the row was made.
+    int64_t WallClockTime() const;
+    // Milliseconds since local midnight when the row was made.
+    int32_t TimeOfDay() const;
 };
 
 // The rows of one flow or one connection, in arrival order; owns them. Appends come from the

@@ -6,6 +6,8 @@
 #include "h323/RasDetailText.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 namespace {
 
@@ -34,8 +36,10 @@ bool H323RowDetailText(const CVoIPCall* call, const CPacketRow& row, std::string
     const DetailText text = TextOfLayer(row.packetType / 1000 * 1000);
     if (text == nullptr)
         return false;
-    text(call, row.SourceAddress(), row.DestAddress(), row.sourcePort, row.destPort,
-         row.bytes.data(), out, std::min(row.GetLength(), kMostRowBytes), row.packetType,
+    std::vector<uint8_t> scratch;
+    const std::span<const uint8_t> bytes = row.bytes.Read(scratch);
+    text(call, row.SourceAddress(), row.DestAddress(), row.sourcePort, row.destPort, bytes.data(),
+         out, std::min(static_cast<int>(bytes.size()), kMostRowBytes), row.packetType,
          row.captureTime, header);
     return true;
 }

@@ -22,7 +22,9 @@
 
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -606,11 +608,13 @@ short RTCPAnalyzer(CPacket* packet, CAPO* flow) {
     } else {
         if (call->IsRecording()) {
             CPacketRows& rows = flow->GetPacketRows();
+            std::vector<uint8_t> scratch;
             for (size_t i = 0; i < rows.GetCount(); ++i) {
                 const CPacketRow* row = rows.At(i);
-                if (row->packetType == CDataConnection::kFrameRowType)
-                    call->RecordPacket(row->bytes.data(), static_cast<int>(row->bytes.size()),
-                                       row->captureTime);
+                if (row->packetType != CDataConnection::kFrameRowType)
+                    continue;
+                const std::span<const uint8_t> bytes = row->bytes.Read(scratch);
+                call->RecordPacket(bytes.data(), static_cast<int>(bytes.size()), row->captureTime);
             }
         }
         flow->ClearPackets();

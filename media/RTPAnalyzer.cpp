@@ -27,7 +27,9 @@
 #include "platform/StrFormat.h"
 
 #include <memory>
+#include <span>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -468,7 +470,9 @@ void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, int rowType, 
             for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next()) {
                 if (row->packetType != CDataConnection::kFrameRowType)
                     continue;
-                call.RecordPacket(row->bytes.data(), row->GetLength(), row->captureTime);
+                std::vector<uint8_t> scratch;
+                const std::span<const uint8_t> bytes = row->bytes.Read(scratch);
+                call.RecordPacket(bytes.data(), static_cast<int>(bytes.size()), row->captureTime);
                 break;
             }
         }

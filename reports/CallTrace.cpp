@@ -26,7 +26,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <span>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -313,8 +315,10 @@ int CCallTrace::WriteCallTrace(int kind) {
 }
 
 void CCallTrace::WriteRow(const CPacketRow& row, bool hexDump) {
-    const uint8_t* bytes = row.bytes.data();
-    int length = static_cast<int>(std::min(row.bytes.size(), kRowBufferSize));
+    std::vector<uint8_t> scratch;
+    const std::span<const uint8_t> read = row.bytes.Read(scratch);
+    const uint8_t* bytes = read.data();
+    int length = static_cast<int>(std::min(read.size(), kRowBufferSize));
     std::string text;
     if (bytes != nullptr && length > 0)
         FormatRow(m_call, row, bytes, length, text);

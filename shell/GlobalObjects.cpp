@@ -11,6 +11,7 @@
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketParameters.h"
 #include "capture/QueueManager.h"
+#include "capture/RowSpool.h"
 #include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
@@ -87,6 +88,9 @@ void BuildGlobalObjects() {
         // The voice-quality library first: it must outlive every call and stream that holds one
         // of its streams, the lists' leftovers at exit included.
         StartVoiceQuality();
+        // The bytes of the rows that calls and connections keep go to a file rather than
+        // memory (opened with the first row; memory when it cannot be).
+        EnableRowSpool();
         // The report managers go last, so the lists' last rows still find them.
         (void)LocalReports();
         (void)PeerReports();

@@ -16,9 +16,11 @@ bool RowText(const CVoIPCall& call, const CPacketRow& row, std::string& text) {
         return true;
     if (row.packetType / 1000 * 1000 != LAYER_SIP)
         return false;
+    std::vector<uint8_t> scratch;
+    const std::span<const uint8_t> bytes = row.bytes.Read(scratch);
     FormatSipTraceText(&call, row.SourceAddress(), row.DestAddress(), row.sourcePort, row.destPort,
-                       reinterpret_cast<const char*>(row.bytes.data()), row.GetLength(), text,
-                       row.captureTime, 1);
+                       reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()),
+                       text, row.captureTime, 1);
     return true;
 }
 

@@ -48,11 +48,14 @@ protected:
         std::ofstream(folder / name) << text;
     }
     // Runs the replay with its reports (tab-separated) in the run folder; true on a whole run.
-    ::testing::AssertionResult Replay(const fs::path& capture) {
+    ::testing::AssertionResult Replay(const fs::path& capture,
+                                      const std::vector<std::string>& env = {}) {
         testkit::ChildProcess replay;
         const fs::path output = folder / "listing.txt";
+        std::vector<std::string> environment = {"TZ=UTC"};
+        environment.insert(environment.end(), env.begin(), env.end());
         if (!replay.Start(VANTORA_REPLAY_PROGRAM, {"--reports", folder.string(), capture.string()},
-                          folder, output, {"TZ=UTC"}))
+                          folder, output, environment))
             return ::testing::AssertionFailure() << "replay did not start";
         const std::optional<int> status = replay.Wait(120s);
         if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
@@ -101,6 +104,31 @@ TEST_F(ReplayTracesTest, SipOnlyCallTraceOfAReplayedCallMatchesItsGoldenFile) {
     EXPECT_EQ(trace.find("Payload Type"), std::string::npos);
     EXPECT_EQ(MaskTimes(trace),
               testkit::ReadFile(testkit::TestData("reports/sip-rtp-g729a-sip-only.trc")));
+}
+
+// The rows' bytes live in a spool file in $TMPDIR; a trace reads them back the same as from
+// memory, where they stay when no spool can be made, and the spool leaves nothing behind.
+TEST_F(ReplayTracesTest, TracesReadTheRowsTheSameFromTheSpoolAsFromMemory) {
+    // Every row, RTP and RTCP among them, with its hex dump.
+    WriteFile("Reports.cfg", "[Reports]\nCall Trace=TRUE\nCall Trace Hex Dump=TRUE\n");
+    const fs::path spool = dir / "spool";
+    fs::create_directories(spool);
+    std::vector<std::string> traces;
+    for (const fs::path& tmp : {spool, dir / "no such folder"}) {
+        SCOPED_TRACE(tmp.string());
+        fs::remove_all(folder / "Trace Files");
+        ASSERT_TRUE(Replay(testkit::SharedTestData("wiki__sip-rtp-g729a.pcap"),
+                           {"TMPDIR=" + tmp.string()}));
+        const std::vector<fs::path> files = Traces(".trc");
+        ASSERT_EQ(files.size(), 1u);
+        traces.push_back(MaskTimes(testkit::ReadFile(files[0])));
+    }
+    EXPECT_TRUE(fs::is_empty(spool));
+    // A hex dump for each of the six SIP rows and the hundred RTP rows the call keeps.
+    EXPECT_EQ(Count(traces[0], "** eom **\r\n"), 6);
+    EXPECT_EQ(Count(traces[0], "Payload Type"), 100);
+    EXPECT_EQ(Count(traces[0], "     \r\nLength = "), 106);
+    EXPECT_EQ(traces[0], traces[1]);
 }
 
 TEST_F(ReplayTracesTest, FailedCallsOfARealCaptureLeaveErrorTracesWithHexDumps) {

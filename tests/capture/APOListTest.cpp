@@ -81,7 +81,9 @@ TEST(APOTest, AddPacketRowsAndWarnings) {
     EXPECT_EQ(first->GetLength(), 3);
     EXPECT_EQ(first->captureTime.GetTime(), 99);
     EXPECT_EQ(first->adapterNumber, 3);
-    EXPECT_GT(first->wallClockTime, 0);
+    EXPECT_GT(first->WallClockTime(), 0);
+    EXPECT_GE(first->TimeOfDay(), 0);
+    EXPECT_LT(first->TimeOfDay(), 24 * 3600 * 1000);
     EXPECT_EQ(rows.At(1)->sequenceNumber, 1);
     EXPECT_EQ(rows.At(1)->description, "");
     flow->traffic.udpBytes = 5;

@@ -90,15 +90,15 @@ TEST_F(IPLayerTest, RowsOfOneDatagramShareItsBytes) {
     EXPECT_TRUE(frameRow.SharesBufferWith(udpRow));
     EXPECT_EQ(frameRow, frame);
     EXPECT_EQ(udpRow, Bytes(kRtpDatagram.begin() + 20, kRtpDatagram.end()));
-    EXPECT_EQ(udpRow.data(), frameRow.data() + 14 + 20);
+    EXPECT_EQ(udpRow.InMemoryData(), frameRow.InMemoryData() + 14 + 20);
     // A part of the frame's row shares its bytes; anything else is none of its business.
-    const RowBytes payload = frameRow.Window(udpRow.data() + 8, udpRow.size() - 8);
+    const RowBytes payload = frameRow.Window(udpRow.InMemoryData() + 8, udpRow.size() - 8);
     EXPECT_TRUE(payload.SharesBufferWith(frameRow));
     EXPECT_EQ(payload.size(), udpRow.size() - 8);
     EXPECT_TRUE(frameRow.Window(frame.data(), frame.size()).empty());
-    EXPECT_TRUE(frameRow.Window(frameRow.data() + 1, frameRow.size()).empty());
-    EXPECT_TRUE(frameRow.Window(frameRow.data(), 0).empty());
-    EXPECT_EQ(frameRow.Window(frameRow.data(), frameRow.size()).size(), frameRow.size());
+    EXPECT_TRUE(frameRow.Window(frameRow.InMemoryData() + 1, frameRow.size()).empty());
+    EXPECT_TRUE(frameRow.Window(frameRow.InMemoryData(), 0).empty());
+    EXPECT_EQ(frameRow.Window(frameRow.InMemoryData(), frameRow.size()).size(), frameRow.size());
     flows.Dispose(flow, false, 1);
 }
 
