@@ -64,6 +64,11 @@ public:
     void Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& startTime,
                 int component, int metricKind, int source);
 
+    // Names what `model` names (owner, call, party, addresses, source) with the warm-up of
+    // `model`: for a series that its stream makes later than the others, as one set up with
+    // them would have been.
+    void SetupLike(const CMetric& model, const std::string& text, int component, int metricKind);
+
     // Store a pair and switch its check on (only Reset switches it off).
     void SetHighThresholds(double alert, double alarm);
     void SetLowThresholds(double alert, double alarm);

@@ -29,3 +29,9 @@ size_t CRTCP_Media_Channel::GetSenderReportTimeCount() const {
     std::lock_guard lock(m_timesLock);
     return m_senderReportTimes.size();
 }
+
+CRtcpXrSeries& CRTCP_Media_Channel::MakeXrSeries() {
+    if (!m_xrSeries)
+        m_xrSeries = std::make_unique<CRtcpXrSeries>();
+    return *m_xrSeries;
+}

@@ -9,17 +9,39 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 class CRTP_Media_Channel;
 
+// The series of the RTCP XR VoIP metrics blocks of one RTCP stream.
+struct CRtcpXrSeries {
+    CMetric burstDensity;
+    CMetric burstDuration;
+    CMetric gapDensity;
+    CMetric gapDuration;
+    CMetric roundTripDelay;
+    CMetric endDelay;
+    CMetric signalLevel;
+    CMetric noiseLevel;
+    CMetric echoLevel;
+    CMetric minGap;
+    CMetric rFactor;
+    CMetric extRFactor;
+    CMetric listeningMOS;
+    CMetric conversationalMOS;
+};
+
 // One RTCP stream of a call, beside one of its audio or video streams: packet counts, the
-// SSRCs and SDES items seen, the last report block, sixteen metric series, the RTCP XR
-// decoder, and the capture times of the sender reports (to measure round trips).
+// SSRCs and SDES items seen, the last report block, two metric series of the reports and
+// fourteen of the RTCP XR VoIP metrics, the RTCP XR decoder, and the capture times of the sender
+// reports (to measure round trips).
 //
 // The RTCP analyzer writes the public state on the IP thread; the stopped flag, set by the
-// call's end, is atomic; the sender-report times have a lock of their own.
+// call's end, is atomic; the sender-report times have a lock of their own. The XR series are
+// made with the first VoIP metrics block: most streams never carry one, and a call has two RTCP
+// streams.
 class CRTCP_Media_Channel : public CDataConnection,
                             private InstanceCounted<InstanceCounter::RtcpMediaChannelsCreated,
                                                     InstanceCounter::RtcpMediaChannelsDeleted> {
@@ -82,23 +104,15 @@ public:
     uint32_t delaySinceLastSR = 0;
     int32_t lastRoundTrip = 0;
     CRTCP_XR xr;
-    CMetric burstDensity;
-    CMetric burstDuration;
-    CMetric gapDensity;
-    CMetric gapDuration;
-    CMetric roundTripDelay;
-    CMetric endDelay;
-    CMetric signalLevel;
-    CMetric noiseLevel;
-    CMetric echoLevel;
-    CMetric minGap;
-    CMetric rFactor;
-    CMetric extRFactor;
-    CMetric listeningMOS;
-    CMetric conversationalMOS;
+
+    // The XR series; null until the first VoIP metrics block. Used on the IP thread only.
+    CRtcpXrSeries* GetXrSeries() const { return m_xrSeries.get(); }
+    // The XR series, made (not yet set up) when there are none.
+    CRtcpXrSeries& MakeXrSeries();
 
 private:
     std::atomic<int> m_stopped{0};
     mutable std::mutex m_timesLock;
     std::map<uint32_t, CClock_Time> m_senderReportTimes; // guarded by m_timesLock
+    std::unique_ptr<CRtcpXrSeries> m_xrSeries;
 };
