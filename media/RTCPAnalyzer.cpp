@@ -180,8 +180,7 @@ void RtcpRun::Reinitialise() {
     c.senderPacketCount = 0;
     c.senderOctetCount = 0;
     c.srSsrc = c.rrSsrc = c.sdesSsrc = c.xrSsrc = 0;
-    for (std::string& item : c.sdesItems)
-        item.clear();
+    c.sdesItems.Clear();
     c.reportSourceSsrc = 0;
     c.sourceMAC = m_flow.GetSourceMAC();
     c.destMAC = m_flow.GetDestMAC();
@@ -421,7 +420,7 @@ bool RtcpRun::SourceDescription(ByteReader rtcp, int count) {
             std::string text(length, '\0');
             for (char& ch : text)
                 ch = static_cast<char>(rtcp.U8());
-            c.sdesItems[item - 1] = std::move(text);
+            c.sdesItems.Set(item - 1, std::move(text));
         }
         // The chunk ends on a 32-bit boundary.
         const size_t used = rtcp.Offset() - chunkStart;
