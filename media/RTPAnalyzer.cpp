@@ -457,9 +457,9 @@ bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpH
 
 void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, int rowType, const char* rowText,
                bool dtmfEnd) {
-    const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock();
     if (flow.totalDatagrams <= kFlowRowLimit || dtmfEnd) {
-        if (shared)
+        // The call's rows share the flow; a datagram past the rows takes no share of it.
+        if (const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock())
             call.AddPackets(shared, packet.GetData(), packet.GetLength(), rowType, rowText,
                             flow.GetSourceAddress().c_str(), flow.GetSourcePort(),
                             flow.GetDestAddress().c_str(), flow.GetDestPort(),
