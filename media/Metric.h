@@ -2,7 +2,7 @@
 
 #include "core/Clock_Time.h"
 #include "core/InstanceCounters.h"
-#include "media/SeriesLock.h"
+#include "platform/SpinLock.h"
 
 #include <cstdint>
 #include <memory>
@@ -172,7 +172,7 @@ private:
     void Raise(MachineIndex index, EventList& raised);
 
     // Laid out small: a call's series are a good part of what the call holds.
-    mutable CSeriesLock m_mutex;
+    mutable SpinLock m_mutex;
     // All below guarded by m_mutex.
     bool m_seenNonZero = false;
     // Whether a sample past the warm-up has set the extremes.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "media/SeriesLock.h"
+#include "platform/SpinLock.h"
 
 // The lock of a voice-quality object. A stream's voice-quality object is used from the IP
 // thread, the view, the rogue timers and the database writer; every operation holds this lock
@@ -30,5 +30,5 @@ protected:
     };
 
 private:
-    CSeriesLock m_lock;
+    SpinLock m_lock;
 };

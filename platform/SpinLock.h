@@ -3,13 +3,14 @@
 #include <atomic>
 #include <thread>
 
-// The lock of one metric series (and of a voice-quality object, media/VQMon.h): one byte instead of
-// a 40-byte mutex, and no call into the thread library per sample. A call holds some fifty series,
-// and nearly every lock is the IP thread's own, taken around a few arithmetic steps; a view or a
-// report that reads a series at the same moment waits a few instructions. A waiter that finds the
-// lock held spins briefly, then gives up its time slice, so that a holder preempted mid-step gets
-// the processor back. Usable with std::lock_guard.
-class CSeriesLock {
+// A one-byte lock for small state that nearly always one thread takes, around a few steps: a
+// metric series (a call holds some fifty), a voice-quality object and a voice-quality stream's
+// slot, each taken once or more for every datagram of its stream by the IP thread, while a
+// view or a report that reads at the same moment waits a few instructions. One byte instead of
+// a 40-byte mutex, and no call into the thread library. A waiter that finds the lock held spins
+// briefly, then gives up its time slice, so that a holder preempted mid-step gets the processor
+// back. Usable with std::lock_guard.
+class SpinLock {
 public:
     void lock() noexcept {
         if (!m_held.test_and_set(std::memory_order_acquire))
