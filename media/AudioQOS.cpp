@@ -66,25 +66,26 @@ int CAudioQOS::CreateStream(const std::string& sourceAddress, int sourcePort,
     if (ActiveLocked())
         return 1;
     ClearFiguresLocked();
-    m_endpoint = {};
-    PutAddress(sourceAddress, m_endpoint.sourceAddress);
-    PutAddress(destAddress, m_endpoint.destAddress);
-    m_endpoint.sourcePort = static_cast<uint16_t>(sourcePort);
-    m_endpoint.destPort = static_cast<uint16_t>(destPort);
-    m_endpoint.ssrc = ssrc;
+    // The library keeps what it needs of the endpoints and the jitter buffer.
+    VQmonEndpointDesc endpoint{};
+    PutAddress(sourceAddress, endpoint.sourceAddress);
+    PutAddress(destAddress, endpoint.destAddress);
+    endpoint.sourcePort = static_cast<uint16_t>(sourcePort);
+    endpoint.destPort = static_cast<uint16_t>(destPort);
+    endpoint.ssrc = ssrc;
 
-    m_jitterBuffer = {};
-    m_jitterBuffer.mode = static_cast<uint32_t>(Configuration.GetJitterBufferMode());
-    if (m_jitterBuffer.mode == VQMON_JB_FIXED) {
-        m_jitterBuffer.minDelay = 0;
-        m_jitterBuffer.nominalDelay =
+    VQmonJitterBufferDesc jitterBuffer{};
+    jitterBuffer.mode = static_cast<uint32_t>(Configuration.GetJitterBufferMode());
+    if (jitterBuffer.mode == VQMON_JB_FIXED) {
+        jitterBuffer.minDelay = 0;
+        jitterBuffer.nominalDelay =
             static_cast<uint16_t>(Configuration.GetJitterBufferFixedNominalValue());
-        m_jitterBuffer.maxDelay = static_cast<uint16_t>(Configuration.GetJitterBufferMaxPackets());
+        jitterBuffer.maxDelay = static_cast<uint16_t>(Configuration.GetJitterBufferMaxPackets());
     } else {
-        m_jitterBuffer.minDelay = static_cast<uint16_t>(Configuration.GetJitterBufferMinValue());
-        m_jitterBuffer.nominalDelay =
+        jitterBuffer.minDelay = static_cast<uint16_t>(Configuration.GetJitterBufferMinValue());
+        jitterBuffer.nominalDelay =
             static_cast<uint16_t>(Configuration.GetJitterBufferNominalValue());
-        m_jitterBuffer.maxDelay = static_cast<uint16_t>(Configuration.GetJitterBufferMaxValue());
+        jitterBuffer.maxDelay = static_cast<uint16_t>(Configuration.GetJitterBufferMaxValue());
     }
 
     m_audioType = audioType;
@@ -98,8 +99,7 @@ int CAudioQOS::CreateStream(const std::string& sourceAddress, int sourcePort,
                    audioType, ssrc, RogueText());
         return 0;
     }
-    m_handle =
-        VQmonSAVoiceStreamCreateByEndpointDesc(&m_endpoint, m_libraryCodec, &m_jitterBuffer, 0);
+    m_handle = VQmonSAVoiceStreamCreateByEndpointDesc(&endpoint, m_libraryCodec, &jitterBuffer, 0);
     if (m_handle == 0) {
         LogWarning("AudioQOS: Unable to create VQMon stream for %s:%5d to %s:%5d on adapter %d "
                    "for audio type %2d with SSRC %10u %s",
@@ -142,10 +142,6 @@ void CAudioQOS::ClearFiguresLocked() {
     m_error = 0;
     m_metrics = {};
     m_packets = {};
-    m_bursts = {};
-    m_delays = {};
-    m_jitter = {};
-    m_terms = {};
 }
 
 int CAudioQOS::AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
@@ -208,8 +204,15 @@ bool CAudioQOS::UpdateLocked() {
         m_error = 1;
         return false;
     }
-    code = VQmonSAVoiceStreamGetPropertiesEx(m_handle, &m_metrics, &m_packets, &m_codec, &m_bursts,
-                                             &m_delays, &m_jitter, &m_terms);
+    // Only the scores and the packet block are read back; the other blocks are asked for and let
+    // go, so that each stream does not carry them.
+    VQmonCodecProperties codec{};
+    VQmonBurstMetrics bursts{};
+    VQmonDelayMetrics delays{};
+    VQmonJitterMetrics jitter{};
+    VQmonEModelTerms terms{};
+    code = VQmonSAVoiceStreamGetPropertiesEx(m_handle, &m_metrics, &m_packets, &codec, &bursts,
+                                             &delays, &jitter, &terms);
     if (code != 0) {
         LogError("AudioQOS:GetQOSInfo - Unable to query the QOS metrics. SSRC = %10u, Error code "
                  "= %d, Vantora Type = %d %s",

@@ -88,18 +88,11 @@ private:
     uint32_t m_ssrc = 0;
     uint32_t m_packetCount = 0;
     int m_audioType = 0;
-    VQmonEndpointDesc m_endpoint{};
-    VQmonJitterBufferDesc m_jitterBuffer{};
     uint32_t m_handle = 0;
     CClock_Time m_lastPacketTime;
     int m_libraryCodec = -1;
     VQmonStreamMetrics m_metrics{};
     VQmonPacketMetrics m_packets{};
-    VQmonCodecProperties m_codec{};
-    VQmonBurstMetrics m_bursts{};
-    VQmonDelayMetrics m_delays{};
-    VQmonJitterMetrics m_jitter{};
-    VQmonEModelTerms m_terms{};
     VQmonG107Options m_g107Options{};
     VQmonG107Params m_g107Params{};
     int m_created = 0;

@@ -173,6 +173,29 @@ void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Tim
     m_source = source;
 }
 
+void CMetric::SetupLike(const CMetric& model, const std::string& text, int component,
+                        int metricKind) {
+    int32_t warmUp = 0;
+    CVoIPCall* owner = nullptr;
+    std::shared_ptr<const Parties> parties;
+    int source = -1;
+    {
+        std::lock_guard lock(model.m_mutex);
+        warmUp = model.m_warmUp;
+        owner = model.m_owner;
+        parties = model.m_parties;
+        source = model.m_source;
+    }
+    std::lock_guard lock(m_mutex);
+    m_text = text;
+    m_warmUp = warmUp;
+    m_owner = owner;
+    m_parties = std::move(parties);
+    m_component = component;
+    m_metricKind = metricKind;
+    m_source = source;
+}
+
 void CMetric::SetHighThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
     Checks& checks = ChecksLocked();

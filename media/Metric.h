@@ -2,7 +2,7 @@
 
 #include "core/Clock_Time.h"
 #include "core/InstanceCounters.h"
-#include "media/SeriesLock.h"
+#include "platform/SpinLock.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +63,11 @@ public:
     // the party text is the owner's best source name ("Unknown User" without an owner).
     void Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& startTime,
                 int component, int metricKind, int source);
+
+    // Names what `model` names (owner, call, party, addresses, source) with the warm-up of
+    // `model`: for a series that its stream makes later than the others, as one set up with
+    // them would have been.
+    void SetupLike(const CMetric& model, const std::string& text, int component, int metricKind);
 
     // Store a pair and switch its check on (only Reset switches it off).
     void SetHighThresholds(double alert, double alarm);
@@ -167,7 +172,7 @@ private:
     void Raise(MachineIndex index, EventList& raised);
 
     // Laid out small: a call's series are a good part of what the call holds.
-    mutable CSeriesLock m_mutex;
+    mutable SpinLock m_mutex;
     // All below guarded by m_mutex.
     bool m_seenNonZero = false;
     // Whether a sample past the warm-up has set the extremes.

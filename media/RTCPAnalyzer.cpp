@@ -40,6 +40,34 @@ constexpr size_t kMaxXrBody = 256;
 constexpr int kComponentReport = 4;
 constexpr int kComponentXr = 5;
 
+// What a series of an RTCP stream is called and measures.
+struct SeriesName {
+    const char* text;
+    int component;
+    int kind;
+};
+constexpr SeriesName kFractionLost{"Fraction Lost", kComponentReport, 24};
+constexpr SeriesName kRtcpJitter{"RTCP Jitter", kComponentReport, 2};
+
+// The XR series with their names, in the order the reports' decoder fills them.
+template <class Visit>
+void ForEachXrSeries(CRtcpXrSeries& x, Visit visit) {
+    visit(x.burstDensity, {"Burst Density", kComponentXr, 12});
+    visit(x.burstDuration, {"Burst Duration", kComponentXr, 13});
+    visit(x.gapDensity, {"Gap Density", kComponentXr, 14});
+    visit(x.gapDuration, {"Gap Duration", kComponentXr, 15});
+    visit(x.roundTripDelay, {"Round Trip Delay", kComponentXr, 16});
+    visit(x.endDelay, {"End Delay", kComponentXr, 17});
+    visit(x.signalLevel, {"Signal DB", kComponentXr, 18});
+    visit(x.noiseLevel, {"Noise DB", kComponentXr, 19});
+    visit(x.echoLevel, {"Echo DB", kComponentXr, 20});
+    visit(x.minGap, {"Min Gap", kComponentXr, 21});
+    visit(x.rFactor, {"R Factor", kComponentXr, 22});
+    visit(x.extRFactor, {"Ext R Factor", kComponentXr, 23});
+    visit(x.listeningMOS, {"Listening MOS", kComponentXr, 6});
+    visit(x.conversationalMOS, {"Conversational MOS", kComponentXr, 8});
+}
+
 void Bump(std::atomic<int64_t>& counter, int64_t by = 1) {
     counter.fetch_add(by, std::memory_order_relaxed);
 }
@@ -152,8 +180,7 @@ void RtcpRun::Reinitialise() {
     c.senderPacketCount = 0;
     c.senderOctetCount = 0;
     c.srSsrc = c.rrSsrc = c.sdesSsrc = c.xrSsrc = 0;
-    for (std::string& item : c.sdesItems)
-        item.clear();
+    c.sdesItems.Clear();
     c.reportSourceSsrc = 0;
     c.sourceMAC = m_flow.GetSourceMAC();
     c.destMAC = m_flow.GetDestMAC();
@@ -163,33 +190,16 @@ void RtcpRun::Reinitialise() {
     c.destPort = static_cast<uint16_t>(m_flow.GetDestPort());
 
     const std::string party = m_dir.source ? m_call.GetSourceName() : m_call.GetDestName();
-    struct Series {
-        CMetric& metric;
-        const char* text;
-        int component;
-        int kind;
+    auto setUp = [&](CMetric& metric, const SeriesName& name) {
+        metric.Setup(name.text, 0, &m_call, c.sourceAddress, c.sourcePort, c.destAddress,
+                     c.destPort, party, m_time, name.component, name.kind, m_dir.side);
     };
-    const Series series[] = {
-        {c.fractionLost, "Fraction Lost", kComponentReport, 24},
-        {c.jitter, "RTCP Jitter", kComponentReport, 2},
-        {c.burstDensity, "Burst Density", kComponentXr, 12},
-        {c.burstDuration, "Burst Duration", kComponentXr, 13},
-        {c.gapDensity, "Gap Density", kComponentXr, 14},
-        {c.gapDuration, "Gap Duration", kComponentXr, 15},
-        {c.roundTripDelay, "Round Trip Delay", kComponentXr, 16},
-        {c.endDelay, "End Delay", kComponentXr, 17},
-        {c.signalLevel, "Signal DB", kComponentXr, 18},
-        {c.noiseLevel, "Noise DB", kComponentXr, 19},
-        {c.echoLevel, "Echo DB", kComponentXr, 20},
-        {c.minGap, "Min Gap", kComponentXr, 21},
-        {c.rFactor, "R Factor", kComponentXr, 22},
-        {c.extRFactor, "Ext R Factor", kComponentXr, 23},
-        {c.listeningMOS, "Listening MOS", kComponentXr, 6},
-        {c.conversationalMOS, "Conversational MOS", kComponentXr, 8},
-    };
-    for (const Series& s : series)
-        s.metric.Setup(s.text, 0, &m_call, c.sourceAddress, c.sourcePort, c.destAddress, c.destPort,
-                       party, m_time, s.component, s.kind, m_dir.side);
+    setUp(c.fractionLost, kFractionLost);
+    setUp(c.jitter, kRtcpJitter);
+    // XR series that an earlier report made take the new identity too; those not made yet take
+    // it from the fraction lost series when they are.
+    if (CRtcpXrSeries* xr = c.GetXrSeries())
+        ForEachXrSeries(*xr, setUp);
     c.reset = 0;
 }
 
@@ -410,7 +420,7 @@ bool RtcpRun::SourceDescription(ByteReader rtcp, int count) {
             std::string text(length, '\0');
             for (char& ch : text)
                 ch = static_cast<char>(rtcp.U8());
-            c.sdesItems[item - 1] = std::move(text);
+            c.sdesItems.Set(item - 1, std::move(text));
         }
         // The chunk ends on a 32-bit boundary.
         const size_t used = rtcp.Offset() - chunkStart;
@@ -432,7 +442,14 @@ CRTP_Media_Channel* RtcpRun::FindStream(uint32_t ssrc) const {
 }
 
 void RtcpRun::FeedXr(const VQmonXRVoIPMetrics& r) {
-    CRTCP_Media_Channel& c = m_channel;
+    CRtcpXrSeries* made = m_channel.GetXrSeries();
+    if (made == nullptr) {
+        made = &m_channel.MakeXrSeries();
+        ForEachXrSeries(*made, [&](CMetric& metric, const SeriesName& name) {
+            metric.SetupLike(m_channel.fractionLost, name.text, name.component, name.kind);
+        });
+    }
+    CRtcpXrSeries& c = *made;
     c.burstDensity.AddSample(r.burstDensity * 100.0 / 256.0, m_time, 0);
     c.burstDuration.AddSample(r.burstDuration, m_time, 0);
     c.gapDensity.AddSample(r.gapDensity * 100.0 / 256.0, m_time, 0);

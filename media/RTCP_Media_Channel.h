@@ -8,18 +8,54 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CRTP_Media_Channel;
 
+// The series of the RTCP XR VoIP metrics blocks of one RTCP stream.
+struct CRtcpXrSeries {
+    CMetric burstDensity;
+    CMetric burstDuration;
+    CMetric gapDensity;
+    CMetric gapDuration;
+    CMetric roundTripDelay;
+    CMetric endDelay;
+    CMetric signalLevel;
+    CMetric noiseLevel;
+    CMetric echoLevel;
+    CMetric minGap;
+    CMetric rFactor;
+    CMetric extRFactor;
+    CMetric listeningMOS;
+    CMetric conversationalMOS;
+};
+
+// The SDES items of an RTCP stream, by item number less one (CRTCP_Media_Channel::SdesItem).
+// A stream sends one or two of the eight as a rule, so only those it sent take room; an item
+// never sent reads as empty.
+class CSdesItems {
+public:
+    const std::string& operator[](int item) const;
+    void Set(int item, std::string text);
+    void Clear() { m_items.clear(); }
+
+private:
+    std::vector<std::pair<int, std::string>> m_items;
+};
+
 // One RTCP stream of a call, beside one of its audio or video streams: packet counts, the
-// SSRCs and SDES items seen, the last report block, sixteen metric series, the RTCP XR
-// decoder, and the capture times of the sender reports (to measure round trips).
+// SSRCs and SDES items seen, the last report block, two metric series of the reports and
+// fourteen of the RTCP XR VoIP metrics, the RTCP XR decoder, and the capture times of the sender
+// reports (to measure round trips).
 //
 // The RTCP analyzer writes the public state on the IP thread; the stopped flag, set by the
-// call's end, is atomic; the sender-report times have a lock of their own.
+// call's end, is atomic. The sender-report times are the analyzer's alone: it keeps them and
+// looks them up on the IP thread. The XR series are
+// made with the first VoIP metrics block: most streams never carry one, and a call has two RTCP
+// streams.
 class CRTCP_Media_Channel : public CDataConnection,
                             private InstanceCounted<InstanceCounter::RtcpMediaChannelsCreated,
                                                     InstanceCounter::RtcpMediaChannelsDeleted> {
@@ -64,7 +100,7 @@ public:
     uint32_t srSsrc = 0;
     uint32_t rrSsrc = 0;
     uint32_t sdesSsrc = 0;
-    std::string sdesItems[kSdesItemCount];
+    CSdesItems sdesItems;
     uint32_t senderPacketCount = 0;
     uint32_t senderOctetCount = 0;
     int32_t xrPackets = 0;
@@ -82,23 +118,16 @@ public:
     uint32_t delaySinceLastSR = 0;
     int32_t lastRoundTrip = 0;
     CRTCP_XR xr;
-    CMetric burstDensity;
-    CMetric burstDuration;
-    CMetric gapDensity;
-    CMetric gapDuration;
-    CMetric roundTripDelay;
-    CMetric endDelay;
-    CMetric signalLevel;
-    CMetric noiseLevel;
-    CMetric echoLevel;
-    CMetric minGap;
-    CMetric rFactor;
-    CMetric extRFactor;
-    CMetric listeningMOS;
-    CMetric conversationalMOS;
+
+    // The XR series; null until the first VoIP metrics block. Used on the IP thread only.
+    CRtcpXrSeries* GetXrSeries() const { return m_xrSeries.get(); }
+    // The XR series, made (not yet set up) when there are none.
+    CRtcpXrSeries& MakeXrSeries();
 
 private:
     std::atomic<int> m_stopped{0};
-    mutable std::mutex m_timesLock;
-    std::map<uint32_t, CClock_Time> m_senderReportTimes; // guarded by m_timesLock
+    // Sorted by key; a few entries as a rule (a sender reports every few seconds and a report
+    // names one of the last ones), so a vector beats a tree node per entry.
+    std::vector<std::pair<uint32_t, CClock_Time>> m_senderReportTimes;
+    std::unique_ptr<CRtcpXrSeries> m_xrSeries;
 };

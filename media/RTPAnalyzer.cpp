@@ -312,7 +312,7 @@ template <class Channel>
 void OpenCallCapture(Channel& channel, CVoIPCall* call, const StreamOwner& owner, int codec) {
     if (call == nullptr || !call->IsWatched() || !Configuration.GetCaptureMedia())
         return;
-    channel.OpenCaptureFile(owner.party, GetCodecExtension(codec));
+    channel.OpenCaptureFile(owner.Party(), GetCodecExtension(codec));
 }
 
 void SetUpNewStream(CRTP_Media_Channel& stream, const StreamChoice& choice, CVoIPCall* call,
@@ -457,9 +457,9 @@ bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpH
 
 void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, int rowType, const char* rowText,
                bool dtmfEnd) {
-    const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock();
     if (flow.totalDatagrams <= kFlowRowLimit || dtmfEnd) {
-        if (shared)
+        // The call's rows share the flow; a datagram past the rows takes no share of it.
+        if (const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock())
             call.AddPackets(shared, packet.GetData(), packet.GetLength(), rowType, rowText,
                             flow.GetSourceAddress().c_str(), flow.GetSourcePort(),
                             flow.GetDestAddress().c_str(), flow.GetDestPort(),
@@ -827,8 +827,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
 
     StreamOwner owner;
     owner.call = call.get();
-    if (call)
-        owner.party = choice.sourceSide ? call->GetSourceName() : call->GetDestName();
+    owner.sourceSide = choice.sourceSide;
     owner.source = mediaType == MEDIA_SOURCE_AUDIO || mediaType == MEDIA_SOURCE_VIDEO ? 1 : 2;
 
     if (stream.pending != 0 && (sourceChanged || stream.packets == 0)) {

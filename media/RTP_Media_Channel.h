@@ -167,7 +167,6 @@ class CRTP_Audio_Media_Channel
       private InstanceCounted<InstanceCounter::RtpAudioMediaChannelsCreated,
                               InstanceCounter::RtpAudioMediaChannelsDeleted> {
 public:
-    static constexpr size_t kCodecCounters = 48;
     static constexpr size_t kCaptureBufferSize = 66000;
 
     CRTP_Audio_Media_Channel();
@@ -203,7 +202,6 @@ public:
     // The codec whose best values the stream holds (-1 for none yet).
     int32_t perfectValuesCodec = -1;
     int64_t payloadSize = 0;
-    uint64_t codecPackets[kCodecCounters] = {};
     std::string dtmfDigits;
     std::list<std::shared_ptr<CDTMFEvent>> dtmfEvents;
     CClock_Time lastDTMFTime;

@@ -1,6 +1,7 @@
 #include "media/StreamMeasurements.h"
 
 #include "calls/QualityRollup.h"
+#include "calls/VoIPCall.h"
 #include "core/Configuration.h"
 #include "media/AlarmThresholds.h"
 #include "media/CodecNames.h"
@@ -34,10 +35,9 @@ void SetIntervalThresholds(CMetric& series, AlarmRow row, double interval) {
 
 void SetUpSeries(CMetric& series, const char* text, int32_t warmUp,
                  const CRTP_Media_Channel& stream, const StreamOwner& owner,
-                 const CClock_Time& time, int component, int metric) {
+                 const std::string& party, const CClock_Time& time, int component, int metric) {
     series.Setup(text, warmUp, owner.call, stream.sourceAddress, stream.sourcePort,
-                 stream.destAddress, stream.destPort, owner.party, time, component, metric,
-                 owner.source);
+                 stream.destAddress, stream.destPort, party, time, component, metric, owner.source);
 }
 
 void CreateVoiceQuality(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, int codec) {
@@ -53,11 +53,12 @@ void SetUpQualitySeries(CRTP_Audio_Media_Channel& audio, const StreamOwner& owne
     CreateVoiceQuality(audio, packet, audio.codec);
     CMetric& r = audio.voiceQuality.ListeningRFactor();
     CMetric& mos = audio.voiceQuality.ListeningMOS();
+    const std::string party = owner.Party();
     r.Setup(rText, 0, owner.call, audio.sourceAddress, audio.sourcePort, audio.destAddress,
-            audio.destPort, owner.party, packet.time, CMetric::COMPONENT_AUDIO,
+            audio.destPort, party, packet.time, CMetric::COMPONENT_AUDIO,
             CMetric::METRIC_LISTENING_R_FACTOR, owner.source);
     mos.Setup(mosText, 0, owner.call, audio.sourceAddress, audio.sourcePort, audio.destAddress,
-              audio.destPort, owner.party, packet.time, CMetric::COMPONENT_AUDIO,
+              audio.destPort, party, packet.time, CMetric::COMPONENT_AUDIO,
               CMetric::METRIC_LISTENING_MOS, owner.source);
     const double rAlert = g_AlarmThresholds.GetAlertThreshold(AlarmRow::RFactor);
     const double rAlarm = g_AlarmThresholds.GetAlarmThreshold(AlarmRow::RFactor);
@@ -183,10 +184,11 @@ void CountVideoFrame(CRTP_Video_Media_Channel& video, const StreamOwner& owner,
     const auto step =
         static_cast<uint32_t>(video.lastFrameTimestamp - video.previousFrameTimestamp);
     video.perfectInterval = static_cast<double>(step) / kVideoUnitsPerMs;
-    SetUpSeries(video.packetInterval, "Video Packet Interval", 0, video, owner, packet.time,
+    const std::string party = owner.Party();
+    SetUpSeries(video.packetInterval, "Video Packet Interval", 0, video, owner, party, packet.time,
                 CMetric::COMPONENT_VIDEO, CMetric::METRIC_INTERVAL);
     SetIntervalThresholds(video.packetInterval, AlarmRow::VideoInterval, video.perfectInterval);
-    SetUpSeries(video.jitter, "Video Jitter", kVideoJitterWarmUp, video, owner, packet.time,
+    SetUpSeries(video.jitter, "Video Jitter", kVideoJitterWarmUp, video, owner, party, packet.time,
                 CMetric::COMPONENT_VIDEO, CMetric::METRIC_JITTER);
     SetHigh(video.jitter, AlarmRow::VideoJitter, video.perfectInterval / 100);
 }
@@ -212,6 +214,12 @@ void MeasureVideoTiming(CRTP_Video_Media_Channel& video, const RtpPacketFacts& p
 
 } // namespace
 
+std::string StreamOwner::Party() const {
+    if (call == nullptr)
+        return std::string();
+    return sourceSide ? call->GetSourceName() : call->GetDestName();
+}
+
 int64_t VoiceQualityFrames(int codec, int64_t frames) {
     const bool halves =
         codec == 0 || codec == 8 || codec == 130 || codec == 132 || (codec >= 139 && codec <= 143);
@@ -226,17 +234,18 @@ void SetUpAudioStream(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
                       const RtpPacketFacts& packet) {
     const int codec = packet.framing.codec;
     audio.perfectInterval = packet.framing.IntervalMs();
-    SetUpSeries(audio.bandwidth, "Audio Bandwidth", 0, audio, owner, packet.time,
+    const std::string party = owner.Party();
+    SetUpSeries(audio.bandwidth, "Audio Bandwidth", 0, audio, owner, party, packet.time,
                 CMetric::COMPONENT_AUDIO, CMetric::METRIC_BANDWIDTH);
-    SetUpSeries(audio.lostPacketPercent, "Audio Lost Packet Percent", 0, audio, owner, packet.time,
-                CMetric::COMPONENT_AUDIO, CMetric::METRIC_PACKET_LOSS);
+    SetUpSeries(audio.lostPacketPercent, "Audio Lost Packet Percent", 0, audio, owner, party,
+                packet.time, CMetric::COMPONENT_AUDIO, CMetric::METRIC_PACKET_LOSS);
     SetHigh(audio.lostPacketPercent, AlarmRow::AudioPacketLoss);
-    SetUpSeries(audio.burstPacketLoss, "Audio Burst Packet Loss", 0, audio, owner, packet.time,
-                CMetric::COMPONENT_AUDIO, CMetric::METRIC_BURST_LOSS);
+    SetUpSeries(audio.burstPacketLoss, "Audio Burst Packet Loss", 0, audio, owner, party,
+                packet.time, CMetric::COMPONENT_AUDIO, CMetric::METRIC_BURST_LOSS);
     SetHigh(audio.burstPacketLoss, AlarmRow::AudioBurstLoss);
-    SetUpSeries(audio.jitter, "Audio Jitter", audio.packetsPerSecond, audio, owner, packet.time,
-                CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER);
-    SetUpSeries(audio.packetInterval, "Audio Packet Interval", 0, audio, owner, packet.time,
+    SetUpSeries(audio.jitter, "Audio Jitter", audio.packetsPerSecond, audio, owner, party,
+                packet.time, CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER);
+    SetUpSeries(audio.packetInterval, "Audio Packet Interval", 0, audio, owner, party, packet.time,
                 CMetric::COMPONENT_AUDIO, CMetric::METRIC_INTERVAL);
     if (WaitsForSpeech(codec)) {
         audio.waitingForSpeech = 1;
@@ -269,13 +278,14 @@ void FinishAudioSetUp(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
 
 void SetUpVideoStream(CRTP_Video_Media_Channel& video, const StreamOwner& owner,
                       const RtpPacketFacts& packet) {
-    SetUpSeries(video.bandwidth, "Video Bandwidth", 0, video, owner, packet.time,
+    const std::string party = owner.Party();
+    SetUpSeries(video.bandwidth, "Video Bandwidth", 0, video, owner, party, packet.time,
                 CMetric::COMPONENT_VIDEO, CMetric::METRIC_BANDWIDTH);
-    SetUpSeries(video.lostPacketPercent, "Video Lost Packet Percent", 0, video, owner, packet.time,
-                CMetric::COMPONENT_VIDEO, CMetric::METRIC_PACKET_LOSS);
+    SetUpSeries(video.lostPacketPercent, "Video Lost Packet Percent", 0, video, owner, party,
+                packet.time, CMetric::COMPONENT_VIDEO, CMetric::METRIC_PACKET_LOSS);
     SetHigh(video.lostPacketPercent, AlarmRow::VideoPacketLoss);
-    SetUpSeries(video.burstPacketLoss, "Video Burst Packet Loss", 0, video, owner, packet.time,
-                CMetric::COMPONENT_VIDEO, CMetric::METRIC_BURST_LOSS);
+    SetUpSeries(video.burstPacketLoss, "Video Burst Packet Loss", 0, video, owner, party,
+                packet.time, CMetric::COMPONENT_VIDEO, CMetric::METRIC_BURST_LOSS);
     SetHigh(video.burstPacketLoss, AlarmRow::VideoBurstLoss);
     video.perfectInterval = kVideoNominalInterval;
     if (IsVoiceQualityAvailable())

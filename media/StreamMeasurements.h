@@ -25,12 +25,16 @@ struct RtpPacketFacts {
     RtpFraming framing;
 };
 
-// Who a stream's series name: the owner call (null for a rogue stream), the party text and
-// the source number (1 for the source side's audio and video, 2 otherwise).
+// Who a stream's series name: the owner call (null for a rogue stream), its side and the
+// source number (1 for the source side's audio and video, 2 otherwise).
 struct StreamOwner {
     CVoIPCall* call = nullptr;
-    std::string party;
+    bool sourceSide = true;
     int source = 2;
+
+    // The party text: the side's name in the call, empty for a rogue stream. Made only when a
+    // stream, its series or its capture file are set up, not for every datagram.
+    std::string Party() const;
 };
 
 // Telephone events (RFC 2833) and comfort noise are no speech: an audio stream that starts with

@@ -1,13 +1,11 @@
 #include "media/VQMon.h"
 
 int CVQMon::Lock() {
-    m_mutex.lock();
-    m_held = true;
+    m_lock.lock();
     return 1;
 }
 
 int CVQMon::Unlock() {
-    m_held = false;
-    m_mutex.unlock();
+    m_lock.unlock();
     return 1;
 }

@@ -1,16 +1,20 @@
 #pragma once
 
-#include <mutex>
+#include "platform/SpinLock.h"
 
 // The lock of a voice-quality object. A stream's voice-quality object is used from the IP
 // thread, the view, the rogue timers and the database writer; every operation holds this lock
 // for its whole run, and the voice-quality library is called only under it.
+//
+// Nearly every taking is the IP thread's, once for each datagram of the stream, and finds the
+// lock free: a one-byte lock like a metric series' own, with no call into the thread library
+// and no 40-byte mutex in each of a call's streams.
 class CVQMon {
 public:
-    // Always 1: a std::mutex cannot fail to be taken short of a broken program.
+    // Always 1: the lock cannot fail to be taken.
     int Lock();
     int Unlock();
-    bool IsHeld() const { return m_held; }
+    bool IsHeld() const { return m_lock.IsHeld(); }
 
 protected:
     // For the derived classes' operations: takes the lock for a scope.
@@ -26,6 +30,5 @@ protected:
     };
 
 private:
-    std::mutex m_mutex;
-    bool m_held = false; // guarded by m_mutex
+    SpinLock m_lock;
 };

@@ -44,7 +44,7 @@ bool StreamTable::Close() {
         for (uint32_t index = 0; index < m_used; ++index) {
             Slot* slot = SlotAt(index);
             {
-                std::lock_guard slotLock(slot->mutex);
+                std::lock_guard slotLock(slot->lock);
                 if (slot->stream) {
                     doomed.push_back(std::move(slot->stream));
                 }
@@ -96,7 +96,7 @@ uint32_t StreamTable::Add(std::unique_ptr<VoiceStream> stream) {
         ++m_used;
     }
     Slot* slot = SlotAt(index);
-    std::lock_guard slotLock(slot->mutex);
+    std::lock_guard slotLock(slot->lock);
     // Generations run 1 .. 4095 and skip 0, so no handle is ever 0.
     slot->generation = slot->generation % ((1u << (32 - kIndexBits)) - 1) + 1;
     slot->stream = std::move(stream);
@@ -112,7 +112,7 @@ bool StreamTable::Remove(uint32_t handle) {
     std::unique_ptr<VoiceStream> doomed;
     {
         std::lock_guard tableLock(m_mutex);
-        std::lock_guard slotLock(slot->mutex);
+        std::lock_guard slotLock(slot->lock);
         if (slot->generation != GenerationOf(handle) || !slot->stream) {
             return false;
         }

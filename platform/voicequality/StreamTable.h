@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SpinLock.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -43,7 +45,7 @@ public:
         if (slot == nullptr) {
             return false;
         }
-        std::lock_guard lock(slot->mutex);
+        std::lock_guard lock(slot->lock);
         if (slot->generation != GenerationOf(handle) || !slot->stream) {
             return false;
         }
@@ -58,8 +60,10 @@ private:
     static constexpr uint32_t kChunkSize = 1024;
     static constexpr uint32_t kChunks = (kMaxCapacity + kChunkSize - 1) / kChunkSize;
 
+    // The IP thread takes a stream's slot for each of its datagrams, nearly always alone: a
+    // one-byte lock.
     struct Slot {
-        std::mutex mutex;
+        SpinLock lock;
         uint32_t generation = 0;
         std::unique_ptr<VoiceStream> stream;
     };

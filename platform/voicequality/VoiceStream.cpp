@@ -104,7 +104,7 @@ bool VoiceStream::Resequence(uint16_t sequence, int64_t& position) {
     m_highest = m_cursor;
     m_highestSequence = sequence;
     position = m_highest;
-    SlotOf(position) = kOpen;
+    SetSlot(position, kOpen);
     m_timed = false;
     return true;
 }
@@ -112,7 +112,7 @@ bool VoiceStream::Resequence(uint16_t sequence, int64_t& position) {
 void VoiceStream::Advance(int64_t position) {
     while (m_highest < position) {
         ++m_highest;
-        SlotOf(m_highest) = kOpen;
+        SetSlot(m_highest, kOpen);
     }
     while (m_highest - m_cursor >= kHold) {
         Decide(m_cursor++);
@@ -120,8 +120,7 @@ void VoiceStream::Advance(int64_t position) {
 }
 
 void VoiceStream::Decide(int64_t position) {
-    Slot& slot = SlotOf(position);
-    switch (slot) {
+    switch (SlotAt(position)) {
     case kReceived:
         m_loss.Add(false);
         return;
@@ -130,7 +129,7 @@ void VoiceStream::Decide(int64_t position) {
         return;
     case kOpen:
     case kLost:
-        slot = kLost;
+        SetSlot(position, kLost);
         ++m_lost;
         m_loss.Add(true);
         return;
@@ -170,7 +169,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         m_firstArrivalUs = m_lastArrivalUs = arrivalUs;
         m_highestSequence = sequence;
         m_first = m_highest = m_cursor = position;
-        SlotOf(position) = kOpen;
+        SetSlot(position, kOpen);
     } else if (!Resequence(sequence, position)) {
         ++m_strays;
         return VQMON_OK;
@@ -184,7 +183,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         }
         // The stream's first packets arrived out of order: it starts earlier than thought.
         while (m_first > position) {
-            SlotOf(--m_first) = kOpen;
+            SetSlot(--m_first, kOpen);
         }
         m_cursor = m_first;
     }
@@ -193,9 +192,8 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     if (position < m_cursor) {
         // Already decided: a lost packet that turns up after all was discarded, for it came
         // too late to be played; anything else is a copy.
-        Slot& slot = SlotOf(position);
-        if (slot == kLost) {
-            slot = kDiscarded;
+        if (SlotAt(position) == kLost) {
+            SetSlot(position, kDiscarded);
             --m_lost;
             ++m_discarded;
             ++m_late;
@@ -204,7 +202,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         }
         return VQMON_OK;
     }
-    if (position <= m_highest && SlotOf(position) != kOpen) {
+    if (position <= m_highest && SlotAt(position) != kOpen) {
         ++m_duplicates;
         return VQMON_OK;
     }
@@ -220,7 +218,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     // Telephone events share the sequence numbers but keep their event's timestamp, so only
     // voice packets are timed.
     const Slot decision = dtmf ? kReceived : Time(position, timestamp, arrivalUs, marker);
-    SlotOf(position) = decision;
+    SetSlot(position, decision);
     if (decision == kReceived) {
         ++m_good;
     } else {

@@ -54,7 +54,17 @@ private:
     void Advance(int64_t position);
     void Decide(int64_t position);
     void DecideAll();
-    Slot& SlotOf(int64_t position) { return m_slots[static_cast<size_t>(position % kWindow)]; }
+    // Four positions share a byte: the window is the largest part of a stream.
+    Slot SlotAt(int64_t position) const {
+        const auto index = static_cast<size_t>(position % kWindow);
+        return static_cast<Slot>((m_slots[index / 4] >> (index % 4 * 2)) & 3);
+    }
+    void SetSlot(int64_t position, Slot slot) {
+        const auto index = static_cast<size_t>(position % kWindow);
+        const auto shift = static_cast<unsigned>(index % 4 * 2);
+        uint8_t& packed = m_slots[index / 4];
+        packed = static_cast<uint8_t>((packed & ~(3u << shift)) | (unsigned{slot} << shift));
+    }
     double PacketIntervalMs() const;
     // Places a voice packet in the jitter buffer: received, or discarded as early or late.
     Slot Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool marker);
@@ -85,7 +95,7 @@ private:
     int64_t m_cursor = 0; // first position not yet decided
     bool m_probation = false;
     uint16_t m_probationSequence = 0;
-    std::array<Slot, kWindow> m_slots{};
+    std::array<uint8_t, kWindow / 4> m_slots{}; // two bits a position: SlotAt, SetSlot
 
     // Media clock, unwrapped.
     bool m_timed = false;

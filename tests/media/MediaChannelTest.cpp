@@ -180,6 +180,19 @@ TEST(MediaChannel, SenderReportTimesAreBounded) {
     EXPECT_EQ(found.GetTime(), count);
 }
 
+TEST(MediaChannel, SdesItemsKeepTheLastTextOfEachItemSent) {
+    CSdesItems items;
+    EXPECT_EQ(items[CRTCP_Media_Channel::CNAME], "");
+    items.Set(CRTCP_Media_Channel::TOOL, "phone");
+    items.Set(CRTCP_Media_Channel::CNAME, "alice@192.0.2.10");
+    items.Set(CRTCP_Media_Channel::CNAME, "bob@192.0.2.20");
+    EXPECT_EQ(items[CRTCP_Media_Channel::CNAME], "bob@192.0.2.20");
+    EXPECT_EQ(items[CRTCP_Media_Channel::TOOL], "phone");
+    EXPECT_EQ(items[CRTCP_Media_Channel::NOTE], "");
+    items.Clear();
+    EXPECT_EQ(items[CRTCP_Media_Channel::TOOL], "");
+}
+
 class CallMedia : public ::testing::Test {
 protected:
     void SetUp() override { InstallMediaSupport(); }

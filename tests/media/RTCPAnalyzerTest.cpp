@@ -344,19 +344,35 @@ TEST_F(RTCPAnalyzerTest, ExtendedReportsFeedTheSeriesOnlyWhenTheyDecode) {
     // About a stream the call does not have: nothing.
     EXPECT_EQ(Feed(forward, XR(0xA1A1A1A1, VoipBlock(0x12345678)), 1000000), 1);
     EXPECT_EQ(channel.xrPackets, 1);
-    EXPECT_EQ(channel.rFactor.GetCount(), 0);
+    EXPECT_EQ(channel.GetXrSeries(), nullptr); // no R factor sample, nor any XR series
 
     // About the destination's audio, followed by an SDES in the same compound.
     const Bytes compound =
         Join({XR(0xA1A1A1A1, VoipBlock(0x0D0D0D0D)), SDES(0xA1A1A1A1, {{1, "cname"}})});
     EXPECT_EQ(Feed(forward, compound, 1100000), 1);
-    ASSERT_EQ(channel.rFactor.GetCount(), 1);
-    EXPECT_DOUBLE_EQ(channel.rFactor.GetLast(), 92);
-    EXPECT_DOUBLE_EQ(channel.burstDensity.GetLast(), 50);
-    EXPECT_DOUBLE_EQ(channel.gapDuration.GetLast(), 2000);
-    EXPECT_DOUBLE_EQ(channel.signalLevel.GetLast(), -20);
-    EXPECT_DOUBLE_EQ(channel.listeningMOS.GetLast(), 4.1);
-    EXPECT_DOUBLE_EQ(channel.conversationalMOS.GetLast(), 4.2);
+    ASSERT_NE(channel.GetXrSeries(), nullptr);
+    const CRtcpXrSeries& xr = *channel.GetXrSeries();
+    ASSERT_EQ(xr.rFactor.GetCount(), 1);
+    EXPECT_DOUBLE_EQ(xr.rFactor.GetLast(), 92);
+    EXPECT_DOUBLE_EQ(xr.burstDensity.GetLast(), 50);
+    EXPECT_DOUBLE_EQ(xr.gapDuration.GetLast(), 2000);
+    EXPECT_DOUBLE_EQ(xr.signalLevel.GetLast(), -20);
+    EXPECT_DOUBLE_EQ(xr.listeningMOS.GetLast(), 4.1);
+    EXPECT_DOUBLE_EQ(xr.conversationalMOS.GetLast(), 4.2);
+    // Made with the first report, they name what the stream's other series name.
+    for (const CMetric* series : {&xr.rFactor, &xr.listeningMOS}) {
+        EXPECT_EQ(series->GetCallID(), channel.fractionLost.GetCallID());
+        EXPECT_EQ(series->GetPartyText(), channel.fractionLost.GetPartyText());
+        EXPECT_EQ(series->GetSourceAddress(), channel.fractionLost.GetSourceAddress());
+        EXPECT_EQ(series->GetDestAddress(), channel.fractionLost.GetDestAddress());
+        EXPECT_EQ(series->GetSource(), channel.fractionLost.GetSource());
+        EXPECT_EQ(series->GetComponent(), 5);
+    }
+    EXPECT_FALSE(channel.fractionLost.GetSourceAddress().empty());
+    EXPECT_EQ(xr.rFactor.GetText(), "R Factor");
+    EXPECT_EQ(xr.rFactor.GetMetricKind(), 22);
+    EXPECT_EQ(xr.listeningMOS.GetText(), "Listening MOS");
+    EXPECT_EQ(xr.listeningMOS.GetMetricKind(), 6);
     EXPECT_EQ(channel.sdesItems[CRTCP_Media_Channel::CNAME], "cname");
 
     // A block too short to decode does not count the previous report again.
@@ -365,13 +381,13 @@ TEST_F(RTCPAnalyzerTest, ExtendedReportsFeedTheSeriesOnlyWhenTheyDecode) {
     cut.resize(16, 0);
     testkit::ScopedLogCapture log;
     EXPECT_EQ(Feed(forward, XR(0xA1A1A1A1, cut), 1200000), 1);
-    EXPECT_EQ(channel.rFactor.GetCount(), 1);
+    EXPECT_EQ(xr.rFactor.GetCount(), 1);
 
     // A block whose length runs past its packet ends the packet, nothing more.
     Bytes liar = VoipBlock(0x0D0D0D0D);
     liar[3] = 60;
     EXPECT_EQ(Feed(forward, XR(0xA1A1A1A1, liar), 1300000), 1);
-    EXPECT_EQ(channel.rFactor.GetCount(), 1);
+    EXPECT_EQ(xr.rFactor.GetCount(), 1);
 }
 
 TEST_F(RTCPAnalyzerTest, AMovedStreamStartsAgainWithoutAnSsrcWarning) {
