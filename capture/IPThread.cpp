@@ -106,7 +106,7 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
         for (std::unique_ptr<CQueued_Object>& frame : batch) {
             if (PassesBufferChecks(*frame))
                 NoteCaptureTime(frame->GetCaptureTime());
-            AnalyzeIPFrame(frame->GetData(), frame->GetLength(), frame->GetCaptureTime(),
+            AnalyzeIPFrame(frame->GetBuffer(), frame->GetLength(), frame->GetCaptureTime(),
                            frame->GetSourceTag(), flows);
             frame.reset();
             if (replay)
