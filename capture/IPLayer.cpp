@@ -142,8 +142,11 @@ void SetTCPLayer(TcpLayerFunction layer) {
     g_tcpLayer.store(layer != nullptr ? layer : &TCPLayer);
 }
 
-short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
-                     int adapterIndex, CAPOList& flows, int wireLength) {
+namespace {
+
+short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>* frameBuffer,
+                   int length, const CClock_Time& captureTime, int adapterIndex, CAPOList& flows,
+                   int wireLength) {
     if (frame == nullptr) {
         ReportProgramError(LAYER_IP, kNullBufferError);
         return 0;
@@ -231,17 +234,26 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
 
     // The row is always a 14-byte link header and the datagram, as the views expect: the MAC
     // addresses of the frame (zeros for bare IPv4) and the IPv4 type. The layers above read the
-    // datagram from the same buffer, and their rows share it.
+    // datagram from the same buffer, and their rows share it. An untagged Ethernet II frame
+    // already has that form: its rows keep the frame's own buffer when it has one.
     const auto datagramBytes = datagram.Bytes().first(static_cast<size_t>(datagramLength));
     const size_t rowLength = kLinkHeader + datagramBytes.size();
-    std::shared_ptr<uint8_t[]> buffer = std::make_shared_for_overwrite<uint8_t[]>(rowLength);
-    std::fill(buffer.get(), buffer.get() + kLinkHeader, uint8_t{0});
-    if (where.headerOffset > 0)
-        std::copy(frame, frame + 12, buffer.get());
-    buffer[12] = 0x08;
-    std::copy(datagramBytes.begin(), datagramBytes.end(), buffer.get() + kLinkHeader);
-    const uint8_t* rowData = buffer.get();
-    std::shared_ptr<const uint8_t[]> shared = std::move(buffer);
+    std::shared_ptr<const uint8_t[]> shared;
+    const uint8_t* rowData = nullptr;
+    if (frameBuffer != nullptr && where.headerOffset == kLinkHeader &&
+        frameReader.PeekU16(12) == 0x0800) {
+        shared = *frameBuffer;
+        rowData = frame;
+    } else {
+        std::shared_ptr<uint8_t[]> buffer = std::make_shared_for_overwrite<uint8_t[]>(rowLength);
+        std::fill(buffer.get(), buffer.get() + kLinkHeader, uint8_t{0});
+        if (where.headerOffset > 0)
+            std::copy(frame, frame + 12, buffer.get());
+        buffer[12] = 0x08;
+        std::copy(datagramBytes.begin(), datagramBytes.end(), buffer.get() + kLinkHeader);
+        rowData = buffer.get();
+        shared = std::move(buffer);
+    }
     flow->AddDatagramRow(RowBytes(shared, rowData, rowLength), LAYER_IP_DATA, "IP Data", sourcePort,
                          destPort, captureTime, adapterIndex);
 
@@ -251,7 +263,8 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
         CountNet(NetRow::Other, h.totalLength);
     } else {
         CPacket packet;
-        packet.ShareData(std::move(shared), kLinkHeader, datagramBytes.size());
+        const auto begin = static_cast<size_t>(rowData - shared.get()) + kLinkHeader;
+        packet.ShareData(std::move(shared), begin, datagramBytes.size());
         packet.Advance(h.headerLength);
         packet.SetCaptureTime(captureTime);
         packet.SetAdapterIndex(adapterIndex);
@@ -273,6 +286,18 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
     }
     flows.Dispose(flow, createdHere, result);
     return result;
+}
+
+} // namespace
+
+short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
+                     int adapterIndex, CAPOList& flows, int wireLength) {
+    return AnalyzeFrame(frame, nullptr, length, captureTime, adapterIndex, flows, wireLength);
+}
+
+short AnalyzeIPFrame(const std::shared_ptr<const uint8_t[]>& frame, int length,
+                     const CClock_Time& captureTime, int adapterIndex, CAPOList& flows) {
+    return AnalyzeFrame(frame.get(), &frame, length, captureTime, adapterIndex, flows, 0);
 }
 
 void FormatIPDatagram(const uint8_t* bytes, int length, std::string& out,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CAPOList;
@@ -21,6 +22,11 @@ inline constexpr const char* kIpLengthBeyondDataText =
 // (0 for a frame that reached no layer). Runs on the IP thread only.
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
                      int adapterIndex, CAPOList& flows, int wireLength = 0);
+// The same for a queued frame whose bytes `frame` holds from their first byte (as the IP thread
+// has them): the rows of an untagged Ethernet II frame's datagram keep this buffer instead of a
+// copy.
+short AnalyzeIPFrame(const std::shared_ptr<const uint8_t[]>& frame, int length,
+                     const CClock_Time& captureTime, int adapterIndex, CAPOList& flows);
 
 // Replaces the TCP layer's entry (tests watch what reaches it); null puts TCPLayer back.
 using TcpLayerFunction = short (*)(class CPacket* packet, class CAPO* flow);

@@ -42,6 +42,17 @@ void NoteCaptureTime(const CClock_Time& captureTime) {
     }
 }
 
+// During replay the view is refreshed once per second of capture time.
+void PaceReplayRefresh(int64_t& refreshMark) {
+    const int64_t last = g_LastPacketTime.load(std::memory_order_relaxed);
+    if (refreshMark == 0) {
+        refreshMark = g_FirstPacketTime.load(std::memory_order_relaxed);
+    } else if (last - refreshMark >= kRefreshInterval) {
+        MessageBus::PostFrameMessage(UM_REFRESH_VIEW);
+        refreshMark = last;
+    }
+}
+
 bool PassesBufferChecks(const CQueued_Object& frame) {
     return frame.GetData() != nullptr && frame.GetLength() >= kMinFrameLength &&
            frame.GetLength() <= kMaxFrameLength;
@@ -77,7 +88,8 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
     std::vector<std::unique_ptr<CQueued_Object>> batch;
     batch.reserve(kIPThreadBatch);
     while (!control->stop.IsSet()) {
-        if (queue.GetBatch(kIPThreadPollInterval, batch, kIPThreadBatch) == 0) {
+        const size_t taken = queue.GetBatch(kIPThreadPollInterval, batch, kIPThreadBatch);
+        if (taken == 0) {
             // Only a stopped queue comes back empty at once; a quiet one just times out.
             if (queue.IsStopped()) {
                 if (++drainedPasses > kDrainedPassesBeforeExit &&
@@ -89,25 +101,21 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
             }
             continue;
         }
+        // The mode changes only between sessions: once a batch is enough to read it.
+        const bool replay = Configuration.IsReplayMode();
         for (std::unique_ptr<CQueued_Object>& frame : batch) {
             if (PassesBufferChecks(*frame))
                 NoteCaptureTime(frame->GetCaptureTime());
-            AnalyzeIPFrame(frame->GetData(), frame->GetLength(), frame->GetCaptureTime(),
+            AnalyzeIPFrame(frame->GetBuffer(), frame->GetLength(), frame->GetCaptureTime(),
                            frame->GetSourceTag(), flows);
             frame.reset();
-            queue.Done(1);
-
-            if (Configuration.IsReplayMode()) {
-                const int64_t last = g_LastPacketTime.load(std::memory_order_relaxed);
-                if (refreshMark == 0) {
-                    refreshMark = g_FirstPacketTime.load(std::memory_order_relaxed);
-                } else if (last - refreshMark >= kRefreshInterval) {
-                    MessageBus::PostFrameMessage(UM_REFRESH_VIEW);
-                    refreshMark = last;
-                }
-            }
+            if (replay)
+                PaceReplayRefresh(refreshMark);
         }
         batch.clear();
+        // Whoever waits for the queue to drain waits for the whole batch; one report per batch
+        // keeps the count's cache line out of the frame loop.
+        queue.Done(taken);
     }
     control->complete.Set();
     return 0;

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -52,19 +53,13 @@ void PrepareQueue(CIPQueue& queue) {
         reset();
 }
 
-// Puts one frame and returns the queue's entry count after it (the throttle reads it).
-size_t PutFrame(CIPQueue& queue, std::span<const uint8_t> bytes, int32_t seconds,
-                int32_t microseconds, int sourceTag) {
-    auto frame = std::make_unique<CQueued_Object>(bytes, seconds, microseconds, sourceTag);
-    queue.Put(std::move(frame)); // a stopped queue drops the frame
-    size_t count = queue.GetCount();
-    RaiseHighWaterMark(g_IPQueueMaximumSize, static_cast<int32_t>(count));
-    return count;
-}
-
 std::atomic<LoaderPacing> g_pacing{LoaderPacing::Paced};
 std::atomic<size_t> g_unpacedQueueMark{kUnpacedQueueMark};
 constexpr auto kUnpacedWait = std::chrono::microseconds(200);
+
+bool IsUnpaced() {
+    return g_pacing.load(std::memory_order_relaxed) == LoaderPacing::Unpaced;
+}
 
 // Every frame that waits for the analysis: the loader's queue and, when that is an input queue
 // of the merge, the IP queue behind it.
@@ -75,8 +70,58 @@ size_t WaitingForAnalysis(const CIPQueue& queue) {
     return count;
 }
 
+// The frames read since the last hand-off. They go into the queue together, under one lock and
+// with at most one wake of its reader, instead of a lock and a wake per frame: the reader (the
+// merge, the IP thread) is faster than the file, so it would otherwise sleep and be woken for
+// every frame. The batch is handed on when due and whenever the loader ends, so no frame read is
+// left behind.
+class FrameBatch {
+public:
+    explicit FrameBatch(CIPQueue& queue) : m_queue(queue) { m_frames.reserve(kLoaderBatch); }
+    ~FrameBatch() { Flush(); }
+    FrameBatch(const FrameBatch&) = delete;
+    FrameBatch& operator=(const FrameBatch&) = delete;
+
+    void Add(std::span<const uint8_t> bytes, int32_t seconds, int32_t microseconds, int sourceTag) {
+        if (m_frames.empty())
+            m_room = Room();
+        m_frames.push_back(
+            std::make_unique<CQueued_Object>(bytes, seconds, microseconds, sourceTag));
+    }
+    bool IsDue() const { return m_frames.size() >= m_room; }
+
+    // Hands the frames on and returns the queue's entry count after it (the throttle reads it).
+    size_t Flush() {
+        if (m_frames.empty())
+            return m_queue.GetCount();
+        m_queue.PutBatch(m_frames); // a stopped queue drops the frames
+        m_frames.clear();
+        const size_t count = m_queue.GetCount();
+        RaiseHighWaterMark(g_IPQueueMaximumSize, static_cast<int32_t>(count));
+        return count;
+    }
+
+private:
+    // Unpaced, a batch never takes the frames waiting for the analysis past one above the mark,
+    // where the throttle holds the loader: a batch is as large as the room the analysis made.
+    // Read when the batch begins; the analysis only makes more room meanwhile.
+    size_t Room() const {
+        if (!IsUnpaced())
+            return kLoaderBatch;
+        const size_t mark = g_unpacedQueueMark.load(std::memory_order_relaxed);
+        const size_t waiting = WaitingForAnalysis(m_queue);
+        if (waiting >= mark)
+            return 1;
+        return std::min(kLoaderBatch, mark + 1 - waiting);
+    }
+
+    CIPQueue& m_queue;
+    std::vector<std::unique_ptr<CQueued_Object>> m_frames;
+    size_t m_room = kLoaderBatch;
+};
+
 void Throttle(const CIPQueue& queue, size_t count) {
-    if (g_pacing.load(std::memory_order_relaxed) == LoaderPacing::Unpaced) {
+    if (IsUnpaced()) {
         const size_t mark = g_unpacedQueueMark.load(std::memory_order_relaxed);
         // A stop ends the wait, and a stopped queue takes no more frames to wait for.
         while (WaitingForAnalysis(queue) > mark && !g_StopRequested && !queue.IsStopped())
@@ -88,6 +133,15 @@ void Throttle(const CIPQueue& queue, size_t count) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     else
         std::this_thread::yield();
+}
+
+// Adds a frame to the batch; a batch that is due goes to the queue, and the throttle reads the
+// count after it.
+void QueueFrame(FrameBatch& batch, const CIPQueue& queue, std::span<const uint8_t> bytes,
+                int32_t seconds, int32_t microseconds, int sourceTag) {
+    batch.Add(bytes, seconds, microseconds, sourceTag);
+    if (batch.IsDue())
+        Throttle(queue, batch.Flush());
 }
 
 // Shows `done` of `size` bytes; a cancel sets g_StopRequested.
@@ -169,7 +223,7 @@ int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgre
         return LOAD_BAD_MAGIC;
 
     using Result = NativeCaptureFile::CRecordReader::Result;
-    size_t count = 0;
+    FrameBatch batch(queue);
     while (!g_StopRequested) {
         Result result = reader.Next();
         if (result == Result::End)
@@ -190,11 +244,11 @@ int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgre
             if (ProgressDue(step))
                 ShowProgress(progress, std::ftell(file.get()), size);
             g_CapturedBytes += static_cast<int64_t>(reader.Frame().size());
-            count = PutFrame(queue, reader.Frame(), reader.Seconds(), reader.Microseconds(),
-                             CQueued_Object::kReplayed);
+            QueueFrame(batch, queue, reader.Frame(), reader.Seconds(), reader.Microseconds(),
+                       CQueued_Object::kReplayed);
         }
-        Throttle(queue, count);
     }
+    batch.Flush();
     ShowCompleted(progress);
     return LOAD_OK;
 }
@@ -246,6 +300,7 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     std::vector<uint8_t> converted;
 
     PrepareQueue(queue);
+    FrameBatch batch(queue);
     LogDebug("LoadEtherealFileToQueue: Processing Ethereal Capture File Using Filter %s", filter);
     int64_t captured = 0;
     int64_t bytes = 0;
@@ -264,12 +319,10 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
             g_CapturedBytes += header->caplen;
             const std::span<const uint8_t> frame =
                 AsEthernetFrame(framing, std::span<const uint8_t>(data, header->caplen), converted);
-            size_t count =
-                PutFrame(queue, frame, static_cast<int32_t>(header->ts.tv_sec),
-                         static_cast<int32_t>(header->ts.tv_usec), CQueued_Object::kImported);
+            QueueFrame(batch, queue, frame, static_cast<int32_t>(header->ts.tv_sec),
+                       static_cast<int32_t>(header->ts.tv_usec), CQueued_Object::kImported);
             if (ProgressDue(step))
                 ShowProgress(progress, bytes, size);
-            Throttle(queue, count);
         } else if (status == 0) {
             continue;
         } else if (status == PCAP_ERROR_BREAK) {
@@ -297,6 +350,7 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
             return LOAD_READ_ERROR;
         }
     }
+    batch.Flush();
     ShowCompleted(progress);
     return LOAD_OK;
 }

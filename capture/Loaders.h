@@ -52,13 +52,16 @@ int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgre
 int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress,
                             LoadFrameCounts* counts = nullptr);
 
-// How a loader keeps pace with the analysis. Paced, the program's way, yields after every frame
-// and sleeps by the fill of the queue it fills (LoaderThrottleMilliseconds). Unpaced, for replay
-// benchmarks, never yields and only waits while more than `queueMark` frames wait for the
-// analysis (its own queue and the IP queue together): the file goes through as fast as the
-// analysis takes it, in bounded memory.
+// How a loader keeps pace with the analysis. A loader hands its frames to the queue in batches
+// of up to kLoaderBatch (one lock and at most one wake of the reader each) and throttles after
+// each. Paced, the program's way, yields after every batch and sleeps by the fill of the queue it
+// fills (LoaderThrottleMilliseconds). Unpaced, for replay benchmarks, never yields and only waits
+// while more than `queueMark` frames wait for the analysis (its own queue and the IP queue
+// together), its batches never taking them more than one past the mark: the file goes through as
+// fast as the analysis takes it, in bounded memory.
 enum class LoaderPacing { Paced, Unpaced };
 inline constexpr size_t kUnpacedQueueMark = 20000;
+inline constexpr size_t kLoaderBatch = 64;
 void SetLoaderPacing(LoaderPacing pacing, size_t queueMark = kUnpacedQueueMark);
 
 // The frames between two progress updates for a file of this size (-1: size unknown).

@@ -9,8 +9,9 @@ CQueued_Object::CQueued_Object(std::span<const uint8_t> bytes, const CClock_Time
     // A frame never comes near INT_MAX bytes; a larger span is not a frame and stays empty.
     if (bytes.empty() || bytes.data() == nullptr || bytes.size() > static_cast<size_t>(INT_MAX))
         return;
-    m_data = std::make_unique_for_overwrite<uint8_t[]>(bytes.size());
-    std::memcpy(m_data.get(), bytes.data(), bytes.size());
+    std::shared_ptr<uint8_t[]> copy = std::make_shared_for_overwrite<uint8_t[]>(bytes.size());
+    std::memcpy(copy.get(), bytes.data(), bytes.size());
+    m_data = std::move(copy);
     m_length = static_cast<int>(bytes.size());
 }
 

@@ -8,8 +8,9 @@
 #include <span>
 
 // One captured frame on its way from a capture source to the IP thread: its own copy of the
-// bytes, the capture time and where it came from. Made once per frame at capture; the copy is
-// the only allocation.
+// bytes, the capture time and where it came from. Made once per frame at capture and dropped by
+// the IP thread once analysed. The copy is shared, so that the rows of its datagram keep it
+// rather than a copy of their own; it is freed when the last of them lets go.
 class CQueued_Object : private InstanceCounted<InstanceCounter::QueuedObjectsCreated,
                                                InstanceCounter::QueuedObjectsDeleted> {
 public:
@@ -35,13 +36,15 @@ public:
     std::span<const uint8_t> GetBytes() const {
         return {m_data.get(), static_cast<size_t>(m_length)};
     }
+    // The buffer of the bytes (GetData points at its first byte), for those that keep them.
+    const std::shared_ptr<const uint8_t[]>& GetBuffer() const { return m_data; }
     const CClock_Time& GetCaptureTime() const { return m_captureTime; }
     int GetSourceTag() const { return m_sourceTag; }
     void SetSourceTag(int tag) { m_sourceTag = tag; }
 
 private:
     int m_length = 0;
-    std::unique_ptr<uint8_t[]> m_data;
+    std::shared_ptr<const uint8_t[]> m_data;
     CClock_Time m_captureTime;
     int m_sourceTag = kEmpty;
 };

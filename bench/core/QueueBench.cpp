@@ -17,6 +17,14 @@ std::unique_ptr<CQueued_Object> NewFrame() {
 
 } // namespace
 
+// Making and dropping a frame: the copy of its bytes, which the capture thread pays per frame.
+static void FrameCopy(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NewFrame());
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FrameCopy);
+
 // Put and get on one thread: the cost of the queue and the frame copy without contention.
 static void PutGetOneThread(benchmark::State& state) {
     CIPQueue queue("IP Queue");
@@ -74,18 +82,27 @@ static void FourWritersOneReader(benchmark::State& state) {
 BENCHMARK(FourWritersOneReader)->Arg(25000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same hand-off in batches: the writer puts a batch of frames under one lock, the reader
-// takes up to a batch at once, as the merge thread and the IP thread do.
+// takes up to a batch at once, as the loaders, the merge thread and the IP thread do. The third
+// argument is 1 when the reader reports each frame done (as the IP thread once did), 0 when it
+// reports the batch at once.
 static void BatchesTwoThreads(benchmark::State& state) {
     const int64_t total = state.range(0);
     const auto batch = static_cast<size_t>(state.range(1));
+    const bool donePerFrame = state.range(2) != 0;
     for (auto _ : state) {
         CIPQueue queue("IP Queue");
         std::thread reader([&] {
             std::vector<std::unique_ptr<CQueued_Object>> frames;
             for (int64_t received = 0; received < total;) {
                 const size_t taken = queue.GetBatch(std::chrono::milliseconds(100), frames, batch);
+                for (auto& frame : frames) {
+                    frame.reset();
+                    if (donePerFrame)
+                        queue.Done(1);
+                }
                 frames.clear();
-                queue.Done(taken);
+                if (!donePerFrame)
+                    queue.Done(taken);
                 received += static_cast<int64_t>(taken);
             }
         });
@@ -99,4 +116,9 @@ static void BatchesTwoThreads(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * total);
 }
-BENCHMARK(BatchesTwoThreads)->Args({100000, 64})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BatchesTwoThreads)
+    ->Args({100000, 1, 1})
+    ->Args({100000, 64, 1})
+    ->Args({100000, 64, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();

@@ -216,3 +216,30 @@ TEST_F(IPThreadTest, TaggedFrameKeepsItsWholeDatagram) {
 }
 
 } // namespace
+
+// The rows of an untagged Ethernet II frame's datagram keep the queued frame's own bytes rather
+// than a copy; a tagged frame's rows need the tags taken out, so they keep a copy. Either way the
+// layers see the whole datagram and the flow keeps its rows.
+TEST(IPThreadFrameBufferTest, RowsKeepTheQueuedBytesOfAnUntaggedFrame) {
+    SetUDPAnalyzer(FLOW_RTP, &CountRtp);
+    const Bytes datagram = Ipv4Datagram(17, {10, 0, 0, 1}, {10, 0, 0, 2},
+                                        UdpDatagram(20000, 30000, testkit::RtpPacket(0, 7)));
+    Bytes tagged = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0x81, 0x00, 0x00, 0x64, 0x08, 0x00};
+    tagged.insert(tagged.end(), datagram.begin(), datagram.end());
+    const struct Case {
+        Bytes frame;
+        bool kept;
+    } cases[] = {{EthernetFrame(datagram), true}, {tagged, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept ? "untagged" : "tagged");
+        CAPOList flows;
+        g_rtp = 0;
+        const auto frame = Frame(c.frame, int64_t{1000000});
+        const std::shared_ptr<const uint8_t[]>& buffer = frame->GetBuffer();
+        EXPECT_EQ(AnalyzeIPFrame(buffer, frame->GetLength(), frame->GetCaptureTime(), 0, flows), 1);
+        EXPECT_EQ(g_rtp, 1);
+        ASSERT_TRUE(flows.Find("10.0.0.1", 20000, "10.0.0.2", 30000, 17));
+        EXPECT_EQ(buffer.use_count() > 1, c.kept);
+    }
+    ResetUDPAnalyzers();
+}

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 using testkit::MakeFrame;
 using testkit::TestFrame;
@@ -331,6 +333,53 @@ TEST_F(LoaderTest, AFileOfALinkTypeTheLayersDoNotDecodeIsRefused) {
         EXPECT_EQ(counts.imported, 0);
         EXPECT_TRUE(Drain(CQueued_Object::kImported).empty());
         EXPECT_EQ(g_CapturedFrames, 0);
+    }
+}
+
+// A reader that takes whatever is visible sees the frames arrive in whole batches: each take
+// but the one that ends the file is a multiple of the batch, so the reader was woken at most once
+// per batch, never once per frame.
+TEST_F(LoaderTest, FramesReachTheReaderInWholeBatches) {
+    std::vector<TestFrame> written;
+    for (int i = 0; i < 150; ++i)
+        written.push_back(MakeFrame(60 + i, static_cast<uint8_t>(i)));
+    testkit::WriteNativeFile(m_dir / "b.Vora", written);
+    struct Case {
+        std::string path;
+        bool native;
+        size_t frames;
+    } cases[] = {
+        {(m_dir / "b.Vora").string(), true, written.size()},
+        {testkit::SharedTestData("wiki__sip-rtp-g711.pcap").string(), false, 852},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reader = std::async(std::launch::async, [this, &c] {
+            std::vector<size_t> takes;
+            std::vector<std::unique_ptr<CQueued_Object>> frames;
+            for (size_t total = 0; total < c.frames;) {
+                const size_t taken = m_queue.GetBatch(std::chrono::seconds(10), frames, c.frames);
+                if (taken == 0)
+                    break;
+                m_queue.Done(taken);
+                takes.push_back(taken);
+                total += taken;
+            }
+            return takes;
+        });
+        EXPECT_EQ(c.native ? LoadCaptureFileToQueue(c.path, m_queue, nullptr)
+                           : LoadEtherealFileToQueue(c.path, m_queue, nullptr),
+                  LOAD_OK);
+        const std::vector<size_t> takes = reader.get();
+        ASSERT_FALSE(takes.empty());
+        size_t total = 0;
+        for (size_t i = 0; i < takes.size(); ++i) {
+            total += takes[i];
+            if (i + 1 < takes.size())
+                EXPECT_EQ(takes[i] % kLoaderBatch, 0u) << "take " << i;
+        }
+        EXPECT_EQ(total, c.frames);
+        EXPECT_EQ(m_queue.GetCount(), 0u);
     }
 }
 
