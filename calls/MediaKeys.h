@@ -2,6 +2,7 @@
 
 #include "core/InstanceCounters.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -143,6 +144,7 @@ public:
         std::lock_guard lock(m_lock);
         for (const auto& [payloadType, codec] : payloads.Entries())
             m_payloads.SetAt(payloadType, codec);
+        m_changes.fetch_add(1, std::memory_order_release);
     }
     // The codec number of a payload type, -1 when the map has none.
     int32_t GetCodec(int32_t payloadType) const {
@@ -153,7 +155,11 @@ public:
     void SetCodec(int32_t payloadType, int32_t codec) {
         std::lock_guard lock(m_lock);
         m_payloads.SetAt(payloadType, codec);
+        m_changes.fetch_add(1, std::memory_order_release);
     }
+    // How many times the map has changed: a reader that keeps a codec it looked up knows it
+    // still holds while this stands.
+    uint32_t GetChanges() const { return m_changes.load(std::memory_order_acquire); }
     // A copy of the map as it stands.
     CPayloadMap GetPayloadMap() const {
         std::lock_guard lock(m_lock);
@@ -165,6 +171,7 @@ private:
     int m_mediaType = MEDIA_NONE;
     mutable std::mutex m_lock;
     CPayloadMap m_payloads; // guarded by m_lock
+    std::atomic<uint32_t> m_changes{0};
 };
 
 // A call's media keys ("%s:%d") and what was announced under each. The descriptors are shared

@@ -41,10 +41,20 @@ constexpr uint8_t kRestartPayloadType = 126;
 constexpr int kH323DynamicKey = 163;
 
 // What the analyzer remembers of an RTP flow between datagrams.
+// The codec the flow's descriptor gave its payload type, kept as long as neither the descriptor
+// nor its map changes: a datagram then neither locks the map nor walks it.
+struct CodecMemo {
+    const CMediaDescriptor* descriptor = nullptr;
+    uint32_t changes = 0;
+    int payloadType = -1;
+    int codec = -1;
+};
+
 class CRtpFlowState : public CFlowStream {
 public:
     bool hasSsrc = false;
     std::shared_ptr<CMediaDescriptor> descriptor;
+    CodecMemo codec;
     RogueFlowMark rogue;
     int kind = MEDIA_KIND_NONE;
 };
@@ -181,7 +191,7 @@ bool ChooseStream(CCallMediaChannels& media, int mediaType, StreamChoice& out) {
     return out.stream != nullptr;
 }
 
-int CodecOf(const CVoIPCall& call, const CMediaDescriptor& descriptor, uint8_t payloadType) {
+int LookUpCodec(const CVoIPCall& call, const CMediaDescriptor& descriptor, uint8_t payloadType) {
     const int32_t mapped = descriptor.GetCodec(payloadType);
     if (mapped >= 0)
         return mapped;
@@ -190,6 +200,18 @@ int CodecOf(const CVoIPCall& call, const CMediaDescriptor& descriptor, uint8_t p
         return generic >= 0 ? generic : payloadType;
     }
     return payloadType;
+}
+
+int CodecOf(const CVoIPCall& call, const CMediaDescriptor& descriptor, uint8_t payloadType,
+            CodecMemo& memo) {
+    // The count is read before the lookup, so that a change during it makes the next datagram
+    // look again.
+    const uint32_t changes = descriptor.GetChanges();
+    if (memo.descriptor == &descriptor && memo.changes == changes &&
+        memo.payloadType == payloadType)
+        return memo.codec;
+    memo = {&descriptor, changes, payloadType, LookUpCodec(call, descriptor, payloadType)};
+    return memo.codec;
 }
 
 // The codec must find a stream of its class; the text names what was missing.
@@ -546,8 +568,10 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
     callCounter(RTP_CALL_BYTES) += static_cast<uint64_t>(length);
     callCounter(RTP_CALL_PAYLOAD_BYTES) += static_cast<uint64_t>(header.payloadSize);
 
-    if (!state.descriptor)
+    if (!state.descriptor) {
         state.descriptor = call.FindRTPDescriptor(flow.GetDestAddress(), flow.GetDestPort());
+        state.codec = {};
+    }
     CCallMediaChannels* media = CCallMediaChannels::Of(call);
     if (!state.descriptor || media == nullptr) {
         LogTrafficError(TrafficLine::RtpRefused, time,
@@ -560,7 +584,7 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
                         "RTP_Analyzer: returning FALSE - Unknown Media Type (%d)", mediaType);
         return false;
     }
-    codec = CodecOf(call, *state.descriptor, header.payloadType);
+    codec = CodecOf(call, *state.descriptor, header.payloadType, state.codec);
     if (choice.stream->Get_Stop() != 0) {
         LogTrafficError(TrafficLine::RtpRefused, time,
                         "RTP_Analyzer: returning FALSE - Get_Stop() is TRUE");
@@ -753,6 +777,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         state->hasSsrc = true;
         flow->SetLastRtpSsrc(header.ssrc);
         state->descriptor.reset();
+        state->codec = {};
         state->rogue.Clear();
     }
     const bool wasRogue = !call && state->rogue.rogue;

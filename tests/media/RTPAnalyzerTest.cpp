@@ -387,6 +387,26 @@ TEST_F(RtpAnalyzerTest, EventsUnderANewSsrcAskForNoVoiceQualityStream) {
     }
 }
 
+// A flow keeps the codec its payload type gave until the call's map changes: a payload type
+// that signalling maps anew (here the events' type taken for speech) gives the new codec from
+// the next datagram on.
+TEST_F(RtpAnalyzerTest, ANewCodecForThePayloadTypeTakesEffectAtTheNextDatagram) {
+    for (uint16_t i = 0; i < 3; ++i)
+        ASSERT_EQ(Send(Event(static_cast<uint16_t>(1 + i), 0, 1, i == 2,
+                             static_cast<uint16_t>(160 * (i + 1))),
+                       20000 * int64_t{i}),
+                  1);
+    CRTP_Audio_Media_Channel& audio = Audio();
+    ASSERT_EQ(audio.waitingForSpeech, 1);
+    ASSERT_EQ(Send(Rtp(101, 4, 480, 160), 60000), 1);
+    EXPECT_EQ(audio.waitingForSpeech, 1); // still the events' codec: no speech yet
+
+    call->FindRTPDescriptor("10.0.0.2", 4000)->SetCodec(101, 0);
+    ASSERT_EQ(Send(Rtp(101, 5, 640, 160), 80000), 1);
+    EXPECT_EQ(audio.waitingForSpeech, 0);
+    EXPECT_EQ(audio.codec, 0);
+}
+
 TEST_F(RtpAnalyzerTest, VideoFramesGiveTheIntervalAndEarlyAndLatePackets) {
     CPayloadMap payloads;
     payloads.SetAt(34, 34);
