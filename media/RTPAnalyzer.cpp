@@ -40,9 +40,9 @@ constexpr uint64_t kDeadAfterPackets = 10;
 constexpr uint8_t kRestartPayloadType = 126;
 constexpr int kH323DynamicKey = 163;
 
-// What the analyzer remembers of an RTP flow between datagrams.
 // The codec the flow's descriptor gave its payload type, kept as long as neither the descriptor
-// nor its map changes: a datagram then neither locks the map nor walks it.
+// nor its map changes: a datagram then neither locks the map nor walks it. Cleared where the
+// flow takes a descriptor, so that a new one at a freed one's address is never taken for it.
 struct CodecMemo {
     const CMediaDescriptor* descriptor = nullptr;
     uint32_t changes = 0;
@@ -50,6 +50,7 @@ struct CodecMemo {
     int codec = -1;
 };
 
+// What the analyzer remembers of an RTP flow between datagrams.
 class CRtpFlowState : public CFlowStream {
 public:
     bool hasSsrc = false;
@@ -777,7 +778,6 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         state->hasSsrc = true;
         flow->SetLastRtpSsrc(header.ssrc);
         state->descriptor.reset();
-        state->codec = {};
         state->rogue.Clear();
     }
     const bool wasRogue = !call && state->rogue.rogue;
