@@ -55,7 +55,14 @@ void PrepareQueue(CIPQueue& queue) {
 
 std::atomic<LoaderPacing> g_pacing{LoaderPacing::Paced};
 std::atomic<size_t> g_unpacedQueueMark{kUnpacedQueueMark};
-constexpr auto kUnpacedWait = std::chrono::microseconds(200);
+// Held at the mark, the unpaced loader waits until the analysis has taken a quarter of the
+// frames that wait, checking every millisecond: it wakes a few times per thousand frames instead
+// of once every few dozen, which on a small machine leaves the analysis the processor.
+constexpr auto kUnpacedWait = std::chrono::milliseconds(1);
+
+size_t ResumeMark(size_t mark) {
+    return mark - mark / 4;
+}
 
 bool IsUnpaced() {
     return g_pacing.load(std::memory_order_relaxed) == LoaderPacing::Unpaced;
@@ -123,8 +130,11 @@ private:
 void Throttle(const CIPQueue& queue, size_t count) {
     if (IsUnpaced()) {
         const size_t mark = g_unpacedQueueMark.load(std::memory_order_relaxed);
+        if (WaitingForAnalysis(queue) <= mark)
+            return;
         // A stop ends the wait, and a stopped queue takes no more frames to wait for.
-        while (WaitingForAnalysis(queue) > mark && !g_StopRequested && !queue.IsStopped())
+        const size_t resume = ResumeMark(mark);
+        while (WaitingForAnalysis(queue) > resume && !g_StopRequested && !queue.IsStopped())
             std::this_thread::sleep_for(kUnpacedWait);
         return;
     }

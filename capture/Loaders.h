@@ -58,7 +58,8 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
 // fills (LoaderThrottleMilliseconds). Unpaced, for replay benchmarks, never yields and only waits
 // while more than `queueMark` frames wait for the analysis (its own queue and the IP queue
 // together), its batches never taking them more than one past the mark: the file goes through as
-// fast as the analysis takes it, in bounded memory.
+// fast as the analysis takes it, in bounded memory. Held at the mark, it goes on once a quarter
+// of the frames that wait have been taken.
 enum class LoaderPacing { Paced, Unpaced };
 inline constexpr size_t kUnpacedQueueMark = 20000;
 inline constexpr size_t kLoaderBatch = 64;

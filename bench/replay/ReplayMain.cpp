@@ -174,7 +174,9 @@ public:
           }) {}
 
 private:
-    static constexpr auto kPoll = std::chrono::microseconds(100);
+    // A millisecond is far finer than any figure the replay prints, and a finer poll takes a
+    // core's few percent from the analysis it measures.
+    static constexpr auto kPoll = std::chrono::milliseconds(1);
     std::jthread m_thread;
 };
 
