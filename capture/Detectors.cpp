@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -49,8 +50,8 @@ bool IsRtcpTypeByte(uint8_t value) {
 // The text of a payload the way a C string sees it: up to its first zero byte.
 std::string_view AsCText(const unsigned char* payload, size_t length) {
     const auto* text = reinterpret_cast<const char*>(payload);
-    const auto* end = std::find(text, text + length, '\0');
-    return std::string_view(text, static_cast<size_t>(end - text));
+    const void* zero = std::memchr(text, '\0', length);
+    return std::string_view(text, zero != nullptr ? static_cast<const char*>(zero) - text : length);
 }
 
 int PortTest(CAPO* flow, const unsigned char* payload, int length, uint8_t type,
