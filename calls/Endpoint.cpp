@@ -206,6 +206,9 @@ void CEndpointList::WriteReportRows() {
         for (const auto& [key, endpoint] : m_map)
             endpoints.push_back(endpoint);
     }
+    // The rows come in the order of the endpoints' keys, as they always have.
+    std::sort(endpoints.begin(), endpoints.end(),
+              [](const auto& a, const auto& b) { return a->m_key < b->m_key; });
     for (const auto& endpoint : endpoints)
         writer->WriteEndpointReportRow(*endpoint);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "calls/MediaKeys.h"
 #include "core/InstanceCounters.h"
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -167,9 +167,11 @@ private:
     bool Touch(CEndpoint* endpoint);
 
     std::timed_mutex m_lock;
-    std::map<std::string, std::shared_ptr<CEndpoint>, std::less<>> m_map; // by m_lock
-    std::list<std::shared_ptr<CEndpoint>> m_order;                        // by m_lock
-    std::vector<std::shared_ptr<CEndpoint>> m_top;                        // by m_lock
+    // Hashed: every call looks its two parties up and, once the list is full, lets the oldest
+    // go, so a tree's string comparisons were paid several times per call.
+    StringKeyMap<std::shared_ptr<CEndpoint>> m_map; // by m_lock
+    std::list<std::shared_ptr<CEndpoint>> m_order;  // by m_lock
+    std::vector<std::shared_ptr<CEndpoint>> m_top;  // by m_lock
     std::string m_name;
 };
 

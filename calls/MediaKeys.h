@@ -4,7 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,6 +28,9 @@ using StringKeyMap = std::unordered_map<std::string, Value, TransparentStringHas
 
 // A key formatted into a fixed buffer: "%s:%d", "%s:%d::%s:%d" and the H.323 forms with a call
 // reference. An address longer than the buffer allows is cut, which can only make a key miss.
+// The keys are written piece by piece rather than through printf, whose format parsing cost
+// more than the look-up the key serves; the text is the same, an address ending at its first
+// zero byte as "%s" ends it.
 class KeyBuffer {
 public:
     static constexpr size_t kSize = 192;
@@ -38,38 +41,63 @@ public:
     // "%s:%d"
     static KeyBuffer Address(const std::string& address, int port) {
         KeyBuffer key;
-        key.Set(std::snprintf(key.m_text, kSize, "%s:%d", address.c_str(), port));
+        key.AppendAddress(address, port);
         return key;
     }
     // "%s:%d::%s:%d"
     static KeyBuffer Pair(const std::string& sourceAddress, int sourcePort,
                           const std::string& destAddress, int destPort) {
         KeyBuffer key;
-        key.Set(std::snprintf(key.m_text, kSize, "%s:%d::%s:%d", sourceAddress.c_str(), sourcePort,
-                              destAddress.c_str(), destPort));
+        key.AppendAddress(sourceAddress, sourcePort);
+        key.Append("::");
+        key.AppendAddress(destAddress, destPort);
         return key;
     }
     // "%s:%d-%d" with the call reference as a signed 16-bit number (65535 is "-1").
     static KeyBuffer AddressWithCallRef(const std::string& address, int port, int callReference) {
-        KeyBuffer key;
-        key.Set(std::snprintf(key.m_text, kSize, "%s:%d-%d", address.c_str(), port,
-                              static_cast<int>(static_cast<int16_t>(callReference))));
+        KeyBuffer key = Address(address, port);
+        key.AppendCallRef(callReference);
         return key;
     }
     // "%s:%d::%s:%d-%d", the call reference as above.
     static KeyBuffer PairWithCallRef(const std::string& sourceAddress, int sourcePort,
                                      const std::string& destAddress, int destPort,
                                      int callReference) {
-        KeyBuffer key;
-        key.Set(std::snprintf(key.m_text, kSize, "%s:%d::%s:%d-%d", sourceAddress.c_str(),
-                              sourcePort, destAddress.c_str(), destPort,
-                              static_cast<int>(static_cast<int16_t>(callReference))));
+        KeyBuffer key = Pair(sourceAddress, sourcePort, destAddress, destPort);
+        key.AppendCallRef(callReference);
         return key;
     }
 
 private:
-    void Set(int written) {
-        m_length = written < 0 ? 0 : (static_cast<size_t>(written) < kSize ? written : kSize - 1);
+    // Appends what fits before the last byte, as snprintf would cut it.
+    void Append(std::string_view text) {
+        const size_t room = kSize - 1 - m_length;
+        const size_t taken = text.size() < room ? text.size() : room;
+        std::memcpy(m_text + m_length, text.data(), taken);
+        m_length += taken;
+    }
+    void AppendNumber(int value) {
+        char digits[12];
+        char* end = digits + sizeof digits;
+        char* at = end;
+        // In unsigned arithmetic so that the most negative int has a magnitude too.
+        unsigned magnitude = value < 0 ? 0u - static_cast<unsigned>(value) : value;
+        do {
+            *--at = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (value < 0)
+            *--at = '-';
+        Append(std::string_view(at, static_cast<size_t>(end - at)));
+    }
+    void AppendAddress(const std::string& address, int port) {
+        Append(std::string_view(address.c_str()));
+        Append(":");
+        AppendNumber(port);
+    }
+    void AppendCallRef(int callReference) {
+        Append("-");
+        AppendNumber(static_cast<int>(static_cast<int16_t>(callReference)));
     }
 
     char m_text[kSize] = {0};

@@ -4,7 +4,6 @@
 #include "capture/PacketText.h"
 #include "core/Clock_Time.h"
 #include "core/Log.h"
-#include "platform/StrFormat.h"
 
 #include <algorithm>
 #include <ctime>
@@ -29,8 +28,15 @@ CAPO::~CAPO() = default;
 
 std::string CAPO::MakeKey(const std::string& sourceAddress, int sourcePort,
                           const std::string& destAddress, int destPort, int protocol) {
-    return StrFormat("%s:%d::%s:%d::%d", sourceAddress.c_str(), sourcePort, destAddress.c_str(),
-                     destPort, protocol);
+    // "%s:%d::%s:%d::%d", put together without printf: every new flow makes one, and the format
+    // parsing cost more than the rest of the flow's set-up. An address ends at its first zero
+    // byte, as "%s" ends it.
+    std::string key;
+    key.reserve(64);
+    key.append(sourceAddress.c_str()).append(":").append(std::to_string(sourcePort));
+    key.append("::").append(destAddress.c_str()).append(":").append(std::to_string(destPort));
+    key.append("::").append(std::to_string(protocol));
+    return key;
 }
 
 int CAPO::AddPacket(const uint8_t* bytes, int length, int packetType, const char* description,

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -25,7 +26,7 @@ bool NoH245(const unsigned char*, size_t, int&) {
 std::atomic<RasDetectorFunction> g_rasDetector{&NoRas};
 std::atomic<H225DecodeFunction> g_h225Decoder{&NoH225};
 std::atomic<H245DecodeFunction> g_h245Decoder{&NoH245};
-std::atomic<SipSplitFunction> g_sipSplitter{&SplitFirstSipMessage};
+std::atomic<SipSplitFunction> g_sipSplitter{&FirstSipMessage};
 
 constexpr int kSipMinimum = 50;
 constexpr size_t kSipCopyLimit = 16383;
@@ -49,8 +50,8 @@ bool IsRtcpTypeByte(uint8_t value) {
 // The text of a payload the way a C string sees it: up to its first zero byte.
 std::string_view AsCText(const unsigned char* payload, size_t length) {
     const auto* text = reinterpret_cast<const char*>(payload);
-    const auto* end = std::find(text, text + length, '\0');
-    return std::string_view(text, static_cast<size_t>(end - text));
+    const void* zero = std::memchr(text, '\0', length);
+    return std::string_view(text, zero != nullptr ? static_cast<const char*>(zero) - text : length);
 }
 
 int PortTest(CAPO* flow, const unsigned char* payload, int length, uint8_t type,
@@ -75,10 +76,15 @@ bool IsQ931MessageType(int type) {
     return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
+// ASCII case folding: the names compared are ASCII, and the C library's tolower is a call per
+// character on a path every SIP datagram takes.
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool IEquals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+               return AsciiLower(x) == AsciiLower(y);
            });
 }
 
@@ -113,6 +119,18 @@ size_t ContentLength(std::string_view headers) {
     return 0;
 }
 
+// Where the header block of `text` ends: just past its first empty line (LF LF or LF CR LF);
+// npos without one.
+size_t HeaderBlockEnd(std::string_view text) {
+    for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+        if (at + 1 < text.size() && text[at + 1] == '\n')
+            return at + 2;
+        if (at + 2 < text.size() && text[at + 1] == '\r' && text[at + 2] == '\n')
+            return at + 3;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 void SetRASDetector(RasDetectorFunction detector) {
@@ -125,31 +143,21 @@ void SetH245Decoder(H245DecodeFunction decoder) {
     g_h245Decoder.store(decoder != nullptr ? decoder : &NoH245);
 }
 void SetSipMessageSplitter(SipSplitFunction splitter) {
-    g_sipSplitter.store(splitter != nullptr ? splitter : &SplitFirstSipMessage);
+    g_sipSplitter.store(splitter != nullptr ? splitter : &FirstSipMessage);
+}
+
+std::string_view FirstSipMessage(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    const size_t headerEnd = HeaderBlockEnd(text);
+    if (headerEnd == std::string_view::npos || headerEnd >= text.size())
+        return text;
+    const size_t body = std::min(ContentLength(text.substr(0, headerEnd)), text.size() - headerEnd);
+    return text.substr(0, headerEnd + body);
 }
 
 void SplitFirstSipMessage(std::string_view text, std::string& message) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    size_t headerEnd = std::string_view::npos;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n')
-            continue;
-        if (i + 1 < text.size() && text[i + 1] == '\n') {
-            headerEnd = i + 2;
-            break;
-        }
-        if (i + 2 < text.size() && text[i + 1] == '\r' && text[i + 2] == '\n') {
-            headerEnd = i + 3;
-            break;
-        }
-    }
-    if (headerEnd == std::string_view::npos || headerEnd >= text.size()) {
-        message.assign(text);
-        return;
-    }
-    const size_t body = std::min(ContentLength(text.substr(0, headerEnd)), text.size() - headerEnd);
-    message.assign(text.substr(0, headerEnd + body));
+    message.assign(FirstSipMessage(text));
 }
 
 int DetectRTP(CAPO* flow, const unsigned char* payload, int length) {
@@ -202,9 +210,9 @@ int DetectSIP(CAPO* flow, const unsigned char* payload, int length) {
         return 0;
     const std::string_view text =
         AsCText(payload, std::min(static_cast<size_t>(length), kSipCopyLimit));
-    std::string message;
-    g_sipSplitter.load()(text, message);
-    if (message.empty() || message.find("SIP/2.0") == std::string::npos)
+    // A view, not a copy: the message is only searched for the version.
+    const std::string_view message = g_sipSplitter.load()(text);
+    if (message.empty() || message.find("SIP/2.0") == std::string_view::npos)
         return 0;
     flow->SetType(FLOW_SIP);
     return 1;

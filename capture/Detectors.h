@@ -35,11 +35,11 @@ int DetectTelnet(CAPO* flow, const unsigned char* payload, int length);
 //  - H.225.0: whether `length` bytes decode as an H323-UserInformation.
 //  - H.245: whether the bytes decode as a MultimediaSystemControlMessage, and its choice (1
 //    request, 2 response, 3 command, 4 indication).
-//  - SIP: cuts the first SIP message out of a text into `message`.
+//  - SIP: the first SIP message of a text (a view into it).
 using RasDetectorFunction = int (*)(CAPO* flow, const unsigned char* payload, int length);
 using H225DecodeFunction = bool (*)(const unsigned char* bytes, size_t length);
 using H245DecodeFunction = bool (*)(const unsigned char* bytes, size_t length, int& choice);
-using SipSplitFunction = void (*)(std::string_view text, std::string& message);
+using SipSplitFunction = std::string_view (*)(std::string_view text);
 void SetRASDetector(RasDetectorFunction detector);
 void SetH225Decoder(H225DecodeFunction decoder);
 void SetH245Decoder(H245DecodeFunction decoder);
@@ -48,4 +48,6 @@ void SetSipMessageSplitter(SipSplitFunction splitter);
 // The first SIP message of a text as the SIP analysis cuts it: leading white space skipped, the
 // header block up to its empty line and the body its Content-Length gives; the whole text when
 // no complete header block is followed by more. The default of SetSipMessageSplitter.
+std::string_view FirstSipMessage(std::string_view text);
+// The same, copied into `message`.
 void SplitFirstSipMessage(std::string_view text, std::string& message);

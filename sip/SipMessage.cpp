@@ -1,6 +1,7 @@
 #include "sip/SipMessage.h"
 
 #include "core/Log.h"
+#include "core/TrafficLog.h"
 #include "platform/StrFormat.h"
 #include "sip/AddressLines.h"
 #include "sip/HeaderRules.h"
@@ -12,7 +13,6 @@
 #include "sip/StartLines.h"
 #include "sip/TextLines.h"
 #include "sip/TokenLines.h"
-#include "core/TrafficLog.h"
 #include "sip/ViaLine.h"
 
 #include <algorithm>
@@ -437,21 +437,19 @@ void CSipMessage::KeepExpires(int seconds) {
 
 void CSipMessage::SetParty(const CSipMessageLine& line, bool source) {
     const auto& party = static_cast<const CPartyLine&>(line);
-    // GetUser caches into the line; a copy of the URL keeps the party line untouched.
-    std::string user;
-    std::string host;
-    std::string port;
-    if (!CSipMessageLine::SplitSipUrl(party.GetUrl(), user, host, port))
-        user.clear();
+    // GetUser caches into the line; a split of its URL here leaves the party line untouched.
+    CSipMessageLine::UrlParts parts;
+    if (!CSipMessageLine::SplitSipUrl(party.GetUrl(), parts))
+        parts.user = {};
     if (source) {
         m_sourceDisplayName = party.GetDisplayName();
         m_sourceTag = party.GetTag();
-        m_sourceUser = std::move(user);
+        m_sourceUser.assign(parts.user);
         m_sourceUrl = party.GetUrl();
     } else {
         m_destDisplayName = party.GetDisplayName();
         m_destTag = party.GetTag();
-        m_destUser = std::move(user);
+        m_destUser.assign(parts.user);
         m_destUrl = party.GetUrl();
     }
 }

@@ -120,19 +120,19 @@ void CSipMessageLine::FoldLine() {
         m_text.append(kCrLf);
 }
 
-bool CSipMessageLine::SplitGivenOrOwnUrl(std::optional<std::string_view> url, std::string& user,
-                                         std::string& host, std::string& port) const {
+bool CSipMessageLine::SplitGivenOrOwnUrl(std::optional<std::string_view> url,
+                                         UrlParts& parts) const {
     if (url && !url->empty())
-        return SplitSipUrl(*url, user, host, port);
+        return SplitSipUrl(*url, parts);
     if (!m_url.empty())
-        return SplitSipUrl(m_url, user, host, port);
+        return SplitSipUrl(m_url, parts);
     return false;
 }
 
 std::optional<std::string> CSipMessageLine::GetHost(std::optional<std::string_view> url) {
-    std::string user, host, port;
-    if (SplitGivenOrOwnUrl(url, user, host, port)) {
-        m_host = host;
+    UrlParts parts;
+    if (SplitGivenOrOwnUrl(url, parts)) {
+        m_host.assign(parts.host);
         return m_host;
     }
     if (url)
@@ -141,20 +141,20 @@ std::optional<std::string> CSipMessageLine::GetHost(std::optional<std::string_vi
 }
 
 std::optional<std::string> CSipMessageLine::GetUser(std::optional<std::string_view> url) {
-    std::string user, host, port;
-    if (!SplitGivenOrOwnUrl(url, user, host, port))
+    UrlParts parts;
+    if (!SplitGivenOrOwnUrl(url, parts))
         return std::nullopt;
-    m_user = user;
+    m_user.assign(parts.user);
     return m_user;
 }
 
 int CSipMessageLine::GetPort(std::optional<std::string_view> url) {
     constexpr int kDefaultPort = 5060;
-    std::string user, host, port;
-    if (!SplitGivenOrOwnUrl(url, user, host, port) || port.empty() || !siptext::IsNumber(port) ||
-        !siptext::HasLeadingNumber(port))
+    UrlParts parts;
+    if (!SplitGivenOrOwnUrl(url, parts) || parts.port.empty() || !siptext::IsNumber(parts.port) ||
+        !siptext::HasLeadingNumber(parts.port))
         return kDefaultPort;
-    const int32_t value = siptext::ReadLeadingNumber(port);
+    const int32_t value = siptext::ReadLeadingNumber(parts.port);
     // Only a number that can be a port is one; anything larger names no address.
     return value <= 65535 ? value : kDefaultPort;
 }
@@ -336,9 +336,16 @@ bool CSipMessageLine::ExtractUri(std::string& text, std::string_view scheme, std
 
 bool CSipMessageLine::SplitSipUrl(std::string_view url, std::string& user, std::string& host,
                                   std::string& port) {
-    user.clear();
-    host.clear();
-    port.clear();
+    UrlParts parts;
+    const bool split = SplitSipUrl(url, parts);
+    user.assign(parts.user);
+    host.assign(parts.host);
+    port.assign(parts.port);
+    return split;
+}
+
+bool CSipMessageLine::SplitSipUrl(std::string_view url, UrlParts& parts) {
+    parts = {};
     std::string_view rest = Trim(url);
     if (rest.empty())
         return false;
@@ -347,7 +354,7 @@ bool CSipMessageLine::SplitSipUrl(std::string_view url, std::string& user, std::
     else if (const std::size_t sips = rest.find("sips:"); sips != std::string_view::npos)
         rest.remove_prefix(sips + 5);
     if (const std::size_t at = rest.find('@'); at != std::string_view::npos) {
-        user.assign(rest.substr(0, at));
+        parts.user = rest.substr(0, at);
         rest.remove_prefix(at + 1);
     }
     // An IPv6 reference keeps its colons inside the brackets.
@@ -360,16 +367,16 @@ bool CSipMessageLine::SplitSipUrl(std::string_view url, std::string& user, std::
         colon = rest.find(':');
     }
     if (colon != std::string_view::npos) {
-        host.assign(rest.substr(0, colon));
+        parts.host = rest.substr(0, colon);
         rest.remove_prefix(colon + 1);
         if (!rest.empty()) {
-            port.assign(rest.substr(0, rest.find(';')));
+            parts.port = rest.substr(0, rest.find(';'));
             return true;
         }
     } else {
-        host.assign(rest);
+        parts.host = rest;
     }
-    return !host.empty();
+    return !parts.host.empty();
 }
 
 bool CSipMessageLine::IsQValue(std::string_view text) {

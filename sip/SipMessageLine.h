@@ -80,6 +80,13 @@ public:
     static bool ExtractUri(std::string& text, std::string_view scheme, std::string& uri);
     static bool SplitSipUrl(std::string_view url, std::string& user, std::string& host,
                             std::string& port);
+    // The same split as views into `url`: the user, host and port texts without copies.
+    struct UrlParts {
+        std::string_view user;
+        std::string_view host;
+        std::string_view port;
+    };
+    static bool SplitSipUrl(std::string_view url, UrlParts& parts);
     static bool IsQValue(std::string_view text);
 
     static uint64_t GetInstancesCreated() { return s_created.load(std::memory_order_relaxed); }
@@ -116,8 +123,7 @@ protected:
 
 private:
     // Splits `url` when one is given and not empty, else the line's own URL.
-    bool SplitGivenOrOwnUrl(std::optional<std::string_view> url, std::string& user,
-                            std::string& host, std::string& port) const;
+    bool SplitGivenOrOwnUrl(std::optional<std::string_view> url, UrlParts& parts) const;
 
     int m_kind;
     int m_lineType;

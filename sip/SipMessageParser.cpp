@@ -46,7 +46,10 @@ std::size_t FindCSeq(std::string_view text) {
         if (colon == std::string_view::npos)
             break;
         const std::size_t start = colon - kName.size();
-        if (siptext::EqualsNoCase(text.substr(start, kName.size()), kName))
+        // Most colons follow another name: its last letter rules it out before a comparison.
+        const char last = text[colon - 1];
+        if ((last == 'q' || last == 'Q') &&
+            siptext::EqualsNoCase(text.substr(start, kName.size()), kName))
             return start;
         ++colon;
     }
