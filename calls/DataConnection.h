@@ -291,7 +291,7 @@ private:
     bool FlushRecordBuffer();
     // Adds a row, and its frame to the open record file, as one step against OpenRecordFile on
     // the view thread: no frame is written twice or missed.
-    void AppendRow(std::unique_ptr<CPacketRow> row);
+    void AppendRow(CPacketRow&& row);
     int RecordLocked(const uint8_t* bytes, int length, const CClock_Time& time);
 
     std::string m_recordFileName;

@@ -215,8 +215,7 @@ public:
     // The address block for rows that name these two addresses: the flow's own when they are
     // the flow's addresses (as good as always), else the last other pair asked for, else a new
     // block. IP thread.
-    std::shared_ptr<const RowAddresses> RowAddressesFor(std::string_view source,
-                                                        std::string_view dest);
+    RowAddressesRef RowAddressesFor(std::string_view source, std::string_view dest);
     // Deletes every row and zeroes the eight traffic counters.
     void ClearPackets();
     // Rows dropped because no one took them before the late window moved past them.
@@ -269,7 +268,7 @@ private:
     void TrimLateRows();
     // Appends a row of datagram number `datagram` (counted in totalDatagrams).
     void AddRow(RowBytes bytes, int packetType, RowDescription description,
-                std::shared_ptr<const RowAddresses> addresses, int sourcePort, int destPort,
+                RowAddressesRef addresses, int sourcePort, int destPort,
                 const CClock_Time& captureTime, int adapterNumber, uint64_t datagram);
     // Builds the rows that AddDatagramRow left waiting, in their order.
     void BuildPendingRows() {
@@ -294,8 +293,8 @@ private:
     uint8_t m_pendingCount = 0;
 
     CPacketRows m_rows;
-    std::shared_ptr<const RowAddresses> m_rowAddresses;
-    std::shared_ptr<const RowAddresses> m_otherRowAddresses;
+    RowAddressesRef m_rowAddresses;
+    RowAddressesRef m_otherRowAddresses;
     // Rows per datagram past the first kRowDatagrams still held, oldest first; they are the
     // tail of m_rows (rows are taken from the head).
     LateRowCounts m_lateRows;

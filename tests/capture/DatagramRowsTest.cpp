@@ -50,8 +50,9 @@ short TakeOrClearRows(CPacket*, CAPO* flow) {
         flow->ClearPackets();
         return 1;
     }
+    // Read where they are: a row moved out of the list would count as a row made.
     CPacketRows& rows = flow->GetPacketRows();
-    while (auto row = rows.RemoveHead())
+    for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next())
         g_taken.push_back({row->packetType, row->description, row->GetLength(), row->sourcePort,
                            row->destPort, row->captureTime.GetTime(), row->SourceAddress()});
     flow->ClearPackets();

@@ -213,7 +213,7 @@ TEST(FlowRowsTest, TakingManyRowsFromTheHeadKeepsTheRestInPlace) {
     rows.RemoveRange(0, 101);
     EXPECT_TRUE(rows.IsEmpty());
     EXPECT_EQ(rows.First(), nullptr);
-    EXPECT_EQ(rows.RemoveHead(), nullptr);
+    EXPECT_FALSE(rows.RemoveHead().has_value());
 }
 
 // The rows of a flow share one block of its addresses; rows naming others get their own.
