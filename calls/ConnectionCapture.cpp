@@ -205,8 +205,7 @@ bool CDataConnection::FlushRecordBuffer() {
     return written;
 }
 
-void CDataConnection::AppendRow(CPacketRow&& row) {
-    std::lock_guard lock(m_recordLock);
+void CDataConnection::AppendRowLocked(CPacketRow&& row) {
     // The bytes are read back only for a record file.
     if (row.packetType == kFrameRowType && m_recordFile != nullptr) {
         std::vector<uint8_t> scratch;

@@ -103,9 +103,28 @@ void CAPO::BuildPendingRowsNow() {
     }
 }
 
+CPacketRow CAPO::BuildPendingRow(uint8_t index) {
+    PendingRow& row = m_pending[index];
+    if (row.packetType == 0)
+        LogWarning("APO::AddPacket : No Packet Type Specified");
+    NoteRowDatagram(m_pendingDatagram);
+    // Built in a list the row would be the list's row `index`: the rows before it were taken
+    // with it.
+    return CPacketRow(index, row.packetType, std::move(row.bytes), row.description,
+                      RowAddressesFor(m_sourceAddress, m_destAddress), row.sourcePort, row.destPort,
+                      m_pendingTime, m_pendingAdapter);
+}
+
 void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,
                   RowAddressesRef addresses, int sourcePort, int destPort,
                   const CClock_Time& captureTime, int adapterNumber, uint64_t datagram) {
+    NoteRowDatagram(datagram);
+    m_rows.Emplace(static_cast<int32_t>(m_rows.GetCount()), packetType, std::move(bytes),
+                   std::move(description), std::move(addresses), sourcePort, destPort, captureTime,
+                   adapterNumber);
+}
+
+void CAPO::NoteRowDatagram(uint64_t datagram) {
     if (datagram > kRowDatagrams) {
         if (m_lateRows.empty() || datagram != m_lastRowDatagram) {
             TrimLateRows();
@@ -115,9 +134,6 @@ void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,
         ++m_lateRowTotal;
     }
     m_lastRowDatagram = datagram;
-    m_rows.Emplace(static_cast<int32_t>(m_rows.GetCount()), packetType, std::move(bytes),
-                   std::move(description), std::move(addresses), sourcePort, destPort, captureTime,
-                   adapterNumber);
 }
 
 RowAddressesRef CAPO::RowAddressesFor(std::string_view source, std::string_view dest) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,6 +213,22 @@ public:
         BuildPendingRows();
         return m_rows;
     }
+    // Hands every row the flow holds to `take`, oldest first, and keeps none: what a call does
+    // with a flow's rows on every datagram. The rows of the datagram in hand are built for
+    // `take` directly, as they would have been in the list.
+    template <class Take>
+    void TakeRows(Take&& take) {
+        if (!m_rows.IsEmpty() || m_pendingCount == 0) {
+            BuildPendingRows();
+            while (std::optional<CPacketRow> row = m_rows.RemoveHead())
+                take(std::move(*row));
+            return;
+        }
+        const uint8_t count = m_pendingCount;
+        m_pendingCount = 0;
+        for (uint8_t i = 0; i < count; ++i)
+            take(BuildPendingRow(i));
+    }
     // The address block for rows that name these two addresses: the flow's own when they are
     // the flow's addresses (as good as always), else the last other pair asked for, else a new
     // block. IP thread.
@@ -276,6 +293,10 @@ private:
             BuildPendingRowsNow();
     }
     void BuildPendingRowsNow();
+    // The row of m_pending[index] at its place in an empty list, taken at once.
+    CPacketRow BuildPendingRow(uint8_t index);
+    // Counts a row of datagram number `datagram` in the late window.
+    void NoteRowDatagram(uint64_t datagram);
 
     // A row that AddDatagramRow left waiting: the IP and the UDP row of the datagram in hand.
     struct PendingRow {

@@ -88,7 +88,9 @@ void RowBytes::Spool() {
     last.buffer = std::move(buffer);
     last.data = data;
     last.size = size;
-    last.segment = m_buffer;
+    // Datagram after datagram go to the same segment: its share is kept, not taken again.
+    if (last.segment != m_buffer)
+        last.segment = m_buffer;
     last.offset = m_offset;
 }
 
