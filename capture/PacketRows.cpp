@@ -213,6 +213,14 @@ int CPacketRows::Stored(CPacketRow& row) {
     // A stored row's bytes leave memory for the spool (when one is enabled).
     row.bytes.Spool();
     ++m_end;
+    // A call's next row comes a thousand other calls' rows later, into a place long out of the
+    // cache: it is fetched now, while the list is at hand, instead of stalling the next append.
+    const uint32_t capacity = m_blockCount == 1 ? m_firstCapacity : m_blockCount * kBlockRows;
+    if (m_end < capacity) {
+        const auto* next = reinterpret_cast<const char*>(&Slot(m_end));
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(next + sizeof(CPacketRow) - 1, 1);
+    }
     return static_cast<int>(GetCount() - 1);
 }
 
