@@ -319,8 +319,14 @@ void CPacketRows::RemoveRange(size_t first, size_t count) {
         m_position -= static_cast<uint32_t>(last - first);
     else if (m_position > first)
         m_position = static_cast<uint32_t>(first);
-    if (IsEmpty())
+    if (IsEmpty()) {
         AfterHeadTaken();
+        return;
+    }
+    // Room for one block of rows more is kept at the back; more goes back to the allocator.
+    const uint32_t needed = (m_end + kBlockRows - 1) / kBlockRows + 1;
+    while (m_blockCount > needed && m_blockCount > 1)
+        FreeBlock(m_blocks[--m_blockCount], kBlockRows);
 }
 
 void CPacketRows::RemoveAll() {
