@@ -222,11 +222,11 @@ public:
 //
 // The rows are stored by value in blocks of kBlockRows rather than one allocation each; a row
 // stays where it is until a row before it is removed (or the list's small first block grows),
-// which only the IP thread does, under the owning connection's lock for its list. Every flow, call
-// and media channel has a list, and most of them are empty or hand their rows on at once: an empty
-// list allocates nothing, a short one a small first block that grows to a whole one, and a block
-// whose rows were all taken from the head goes to the back for the next rows, so a flow whose
-// rows a call takes on every datagram keeps reusing the same storage.
+// which only the IP thread does, under the owning connection's lock for its list. Every flow,
+// call and media channel has a list, and most of them are empty or hand their rows on at once:
+// an empty list allocates nothing, a short one a small first block that grows to a whole one,
+// and a block whose rows were all taken from the head goes to the back for the next rows, so a
+// list taken from as it grows keeps reusing the same storage. RemoveAll gives it all back.
 class CPacketRows : private InstanceCounted<InstanceCounter::PacketRowsCreated,
                                             InstanceCounter::PacketRowsDeleted> {
 public:
