@@ -205,13 +205,12 @@ bool CDataConnection::FlushRecordBuffer() {
     return written;
 }
 
-void CDataConnection::AppendRow(std::unique_ptr<CPacketRow> row) {
-    std::lock_guard lock(m_recordLock);
+void CDataConnection::AppendRowLocked(CPacketRow&& row) {
     // The bytes are read back only for a record file.
-    if (row->packetType == kFrameRowType && m_recordFile != nullptr) {
+    if (row.packetType == kFrameRowType && m_recordFile != nullptr) {
         std::vector<uint8_t> scratch;
-        const std::span<const uint8_t> bytes = row->bytes.Read(scratch);
-        RecordLocked(bytes.data(), static_cast<int>(bytes.size()), row->captureTime);
+        const std::span<const uint8_t> bytes = row.bytes.Read(scratch);
+        RecordLocked(bytes.data(), static_cast<int>(bytes.size()), row.captureTime);
     }
     if (m_rows.GetCount() >= kHeadRows + kTailRows) {
         m_rows.RemoveRange(kHeadRows, 1);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <ctime>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -185,14 +186,25 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
         return 0;
     if (flow != m_signallingFlow)
         AttachFlow(flow);
-    CPacketRows& flowRows = flow->GetPacketRows();
-    // The message is mostly a part of the datagram whose rows the flow holds: its row shares
-    // their bytes.
-    RowBytes shared;
-    while (auto row = flowRows.RemoveHead()) {
+    {
+        // The flow's rows and the message's go in as one step for the connection's readers.
+        std::lock_guard lock(m_recordLock);
+        // The message is mostly a part of the datagram whose rows the flow holds: its row
+        // shares their bytes.
+        RowBytes shared;
+        flow->TakeRows([&](CPacketRow&& row) {
+            if (shared.empty())
+                shared = row.bytes.Window(bytes, static_cast<size_t>(length));
+            AppendRowLocked(std::move(row));
+        });
         if (shared.empty())
-            shared = row->bytes.Window(bytes, static_cast<size_t>(length));
-        AppendRow(std::move(row));
+            shared.assign(bytes, bytes + length);
+        AppendRowLocked(
+            CPacketRow(static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1), layerCode,
+                       std::move(shared), RowDescription(description),
+                       flow->RowAddressesFor(sourceAddress != nullptr ? sourceAddress : "",
+                                             destAddress != nullptr ? destAddress : ""),
+                       sourcePort, destPort, captureTime, value));
     }
 
     const FlowTraffic& traffic = flow->traffic;
@@ -207,24 +219,6 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
 
     LabelFlowMACs(*flow);
     flow->ClearPackets();
-
-    auto row = std::make_unique<CPacketRow>();
-    if (!shared.empty())
-        row->bytes = std::move(shared);
-    else
-        row->bytes.assign(bytes, bytes + length);
-    row->sequenceNumber = static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1);
-    row->StampNow();
-    row->packetType = layerCode;
-    row->sourcePort = sourcePort;
-    row->destPort = destPort;
-    row->captureTime = captureTime;
-    row->adapterNumber = value;
-    if (description != nullptr)
-        row->description = description;
-    row->addresses = flow->RowAddressesFor(sourceAddress != nullptr ? sourceAddress : "",
-                                           destAddress != nullptr ? destAddress : "");
-    AppendRow(std::move(row));
     m_lastRowValue = value;
 
     if (m_startTime == 0)

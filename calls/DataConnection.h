@@ -289,9 +289,9 @@ private:
     // Creates a new file in `folder` named after the party and `time`; never overwrites.
     FILE* CreateCallFile(const std::string& folder, const CClock_Time* time, std::string& name);
     bool FlushRecordBuffer();
-    // Adds a row, and its frame to the open record file, as one step against OpenRecordFile on
-    // the view thread: no frame is written twice or missed.
-    void AppendRow(std::unique_ptr<CPacketRow> row);
+    // Adds a row, and its frame to the open record file, under m_recordLock: one step against
+    // OpenRecordFile on the view thread, so that no frame is written twice or missed.
+    void AppendRowLocked(CPacketRow&& row);
     int RecordLocked(const uint8_t* bytes, int length, const CClock_Time& time);
 
     std::string m_recordFileName;

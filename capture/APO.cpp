@@ -103,9 +103,28 @@ void CAPO::BuildPendingRowsNow() {
     }
 }
 
+CPacketRow CAPO::BuildPendingRow(uint8_t index) {
+    PendingRow& row = m_pending[index];
+    if (row.packetType == 0)
+        LogWarning("APO::AddPacket : No Packet Type Specified");
+    NoteRowDatagram(m_pendingDatagram);
+    // Built in a list the row would be the list's row `index`: the rows before it were taken
+    // with it.
+    return CPacketRow(index, row.packetType, std::move(row.bytes), row.description,
+                      RowAddressesFor(m_sourceAddress, m_destAddress), row.sourcePort, row.destPort,
+                      m_pendingTime, m_pendingAdapter);
+}
+
 void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,
-                  std::shared_ptr<const RowAddresses> addresses, int sourcePort, int destPort,
+                  RowAddressesRef addresses, int sourcePort, int destPort,
                   const CClock_Time& captureTime, int adapterNumber, uint64_t datagram) {
+    NoteRowDatagram(datagram);
+    m_rows.Emplace(static_cast<int32_t>(m_rows.GetCount()), packetType, std::move(bytes),
+                   std::move(description), std::move(addresses), sourcePort, destPort, captureTime,
+                   adapterNumber);
+}
+
+void CAPO::NoteRowDatagram(uint64_t datagram) {
     if (datagram > kRowDatagrams) {
         if (m_lateRows.empty() || datagram != m_lastRowDatagram) {
             TrimLateRows();
@@ -115,35 +134,23 @@ void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,
         ++m_lateRowTotal;
     }
     m_lastRowDatagram = datagram;
-    auto row = std::make_unique<CPacketRow>();
-    row->sequenceNumber = static_cast<int32_t>(m_rows.GetCount());
-    row->StampNow();
-    row->packetType = packetType;
-    row->bytes = std::move(bytes);
-    row->addresses = std::move(addresses);
-    row->sourcePort = static_cast<uint16_t>(sourcePort);
-    row->destPort = static_cast<uint16_t>(destPort);
-    row->captureTime = captureTime;
-    row->description = std::move(description);
-    row->adapterNumber = adapterNumber;
-    m_rows.Add(std::move(row));
 }
 
-std::shared_ptr<const RowAddresses> CAPO::RowAddressesFor(std::string_view source,
-                                                          std::string_view dest) {
+RowAddressesRef CAPO::RowAddressesFor(std::string_view source, std::string_view dest) {
     if (source.empty() && dest.empty())
-        return nullptr;
-    const auto names = [&](const std::shared_ptr<const RowAddresses>& block) {
+        return {};
+    const auto names = [&](const RowAddressesRef& block) {
         return block && block->source == source && block->dest == dest;
     };
     if (!m_rowAddresses)
-        m_rowAddresses =
-            std::make_shared<const RowAddresses>(RowAddresses{m_sourceAddress, m_destAddress});
-    if (names(m_rowAddresses))
+        m_rowAddresses = RowAddresses::Make(m_sourceAddress, m_destAddress);
+    // The flow's own texts, as good as always: known by their place without comparing them.
+    if ((source.data() == m_sourceAddress.data() && dest.data() == m_destAddress.data() &&
+         source.size() == m_sourceAddress.size() && dest.size() == m_destAddress.size()) ||
+        names(m_rowAddresses))
         return m_rowAddresses;
     if (!names(m_otherRowAddresses))
-        m_otherRowAddresses = std::make_shared<const RowAddresses>(
-            RowAddresses{std::string(source), std::string(dest)});
+        m_otherRowAddresses = RowAddresses::Make(source, dest);
     return m_otherRowAddresses;
 }
 

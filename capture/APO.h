@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -212,11 +213,26 @@ public:
         BuildPendingRows();
         return m_rows;
     }
+    // Hands every row the flow holds to `take`, oldest first, and keeps none: what a call does
+    // with a flow's rows on every datagram. The rows of the datagram in hand are built for
+    // `take` directly, as they would have been in the list.
+    template <class Take>
+    void TakeRows(Take&& take) {
+        if (!m_rows.IsEmpty() || m_pendingCount == 0) {
+            BuildPendingRows();
+            while (std::optional<CPacketRow> row = m_rows.RemoveHead())
+                take(std::move(*row));
+            return;
+        }
+        const uint8_t count = m_pendingCount;
+        m_pendingCount = 0;
+        for (uint8_t i = 0; i < count; ++i)
+            take(BuildPendingRow(i));
+    }
     // The address block for rows that name these two addresses: the flow's own when they are
     // the flow's addresses (as good as always), else the last other pair asked for, else a new
     // block. IP thread.
-    std::shared_ptr<const RowAddresses> RowAddressesFor(std::string_view source,
-                                                        std::string_view dest);
+    RowAddressesRef RowAddressesFor(std::string_view source, std::string_view dest);
     // Deletes every row and zeroes the eight traffic counters.
     void ClearPackets();
     // Rows dropped because no one took them before the late window moved past them.
@@ -269,7 +285,7 @@ private:
     void TrimLateRows();
     // Appends a row of datagram number `datagram` (counted in totalDatagrams).
     void AddRow(RowBytes bytes, int packetType, RowDescription description,
-                std::shared_ptr<const RowAddresses> addresses, int sourcePort, int destPort,
+                RowAddressesRef addresses, int sourcePort, int destPort,
                 const CClock_Time& captureTime, int adapterNumber, uint64_t datagram);
     // Builds the rows that AddDatagramRow left waiting, in their order.
     void BuildPendingRows() {
@@ -277,6 +293,10 @@ private:
             BuildPendingRowsNow();
     }
     void BuildPendingRowsNow();
+    // The row of m_pending[index] at its place in an empty list, taken at once.
+    CPacketRow BuildPendingRow(uint8_t index);
+    // Counts a row of datagram number `datagram` in the late window.
+    void NoteRowDatagram(uint64_t datagram);
 
     // A row that AddDatagramRow left waiting: the IP and the UDP row of the datagram in hand.
     struct PendingRow {
@@ -294,8 +314,8 @@ private:
     uint8_t m_pendingCount = 0;
 
     CPacketRows m_rows;
-    std::shared_ptr<const RowAddresses> m_rowAddresses;
-    std::shared_ptr<const RowAddresses> m_otherRowAddresses;
+    RowAddressesRef m_rowAddresses;
+    RowAddressesRef m_otherRowAddresses;
     // Rows per datagram past the first kRowDatagrams still held, oldest first; they are the
     // tail of m_rows (rows are taken from the head).
     LateRowCounts m_lateRows;

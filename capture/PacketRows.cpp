@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstddef>
 #include <ctime>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -86,7 +88,9 @@ void RowBytes::Spool() {
     last.buffer = std::move(buffer);
     last.data = data;
     last.size = size;
-    last.segment = m_buffer;
+    // Datagram after datagram go to the same segment: its share is kept, not taken again.
+    if (last.segment != m_buffer)
+        last.segment = m_buffer;
     last.offset = m_offset;
 }
 
@@ -144,9 +148,24 @@ RowBytes RowBytes::Window(const uint8_t* data, size_t size) const {
 
 namespace {
 const std::string kNoAddress;
-// A call keeps hundreds of rows for its life: keep the row in the allocator's 80-byte class.
-static_assert(sizeof(void*) != 8 || sizeof(CPacketRow) <= 80);
+// A call keeps hundreds of rows for its life, side by side in its list.
+static_assert(sizeof(void*) != 8 || sizeof(CPacketRow) <= 72);
+
+// The first block of a list holds this many rows, and doubles until it is a whole block: most
+// lists hold a datagram's two or three rows at a time.
+constexpr uint32_t kFirstBlockRows = 4;
+
+CPacketRow* NewBlock(uint32_t rows) {
+    return std::allocator<CPacketRow>().allocate(rows);
+}
+void FreeBlock(CPacketRow* block, uint32_t rows) {
+    std::allocator<CPacketRow>().deallocate(block, rows);
+}
 } // namespace
+
+RowAddressesRef RowAddresses::Make(std::string_view source, std::string_view dest) {
+    return RowAddressesRef(new RowAddresses(std::string(source), std::string(dest)));
+}
 
 const std::string& CPacketRow::SourceAddress() const {
     return addresses ? addresses->source : kNoAddress;
@@ -176,64 +195,154 @@ int32_t CPacketRow::TimeOfDay() const {
            static_cast<int32_t>(stampMilliseconds - WallClockTime() * 1000);
 }
 
+CPacketRows::~CPacketRows() {
+    RemoveAll();
+}
+
 int CPacketRows::Add(std::unique_ptr<CPacketRow> row) {
     if (!row)
         return -1;
+    return Add(std::move(*row));
+}
+
+int CPacketRows::Add(CPacketRow&& row) {
+    return Emplace(std::move(row));
+}
+
+int CPacketRows::Stored(CPacketRow& row) {
     // A stored row's bytes leave memory for the spool (when one is enabled).
-    row->bytes.Spool();
-    // A call's list grows to hundreds of rows and keeps them for its life: growing by half
-    // rather than doubling leaves less unused room at the end.
-    if (m_rows.size() == m_rows.capacity())
-        m_rows.reserve(m_rows.size() + m_rows.size() / 2 + 4);
-    m_rows.push_back(std::move(row));
+    row.bytes.Spool();
+    ++m_end;
+    // A call's next row comes a thousand other calls' rows later, into a place long out of the
+    // cache: it is fetched now, while the list is at hand, instead of stalling the next append.
+    const uint32_t capacity = m_blockCount == 1 ? m_firstCapacity : m_blockCount * kBlockRows;
+    if (m_end < capacity) {
+        const auto* next = reinterpret_cast<const char*>(&Slot(m_end));
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(next + sizeof(CPacketRow) - 1, 1);
+    }
     return static_cast<int>(GetCount() - 1);
 }
 
-std::unique_ptr<CPacketRow> CPacketRows::RemoveHead() {
+CPacketRow* CPacketRows::AppendSlot() {
+    if (m_blockCount == 0) {
+        // One block needs no array of blocks: the list's own slot holds it.
+        m_blocks = &m_onlyBlock;
+        m_blockSlots = 1;
+        m_blocks[0] = NewBlock(kFirstBlockRows);
+        m_blockCount = 1;
+        m_firstCapacity = kFirstBlockRows;
+    }
+    if (m_blockCount == 1 && m_end == m_firstCapacity &&
+        (m_head > 0 || m_firstCapacity < kBlockRows)) {
+        // The small first block: its rows move to its start, or to a block twice its size.
+        const uint32_t count = m_end - m_head;
+        const bool grow = count == m_firstCapacity;
+        const uint32_t capacity =
+            grow ? std::min(m_firstCapacity * 2, kBlockRows) : m_firstCapacity;
+        CPacketRow* from = m_blocks[0];
+        CPacketRow* to = grow ? NewBlock(capacity) : from;
+        for (uint32_t i = 0; i < count; ++i) {
+            new (to + i) CPacketRow(std::move(from[m_head + i]));
+            from[m_head + i].~CPacketRow();
+        }
+        if (grow)
+            FreeBlock(from, m_firstCapacity);
+        m_blocks[0] = to;
+        m_firstCapacity = capacity;
+        m_head = 0;
+        m_end = count;
+    }
+    if (m_end == m_blockCount * kBlockRows) {
+        if (m_blockCount == m_blockSlots) {
+            const uint32_t slots = m_blockSlots * 2;
+            auto** blocks = new CPacketRow*[slots];
+            std::copy(m_blocks, m_blocks + m_blockCount, blocks);
+            if (m_blocks != &m_onlyBlock)
+                delete[] m_blocks;
+            m_blocks = blocks;
+            m_blockSlots = slots;
+        }
+        m_blocks[m_blockCount++] = NewBlock(kBlockRows);
+    }
+    return &Slot(m_end);
+}
+
+std::optional<CPacketRow> CPacketRows::RemoveHead() {
     if (IsEmpty())
-        return nullptr;
-    std::unique_ptr<CPacketRow> row = std::move(m_rows[m_head]);
+        return std::nullopt;
+    CPacketRow& head = Slot(m_head);
+    std::optional<CPacketRow> row(std::move(head));
+    head.~CPacketRow();
     ++m_head;
     // A walk in progress keeps pointing at the same next row.
     if (m_position > 0)
         --m_position;
-    CompactHead();
+    AfterHeadTaken();
     return row;
 }
 
-void CPacketRows::CompactHead() {
-    if (m_head == m_rows.size()) {
-        m_rows.clear();
-        m_head = 0;
+void CPacketRows::AfterHeadTaken() {
+    if (IsEmpty()) {
+        // The next rows start again at the first block; more than one block is not kept.
+        m_head = m_end = 0;
+        while (m_blockCount > 1)
+            FreeBlock(m_blocks[--m_blockCount], kBlockRows);
         return;
     }
-    // A list taken from slowly (a long connection's) moves its rows down now and then instead
-    // of growing at the back for ever.
-    constexpr size_t kMinimumTaken = 64;
-    if (m_head >= kMinimumTaken && m_head * 2 >= m_rows.size()) {
-        m_rows.erase(m_rows.begin(), m_rows.begin() + static_cast<std::ptrdiff_t>(m_head));
-        m_head = 0;
-    }
+    if (m_head < kBlockRows || m_blockCount == 1)
+        return;
+    // The first block's rows are all taken: it becomes the room at the back, unless there is
+    // room there already.
+    CPacketRow* taken = m_blocks[0];
+    std::copy(m_blocks + 1, m_blocks + m_blockCount, m_blocks);
+    --m_blockCount;
+    m_head -= kBlockRows;
+    m_end -= kBlockRows;
+    if (m_end < m_blockCount * kBlockRows)
+        FreeBlock(taken, kBlockRows);
+    else
+        m_blocks[m_blockCount++] = taken;
 }
 
 void CPacketRows::RemoveRange(size_t first, size_t count) {
     if (first >= GetCount())
         return;
     const size_t last = first + std::min(count, GetCount() - first);
-    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_head + first),
-                 m_rows.begin() + static_cast<std::ptrdiff_t>(m_head + last));
+    uint32_t to = m_head + static_cast<uint32_t>(first);
+    for (uint32_t from = m_head + static_cast<uint32_t>(last); from < m_end; ++to, ++from)
+        Slot(to) = std::move(Slot(from));
+    for (uint32_t place = to; place < m_end; ++place)
+        Slot(place).~CPacketRow();
+    m_end = to;
     if (m_position > last)
-        m_position -= last - first;
+        m_position -= static_cast<uint32_t>(last - first);
     else if (m_position > first)
-        m_position = first;
-    if (IsEmpty())
-        CompactHead();
+        m_position = static_cast<uint32_t>(first);
+    if (IsEmpty()) {
+        AfterHeadTaken();
+        return;
+    }
+    // Room for one block of rows more is kept at the back; more goes back to the allocator.
+    const uint32_t needed = (m_end + kBlockRows - 1) / kBlockRows + 1;
+    while (m_blockCount > needed && m_blockCount > 1)
+        FreeBlock(m_blocks[--m_blockCount], kBlockRows);
 }
 
 void CPacketRows::RemoveAll() {
-    m_rows.clear();
-    m_head = 0;
-    m_position = 0;
+    for (uint32_t place = m_head; place < m_end; ++place)
+        Slot(place).~CPacketRow();
+    FreeBlocks();
+    m_head = m_end = m_position = 0;
+}
+
+void CPacketRows::FreeBlocks() {
+    for (uint32_t i = 0; i < m_blockCount; ++i)
+        FreeBlock(m_blocks[i], i == 0 ? m_firstCapacity : kBlockRows);
+    if (m_blocks != &m_onlyBlock)
+        delete[] m_blocks;
+    m_blocks = nullptr;
+    m_blockCount = m_blockSlots = m_firstCapacity = 0;
 }
 
 const CPacketRow* CPacketRows::First() {
@@ -244,5 +353,5 @@ const CPacketRow* CPacketRows::First() {
 const CPacketRow* CPacketRows::Next() {
     if (m_position >= GetCount())
         return nullptr;
-    return m_rows[m_head + m_position++].get();
+    return &Slot(m_head + m_position++);
 }

@@ -5,11 +5,14 @@
 #include "core/InstanceCounters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -93,10 +96,75 @@ private:
 
 // The two addresses a row names. The rows of a flow, and the rows a call makes of the flow's
 // datagrams, name the same two hundreds of times: they share one block (CAPO::RowAddressesFor)
-// instead of carrying two strings each.
-struct RowAddresses {
-    std::string source;
-    std::string dest;
+// instead of carrying two strings each. The block counts its holders itself, so that a row
+// holds it by one pointer.
+class RowAddressesRef;
+class RowAddresses {
+public:
+    RowAddresses(std::string sourceAddress, std::string destAddress)
+        : source(std::move(sourceAddress)), dest(std::move(destAddress)) {}
+    RowAddresses(const RowAddresses&) = delete;
+    RowAddresses& operator=(const RowAddresses&) = delete;
+
+    // A new block naming the two addresses.
+    static RowAddressesRef Make(std::string_view source, std::string_view dest);
+
+    const std::string source;
+    const std::string dest;
+
+private:
+    friend class RowAddressesRef;
+    // Rows are dropped on whichever thread ends their call: the count is atomic.
+    mutable std::atomic<uint32_t> m_holders{0};
+};
+
+// A share of a RowAddresses block; null names no addresses.
+class RowAddressesRef {
+public:
+    RowAddressesRef() = default;
+    RowAddressesRef(const RowAddressesRef& other) : m_block(other.m_block) { Hold(); }
+    RowAddressesRef(RowAddressesRef&& other) noexcept
+        : m_block(std::exchange(other.m_block, nullptr)) {}
+    RowAddressesRef& operator=(const RowAddressesRef& other) {
+        if (m_block != other.m_block) {
+            other.Hold();
+            Drop();
+            m_block = other.m_block;
+        }
+        return *this;
+    }
+    RowAddressesRef& operator=(RowAddressesRef&& other) noexcept {
+        if (this != &other) {
+            Drop();
+            m_block = std::exchange(other.m_block, nullptr);
+        }
+        return *this;
+    }
+    ~RowAddressesRef() { Drop(); }
+
+    const RowAddresses* get() const { return m_block; }
+    const RowAddresses* operator->() const { return m_block; }
+    const RowAddresses& operator*() const { return *m_block; }
+    explicit operator bool() const { return m_block != nullptr; }
+    friend bool operator==(const RowAddressesRef& a, const RowAddressesRef& b) {
+        return a.m_block == b.m_block;
+    }
+
+private:
+    friend class RowAddresses;
+    // Takes the first share of a new block.
+    explicit RowAddressesRef(const RowAddresses* block) : m_block(block) { Hold(); }
+    void Hold() const {
+        if (m_block != nullptr)
+            m_block->m_holders.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Drop() {
+        if (m_block != nullptr && m_block->m_holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete m_block;
+        m_block = nullptr;
+    }
+
+    const RowAddresses* m_block = nullptr;
 };
 
 // One captured datagram or decoded message kept for the per-call captures, traces, the protocol
@@ -110,8 +178,20 @@ public:
     static constexpr int kReplayAdapter = -1;
     static constexpr int kImportAdapter = -2;
 
-    // A call holds hundreds of rows: the numbers come first, packed so that no padding pads
-    // them out, and the row fits the allocator's 80-byte size class.
+    CPacketRow() = default;
+    // A row of `bytes` stamped with the present moment.
+    CPacketRow(int32_t sequence, int32_t type, RowBytes rowBytes, RowDescription rowDescription,
+               RowAddressesRef rowAddresses, int source, int dest, const CClock_Time& time,
+               int adapter)
+        : sequenceNumber(sequence), packetType(type), adapterNumber(adapter),
+          sourcePort(static_cast<uint16_t>(source)), destPort(static_cast<uint16_t>(dest)),
+          captureTime(time), bytes(std::move(rowBytes)), addresses(std::move(rowAddresses)),
+          description(std::move(rowDescription)) {
+        StampNow();
+    }
+
+    // A call holds hundreds of rows, stored side by side: the numbers come first, packed so
+    // that no padding pads them out.
     int32_t sequenceNumber = 0;
     int32_t packetType = 0;
     int32_t adapterNumber = kUnsetAdapter;
@@ -121,7 +201,7 @@ public:
     CClock_Time captureTime;
     RowBytes bytes;
     // Null for a row that names no addresses (both texts empty).
-    std::shared_ptr<const RowAddresses> addresses;
+    RowAddressesRef addresses;
     RowDescription description;
 
     const std::string& SourceAddress() const;
@@ -140,43 +220,71 @@ public:
 // IP thread; a walk from another thread needs the owning connection's lock, and only one walk
 // may be in progress at a time (the list remembers one position).
 //
-// Every flow, call and media channel has a list, and most of them are empty or hand their rows
-// on at once: an empty list allocates nothing, and rows taken from the head leave their slots
-// behind until the list is empty (or half of it is taken), so a flow whose rows a call takes on
-// every datagram keeps reusing the same few slots.
+// The rows are stored by value in blocks of kBlockRows rather than one allocation each; a row
+// stays where it is until a row before it is removed (or the list's small first block grows),
+// which only the IP thread does, under the owning connection's lock for its list. Every flow,
+// call and media channel has a list, and most of them are empty or hand their rows on at once:
+// an empty list allocates nothing, a short one a small first block that grows to a whole one,
+// and a block whose rows were all taken from the head goes to the back for the next rows, so a
+// list taken from as it grows keeps reusing the same storage. RemoveAll gives it all back.
 class CPacketRows : private InstanceCounted<InstanceCounter::PacketRowsCreated,
                                             InstanceCounter::PacketRowsDeleted> {
 public:
+    static constexpr uint32_t kBlockRows = 32;
+
     CPacketRows() = default;
     CPacketRows(const CPacketRows&) = delete;
     CPacketRows& operator=(const CPacketRows&) = delete;
+    ~CPacketRows();
 
     // Appends the row (null is refused); returns its position (0-based), -1 when refused.
     int Add(std::unique_ptr<CPacketRow> row);
-    // Detaches the first row, null for an empty list.
-    std::unique_ptr<CPacketRow> RemoveHead();
+    int Add(CPacketRow&& row);
+    // Appends a row made in place from `args` (CPacketRow's constructor); returns its position.
+    template <class... Args>
+    int Emplace(Args&&... args) {
+        CPacketRow* place = AppendSlot();
+        new (place) CPacketRow(std::forward<Args>(args)...);
+        return Stored(*place);
+    }
+    // Detaches the first row, none for an empty list.
+    std::optional<CPacketRow> RemoveHead();
     // Deletes `count` rows from position `first` on (fewer when the list ends first); a walk in
     // progress keeps pointing at the same next row, or at the row after the deleted ones.
     void RemoveRange(size_t first, size_t count);
-    // Deletes every row.
+    // Deletes every row and gives the storage back.
     void RemoveAll();
     // The walk: the first row (null when empty), then each next one (null at the end).
     const CPacketRow* First();
     const CPacketRow* Next();
 
-    size_t GetCount() const { return m_rows.size() - m_head; }
-    bool IsEmpty() const { return GetCount() == 0; }
+    size_t GetCount() const { return m_end - m_head; }
+    bool IsEmpty() const { return m_end == m_head; }
     const CPacketRow* At(size_t index) const {
-        return index < GetCount() ? m_rows[m_head + index].get() : nullptr;
+        return index < GetCount() ? &Slot(m_head + static_cast<uint32_t>(index)) : nullptr;
     }
 
 private:
-    // Drops the slots of rows taken from the head once they are worth the move.
-    void CompactHead();
+    CPacketRow& Slot(uint32_t place) const {
+        return m_blocks[place / kBlockRows][place % kBlockRows];
+    }
+    // Room for one more row at the end (not yet a row).
+    CPacketRow* AppendSlot();
+    // The row just made at the end is in the list: its bytes go to the spool.
+    int Stored(CPacketRow& row);
+    // The head moved: a block left behind goes to the back, an emptied list starts again at 0.
+    void AfterHeadTaken();
+    void FreeBlocks();
 
-    // The rows are m_rows[m_head...]; the slots before m_head were taken.
-    std::vector<std::unique_ptr<CPacketRow>> m_rows;
-    size_t m_head = 0;
+    // The rows are the places [m_head, m_end) counted over the blocks; a list of one block may
+    // have room for fewer than kBlockRows (m_firstCapacity).
+    CPacketRow** m_blocks = nullptr;
+    CPacketRow* m_onlyBlock = nullptr; // m_blocks points here while one slot is enough
+    uint32_t m_blockCount = 0;
+    uint32_t m_blockSlots = 0; // room in m_blocks
+    uint32_t m_firstCapacity = 0;
+    uint32_t m_head = 0;
+    uint32_t m_end = 0;
     // The walk's next row, counted from the head.
-    size_t m_position = 0;
+    uint32_t m_position = 0;
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,9 @@ short TakeOrClearRows(CPacket*, CAPO* flow) {
         flow->ClearPackets();
         return 1;
     }
+    // Read where they are: a row moved out of the list would count as a row made.
     CPacketRows& rows = flow->GetPacketRows();
-    while (auto row = rows.RemoveHead())
+    for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next())
         g_taken.push_back({row->packetType, row->description, row->GetLength(), row->sourcePort,
                            row->destPort, row->captureTime.GetTime(), row->SourceAddress()});
     flow->ClearPackets();
@@ -139,6 +141,55 @@ TEST(DatagramRowsOrderTest, ALaterRowFollowsTheWaitingOnes) {
     EXPECT_EQ(rows.At(0)->addresses, rows.At(1)->addresses);
     EXPECT_EQ(rows.At(1)->packetType, LAYER_TCP_DATA);
     EXPECT_EQ(rows.At(1)->sequenceNumber, 1);
+}
+
+// A call takes the rows of the datagram in hand as they are built: the same rows, numbers and
+// late-window accounting as when they are built into the flow's list and taken from there, with
+// and without rows of an earlier datagram still in the list.
+TEST(DatagramRowsOrderTest, RowsTakenAsTheyAreBuiltAreThoseTheListWouldHold) {
+    CAPO taken("10.0.0.1", 40000, "10.0.0.2", 5060, 17, nullptr);
+    CAPO listed("10.0.0.1", 40000, "10.0.0.2", 5060, 17, nullptr);
+    auto buffer = std::make_shared_for_overwrite<uint8_t[]>(60);
+    std::fill(buffer.get(), buffer.get() + 60, uint8_t{9});
+    const std::shared_ptr<const uint8_t[]> shared = std::move(buffer);
+    CClock_Time time;
+    std::vector<CPacketRow> fromTaken;
+    std::vector<CPacketRow> fromList;
+    for (int datagram = 1; datagram <= 130; ++datagram) {
+        time.SetTime(1000000 + datagram);
+        for (CAPO* flow : {&taken, &listed}) {
+            ++flow->totalDatagrams;
+            flow->AddDatagramRow(RowBytes(shared, shared.get(), 60), LAYER_IP_DATA, "IP Data",
+                                 40000, 5060, time, 2);
+            flow->AddDatagramRow(RowBytes(shared, shared.get() + 34, 26), LAYER_UDP_DATA, "UDP",
+                                 40000, 5060, time, 2);
+        }
+        // Every third datagram's rows wait for the next one's; every seventh is read first.
+        if (datagram % 3 == 0)
+            continue;
+        if (datagram % 7 == 0)
+            ASSERT_FALSE(taken.GetPacketRows().IsEmpty());
+        taken.TakeRows([&](CPacketRow&& row) { fromTaken.push_back(std::move(row)); });
+        CPacketRows& rows = listed.GetPacketRows();
+        while (std::optional<CPacketRow> row = rows.RemoveHead())
+            fromList.push_back(std::move(*row));
+        EXPECT_TRUE(taken.GetPacketRows().IsEmpty());
+        EXPECT_EQ(taken.GetDroppedRowCount(), listed.GetDroppedRowCount());
+    }
+    ASSERT_EQ(fromTaken.size(), fromList.size());
+    ASSERT_GT(fromTaken.size(), 200u);
+    for (size_t i = 0; i < fromTaken.size(); ++i) {
+        const CPacketRow& a = fromTaken[i];
+        const CPacketRow& b = fromList[i];
+        EXPECT_EQ(a.sequenceNumber, b.sequenceNumber) << i;
+        EXPECT_EQ(a.packetType, b.packetType) << i;
+        EXPECT_EQ(a.description.str(), b.description.str()) << i;
+        EXPECT_EQ(a.captureTime.GetTime(), b.captureTime.GetTime()) << i;
+        EXPECT_EQ(a.adapterNumber, b.adapterNumber) << i;
+        EXPECT_EQ(a.sourcePort, b.sourcePort) << i;
+        EXPECT_EQ(a.SourceAddress(), b.SourceAddress()) << i;
+        EXPECT_EQ(a.bytes.Copy(), b.bytes.Copy()) << i;
+    }
 }
 
 } // namespace

@@ -19,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -213,7 +217,69 @@ TEST(FlowRowsTest, TakingManyRowsFromTheHeadKeepsTheRestInPlace) {
     rows.RemoveRange(0, 101);
     EXPECT_TRUE(rows.IsEmpty());
     EXPECT_EQ(rows.First(), nullptr);
-    EXPECT_EQ(rows.RemoveHead(), nullptr);
+    EXPECT_FALSE(rows.RemoveHead().has_value());
+}
+
+// A list used as a queue (rows added at the back, taken from the head, as a flow's) and cut in
+// the middle (as a connection keeps its first and last rows): every row stays in its order
+// across the list's blocks, and the list is empty and whole again at the end.
+TEST(FlowRowsTest, RowsKeepTheirOrderAcrossBlocksTakenAndCut) {
+    CPacketRows rows;
+    std::vector<int32_t> expected;
+    int32_t next = 0;
+    auto add = [&](int count) {
+        for (int i = 0; i < count; ++i, ++next) {
+            CPacketRow row;
+            row.sequenceNumber = next;
+            row.description = "RTP Audio";
+            ASSERT_EQ(rows.Add(std::move(row)), static_cast<int>(expected.size()));
+            expected.push_back(next);
+        }
+    };
+    auto check = [&] {
+        ASSERT_EQ(rows.GetCount(), expected.size());
+        size_t i = 0;
+        for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next(), ++i) {
+            ASSERT_LT(i, expected.size());
+            EXPECT_EQ(row->sequenceNumber, expected[i]);
+            EXPECT_EQ(rows.At(i), row);
+            EXPECT_EQ(row->description, "RTP Audio");
+        }
+        EXPECT_EQ(i, expected.size());
+    };
+    const uint32_t block = CPacketRows::kBlockRows;
+    for (int round = 0; round < 20; ++round) {
+        add(static_cast<int>(block) + round * 3);
+        for (int i = 0; i < 25 + round; ++i) {
+            std::optional<CPacketRow> head = rows.RemoveHead();
+            ASSERT_TRUE(head.has_value());
+            EXPECT_EQ(head->sequenceNumber, expected.front());
+            expected.erase(expected.begin());
+        }
+        check();
+    }
+    // Cuts that span blocks, at the head, and one that runs past the list's end.
+    auto cut = [&](size_t first, size_t count) {
+        rows.RemoveRange(first, count);
+        const size_t last = std::min(expected.size(), first + count);
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(first),
+                       expected.begin() + static_cast<std::ptrdiff_t>(last));
+        check();
+    };
+    ASSERT_GT(expected.size(), 2 * block);
+    cut(5, block + 7);
+    cut(block - 1, 2);
+    cut(0, 1);
+    cut(expected.size() - 3, 10);
+    add(3 * static_cast<int>(block));
+    check();
+    while (rows.RemoveHead()) {
+    }
+    EXPECT_TRUE(rows.IsEmpty());
+    EXPECT_EQ(rows.First(), nullptr);
+    expected.clear();
+    add(5);
+    check();
 }
 
 // The rows of a flow share one block of its addresses; rows naming others get their own.

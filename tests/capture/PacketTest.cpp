@@ -79,7 +79,6 @@ TEST(PacketParametersTest, DefaultsSwitchTheReadersOn) {
 
 TEST(PacketRowsTest, WalkRemoveHeadAndOwnership) {
     EXPECT_EQ(CPacketRow().adapterNumber, 77);
-    const int64_t deleted = ReadCounter(InstanceCounter::PacketRowDeleted);
     CPacketRows rows;
     EXPECT_EQ(rows.First(), nullptr);
     for (int i = 0; i < 3; ++i) {
@@ -95,6 +94,8 @@ TEST(PacketRowsTest, WalkRemoveHeadAndOwnership) {
     // The walk goes on where it was.
     EXPECT_EQ(rows.Next()->sequenceNumber, 2);
     EXPECT_EQ(rows.Next(), nullptr);
+    // The detached head is the caller's: only the two rows left are deleted with the list's.
+    const int64_t deleted = ReadCounter(InstanceCounter::PacketRowDeleted);
     rows.RemoveAll();
     EXPECT_TRUE(rows.IsEmpty());
     EXPECT_EQ(ReadCounter(InstanceCounter::PacketRowDeleted), deleted + 2);

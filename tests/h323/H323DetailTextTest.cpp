@@ -382,7 +382,7 @@ TEST_F(H323DetailTextTest, RowsGiveTheTextOfTheirLayer) {
     CPacketRow row;
     const Bytes message = Hex(h323test::kReleaseComplete);
     row.bytes.assign(message.data(), message.data() + message.size());
-    row.addresses = std::make_shared<const RowAddresses>(RowAddresses{"10.1.6.18", "10.1.3.143"});
+    row.addresses = RowAddresses::Make("10.1.6.18", "10.1.3.143");
     row.sourcePort = 1720;
     row.destPort = 32803;
     row.captureTime = TimeOf(1027680000123456);
