@@ -11,8 +11,9 @@
 // its flow, flow state, call, the call's media, its channel with its series and its
 // voice-quality stream: each on another 4 KiB page, none of them in the TLB since the stream's
 // last datagram, so every first touch was a page walk as well as a cache miss. On 2 MiB pages
-// the walks all but go, and so do nine in ten of the page faults of a growing heap; the cost is
-// a peak some 15 MiB higher, whatever the number of calls.
+// the walks all but go, and so do four in five of the page faults of a growing heap. The cost is
+// the peak: some 15 MiB higher with a thousand long calls or ten thousand, 25-35 MiB with a churn
+// of short calls; it does not grow with the calls.
 extern "C" {
 const char* malloc_conf = "background_thread:true,thp:always";
 }
