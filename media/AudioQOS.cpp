@@ -125,8 +125,18 @@ int CAudioQOS::CreateStream(const std::string& sourceAddress, int sourcePort,
                        audioType, ssrc, RogueText());
     }
     m_created = 1;
+    NoteLibraryLines();
     BumpCounter(InstanceCounter::AudioQosChannelsOpen);
     return 1;
+}
+
+void CAudioQOS::NoteLibraryLines() {
+    const void* start = nullptr;
+    uint32_t bytes = 0;
+    if (m_handle != 0)
+        VQmonSAVoiceStreamLines(m_handle, &start, &bytes);
+    m_libraryStart.store(start, std::memory_order_relaxed);
+    m_libraryBytes.store(bytes, std::memory_order_relaxed);
 }
 
 void CAudioQOS::ClearFigures() {
@@ -168,6 +178,7 @@ int CAudioQOS::AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t a
 
 int CAudioQOS::CloseQOS() {
     Guard guard(*this);
+    m_libraryStart.store(nullptr, std::memory_order_relaxed);
     if (!ActiveLocked()) {
         m_created = 0;
         m_handle = 0;

@@ -5,6 +5,7 @@
 #include "media/VQMon.h"
 #include "platform/voicequality/VQmon.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -66,6 +67,16 @@ public:
     void SetError();
     uint32_t GetPacketCount();
     uint32_t GetStreamHandle();
+    // Asks for the library's state of the stream ahead of a packet (see
+    // CRTP_Media_Channel::FetchAhead). Any thread, without the lock: it reads only where the
+    // state lies, noted when the stream was made.
+    void FetchAhead() const {
+        const auto start =
+            reinterpret_cast<uintptr_t>(m_libraryStart.load(std::memory_order_relaxed));
+        const uint32_t bytes = m_libraryBytes.load(std::memory_order_relaxed);
+        for (uint32_t offset = 0; start != 0 && offset < bytes; offset += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(start + offset));
+    }
     int GetAudioType();
 
     CMetric& ListeningRFactor() { return m_listeningR; }
@@ -77,27 +88,33 @@ private:
     // Asks the library for the stream's figures; false (and the stream failed) on an error.
     bool UpdateLocked();
     void ClearFiguresLocked();
+    void NoteLibraryLines();
     bool ActiveLocked() const { return m_created != 0 && m_handle != 0; }
     const char* RogueText() const { return m_rogue != 0 ? "(Rogue)" : " "; }
 
-    CMetric m_listeningR;
-    CMetric m_listeningMos;
-    CMetric m_conversationalR;
-    CMetric m_conversationalMos;
-    // All below guarded by the CVQMon lock.
+    // Guarded by the CVQMon lock. What each datagram reads and writes comes first, on the
+    // lock's own cache line.
     uint32_t m_ssrc = 0;
     uint32_t m_packetCount = 0;
     int m_audioType = 0;
     uint32_t m_handle = 0;
     CClock_Time m_lastPacketTime;
     int m_libraryCodec = -1;
+    int m_created = 0;
+    int m_error = 0;
+    int m_rogue = 0;
+    // Where the library keeps the stream's packet state: an address for FetchAhead only.
+    std::atomic<const void*> m_libraryStart{nullptr};
+    std::atomic<uint32_t> m_libraryBytes{0};
     VQmonStreamMetrics m_metrics{};
     VQmonPacketMetrics m_packets{};
     VQmonG107Options m_g107Options{};
     VQmonG107Params m_g107Params{};
-    int m_created = 0;
-    int m_error = 0;
-    int m_rogue = 0;
+    // Each series takes its own lock.
+    CMetric m_listeningR;
+    CMetric m_listeningMos;
+    CMetric m_conversationalR;
+    CMetric m_conversationalMos;
 };
 
 // The number of library streams that exist.

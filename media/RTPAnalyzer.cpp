@@ -585,6 +585,7 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
                         "RTP_Analyzer: returning FALSE - Unknown Media Type (%d)", mediaType);
         return false;
     }
+    choice.stream->FetchAhead();
     codec = CodecOf(call, *state.descriptor, header.payloadType, state.codec);
     if (choice.stream->Get_Stop() != 0) {
         LogTrafficError(TrafficLine::RtpRefused, time,

@@ -47,6 +47,20 @@ CRTP_Media_Channel::~CRTP_Media_Channel() {
         DuplicateChannelList().Remove(*this);
 }
 
+void CRTP_Media_Channel::FetchAhead() const {
+    // Each series' fields of a sample cross a cache line.
+    for (const CMetric* series : {&packetInterval, &jitter, &packetSize, &burstPacketLoss,
+                                  &lostPacketPercent, &bandwidth}) {
+        __builtin_prefetch(series);
+        __builtin_prefetch(reinterpret_cast<const char*>(series) + 64);
+    }
+    __builtin_prefetch(&score);
+    __builtin_prefetch(&earlyPackets);
+    __builtin_prefetch(&voiceQuality);
+    __builtin_prefetch(&lastPacketTime);
+    voiceQuality.FetchAhead();
+}
+
 const CClock_Time& CRTP_Media_Channel::GetDuration() {
     duration = lastPacketTime;
     duration.Subtract(startTime);

@@ -58,6 +58,13 @@ public:
     // Last packet time minus start time, also kept in `duration`.
     const CClock_Time& GetDuration();
 
+    // Asks for the memory that a datagram's measurements will touch, all at once, as soon as
+    // the datagram's stream is known: with a thousand calls at once the stream's series and
+    // voice-quality object have left the caches since its last datagram, and reached one after
+    // the other, each behind the last one's lock, every first touch would wait for memory in
+    // turn. Only addresses are taken; nothing is read.
+    void FetchAhead() const;
+
     bool IsRogue() const { return rogue != 0; }
     bool IsPending() const { return pending != 0; }
     bool IsAudio() const { return kind == MEDIA_KIND_AUDIO; }
@@ -94,6 +101,13 @@ public:
     // Set for good when the input queue was seen paused: no more measurements.
     int32_t paused = 0;
     uint64_t packets = 0;
+
+private:
+    // Beside the packet count, which each datagram writes: the check of the flag then costs the
+    // datagram no cache line of its own.
+    std::atomic<int> m_stopped{0};
+
+public:
     uint64_t inactivitySnapshot = 0;
     // A rogue stream: set while a rogue list holds it (guarded by that list's lock), and the
     // capture time (microseconds) of its next inactivity check when it has no timer.
@@ -156,7 +170,6 @@ public:
     CClock_Time duration;
 
 private:
-    std::atomic<int> m_stopped{0};
     std::atomic<bool> m_lostCounted{false};
     TimerQueue::TimerId m_rogueTimer = TimerQueue::kNoTimer;
 };

@@ -5,6 +5,15 @@
 // falls due does it, which on a busy probe is the IP thread: each purge is an madvise whose TLB
 // shootdown waits for every core, some 14 % of that thread's time on thousands of short calls
 // a second.
+//
+// thp:always: the heap on transparent huge pages (jemalloc asks for them with madvise, which is
+// what most systems' "madvise" setting waits for). A datagram of one of a thousand calls reaches
+// its flow, flow state, call, the call's media, its channel with its series and its
+// voice-quality stream: each on another 4 KiB page, none of them in the TLB since the stream's
+// last datagram, so every first touch was a page walk as well as a cache miss. On 2 MiB pages
+// the walks all but go, and so do four in five of the page faults of a growing heap. The cost is
+// the peak: some 15 MiB higher with a thousand long calls or ten thousand, 25-35 MiB with a churn
+// of short calls; it does not grow with the calls.
 extern "C" {
-const char* malloc_conf = "background_thread:true";
+const char* malloc_conf = "background_thread:true,thp:always";
 }

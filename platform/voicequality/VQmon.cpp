@@ -140,6 +140,16 @@ int16_t VQmonSAVoiceStreamDestroy(uint32_t stream) {
     return library.table.Remove(stream) ? VQMON_OK : VQMON_ERR_BAD_HANDLE;
 }
 
+void VQmonSAVoiceStreamLines(uint32_t stream, const void** start, uint32_t* bytes) {
+    *start = nullptr;
+    *bytes = 0;
+    OnStream(stream, [&](VoiceStream& s) {
+        *start = &s;
+        *bytes = s.PacketBytes();
+        return VQMON_OK;
+    });
+}
+
 uint32_t VQmonSAVoiceStreamCount() {
     return TheLibrary().table.Count();
 }

@@ -353,6 +353,11 @@ int16_t VQmonSAVoiceStreamDestroy(uint32_t stream);
 // Streams that exist now.
 uint32_t VQmonSAVoiceStreamCount();
 
+// Where the stream's state lies and how many bytes of it a packet works on, for a caller that
+// asks for them ahead of its next packet: an address only, never to be read through. A null
+// start when the handle names no stream.
+void VQmonSAVoiceStreamLines(uint32_t stream, const void** start, uint32_t* bytes);
+
 // Decodes the body of an RTCP XR VoIP-metrics block (what follows the block's header and
 // SSRC). `stream` names the stream the report is about; 0 is accepted. A body shorter than
 // VQMON_XR_VOIP_BODY_LENGTH bytes is VQMON_ERR_TOO_SHORT and leaves `out` unchanged.

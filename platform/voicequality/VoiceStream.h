@@ -25,6 +25,11 @@ public:
     void Update(uint32_t* status);
     void Terminate();
     bool Terminated() const { return m_terminated; }
+    // How many bytes from the stream's start Receive works on: all but the figures' blocks.
+    uint32_t PacketBytes() const {
+        return static_cast<uint32_t>(reinterpret_cast<const char*>(&m_metrics) -
+                                     reinterpret_cast<const char*>(this));
+    }
 
     void GetG107(VQmonG107Options* options, VQmonG107Params* params) const;
     int16_t SetG107(const VQmonG107Options& options, const VQmonG107Params& params);

@@ -541,6 +541,22 @@ TEST_F(VoiceStream, HandlesOutliveNothing) {
     }
 }
 
+TEST_F(VoiceStream, ItsPacketStateIsNamedOnlyWhileItExists) {
+    const uint32_t stream = CreateStream(0);
+    ASSERT_NE(stream, 0u);
+    const void* start = nullptr;
+    uint32_t bytes = 0;
+    VQmonSAVoiceStreamLines(stream, &start, &bytes);
+    EXPECT_NE(start, nullptr);
+    EXPECT_GT(bytes, 0u);
+    EXPECT_EQ(VQmonSAVoiceStreamDestroy(stream), VQMON_OK);
+    for (uint32_t handle : {stream, 0u, 0xFFFFFFFFu}) {
+        VQmonSAVoiceStreamLines(handle, &start, &bytes);
+        EXPECT_EQ(start, nullptr) << handle;
+        EXPECT_EQ(bytes, 0u) << handle;
+    }
+}
+
 TEST_F(VoiceStream, NoPacketsMeansNoScores) {
     const uint32_t stream = CreateStream(0);
     const Scores s = Finish(stream);
