@@ -12,7 +12,8 @@ class CAPO;
 
 // The flow list's table: open addressing with linear probing on the binary 5-tuple. A lookup
 // reads the key and the flow side by side in one slot instead of chasing list nodes through the
-// heap, which is what a datagram of a known flow costs. An erase moves the entries after it
+// heap, which is what a datagram of a known flow costs. A slot is half a cache line, aligned,
+// so a lookup that finds its key at home reads one line. An erase moves the entries after it
 // back, so no deleted markers pile up while flows come and go. The table grows at half full and
 // keeps its size after a purge: its memory is bounded by the most flows it ever held.
 // Not thread-safe: the flow list guards it.
@@ -23,7 +24,7 @@ public:
     // The flow under the key, null when there is none.
     Flow* Find(const FlowKey& key);
     // Stores the flow under the key: the stored flow and true, or the flow already there and
-    // false (then nothing changes).
+    // false (then nothing changes). A null flow is never stored: null and false.
     std::pair<Flow*, bool> Insert(const FlowKey& key, const Flow& flow);
     // Takes the flow under the key out; null when there was none.
     Flow Erase(const FlowKey& key);
@@ -35,20 +36,26 @@ public:
     template <class F>
     void ForEach(F visit) const {
         for (const Slot& slot : m_slots) {
-            if (slot.used)
+            if (slot.IsUsed())
                 visit(slot.flow);
         }
     }
 
 private:
-    struct Slot {
+    // A slot without a flow is free: the flow pointer is the used mark, so key and flow fill
+    // the slot without a flag of their own.
+    struct alignas(32) Slot {
         FlowKey key;
-        bool used = false;
         Flow flow;
+        bool IsUsed() const { return flow != nullptr; }
     };
+    static_assert(sizeof(Slot) == 32, "two slots per cache line");
     static constexpr size_t kFirstCapacity = 64;
 
     size_t Home(const FlowKey& key) const { return FlowKeyHash{}(key) & (m_slots.size() - 1); }
+    // The key's slot and true, or the free slot that ends its run and false; SIZE_MAX and false
+    // when the table has no slots.
+    std::pair<size_t, bool> Probe(const FlowKey& key) const;
     size_t FindSlot(const FlowKey& key) const; // the key's slot, or SIZE_MAX
     void Grow();
 
