@@ -90,4 +90,6 @@ void FlowTable::Grow() {
             i = (i + 1) & mask;
         m_slots[i] = std::move(slot);
     }
+    m_prefetchSlots.store(m_slots.data(), std::memory_order_relaxed);
+    m_prefetchMask.store(mask, std::memory_order_relaxed);
 }

@@ -2,6 +2,7 @@
 
 #include "capture/FlowKey.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,16 @@ public:
     Flow Erase(const FlowKey& key);
     // Takes every flow out.
     std::vector<Flow> TakeAll();
+
+    // Starts reading the key's home slot into the cache, so that the Find that follows does
+    // not wait for it. Any thread, without the lock: it reads only the last published slot
+    // array and mask, and a prefetch of an address that has just moved is harmless.
+    void Prefetch(const FlowKey& key) const {
+        const Slot* slots = m_prefetchSlots.load(std::memory_order_relaxed);
+        if (slots != nullptr)
+            __builtin_prefetch(slots +
+                               (FlowKeyHash{}(key)&m_prefetchMask.load(std::memory_order_relaxed)));
+    }
 
     size_t Size() const { return m_size; }
     // Calls `visit` with every flow, in no particular order.
@@ -61,4 +72,7 @@ private:
 
     std::vector<Slot> m_slots; // a power of two in size, or empty
     size_t m_size = 0;
+    // The slot array and its mask as Prefetch reads them; set when the table grows.
+    std::atomic<const Slot*> m_prefetchSlots{nullptr};
+    std::atomic<size_t> m_prefetchMask{0};
 };
