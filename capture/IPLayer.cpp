@@ -294,6 +294,21 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
 
 } // namespace
 
+void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows) {
+    if (frame == nullptr || length < 20 || length > kMaxFrame)
+        return;
+    const ByteReader frameReader(frame, static_cast<size_t>(length));
+    const Located where = LocateDatagram(frameReader, length);
+    if (!where.found || length - where.headerOffset < 20)
+        return;
+    const ByteReader datagram = frameReader.Window(
+        static_cast<size_t>(where.headerOffset), static_cast<size_t>(length - where.headerOffset));
+    const size_t headerLength = static_cast<size_t>(datagram.PeekU8(0) & 0x0F) * 4;
+    flows.Prefetch(FlowKey{datagram.PeekU32(12), datagram.PeekU32(16),
+                           datagram.PeekU16(headerLength), datagram.PeekU16(headerLength + 2),
+                           datagram.PeekU8(9)});
+}
+
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
                      int adapterIndex, CAPOList& flows, int wireLength) {
     return AnalyzeFrame(frame, nullptr, length, captureTime, adapterIndex, flows, wireLength);
