@@ -243,6 +243,8 @@ void CDataConnection::LabelFlowMACs(const CAPO& flow) {
 }
 
 void CDataConnection::AttachFlow(const std::shared_ptr<CAPO>& flow) {
+    if (IsRememberedAttached(flow.get()))
+        return;
     std::shared_ptr<CAPO> replaced;
     std::shared_ptr<CAPO> oldest;
     {
@@ -251,14 +253,18 @@ void CDataConnection::AttachFlow(const std::shared_ptr<CAPO>& flow) {
         const auto [entry, added] =
             m_flows.try_emplace(flow->GetFlowKey(), AttachedFlow{flow, order});
         if (!added) {
-            if (entry->second.flow == flow)
+            if (entry->second.flow == flow) {
+                RememberAttachedLocked(flow.get());
                 return;
+            }
+            ForgetAttachedLocked(entry->second.flow.get());
             replaced = std::exchange(entry->second.flow, flow);
             entry->second.order = order;
         } else if (m_flows.size() > kMaxFlows) {
             // The flow just attached is the newest, so never the one let go.
             oldest = DetachOldestFlowLocked();
         }
+        RememberAttachedLocked(flow.get());
     }
     // Their rows and counters went to this connection with its messages: nothing is lost.
     for (const auto& released : {replaced, oldest}) {
@@ -277,8 +283,31 @@ std::shared_ptr<CAPO> CDataConnection::DetachOldestFlowLocked() {
             return a.second.order < b.second.order;
         });
     std::shared_ptr<CAPO> flow = std::move(oldest->second.flow);
+    ForgetAttachedLocked(flow.get());
     m_flows.erase(oldest);
     return flow;
+}
+
+bool CDataConnection::IsRememberedAttached(const CAPO* flow) const {
+    // Relaxed: a slot cleared by another thread at this moment only orders this datagram's
+    // attach before that thread's detach, as the lock would have.
+    for (const auto& slot : m_attachedMemo) {
+        if (slot.load(std::memory_order_relaxed) == flow)
+            return true;
+    }
+    return false;
+}
+
+void CDataConnection::RememberAttachedLocked(const CAPO* flow) {
+    m_attachedMemo[m_nextMemo].store(flow, std::memory_order_relaxed);
+    m_nextMemo = (m_nextMemo + 1) % kAttachMemo;
+}
+
+void CDataConnection::ForgetAttachedLocked(const CAPO* flow) {
+    for (auto& slot : m_attachedMemo) {
+        if (slot.load(std::memory_order_relaxed) == flow)
+            slot.store(nullptr, std::memory_order_relaxed);
+    }
 }
 
 std::vector<std::shared_ptr<CAPO>> CDataConnection::GetFlows() const {
@@ -302,6 +331,7 @@ void CDataConnection::ForgetFlow(CAPO* flow) {
     const auto found = m_flows.find(flow->GetFlowKey());
     if (found == m_flows.end() || found->second.flow.get() != flow)
         return;
+    ForgetAttachedLocked(flow);
     keep = std::move(found->second.flow);
     m_flows.erase(found);
     BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
@@ -315,6 +345,7 @@ void CDataConnection::ReleaseFlows() {
             if (m_flows.empty())
                 break;
             flow = std::move(m_flows.extract(m_flows.begin()).mapped().flow);
+            ForgetAttachedLocked(flow.get());
         }
         BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
         ReleaseFlowUser(flow, this, APOList());

@@ -6,6 +6,7 @@
 #include "core/Clock_Time.h"
 #include "platform/TimerQueue.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -309,11 +310,23 @@ private:
     };
     // Lets go of the flow attached longest ago; the caller holds m_flowLock.
     std::shared_ptr<CAPO> DetachOldestFlowLocked();
+    // True when the flow is one of the attached flows the memo below remembers.
+    bool IsRememberedAttached(const CAPO* flow) const;
+    // Both with m_flowLock held: every flow that leaves m_flows is forgotten here first, so a
+    // remembered address always names a flow the map still holds (and keeps alive).
+    void RememberAttachedLocked(const CAPO* flow);
+    void ForgetAttachedLocked(const CAPO* flow);
 
     mutable std::mutex m_flowLock;
     // By the flow's key: one entry per 5-tuple, however many objects the flow list made for it.
     std::unordered_map<FlowKey, AttachedFlow, FlowKeyHash> m_flows; // guarded by m_flowLock
     uint64_t m_flowsAttached = 0;                                   // guarded by m_flowLock
+    // The flows attached last. A call's datagrams come from a handful of flows (media and
+    // control both ways), each already attached after its first message: those find their flow
+    // here without the map or the lock. Written under m_flowLock, read by the IP thread alone.
+    static constexpr size_t kAttachMemo = 8;
+    std::array<std::atomic<const CAPO*>, kAttachMemo> m_attachedMemo{};
+    size_t m_nextMemo = 0; // guarded by m_flowLock
     std::shared_ptr<CAPO> m_signallingFlow;
     std::atomic<int> m_complete{0};
 };

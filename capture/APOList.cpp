@@ -26,7 +26,9 @@ int64_t CAPOList::NowSeconds() const {
 }
 
 bool CAPOList::Acquire(Lock& lock, const char* operation) const {
-    if (lock.try_lock_for(kLockTimeout))
+    // The lock is as good as always free: taken at once, it costs no clock reading for a
+    // deadline (the IP thread takes it for every datagram).
+    if (lock.try_lock() || lock.try_lock_for(kLockTimeout))
         return true;
     LogWarning("APOList: Error locking list.");
     LogWarning("CAPOList::%s Error acquiring lock.", operation);
@@ -43,7 +45,9 @@ std::shared_ptr<CAPO> CAPOList::Find(const FlowKey& key) {
     Lock lock(m_mutex, std::defer_lock);
     if (!Acquire(lock, "Find"))
         return nullptr;
-    if (m_purgeDue.exchange(0, std::memory_order_relaxed) != 0)
+    // Read before it is cleared: the flag is set once a minute, and a plain read costs the IP
+    // thread no locked instruction per datagram.
+    if (IsPurgeDue() && m_purgeDue.exchange(0, std::memory_order_relaxed) != 0)
         PurgeLocked();
     std::shared_ptr<CAPO>* found = m_flows.Find(key);
     if (found == nullptr)

@@ -38,6 +38,8 @@ public:
     // Runs a due purge, then looks the flow up. A found flow is marked busy and its activity
     // time moves to now.
     std::shared_ptr<CAPO> Find(const FlowKey& key);
+    // Starts reading where Find will look for the key; the datagram's checks run meanwhile.
+    void Prefetch(const FlowKey& key) const { m_flows.Prefetch(key); }
     // The same for a flow given by its address texts.
     std::shared_ptr<CAPO> Find(const std::string& sourceAddress, int sourcePort,
                                const std::string& destAddress, int destPort, uint8_t protocol);

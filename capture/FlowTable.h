@@ -2,6 +2,7 @@
 
 #include "capture/FlowKey.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -12,7 +13,8 @@ class CAPO;
 
 // The flow list's table: open addressing with linear probing on the binary 5-tuple. A lookup
 // reads the key and the flow side by side in one slot instead of chasing list nodes through the
-// heap, which is what a datagram of a known flow costs. An erase moves the entries after it
+// heap, which is what a datagram of a known flow costs. A slot is half a cache line, aligned,
+// so a lookup that finds its key at home reads one line. An erase moves the entries after it
 // back, so no deleted markers pile up while flows come and go. The table grows at half full and
 // keeps its size after a purge: its memory is bounded by the most flows it ever held.
 // Not thread-safe: the flow list guards it.
@@ -23,35 +25,54 @@ public:
     // The flow under the key, null when there is none.
     Flow* Find(const FlowKey& key);
     // Stores the flow under the key: the stored flow and true, or the flow already there and
-    // false (then nothing changes).
+    // false (then nothing changes). A null flow is never stored: null and false.
     std::pair<Flow*, bool> Insert(const FlowKey& key, const Flow& flow);
     // Takes the flow under the key out; null when there was none.
     Flow Erase(const FlowKey& key);
     // Takes every flow out.
     std::vector<Flow> TakeAll();
 
+    // Starts reading the key's home slot into the cache, so that the Find that follows does
+    // not wait for it. Any thread, without the lock: it reads only the last published slot
+    // array and mask, and a prefetch of an address that has just moved is harmless.
+    void Prefetch(const FlowKey& key) const {
+        const Slot* slots = m_prefetchSlots.load(std::memory_order_relaxed);
+        if (slots != nullptr)
+            __builtin_prefetch(slots +
+                               (FlowKeyHash{}(key)&m_prefetchMask.load(std::memory_order_relaxed)));
+    }
+
     size_t Size() const { return m_size; }
     // Calls `visit` with every flow, in no particular order.
     template <class F>
     void ForEach(F visit) const {
         for (const Slot& slot : m_slots) {
-            if (slot.used)
+            if (slot.IsUsed())
                 visit(slot.flow);
         }
     }
 
 private:
-    struct Slot {
+    // A slot without a flow is free: the flow pointer is the used mark, so key and flow fill
+    // the slot without a flag of their own.
+    struct alignas(32) Slot {
         FlowKey key;
-        bool used = false;
         Flow flow;
+        bool IsUsed() const { return flow != nullptr; }
     };
+    static_assert(sizeof(Slot) == 32, "two slots per cache line");
     static constexpr size_t kFirstCapacity = 64;
 
     size_t Home(const FlowKey& key) const { return FlowKeyHash{}(key) & (m_slots.size() - 1); }
+    // The key's slot and true, or the free slot that ends its run and false; SIZE_MAX and false
+    // when the table has no slots.
+    std::pair<size_t, bool> Probe(const FlowKey& key) const;
     size_t FindSlot(const FlowKey& key) const; // the key's slot, or SIZE_MAX
     void Grow();
 
     std::vector<Slot> m_slots; // a power of two in size, or empty
     size_t m_size = 0;
+    // The slot array and its mask as Prefetch reads them; set when the table grows.
+    std::atomic<const Slot*> m_prefetchSlots{nullptr};
+    std::atomic<size_t> m_prefetchMask{0};
 };

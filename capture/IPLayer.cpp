@@ -179,6 +179,12 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
     // The transport's first two words, for every protocol (type, code and checksum for ICMP).
     const int sourcePort = datagram.PeekU16(static_cast<size_t>(h.headerLength));
     const int destPort = datagram.PeekU16(static_cast<size_t>(h.headerLength) + 2);
+    const FlowKey key{h.source, h.dest, static_cast<uint16_t>(sourcePort),
+                      static_cast<uint16_t>(destPort), h.protocol};
+    // Thousands of flows do not stay in the cache: their slot is on its way while the header
+    // is checked.
+    flows.Prefetch(key);
+
     const bool reports = DefaultPacketParameters.Reports(CPacketParameters::kIPReports);
     auto reject = [&](const char* text, bool withNewline, bool countOther) {
         if (reports && text != nullptr) {
@@ -214,8 +220,6 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         }
     }
 
-    const FlowKey key{h.source, h.dest, static_cast<uint16_t>(sourcePort),
-                      static_cast<uint16_t>(destPort), h.protocol};
     std::shared_ptr<CAPO> flow = flows.Find(key);
     const bool createdHere = !flow;
     if (flow) {
@@ -289,6 +293,21 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
 }
 
 } // namespace
+
+void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows) {
+    if (frame == nullptr || length < 20 || length > kMaxFrame)
+        return;
+    const ByteReader frameReader(frame, static_cast<size_t>(length));
+    const Located where = LocateDatagram(frameReader, length);
+    if (!where.found || length - where.headerOffset < 20)
+        return;
+    const ByteReader datagram = frameReader.Window(
+        static_cast<size_t>(where.headerOffset), static_cast<size_t>(length - where.headerOffset));
+    const size_t headerLength = static_cast<size_t>(datagram.PeekU8(0) & 0x0F) * 4;
+    flows.Prefetch(FlowKey{datagram.PeekU32(12), datagram.PeekU32(16),
+                           datagram.PeekU16(headerLength), datagram.PeekU16(headerLength + 2),
+                           datagram.PeekU8(9)});
+}
 
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
                      int adapterIndex, CAPOList& flows, int wireLength) {

@@ -28,6 +28,11 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
 short AnalyzeIPFrame(const std::shared_ptr<const uint8_t[]>& frame, int length,
                      const CClock_Time& captureTime, int adapterIndex, CAPOList& flows);
 
+// Starts reading the slot where `flows` keeps the flow of the frame's datagram, for a frame that
+// AnalyzeIPFrame takes next: the IP thread calls it one frame ahead, so the look-up finds its
+// slot in the cache. Reads only bytes the frame has; a frame without an IPv4 header is left alone.
+void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows);
+
 // Replaces the TCP layer's entry (tests watch what reaches it); null puts TCPLayer back.
 using TcpLayerFunction = short (*)(class CPacket* packet, class CAPO* flow);
 void SetTCPLayer(TcpLayerFunction layer);

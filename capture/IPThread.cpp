@@ -12,6 +12,7 @@
 #include "platform/StrFormat.h"
 #include "platform/Thread.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,24 @@ void PaceReplayRefresh(int64_t& refreshMark) {
 bool PassesBufferChecks(const CQueued_Object& frame) {
     return frame.GetData() != nullptr && frame.GetLength() >= kMinFrameLength &&
            frame.GetLength() <= kMaxFrameLength;
+}
+
+// With thousands of calls the next frames' bytes and their flows' slots are not in the cache:
+// the bytes of the frame after next are fetched, and the slot of the next frame's flow, while
+// this frame is analyzed.
+void PrefetchAhead(const std::vector<std::unique_ptr<CQueued_Object>>& batch, size_t index,
+                   const CAPOList& flows) {
+    if (index + 2 < batch.size()) {
+        const CQueued_Object& later = *batch[index + 2];
+        if (later.GetData() != nullptr && later.GetLength() > 0) {
+            __builtin_prefetch(later.GetData());
+            __builtin_prefetch(later.GetData() + std::min(later.GetLength() - 1, 63));
+        }
+    }
+    if (index + 1 < batch.size()) {
+        const CQueued_Object& next = *batch[index + 1];
+        PrefetchIPFrameFlow(next.GetData(), next.GetLength(), flows);
+    }
 }
 
 } // namespace
@@ -103,7 +122,9 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
         }
         // The mode changes only between sessions: once a batch is enough to read it.
         const bool replay = Configuration.IsReplayMode();
-        for (std::unique_ptr<CQueued_Object>& frame : batch) {
+        for (size_t i = 0; i < batch.size(); ++i) {
+            PrefetchAhead(batch, i, flows);
+            std::unique_ptr<CQueued_Object>& frame = batch[i];
             if (PassesBufferChecks(*frame))
                 NoteCaptureTime(frame->GetCaptureTime());
             AnalyzeIPFrame(frame->GetBuffer(), frame->GetLength(), frame->GetCaptureTime(),

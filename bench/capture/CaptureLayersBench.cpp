@@ -1,5 +1,6 @@
 // Frames per second through the IPv4 and UDP layers: an RTP stream on a kept flow (the common
-// case of a call in progress) and untyped datagrams that run every detector.
+// case of a call in progress), many such streams interleaved, and untyped datagrams that run
+// every detector.
 #include "capture/APO.h"
 #include "capture/APOList.h"
 #include "capture/IPLayer.h"
@@ -71,6 +72,33 @@ void BM_RtpOnKeptFlow(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RtpOnKeptFlow);
+
+// Takes the datagram's rows as a media channel would, and keeps the flow.
+short TakeRowsAndKeep(CPacket*, CAPO* flow) {
+    flow->ClearPackets();
+    return 1;
+}
+
+// Many calls' streams at once, their datagrams interleaved: the flows and their slots no longer
+// stay in the cache, as in a capture of a thousand calls.
+void BM_RtpOnManyKeptFlows(benchmark::State& state) {
+    SetUDPAnalyzer(3, &TakeRowsAndKeep);
+    CAPOList flows;
+    std::vector<std::vector<uint8_t>> frames;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        frames.push_back(Frame(static_cast<uint16_t>(16384 + 2 * i), 0x80, 172));
+    CClock_Time time;
+    size_t next = 0;
+    for (auto _ : state) {
+        const auto& frame = frames[next];
+        benchmark::DoNotOptimize(
+            AnalyzeIPFrame(frame.data(), static_cast<int>(frame.size()), time, 0, flows));
+        next = next + 1 == frames.size() ? 0 : next + 1;
+    }
+    ResetUDPAnalyzers();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RtpOnManyKeptFlows)->Arg(1000)->Arg(10000);
 
 void BM_UntypedDatagramRunsEveryDetector(benchmark::State& state) {
     CAPOList flows;

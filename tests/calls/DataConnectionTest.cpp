@@ -234,6 +234,44 @@ TEST_F(DataConnectionTest, FlowsFromEverNewSourcePortsAreBounded) {
     }));
 }
 
+TEST_F(DataConnectionTest, InterleavedFlowsStayAttachedOnceAndALetGoFlowAttachesAgain) {
+    // More flows than the connection remembers without its map, their messages interleaved as
+    // a call's media and control both ways are: each is attached once, counted once.
+    auto connection = std::make_shared<CDataConnection>();
+    const int64_t adds = ReadCounter(InstanceCounter::DataConnectionApoListAdds);
+    std::vector<std::shared_ptr<CAPO>> flows;
+    for (int port = 16384; port < 16384 + 12; ++port)
+        flows.push_back(MakeFlow(port));
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& flow : flows)
+            connection->AddPackets(flow, kMessage, 4, 3009, "RTP", "a", 1, "b", 2, Seconds(round),
+                                   0);
+    }
+    EXPECT_EQ(connection->GetFlowCount(), flows.size());
+    EXPECT_EQ(ReadCounter(InstanceCounter::DataConnectionApoListAdds),
+              adds + static_cast<int64_t>(flows.size()));
+    for (const auto& flow : flows)
+        EXPECT_EQ(flow->GetUserCount(), 1u);
+
+    // A flow that lets the connection go (from any thread) is attached again by its next
+    // message, not taken for attached.
+    const auto& dropped = flows.back();
+    EXPECT_EQ(dropped->RemoveUser(connection.get()), 1);
+    EXPECT_EQ(connection->GetFlowCount(), flows.size() - 1);
+    connection->AddPackets(dropped, kMessage, 4, 3009, "RTP", "a", 1, "b", 2, Seconds(4), 0);
+    EXPECT_EQ(connection->GetFlowCount(), flows.size());
+    EXPECT_EQ(dropped->GetUserCount(), 1u);
+
+    // A replaced flow object is let go, and its successor is the one attached from then on.
+    auto successor = MakeFlow(flows.front()->GetSourcePort());
+    connection->AddPackets(successor, kMessage, 4, 3009, "RTP", "a", 1, "b", 2, Seconds(5), 0);
+    EXPECT_EQ(flows.front()->GetUserCount(), 0u);
+    connection->AddPackets(flows.front(), kMessage, 4, 3009, "RTP", "a", 1, "b", 2, Seconds(6), 0);
+    EXPECT_EQ(flows.front()->GetUserCount(), 1u);
+    EXPECT_EQ(successor->GetUserCount(), 0u);
+    EXPECT_EQ(connection->GetFlowCount(), flows.size());
+}
+
 TEST_F(DataConnectionTest, RowsKeepTheFirstAndTheLastPacketsAndNumberOn) {
     auto connection = std::make_shared<CDataConnection>();
     auto flow = MakeFlow();

@@ -42,6 +42,10 @@ TEST(FlowTableTest, InsertFindEraseAndTakeAll) {
     EXPECT_EQ(table.Erase(key), flow);
     EXPECT_EQ(table.Find(key), nullptr);
     EXPECT_EQ(table.Size(), 0u);
+    // A null flow would read as a free slot: it is never stored.
+    EXPECT_EQ(table.Insert(key, nullptr),
+              std::make_pair(static_cast<FlowTable::Flow*>(nullptr), false));
+    EXPECT_EQ(table.Size(), 0u);
     table.Insert(key, flow);
     EXPECT_EQ(table.TakeAll().size(), 1u);
     EXPECT_EQ(table.Size(), 0u);

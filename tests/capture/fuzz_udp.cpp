@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CClock_Time time;
     time.SetTime(int64_t{1});
     const int length = static_cast<int>(size);
-    // As captured whole, and as cut short by the capture.
+    // Read ahead as the IP thread does, then as captured whole, and as cut short by the capture.
+    PrefetchIPFrameFlow(data, length, flows);
     AnalyzeIPFrame(data, length, time, 0, flows);
     AnalyzeIPFrame(data, length, time, 0, flows, length + 100);
 

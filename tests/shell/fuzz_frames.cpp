@@ -81,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::vector<uint8_t> frame(data + offset, data + offset + length);
         offset += length;
         time.SetTime(now);
+        // The IP thread reads a frame's 5-tuple one frame ahead, before any check of its own.
+        PrefetchIPFrameFlow(frame.data(), static_cast<int>(frame.size()), APOList());
         AnalyzeIPFrame(frame.data(), static_cast<int>(frame.size()), time, 0, APOList(),
                        static_cast<int>(declared));
     }
