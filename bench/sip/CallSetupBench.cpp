@@ -6,18 +6,13 @@
 //
 // The messages go the way the IP thread sends them, one flow each way.
 
+#include "bench/sip/SipDatagram.h"
 #include "calls/SipCall.h"
 #include "calls/SipCallList.h"
-#include "capture/APO.h"
-#include "capture/APOList.h"
-#include "capture/LayerCodes.h"
 #include "capture/LayerReports.h"
-#include "capture/Packet.h"
-#include "capture/PacketParameters.h"
 #include "core/Configuration.h"
 #include "core/InstanceCounters.h"
 #include "platform/TimerQueue.h"
-#include "sip/SipAnalyzer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -77,26 +72,8 @@ std::vector<Message> CallMessages(int call) {
 }
 
 void Deliver(const Message& message, int64_t microseconds) {
-    const std::string& source = message.fromCaller ? kCaller : kCallee;
-    const std::string& dest = message.fromCaller ? kCallee : kCaller;
-    CClock_Time time;
-    time.SetTime(microseconds);
-    CAPOList& list = APOList();
-    std::shared_ptr<CAPO> flow = list.Find(source, 5060, dest, 5060, 17);
-    const bool createdHere = !flow;
-    if (createdHere) {
-        flow = std::make_shared<CAPO>(source, 5060, dest, 5060, 17, &DefaultPacketParameters);
-        flow->SetType(FLOW_SIP);
-        flow->SetMACs("00AA00000001", "00CC00000003");
-    }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(message.text.data());
-    ++flow->traffic.ipDatagrams;
-    flow->AddPacket(bytes, static_cast<int>(message.text.size()), LAYER_IP_DATA, "IP Data", source,
-                    5060, dest, 5060, time, 0);
-    CPacket packet(bytes, message.text.size());
-    packet.SetCaptureTime(time);
-    packet.SetAdapterIndex(0);
-    list.Dispose(flow, createdHere, SIP_Analyzer(&packet, flow.get()));
+    DeliverSipDatagram(message.text, message.fromCaller ? kCaller : kCallee,
+                       message.fromCaller ? kCallee : kCaller, microseconds);
 }
 
 void BM_CallSetUpAndEnd(benchmark::State& state) {

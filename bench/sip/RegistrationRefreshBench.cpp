@@ -6,17 +6,12 @@
 // The messages go the way the IP thread sends them: the flow list is asked for the datagram's
 // flow, a new flow is made when it has none, and the list disposes of the flow afterwards.
 
+#include "bench/sip/SipDatagram.h"
 #include "calls/RegistrationTable.h"
 #include "calls/SipCall.h"
-#include "capture/APO.h"
-#include "capture/APOList.h"
-#include "capture/LayerCodes.h"
 #include "capture/LayerReports.h"
-#include "capture/Packet.h"
-#include "capture/PacketParameters.h"
 #include "core/Configuration.h"
 #include "platform/TimerQueue.h"
-#include "sip/SipAnalyzer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,23 +41,7 @@ std::string RegisterText(int cseq, bool answer) {
 
 void Deliver(const std::string& text, const std::string& source, const std::string& dest,
              int64_t microseconds) {
-    CClock_Time time;
-    time.SetTime(microseconds);
-    CAPOList& list = APOList();
-    std::shared_ptr<CAPO> flow = list.Find(source, 5060, dest, 5060, 17);
-    const bool createdHere = !flow;
-    if (createdHere) {
-        flow = std::make_shared<CAPO>(source, 5060, dest, 5060, 17, &DefaultPacketParameters);
-        flow->SetType(FLOW_SIP);
-        flow->SetMACs("00AA00000001", "00CC00000003");
-    }
-    ++flow->traffic.ipDatagrams;
-    flow->AddPacket(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int>(text.size()),
-                    LAYER_IP_DATA, "IP Data", source, 5060, dest, 5060, time, 0);
-    CPacket packet(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    packet.SetCaptureTime(time);
-    packet.SetAdapterIndex(0);
-    list.Dispose(flow, createdHere, SIP_Analyzer(&packet, flow.get()));
+    DeliverSipDatagram(text, source, dest, microseconds);
 }
 
 void Refresh(int cseq) {
