@@ -179,12 +179,6 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
     // The transport's first two words, for every protocol (type, code and checksum for ICMP).
     const int sourcePort = datagram.PeekU16(static_cast<size_t>(h.headerLength));
     const int destPort = datagram.PeekU16(static_cast<size_t>(h.headerLength) + 2);
-    const FlowKey key{h.source, h.dest, static_cast<uint16_t>(sourcePort),
-                      static_cast<uint16_t>(destPort), h.protocol};
-    // Thousands of flows do not stay in the cache: their slot is on its way while the header
-    // is checked.
-    flows.Prefetch(key);
-
     const bool reports = DefaultPacketParameters.Reports(CPacketParameters::kIPReports);
     auto reject = [&](const char* text, bool withNewline, bool countOther) {
         if (reports && text != nullptr) {
@@ -220,6 +214,8 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         }
     }
 
+    const FlowKey key{h.source, h.dest, static_cast<uint16_t>(sourcePort),
+                      static_cast<uint16_t>(destPort), h.protocol};
     std::shared_ptr<CAPO> flow = flows.Find(key);
     const bool createdHere = !flow;
     if (flow) {

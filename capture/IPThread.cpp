@@ -61,9 +61,11 @@ bool PassesBufferChecks(const CQueued_Object& frame) {
 
 // With thousands of calls the next frames' bytes and their flows' slots are not in the cache:
 // the bytes of the frame after next are fetched, and the slot of the next frame's flow, while
-// this frame is analyzed.
+// this frame is analyzed. A batch's first frame has its slot asked for as the batch begins.
 void PrefetchAhead(const std::vector<std::unique_ptr<CQueued_Object>>& batch, size_t index,
                    const CAPOList& flows) {
+    if (index == 0 && !batch.empty())
+        PrefetchIPFrameFlow(batch[0]->GetData(), batch[0]->GetLength(), flows);
     if (index + 2 < batch.size()) {
         const CQueued_Object& later = *batch[index + 2];
         if (later.GetData() != nullptr && later.GetLength() > 0) {
