@@ -156,10 +156,6 @@ std::string_view FirstSipMessage(std::string_view text) {
     return text.substr(0, headerEnd + body);
 }
 
-void SplitFirstSipMessage(std::string_view text, std::string& message) {
-    message.assign(FirstSipMessage(text));
-}
-
 int DetectRTP(CAPO* flow, const unsigned char* payload, int length) {
     if (!HasInput(flow, payload, length) || !Configuration.AnalyzeMedia())
         return 0;

@@ -49,5 +49,3 @@ void SetSipMessageSplitter(SipSplitFunction splitter);
 // header block up to its empty line and the body its Content-Length gives; the whole text when
 // no complete header block is followed by more. The default of SetSipMessageSplitter.
 std::string_view FirstSipMessage(std::string_view text);
-// The same, copied into `message`.
-void SplitFirstSipMessage(std::string_view text, std::string& message);

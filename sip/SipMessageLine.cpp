@@ -334,16 +334,6 @@ bool CSipMessageLine::ExtractUri(std::string& text, std::string_view scheme, std
     return true;
 }
 
-bool CSipMessageLine::SplitSipUrl(std::string_view url, std::string& user, std::string& host,
-                                  std::string& port) {
-    UrlParts parts;
-    const bool split = SplitSipUrl(url, parts);
-    user.assign(parts.user);
-    host.assign(parts.host);
-    port.assign(parts.port);
-    return split;
-}
-
 bool CSipMessageLine::SplitSipUrl(std::string_view url, UrlParts& parts) {
     parts = {};
     std::string_view rest = Trim(url);

@@ -78,9 +78,8 @@ public:
     // Takes the URI after `scheme` and its ':' out of `text`; the URI is returned without the
     // scheme and `text` keeps what stood before and after it.
     static bool ExtractUri(std::string& text, std::string_view scheme, std::string& uri);
-    static bool SplitSipUrl(std::string_view url, std::string& user, std::string& host,
-                            std::string& port);
-    // The same split as views into `url`: the user, host and port texts without copies.
+    // A SIP URL's user, host and port, as views into `url`; false when neither a host nor a
+    // port follows the scheme and user.
     struct UrlParts {
         std::string_view user;
         std::string_view host;

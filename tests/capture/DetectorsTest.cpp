@@ -155,16 +155,12 @@ TEST(DetectorsTest, SipObeysItsOption) {
     Configuration.SetAnalyzeSIP(true);
 }
 
-TEST(DetectorsTest, SplitFirstSipMessage) {
-    std::string message;
-    SplitFirstSipMessage("  \r\nA\r\nContent-Length: 3\r\n\r\nabcdef", message);
-    EXPECT_EQ(message, "A\r\nContent-Length: 3\r\n\r\nabc");
-    SplitFirstSipMessage("A\r\nl: 99\r\n\r\nab", message);
-    EXPECT_EQ(message, "A\r\nl: 99\r\n\r\nab");
-    SplitFirstSipMessage("no empty line", message);
-    EXPECT_EQ(message, "no empty line");
-    SplitFirstSipMessage("A\n\nrest", message);
-    EXPECT_EQ(message, "A\n\n");
+TEST(DetectorsTest, FirstSipMessage) {
+    EXPECT_EQ(FirstSipMessage("  \r\nA\r\nContent-Length: 3\r\n\r\nabcdef"),
+              "A\r\nContent-Length: 3\r\n\r\nabc");
+    EXPECT_EQ(FirstSipMessage("A\r\nl: 99\r\n\r\nab"), "A\r\nl: 99\r\n\r\nab");
+    EXPECT_EQ(FirstSipMessage("no empty line"), "no empty line");
+    EXPECT_EQ(FirstSipMessage("A\n\nrest"), "A\n\n");
 }
 
 TEST(DetectorsTest, SkinnyNeedsPort2000AndItsLength) {

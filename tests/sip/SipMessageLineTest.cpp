@@ -252,11 +252,11 @@ TEST(SipLineBase, SplitSipUrlAndPort) {
         {"sip:@", false, "", "", "", 5060},
     };
     for (const Case& c : cases) {
-        std::string user, host, port;
-        EXPECT_EQ(CSipMessageLine::SplitSipUrl(c.url, user, host, port), c.split) << c.url;
-        EXPECT_EQ(user, c.user) << c.url;
-        EXPECT_EQ(host, c.host) << c.url;
-        EXPECT_EQ(port, c.port) << c.url;
+        CSipMessageLine::UrlParts parts;
+        EXPECT_EQ(CSipMessageLine::SplitSipUrl(c.url, parts), c.split) << c.url;
+        EXPECT_EQ(parts.user, c.user) << c.url;
+        EXPECT_EQ(parts.host, c.host) << c.url;
+        EXPECT_EQ(parts.port, c.port) << c.url;
         CProbeLine line;
         EXPECT_EQ(line.GetPort(std::string_view(c.url)), c.portNumber) << c.url;
     }

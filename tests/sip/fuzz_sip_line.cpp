@@ -38,8 +38,8 @@ void Tokenize(std::string_view text) {
     CSipMessageLine::NextSentProtocol(rest, a);
     std::string work(text);
     CSipMessageLine::ExtractUri(work, "sip", a);
-    std::string user, host, port;
-    CSipMessageLine::SplitSipUrl(text, user, host, port);
+    CSipMessageLine::UrlParts parts;
+    CSipMessageLine::SplitSipUrl(text, parts);
     CSipMessageLine::IsQValue(text);
     (void)HideCredentials(text);
 }
