@@ -58,8 +58,9 @@ std::string ToLower(std::string_view text) {
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
+    // Names are mostly written as the table spells them, so the bytes are compared first.
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ToLower(a[i]) != ToLower(b[i]))
+        if (a[i] != b[i] && ToLower(a[i]) != ToLower(b[i]))
             return false;
     }
     return true;
