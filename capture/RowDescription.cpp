@@ -22,17 +22,36 @@ SharedTexts& Table() {
 // The last texts this thread found, by their first bytes' address: the layers name their rows
 // with the same few literals datagram after datagram, and those are found here without the
 // table's lock. A hit is checked against the text itself, so a reused buffer is no false hit.
+// An address has two places, the one filled last first, in a set chosen by a multiplicative hash
+// of the address: with one place each, two hot literals that the linker happened to put a
+// multiple of the table's span apart pushed each other out at every datagram and sent every row
+// to the lock, in one build and not the next.
 struct RecentText {
     const char* data = nullptr;
     const std::string* text = nullptr;
 };
-constexpr size_t kRecentTexts = 16;
+constexpr size_t kRecentSets = 16;
+constexpr int kRecentSetBits = 4;
+static_assert(size_t{1} << kRecentSetBits == kRecentSets);
+using RecentSet = std::array<RecentText, 2>;
+
+RecentSet& RecentSetOf(const char* data) {
+    thread_local std::array<RecentSet, kRecentSets> recent{};
+    const uint64_t hash =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(data)) * 0x9E3779B97F4A7C15ull;
+    return recent[hash >> (64 - kRecentSetBits)];
+}
+
+inline bool Holds(const RecentText& place, std::string_view text) {
+    return place.data == text.data() && place.text != nullptr && *place.text == text;
+}
 
 const std::string* FindShared(std::string_view text) {
-    thread_local std::array<RecentText, kRecentTexts> recent{};
-    RecentText& slot = recent[(reinterpret_cast<uintptr_t>(text.data()) >> 3) % kRecentTexts];
-    if (slot.data == text.data() && slot.text != nullptr && *slot.text == text)
-        return slot.text;
+    RecentSet& set = RecentSetOf(text.data());
+    if (Holds(set[0], text))
+        return set[0].text;
+    if (Holds(set[1], text))
+        return set[1].text;
     SharedTexts& table = Table();
     const std::string* found = nullptr;
     {
@@ -43,8 +62,10 @@ const std::string* FindShared(std::string_view text) {
         else if (table.texts.size() < RowDescription::kMostSharedTexts)
             found = &*table.texts.emplace(text).first;
     }
-    if (found != nullptr)
-        slot = {text.data(), found};
+    if (found != nullptr) {
+        set[1] = set[0];
+        set[0] = {text.data(), found};
+    }
     return found;
 }
 

@@ -175,15 +175,15 @@ bool CPartyLine::ReadPartyEntries(std::string_view value) {
                                left.c_str(), m_name.c_str());
                 return false;
             }
-            const std::string uri(value.substr(0, close));
+            const std::string_view uri = value.substr(0, close);
             value.remove_prefix(close + 1);
             if (isTo && uri.empty()) {
-                LogWarning("To Header: Invalid SIP URL '%s'", uri.c_str());
+                LogWarning("To Header: Invalid SIP URL '%s'", std::string(uri).c_str());
                 return false;
             }
             if (!ParseUrl(uri)) {
                 if (isTo)
-                    LogWarning("To Header: Invalid SIP URL '%s'", uri.c_str());
+                    LogWarning("To Header: Invalid SIP URL '%s'", std::string(uri).c_str());
                 return false;
             }
         } else {
@@ -197,11 +197,12 @@ bool CPartyLine::ReadPartyEntries(std::string_view value) {
             }
             const std::size_t semicolon = value.find(';');
             const std::string_view uri = value.substr(0, semicolon);
-            const std::string left(value);
+            const std::string_view whole = value;
             value = semicolon == std::string_view::npos ? std::string_view()
                                                         : value.substr(semicolon + 1);
             if (uri.empty()) {
                 if (isTo) {
+                    const std::string left(whole);
                     m_errors.AddError(18, kParsingError, left.c_str(), header);
                     LogWarning("To Header: Invalid URI (%s) in '%s' field", left.c_str(),
                                m_name.c_str());

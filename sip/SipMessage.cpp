@@ -200,10 +200,9 @@ bool CSipMessage::ParseText(std::optional<std::string_view> text, int level) {
         m_valid = true;
         return m_valid;
     }
-    if (Parse())
-        TakeBody();
+    const bool parsed = Parse();
     m_valid = level <= 3 ? true : CheckRequired();
-    if (m_valid)
+    if (parsed || m_valid)
         TakeBody();
     return m_valid;
 }

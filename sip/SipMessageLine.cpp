@@ -36,6 +36,15 @@ std::size_t QuotedLength(std::string_view rest) {
     return close == std::string_view::npos ? rest.size() : close + 1;
 }
 
+// The first ';' or ',' of `text`; find_first_of would ask memchr once for every character.
+std::size_t FindParameterEnd(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ';' || text[i] == ',')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 std::size_t FindSeparator(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (CSipMessageLine::IsSeparator(text[i]))
@@ -291,7 +300,7 @@ bool CSipMessageLine::NextParameter(std::string_view& rest, std::string& name, s
     // A '=' belongs to this parameter only when no ';' or ',' comes first: "rport;branch=x"
     // is the parameter rport without a value, followed by branch.
     const std::size_t equals = rest.find('=');
-    const std::size_t end = rest.find_first_of(";,");
+    const std::size_t end = FindParameterEnd(rest);
     if (equals != std::string_view::npos && (end == std::string_view::npos || equals < end)) {
         name.assign(Trim(rest.substr(0, equals)));
         rest.remove_prefix(equals + 1);

@@ -6,24 +6,6 @@
 
 namespace siptext {
 
-std::string_view TrimLeft(std::string_view text) {
-    std::size_t start = 0;
-    while (start < text.size() && IsWhiteSpace(text[start]))
-        ++start;
-    return text.substr(start);
-}
-
-std::string_view TrimRight(std::string_view text) {
-    std::size_t end = text.size();
-    while (end > 0 && IsWhiteSpace(text[end - 1]))
-        --end;
-    return text.substr(0, end);
-}
-
-std::string_view Trim(std::string_view text) {
-    return TrimRight(TrimLeft(text));
-}
-
 std::size_t FindLineBreak(std::string_view text) {
     // Window by window, so that the work stays in proportion to the distance to the break,
     // whatever follows it (a text of bare CRs would otherwise have its LF search run to the end
@@ -44,25 +26,11 @@ std::size_t FindLineBreak(std::string_view text) {
     return std::string_view::npos;
 }
 
-char ToLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string ToLower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)
         c = ToLower(c);
     return lower;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ToLower(a[i]) != ToLower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 bool IsValidIPAddress(std::string_view text) {

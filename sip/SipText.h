@@ -10,24 +10,53 @@
 namespace siptext {
 
 constexpr bool IsWhiteSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    // Tab, LF, vertical tab, form feed and CR are the codes 9 to 13: one range check.
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 constexpr bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::string_view TrimLeft(std::string_view text);
-std::string_view TrimRight(std::string_view text);
-std::string_view Trim(std::string_view text);
+// The trims and the name comparison run several times on every line of every message, so
+// they are defined here, where the compiler can fold them into their callers.
+inline std::string_view TrimLeft(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && IsWhiteSpace(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+inline std::string_view TrimRight(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0 && IsWhiteSpace(text[end - 1]))
+        --end;
+    return text.substr(0, end);
+}
+
+inline std::string_view Trim(std::string_view text) {
+    return TrimRight(TrimLeft(text));
+}
 
 // The index of the first CR or LF of `text`; npos without one. Every line of every message
 // goes through here: the standard find_first_of("\r\n") looks each character up in the set
 // with a call of its own, this searches the text for each of the two at full width.
 std::size_t FindLineBreak(std::string_view text);
 
-char ToLower(char c);
+constexpr char ToLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 std::string ToLower(std::string_view text);
-bool EqualsNoCase(std::string_view a, std::string_view b);
+
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    // Names are mostly written as the table spells them, so the bytes are compared first.
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && ToLower(a[i]) != ToLower(b[i]))
+            return false;
+    }
+    return true;
+}
 
 // The shared validators, under the names the line classes use.
 using ::IsAllDigits;

@@ -1,7 +1,9 @@
 #include "platform/voicequality/EModel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace vqmon {
 
@@ -15,7 +17,7 @@ double Pow10(double x) {
 
 // The equations are those of ITU-T G.107 (06/2015), section 7 and Annex B; the comments name
 // their terms.
-EModelResult ComputeRFactor(const EModelInputs& in) {
+EModelResult EvaluateRFactor(const EModelInputs& in) {
     const double lstr = in.stmr + in.dr;
     const double olr = in.slr + in.rlr;
 
@@ -75,6 +77,57 @@ EModelResult ComputeRFactor(const EModelInputs& in) {
     out.ieEff = EffectiveEquipmentImpairment(in.ie, in.bpl, in.ppl, in.burstR);
     out.r = ro - is - id - out.ieEff + in.a;
     return out;
+}
+
+namespace {
+
+// The inputs are compared bit for bit, so a result is reused only for the very inputs it was
+// worked out from (a -0 delay or a NaN loss included).
+static_assert(sizeof(EModelInputs) == 20 * sizeof(double), "EModelInputs holds its doubles only");
+
+bool SameInputs(const EModelInputs& a, const EModelInputs& b) {
+    return std::memcmp(&a, &b, sizeof(EModelInputs)) == 0;
+}
+
+// The last ratings this thread worked out. Each update of a stream rates it twice (listening
+// and conversational) and a call's end updates every stream of it several times; most streams
+// of a link carry the same codec and settings without loss, so their inputs repeat, and the
+// model's thirty-odd pow, log and exp calls were most of a call's close.
+class RecentRatings {
+public:
+    const EModelResult* Find(const EModelInputs& in) const {
+        for (std::size_t i = 0; i < m_used; ++i) {
+            if (SameInputs(m_entries[i].inputs, in))
+                return &m_entries[i].result;
+        }
+        return nullptr;
+    }
+    void Keep(const EModelInputs& in, const EModelResult& result) {
+        m_entries[m_next] = {in, result};
+        m_next = (m_next + 1) % m_entries.size();
+        if (m_used < m_entries.size())
+            ++m_used;
+    }
+
+private:
+    struct Entry {
+        EModelInputs inputs;
+        EModelResult result;
+    };
+    std::array<Entry, 4> m_entries{};
+    std::size_t m_next = 0;
+    std::size_t m_used = 0;
+};
+
+} // namespace
+
+EModelResult ComputeRFactor(const EModelInputs& in) {
+    thread_local RecentRatings recent;
+    if (const EModelResult* known = recent.Find(in))
+        return *known;
+    const EModelResult result = EvaluateRFactor(in);
+    recent.Keep(in, result);
+    return result;
 }
 
 double EffectiveEquipmentImpairment(double ie, double bpl, double ppl, double burstR) {

@@ -35,7 +35,11 @@ struct EModelResult {
     double ieEff = 0;
 };
 
+// The rating for `in`; the last few inputs' ratings of this thread are kept and handed back
+// when the same inputs come again (the same figures as EvaluateRFactor, bit for bit).
 EModelResult ComputeRFactor(const EModelInputs& in);
+// The rating worked out in full every time.
+EModelResult EvaluateRFactor(const EModelInputs& in);
 
 // G.107 equation 7-29: Ie,eff = Ie + (95 - Ie) * Ppl / (Ppl / BurstR + Bpl).
 double EffectiveEquipmentImpairment(double ie, double bpl, double ppl, double burstR);

@@ -66,4 +66,29 @@ TEST(RowDescriptionTest, TheSharedTableIsBounded) {
     EXPECT_EQ(&again.str(), &common.str());
 }
 
+// Texts at addresses a fixed stride apart, as literals lie in a program, and then other texts
+// written over them in the same places: every description holds its own text, never one that
+// an earlier text at the same address left behind.
+TEST(RowDescriptionTest, TextsAtRecurringAddressesAndReusedBuffersKeepTheirOwnText) {
+    constexpr size_t kStride = 128;
+    constexpr size_t kTexts = 24;
+    std::string buffer(kStride * kTexts, '\0');
+    const auto write = [&buffer](const char* prefix) {
+        for (size_t i = 0; i < kTexts; ++i) {
+            const std::string text = prefix + std::to_string(i);
+            buffer.replace(i * kStride, text.size() + 1, text.c_str(), text.size() + 1);
+        }
+    };
+    const auto at = [&buffer](size_t i) { return std::string_view(buffer.c_str() + i * kStride); };
+    for (const char* prefix : {"row text ", "other row ", "row text "}) {
+        write(prefix);
+        for (int round = 0; round < 3; ++round) {
+            for (size_t i = 0; i < kTexts; ++i) {
+                const RowDescription description(at(i));
+                EXPECT_EQ(description, prefix + std::to_string(i)) << prefix << i;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -35,4 +35,40 @@ TEST(SipText, FindLineBreakFindsTheFirstCrOrLf) {
     }
 }
 
+// White space is the blank and the five control codes from tab to CR, and no other byte; the
+// trims and the case-blind comparison agree with their plain definitions on every byte.
+TEST(SipText, WhiteSpaceTrimsAndCaseBlindComparisonCoverEveryByte) {
+    constexpr std::string_view kWhite(" \t\n\v\f\r");
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        const bool white = kWhite.find(c) != std::string_view::npos;
+        EXPECT_EQ(siptext::IsWhiteSpace(c), white) << code;
+        const std::string padded = std::string(1, c) + "x" + std::string(1, c);
+        EXPECT_EQ(siptext::Trim(padded), white ? std::string_view("x") : std::string_view(padded))
+            << code;
+        const char lower = code >= 'A' && code <= 'Z' ? static_cast<char>(code + 32) : c;
+        EXPECT_TRUE(siptext::EqualsNoCase(std::string(1, c), std::string(1, lower))) << code;
+        EXPECT_EQ(siptext::EqualsNoCase(std::string(1, c), "q"), lower == 'q') << code;
+    }
+    struct Case {
+        std::string_view a;
+        std::string_view b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"Content-Length", "content-length", true},
+        {"CSEQ", "CSeq", true},
+        {"Via", "Vib", false},
+        {"Via", "Via ", false},
+        {"", "", true},
+        {"[", "{", false},
+        {"@", "`", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(siptext::EqualsNoCase(c.a, c.b), c.equal) << c.a << " " << c.b;
+    EXPECT_EQ(siptext::TrimLeft(" \t\r\nx \n"), "x \n");
+    EXPECT_EQ(siptext::TrimRight(" x\f\v\r\n"), " x");
+    EXPECT_EQ(siptext::Trim("\t\t"), "");
+}
+
 } // namespace

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -86,6 +89,42 @@ TEST(EModel, P862RawScoreInvertsP8621) {
     for (double raw = 1.0; raw <= 3.6; raw += 0.2) {
         const double mos = 0.999 + 4.999 / (1 + std::exp(-1.4945 * raw + 4.6607));
         EXPECT_NEAR(vqmon::MosToP862Raw(mos), raw, 1e-6);
+    }
+}
+
+// A kept rating is handed back only for the very inputs it came from: every field changed
+// alone, a sign alone, and more distinct inputs than are kept, taken in turns, each give the
+// rating worked out in full, bit for bit.
+TEST(EModel, KeptRatingsMatchTheFullWorkingForEveryInput) {
+    const auto same = [](const vqmon::EModelResult& a, const vqmon::EModelResult& b) {
+        return std::memcmp(&a, &b, sizeof a) == 0;
+    };
+    const EModelInputs base;
+    std::vector<EModelInputs> variants;
+    double EModelInputs::*const fields[] = {
+        &EModelInputs::slr, &EModelInputs::rlr,  &EModelInputs::stmr,   &EModelInputs::dr,
+        &EModelInputs::ds,  &EModelInputs::telr, &EModelInputs::wepl,   &EModelInputs::t,
+        &EModelInputs::tr,  &EModelInputs::ta,   &EModelInputs::qdu,    &EModelInputs::ie,
+        &EModelInputs::bpl, &EModelInputs::ppl,  &EModelInputs::burstR, &EModelInputs::a,
+        &EModelInputs::ps,  &EModelInputs::pr,   &EModelInputs::nc,     &EModelInputs::nfor};
+    static_assert(std::size(fields) * sizeof(double) == sizeof(EModelInputs));
+    for (double EModelInputs::*field : fields) {
+        EModelInputs changed = base;
+        changed.*field += changed.*field > 100 ? -7.5 : 7.5;
+        variants.push_back(changed);
+    }
+    EModelInputs negativeZero = base;
+    negativeZero.ppl = -0.0;
+    variants.push_back(negativeZero);
+
+    for (const EModelInputs& variant : variants) {
+        ASSERT_TRUE(same(ComputeRFactor(base), vqmon::EvaluateRFactor(base)));
+        EXPECT_TRUE(same(ComputeRFactor(variant), vqmon::EvaluateRFactor(variant)));
+        EXPECT_TRUE(same(ComputeRFactor(base), vqmon::EvaluateRFactor(base)));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (const EModelInputs& variant : variants)
+            EXPECT_TRUE(same(ComputeRFactor(variant), vqmon::EvaluateRFactor(variant)));
     }
 }
 
