@@ -168,12 +168,13 @@ struct CPacketRows::Record {
     uint16_t sourcePort = 0;
     uint16_t destPort = 0;
     uint32_t firstOffset = 0;
-    uint16_t offset[kRecordRows] = {}; // after firstOffset
+    // The rows' own fields are written as the rows come: a record starts with its count alone.
+    uint16_t offset[kRecordRows]; // after firstOffset
     uint8_t count = 0;
     bool spooled = false;
-    uint32_t size[kRecordRows] = {};
-    int32_t sequence[kRecordRows] = {};
-    int32_t packetType[kRecordRows] = {};
+    uint32_t size[kRecordRows];
+    int32_t sequence[kRecordRows];
+    int32_t packetType[kRecordRows];
     RowDescription description[kRecordRows];
 
     // Whether a row of `bytes` with `shared` and `rowAddresses` shares what this record stores
@@ -342,10 +343,14 @@ int CPacketRows::Store(const Shared& shared, RowAddressesRef&& addresses, RowByt
     bytes.Spool();
     // The list counts the rows it holds as the row objects did.
     BumpCounter(InstanceCounter::PacketRowCreated);
-    if (m_end > m_head && Slot(m_end - 1).Takes(shared, addresses, bytes)) {
+    // The last record, out of the cache by the time a call's next datagram comes, is read
+    // only when the row has its capture time.
+    const auto time = static_cast<uint32_t>(shared.captureTime.GetTime());
+    if (m_end > m_head && time == m_lastTime && Slot(m_end - 1).Takes(shared, addresses, bytes)) {
         Slot(m_end - 1).Append(bytes, sequence, type, std::move(description));
     } else {
-        Record* record = new (AppendSlot()) Record();
+        m_lastTime = time;
+        Record* record = new (AppendSlot()) Record;
         record->Begin(shared, std::move(addresses), bytes);
         record->Append(bytes, sequence, type, std::move(description));
         ++m_end;

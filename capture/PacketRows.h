@@ -327,6 +327,8 @@ private:
     uint32_t m_head = 0;
     uint32_t m_end = 0;
     uint32_t m_rowCount = 0;
+    // The low bits of the last record's capture time: rows of another time start a record.
+    uint32_t m_lastTime = 0;
     // The walk's next row, counted from the head, and where it is while m_walkKnown: its
     // record's row number may be the record's count, which names the next record's first.
     uint32_t m_position = 0;
