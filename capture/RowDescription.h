@@ -35,7 +35,12 @@ public:
         }
         return *this;
     }
-    ~RowDescription() { Release(); }
+    // Rows come and go by the thousand, nearly all of them naming a shared text: only an own
+    // text takes a call.
+    ~RowDescription() {
+        if ((m_text & kOwned) != 0)
+            Release();
+    }
 
     const std::string& str() const;
     operator const std::string&() const { return str(); }
