@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <random>
 #include <span>
 #include <sys/stat.h>
@@ -36,13 +37,12 @@ bool WriteAll(FILE* file, const void* data, size_t size) {
 bool WriteCaptureFile(FILE* file, const CPacketRows& rows) {
     bool written = WriteAll(file, NativeCaptureFile::kMagic.data(), NativeCaptureFile::kMagicSize);
     std::vector<uint8_t> scratch;
-    for (size_t i = 0; written && i < rows.GetCount(); ++i) {
-        const CPacketRow* row = rows.At(i);
-        if (row->packetType != CDataConnection::kFrameRowType)
-            continue;
-        const auto record = Record(row->bytes.Read(scratch), row->captureTime);
+    rows.ForEach([&](const CPacketRow& row) {
+        if (!written || row.packetType != CDataConnection::kFrameRowType)
+            return;
+        const auto record = Record(row.bytes.Read(scratch), row.captureTime);
         written = WriteAll(file, record.data(), record.size());
-    }
+    });
     return written;
 }
 
@@ -140,8 +140,8 @@ int CDataConnection::SaveCapture(const char* path) {
     } else {
         if (FilePartyName().empty())
             return 0;
-        file =
-            CreateCallFile(Configuration.GetCaptureFilesFolder(), &m_rows.At(0)->captureTime, name);
+        const CClock_Time first = m_rows.At(0)->captureTime;
+        file = CreateCallFile(Configuration.GetCaptureFilesFolder(), &first, name);
     }
     if (file == nullptr) {
         LogError("CDataConnection::SaveCapture - Could Not Create Capture File '%s', Code = %d",
@@ -176,8 +176,9 @@ int CDataConnection::OpenRecordFile() {
     if (m_recordFile != nullptr)
         return 0;
     std::string name;
-    const CClock_Time* first = m_rows.IsEmpty() ? nullptr : &m_rows.At(0)->captureTime;
-    FILE* file = CreateCallFile(Configuration.GetRecordFilesFolder(), first, name);
+    const std::optional<CPacketRow> firstRow = m_rows.At(0);
+    FILE* file = CreateCallFile(Configuration.GetRecordFilesFolder(),
+                                firstRow ? &firstRow->captureTime : nullptr, name);
     if (file == nullptr)
         return 0;
     bool written = WriteCaptureFile(file, m_rows);
@@ -221,8 +222,7 @@ void CDataConnection::AppendRowLocked(CPacketRow&& row) {
 
 void CDataConnection::ForEachRow(const std::function<void(const CPacketRow&)>& visit) const {
     std::lock_guard lock(m_recordLock);
-    for (size_t i = 0; i < m_rows.GetCount(); ++i)
-        visit(*m_rows.At(i));
+    m_rows.ForEach(visit);
 }
 
 int CDataConnection::RecordPacket(const uint8_t* bytes, int length, const CClock_Time& time) {

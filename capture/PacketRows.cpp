@@ -148,20 +148,119 @@ RowBytes RowBytes::Window(const uint8_t* data, size_t size) const {
 
 namespace {
 const std::string kNoAddress;
-// A call keeps hundreds of rows for its life, side by side in its list.
-static_assert(sizeof(void*) != 8 || sizeof(CPacketRow) <= 72);
 
-// The first block of a list holds this many rows, and doubles until it is a whole block: most
-// lists hold a datagram's two or three rows at a time.
-constexpr uint32_t kFirstBlockRows = 4;
-
-CPacketRow* NewBlock(uint32_t rows) {
-    return std::allocator<CPacketRow>().allocate(rows);
-}
-void FreeBlock(CPacketRow* block, uint32_t rows) {
-    std::allocator<CPacketRow>().deallocate(block, rows);
-}
+// The first block of a list holds this many records, and doubles until it is a whole block:
+// most lists hold a datagram's rows at a time.
+constexpr uint32_t kFirstBlockRecords = 2;
 } // namespace
+
+// The rows of one datagram: what they share once, then each row's own fields, the first
+// `count` of each array in use. The windows of a record's rows lie on one buffer; each starts
+// at most 64 KiB after the first row's.
+struct CPacketRows::Record {
+    static constexpr uint32_t kMostOffset = 0xFFFF;
+
+    CClock_Time captureTime;
+    int64_t stampMilliseconds = 0;
+    std::shared_ptr<const uint8_t[]> buffer;
+    RowAddressesRef addresses;
+    int32_t adapterNumber = 0;
+    uint16_t sourcePort = 0;
+    uint16_t destPort = 0;
+    uint32_t firstOffset = 0;
+    // The rows' own fields are written as the rows come: a record starts with its count alone.
+    uint16_t offset[kRecordRows]; // after firstOffset
+    uint8_t count = 0;
+    bool spooled = false;
+    uint32_t size[kRecordRows];
+    int32_t sequence[kRecordRows];
+    int32_t packetType[kRecordRows];
+    RowDescription description[kRecordRows];
+
+    // Whether a row of `bytes` with `shared` and `rowAddresses` shares what this record stores
+    // once, and has room in it.
+    bool Takes(const Shared& shared, const RowAddressesRef& rowAddresses,
+               const RowBytes& bytes) const {
+        return count < kRecordRows && bytes.m_buffer.get() == buffer.get() &&
+               bytes.IsSpooled() == spooled && bytes.m_offset >= firstOffset &&
+               bytes.m_offset - firstOffset <= kMostOffset &&
+               shared.captureTime.GetTime() == captureTime.GetTime() &&
+               shared.stampMilliseconds == stampMilliseconds &&
+               shared.adapterNumber == adapterNumber && shared.sourcePort == sourcePort &&
+               shared.destPort == destPort && rowAddresses == addresses;
+    }
+    // Starts the record: what its rows share, taken from its first.
+    void Begin(const Shared& shared, RowAddressesRef&& rowAddresses, RowBytes& bytes) {
+        captureTime = shared.captureTime;
+        stampMilliseconds = shared.stampMilliseconds;
+        adapterNumber = shared.adapterNumber;
+        sourcePort = shared.sourcePort;
+        destPort = shared.destPort;
+        addresses = std::move(rowAddresses);
+        firstOffset = bytes.m_offset;
+        spooled = bytes.IsSpooled();
+        buffer = std::move(bytes.m_buffer);
+    }
+    // Appends a row's own fields (Takes said it may, or Begin just took its buffer).
+    void Append(const RowBytes& bytes, int32_t rowSequence, int32_t type,
+                RowDescription&& rowDescription) {
+        offset[count] = static_cast<uint16_t>(bytes.m_offset - firstOffset);
+        size[count] = static_cast<uint32_t>(bytes.size());
+        sequence[count] = rowSequence;
+        packetType[count] = type;
+        description[count] = std::move(rowDescription);
+        ++count;
+    }
+    // Row `index` as a value.
+    CPacketRow Row(uint32_t index) const {
+        CPacketRow row = Bare(index);
+        row.bytes.m_buffer = buffer;
+        row.addresses = addresses;
+        row.description = description[index];
+        return row;
+    }
+    // The first row as a value, moved out of the record, which its last row leaves empty.
+    CPacketRow TakeFirst() {
+        CPacketRow row = Bare(0);
+        row.description = std::move(description[0]);
+        if (count == 1) {
+            row.bytes.m_buffer = std::move(buffer);
+            row.addresses = std::move(addresses);
+        } else {
+            row.bytes.m_buffer = buffer;
+            row.addresses = addresses;
+        }
+        Erase(0, 1);
+        return row;
+    }
+    // Row `index` without its bytes' buffer, addresses and description.
+    CPacketRow Bare(uint32_t index) const {
+        CPacketRow row;
+        row.sequenceNumber = sequence[index];
+        row.packetType = packetType[index];
+        row.adapterNumber = adapterNumber;
+        row.sourcePort = sourcePort;
+        row.destPort = destPort;
+        row.stampMilliseconds = stampMilliseconds;
+        row.captureTime = captureTime;
+        row.bytes.m_offset = firstOffset + offset[index];
+        row.bytes.m_size = size[index] | (spooled ? RowBytes::kSpooledBit : 0);
+        return row;
+    }
+    // Deletes `removed` rows from row `first` on, moving the ones after them up.
+    void Erase(uint32_t first, uint32_t removed) {
+        for (uint32_t to = first, from = first + removed; from < count; ++to, ++from) {
+            offset[to] = offset[from];
+            size[to] = size[from];
+            sequence[to] = sequence[from];
+            packetType[to] = packetType[from];
+            description[to] = std::move(description[from]);
+        }
+        for (uint32_t i = count - removed; i < count; ++i)
+            description[i] = RowDescription();
+        count = static_cast<uint8_t>(count - removed);
+    }
+};
 
 RowAddressesRef RowAddresses::Make(std::string_view source, std::string_view dest) {
     return RowAddressesRef(new RowAddresses(std::string(source), std::string(dest)));
@@ -175,10 +274,9 @@ const std::string& CPacketRow::DestAddress() const {
     return addresses ? addresses->dest : kNoAddress;
 }
 
-void CPacketRow::StampNow() {
+int64_t CPacketRow::NowMilliseconds() {
     const auto now = std::chrono::system_clock::now();
-    stampMilliseconds =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
 }
 
 int64_t CPacketRow::WallClockTime() const {
@@ -196,7 +294,25 @@ int32_t CPacketRow::TimeOfDay() const {
 }
 
 CPacketRows::~CPacketRows() {
+    // A call keeps hundreds of rows for its life, three to a record side by side in its list.
+    static_assert(sizeof(void*) != 8 || sizeof(Record) <= 120);
     RemoveAll();
+}
+
+size_t CPacketRows::RecordBytes() {
+    return sizeof(Record);
+}
+
+CPacketRows::Record* CPacketRows::NewBlock(uint32_t records) {
+    return std::allocator<Record>().allocate(records);
+}
+
+void CPacketRows::FreeBlock(Record* block, uint32_t records) {
+    std::allocator<Record>().deallocate(block, records);
+}
+
+CPacketRows::Record& CPacketRows::Slot(uint32_t place) const {
+    return m_blocks[place / kBlockRecords][place % kBlockRecords];
 }
 
 int CPacketRows::Add(std::unique_ptr<CPacketRow> row) {
@@ -206,64 +322,98 @@ int CPacketRows::Add(std::unique_ptr<CPacketRow> row) {
 }
 
 int CPacketRows::Add(CPacketRow&& row) {
-    return Emplace(std::move(row));
+    return Store(
+        {row.captureTime, row.stampMilliseconds, row.adapterNumber, row.sourcePort, row.destPort},
+        std::move(row.addresses), std::move(row.bytes), row.sequenceNumber, row.packetType,
+        std::move(row.description));
 }
 
-int CPacketRows::Stored(CPacketRow& row) {
+int CPacketRows::Emplace(int32_t sequence, int32_t type, RowBytes rowBytes,
+                         RowDescription rowDescription, RowAddressesRef rowAddresses, int source,
+                         int dest, const CClock_Time& time, int adapter) {
+    return Store({time, CPacketRow::NowMilliseconds(), adapter, static_cast<uint16_t>(source),
+                  static_cast<uint16_t>(dest)},
+                 std::move(rowAddresses), std::move(rowBytes), sequence, type,
+                 std::move(rowDescription));
+}
+
+int CPacketRows::Store(const Shared& shared, RowAddressesRef&& addresses, RowBytes&& bytes,
+                       int32_t sequence, int32_t type, RowDescription&& description) {
     // A stored row's bytes leave memory for the spool (when one is enabled).
-    row.bytes.Spool();
-    ++m_end;
-    // A call's next row comes a thousand other calls' rows later, into a place long out of the
-    // cache: it is fetched now, while the list is at hand, instead of stalling the next append.
-    const uint32_t capacity = m_blockCount == 1 ? m_firstCapacity : m_blockCount * kBlockRows;
+    bytes.Spool();
+    // The list counts the rows it holds as the row objects did.
+    BumpCounter(InstanceCounter::PacketRowCreated);
+    // The last record, out of the cache by the time a call's next datagram comes, is read
+    // only when the row has its capture time.
+    const auto time = static_cast<uint32_t>(shared.captureTime.GetTime());
+    if (m_end > m_head && time == m_lastTime && Slot(m_end - 1).Takes(shared, addresses, bytes)) {
+        Slot(m_end - 1).Append(bytes, sequence, type, std::move(description));
+    } else {
+        m_lastTime = time;
+        Record* record = new (AppendSlot()) Record;
+        record->Begin(shared, std::move(addresses), bytes);
+        record->Append(bytes, sequence, type, std::move(description));
+        ++m_end;
+        Stored();
+    }
+    ++m_rowCount;
+    return static_cast<int>(m_rowCount - 1);
+}
+
+void CPacketRows::Stored() {
+    // A call's next datagram comes a thousand other calls' rows later, into a place long out of
+    // the cache: it is fetched now, while the list is at hand, instead of stalling the next
+    // append.
+    const uint32_t capacity = m_blockCount == 1 ? m_firstCapacity : m_blockCount * kBlockRecords;
     if (m_end < capacity) {
         const auto* next = reinterpret_cast<const char*>(&Slot(m_end));
-        __builtin_prefetch(next, 1);
-        __builtin_prefetch(next + sizeof(CPacketRow) - 1, 1);
+        for (size_t line = 0; line < sizeof(Record); line += 64)
+            __builtin_prefetch(next + line, 1);
+        __builtin_prefetch(next + sizeof(Record) - 1, 1);
     }
-    return static_cast<int>(GetCount() - 1);
 }
 
-CPacketRow* CPacketRows::AppendSlot() {
+CPacketRows::Record* CPacketRows::AppendSlot() {
     if (m_blockCount == 0) {
         // One block needs no array of blocks: the list's own slot holds it.
         m_blocks = &m_onlyBlock;
         m_blockSlots = 1;
-        m_blocks[0] = NewBlock(kFirstBlockRows);
+        m_blocks[0] = NewBlock(kFirstBlockRecords);
         m_blockCount = 1;
-        m_firstCapacity = kFirstBlockRows;
+        m_firstCapacity = kFirstBlockRecords;
     }
     if (m_blockCount == 1 && m_end == m_firstCapacity &&
-        (m_head > 0 || m_firstCapacity < kBlockRows)) {
-        // The small first block: its rows move to its start, or to a block twice its size.
+        (m_head > 0 || m_firstCapacity < kBlockRecords)) {
+        // The small first block: its records move to its start, or to a block twice its size.
         const uint32_t count = m_end - m_head;
         const bool grow = count == m_firstCapacity;
         const uint32_t capacity =
-            grow ? std::min(m_firstCapacity * 2, kBlockRows) : m_firstCapacity;
-        CPacketRow* from = m_blocks[0];
-        CPacketRow* to = grow ? NewBlock(capacity) : from;
+            grow ? std::min(m_firstCapacity * 2, kBlockRecords) : m_firstCapacity;
+        Record* from = m_blocks[0];
+        Record* to = grow ? NewBlock(capacity) : from;
         for (uint32_t i = 0; i < count; ++i) {
-            new (to + i) CPacketRow(std::move(from[m_head + i]));
-            from[m_head + i].~CPacketRow();
+            new (to + i) Record(std::move(from[m_head + i]));
+            from[m_head + i].~Record();
         }
         if (grow)
             FreeBlock(from, m_firstCapacity);
         m_blocks[0] = to;
         m_firstCapacity = capacity;
+        m_walk.record -= m_head;
         m_head = 0;
         m_end = count;
     }
-    if (m_end == m_blockCount * kBlockRows) {
+    if (m_end == m_blockCount * kBlockRecords) {
         if (m_blockCount == m_blockSlots) {
             const uint32_t slots = m_blockSlots * 2;
-            auto** blocks = new CPacketRow*[slots];
+            auto** blocks = new Record*[slots];
             std::copy(m_blocks, m_blocks + m_blockCount, blocks);
             if (m_blocks != &m_onlyBlock)
                 delete[] m_blocks;
             m_blocks = blocks;
             m_blockSlots = slots;
         }
-        m_blocks[m_blockCount++] = NewBlock(kBlockRows);
+        m_blocks[m_blockCount++] = NewBlock(kBlockRecords);
     }
     return &Slot(m_end);
 }
@@ -271,13 +421,17 @@ CPacketRow* CPacketRows::AppendSlot() {
 std::optional<CPacketRow> CPacketRows::RemoveHead() {
     if (IsEmpty())
         return std::nullopt;
-    CPacketRow& head = Slot(m_head);
-    std::optional<CPacketRow> row(std::move(head));
-    head.~CPacketRow();
-    ++m_head;
+    std::optional<CPacketRow> row(Slot(m_head).TakeFirst());
+    if (Slot(m_head).count == 0) {
+        Slot(m_head).~Record();
+        ++m_head;
+    }
+    --m_rowCount;
+    BumpCounter(InstanceCounter::PacketRowDeleted);
     // A walk in progress keeps pointing at the same next row.
     if (m_position > 0)
         --m_position;
+    m_walkKnown = false;
     AfterHeadTaken();
     return row;
 }
@@ -287,71 +441,140 @@ void CPacketRows::AfterHeadTaken() {
         // The next rows start again at the first block; more than one block is not kept.
         m_head = m_end = 0;
         while (m_blockCount > 1)
-            FreeBlock(m_blocks[--m_blockCount], kBlockRows);
+            FreeBlock(m_blocks[--m_blockCount], kBlockRecords);
         return;
     }
-    if (m_head < kBlockRows || m_blockCount == 1)
+    if (m_head < kBlockRecords || m_blockCount == 1)
         return;
-    // The first block's rows are all taken: it becomes the room at the back, unless there is
-    // room there already.
-    CPacketRow* taken = m_blocks[0];
+    // The first block's records are all taken: it becomes the room at the back, unless there
+    // is room there already.
+    Record* taken = m_blocks[0];
     std::copy(m_blocks + 1, m_blocks + m_blockCount, m_blocks);
     --m_blockCount;
-    m_head -= kBlockRows;
-    m_end -= kBlockRows;
-    if (m_end < m_blockCount * kBlockRows)
-        FreeBlock(taken, kBlockRows);
+    m_head -= kBlockRecords;
+    m_end -= kBlockRecords;
+    if (m_end < m_blockCount * kBlockRecords)
+        FreeBlock(taken, kBlockRecords);
     else
         m_blocks[m_blockCount++] = taken;
 }
 
 void CPacketRows::RemoveRange(size_t first, size_t count) {
-    if (first >= GetCount())
+    if (first >= GetCount() || count == 0)
         return;
-    const size_t last = first + std::min(count, GetCount() - first);
-    uint32_t to = m_head + static_cast<uint32_t>(first);
-    for (uint32_t from = m_head + static_cast<uint32_t>(last); from < m_end; ++to, ++from)
-        Slot(to) = std::move(Slot(from));
-    for (uint32_t place = to; place < m_end; ++place)
-        Slot(place).~CPacketRow();
-    m_end = to;
+    count = std::min(count, GetCount() - first);
+    const size_t last = first + count;
     if (m_position > last)
-        m_position -= static_cast<uint32_t>(last - first);
+        m_position -= static_cast<uint32_t>(count);
     else if (m_position > first)
         m_position = static_cast<uint32_t>(first);
+    m_walkKnown = false;
+    Erase(first, count);
+    m_rowCount -= static_cast<uint32_t>(count);
+    BumpCounter(InstanceCounter::PacketRowDeleted, static_cast<int64_t>(count));
     if (IsEmpty()) {
         AfterHeadTaken();
         return;
     }
-    // Room for one block of rows more is kept at the back; more goes back to the allocator.
-    const uint32_t needed = (m_end + kBlockRows - 1) / kBlockRows + 1;
+    // Room for one block of records more is kept at the back; more goes back to the allocator.
+    const uint32_t needed = (m_end + kBlockRecords - 1) / kBlockRecords + 1;
     while (m_blockCount > needed && m_blockCount > 1)
-        FreeBlock(m_blocks[--m_blockCount], kBlockRows);
+        FreeBlock(m_blocks[--m_blockCount], kBlockRecords);
+}
+
+void CPacketRows::Erase(size_t first, size_t count) {
+    // The record of the first row keeps the rows before it, the record of the last one those
+    // after it; the records between them go, and the records after them move up.
+    const Place at = Find(first);
+    uint32_t place = at.record;
+    uint32_t row = at.row;
+    const uint32_t holeStart = row > 0 ? place + 1 : place;
+    uint32_t holeEnd = holeStart;
+    while (count > 0) {
+        Record& record = Slot(place);
+        const auto removed = static_cast<uint32_t>(std::min<size_t>(count, record.count - row));
+        record.Erase(row, removed);
+        count -= removed;
+        row = 0;
+        if (record.count == 0) {
+            record.~Record();
+            holeEnd = place + 1;
+        }
+        ++place;
+    }
+    if (holeEnd == holeStart)
+        return;
+    uint32_t to = holeStart;
+    for (uint32_t from = holeEnd; from < m_end; ++to, ++from) {
+        new (&Slot(to)) Record(std::move(Slot(from)));
+        Slot(from).~Record();
+    }
+    m_end = to;
 }
 
 void CPacketRows::RemoveAll() {
     for (uint32_t place = m_head; place < m_end; ++place)
-        Slot(place).~CPacketRow();
+        Slot(place).~Record();
+    BumpCounter(InstanceCounter::PacketRowDeleted, m_rowCount);
     FreeBlocks();
-    m_head = m_end = m_position = 0;
+    m_head = m_end = m_rowCount = m_position = 0;
+    m_walkKnown = false;
 }
 
 void CPacketRows::FreeBlocks() {
     for (uint32_t i = 0; i < m_blockCount; ++i)
-        FreeBlock(m_blocks[i], i == 0 ? m_firstCapacity : kBlockRows);
+        FreeBlock(m_blocks[i], i == 0 ? m_firstCapacity : kBlockRecords);
     if (m_blocks != &m_onlyBlock)
         delete[] m_blocks;
     m_blocks = nullptr;
     m_blockCount = m_blockSlots = m_firstCapacity = 0;
 }
 
-const CPacketRow* CPacketRows::First() {
+CPacketRows::Place CPacketRows::Find(size_t index) const {
+    // The last row, which a connection asks for, is found without counting.
+    if (index + 1 == GetCount())
+        return {m_end - 1, Slot(m_end - 1).count - 1u};
+    uint32_t place = m_head;
+    while (index >= Slot(place).count) {
+        index -= Slot(place).count;
+        ++place;
+    }
+    return {place, static_cast<uint32_t>(index)};
+}
+
+std::optional<CPacketRow> CPacketRows::At(size_t index) const {
+    if (index >= GetCount())
+        return std::nullopt;
+    const Place at = Find(index);
+    return Slot(at.record).Row(at.row);
+}
+
+void CPacketRows::ForEach(const std::function<void(const CPacketRow&)>& visit) const {
+    for (uint32_t place = m_head; place < m_end; ++place) {
+        const Record& record = Slot(place);
+        for (uint32_t row = 0; row < record.count; ++row)
+            visit(record.Row(row));
+    }
+}
+
+std::optional<CPacketRow> CPacketRows::First() {
     m_position = 0;
+    m_walkKnown = false;
     return Next();
 }
 
-const CPacketRow* CPacketRows::Next() {
+std::optional<CPacketRow> CPacketRows::Next() {
     if (m_position >= GetCount())
-        return nullptr;
-    return &Slot(m_head + m_position++);
+        return std::nullopt;
+    if (!m_walkKnown) {
+        m_walk = Find(m_position);
+        m_walkKnown = true;
+    } else if (m_walk.row >= Slot(m_walk.record).count) {
+        // The walk's last row ended its record (and no row joined it since): the next row is
+        // the next record's first.
+        ++m_walk.record;
+        m_walk.row = 0;
+    }
+    ++m_position;
+    return Slot(m_walk.record).Row(m_walk.row++);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -81,6 +82,9 @@ public:
     }
 
 private:
+    // A list stores the windows of a datagram's rows on one buffer once.
+    friend class CPacketRows;
+
     // Set in m_size when m_buffer holds a spool segment (its pointer being the segment's) and
     // m_offset is the offset in it. Rows are far smaller than 2 GiB.
     static constexpr uint32_t kSpooledBit = 0x80000000u;
@@ -209,7 +213,9 @@ public:
 
     int32_t GetLength() const { return static_cast<int32_t>(bytes.size()); }
     // Stamps the row with the present moment.
-    void StampNow();
+    void StampNow() { stampMilliseconds = NowMilliseconds(); }
+    // The present moment in calendar milliseconds.
+    static int64_t NowMilliseconds();
     // Calendar seconds when the row was made.
     int64_t WallClockTime() const;
     // Milliseconds since local midnight when the row was made.
@@ -220,17 +226,27 @@ public:
 // IP thread; a walk from another thread needs the owning connection's lock, and only one walk
 // may be in progress at a time (the list remembers one position).
 //
-// The rows are stored by value in blocks of kBlockRows rather than one allocation each; a row
-// stays where it is until a row before it is removed (or the list's small first block grows),
-// which only the IP thread does, under the owning connection's lock for its list. Every flow,
-// call and media channel has a list, and most of them are empty or hand their rows on at once:
-// an empty list allocates nothing, a short one a small first block that grows to a whole one,
-// and a block whose rows were all taken from the head goes to the back for the next rows, so a
-// list taken from as it grows keeps reusing the same storage. RemoveAll gives it all back.
+// A datagram gives up to three rows side by side (the frame, the transport's datagram, the
+// payload) that share their capture time, stamp, adapter, ports, addresses and bytes' buffer:
+// the list keeps them as one record that stores those once and, per row, only its number,
+// type, description and window. A row that shares them with the row before it joins that row's
+// record; any other starts a record of its own, so every row is stored as it was given.
+// Readers get a row as a value made when they ask, never a place in the list.
+//
+// The records are stored by value in blocks of kBlockRecords rather than one allocation each,
+// and only the IP thread moves them (under the owning connection's lock for its list). Every
+// flow, call and media channel has a list, and most of them are empty or hand their rows on at
+// once: an empty list allocates nothing, a short one a small first block that grows to a whole
+// one, and a block whose records were all taken from the head goes to the back for the next
+// ones, so a list taken from as it grows keeps reusing the same storage. RemoveAll gives it all
+// back.
 class CPacketRows : private InstanceCounted<InstanceCounter::PacketRowsCreated,
                                             InstanceCounter::PacketRowsDeleted> {
 public:
-    static constexpr uint32_t kBlockRows = 32;
+    // A record holds the rows of one datagram at most; a block holds kBlockRecords records.
+    static constexpr uint32_t kRecordRows = 3;
+    static constexpr uint32_t kBlockRecords = 32;
+    static constexpr uint32_t kBlockRows = kBlockRecords * kRecordRows;
 
     CPacketRows() = default;
     CPacketRows(const CPacketRows&) = delete;
@@ -240,13 +256,11 @@ public:
     // Appends the row (null is refused); returns its position (0-based), -1 when refused.
     int Add(std::unique_ptr<CPacketRow> row);
     int Add(CPacketRow&& row);
-    // Appends a row made in place from `args` (CPacketRow's constructor); returns its position.
-    template <class... Args>
-    int Emplace(Args&&... args) {
-        CPacketRow* place = AppendSlot();
-        new (place) CPacketRow(std::forward<Args>(args)...);
-        return Stored(*place);
-    }
+    // Appends a row of these fields stamped with the present moment (as CPacketRow's
+    // constructor makes it, without making one); returns its position.
+    int Emplace(int32_t sequence, int32_t type, RowBytes rowBytes, RowDescription rowDescription,
+                RowAddressesRef rowAddresses, int source, int dest, const CClock_Time& time,
+                int adapter);
     // Detaches the first row, none for an empty list.
     std::optional<CPacketRow> RemoveHead();
     // Deletes `count` rows from position `first` on (fewer when the list ends first); a walk in
@@ -254,37 +268,70 @@ public:
     void RemoveRange(size_t first, size_t count);
     // Deletes every row and gives the storage back.
     void RemoveAll();
-    // The walk: the first row (null when empty), then each next one (null at the end).
-    const CPacketRow* First();
-    const CPacketRow* Next();
+    // The walk: the first row (none when empty), then each next one (none at the end).
+    std::optional<CPacketRow> First();
+    std::optional<CPacketRow> Next();
+    // Hands each row to `visit`, oldest first; the list must not change meanwhile.
+    void ForEach(const std::function<void(const CPacketRow&)>& visit) const;
 
-    size_t GetCount() const { return m_end - m_head; }
-    bool IsEmpty() const { return m_end == m_head; }
-    const CPacketRow* At(size_t index) const {
-        return index < GetCount() ? &Slot(m_head + static_cast<uint32_t>(index)) : nullptr;
-    }
+    size_t GetCount() const { return m_rowCount; }
+    // The records the rows take, and the bytes of one (tests and the memory figures).
+    size_t GetRecordCount() const { return m_end - m_head; }
+    static size_t RecordBytes();
+    bool IsEmpty() const { return m_rowCount == 0; }
+    // The row at `index`, none past the end. The first and the last are found at once, any
+    // other by counting the records from the head: walk a list rather than asking each index.
+    std::optional<CPacketRow> At(size_t index) const;
 
 private:
-    CPacketRow& Slot(uint32_t place) const {
-        return m_blocks[place / kBlockRows][place % kBlockRows];
-    }
-    // Room for one more row at the end (not yet a row).
-    CPacketRow* AppendSlot();
-    // The row just made at the end is in the list: its bytes go to the spool.
-    int Stored(CPacketRow& row);
+    struct Record;
+    // A row's place: its record's place and its number among the record's rows.
+    struct Place {
+        uint32_t record = 0;
+        uint32_t row = 0;
+    };
+
+    Record& Slot(uint32_t place) const;
+    Place Find(size_t index) const;
+    // Room for one more record at the end (not yet a record).
+    Record* AppendSlot();
+    // What a row shares with the other rows of its datagram.
+    struct Shared {
+        const CClock_Time& captureTime;
+        int64_t stampMilliseconds;
+        int32_t adapterNumber;
+        uint16_t sourcePort;
+        uint16_t destPort;
+    };
+    // Appends a row: to the last record when it shares what that stores, else in a new one.
+    int Store(const Shared& shared, RowAddressesRef&& addresses, RowBytes&& bytes, int32_t sequence,
+              int32_t type, RowDescription&& description);
+    // A record was made at the end: the place of the next one is fetched ahead.
+    void Stored();
+    // Takes `count` rows from position `first` on (all there) out of the records, moving the
+    // records after them up; the row count is the caller's.
+    void Erase(size_t first, size_t count);
     // The head moved: a block left behind goes to the back, an emptied list starts again at 0.
     void AfterHeadTaken();
     void FreeBlocks();
+    static Record* NewBlock(uint32_t records);
+    static void FreeBlock(Record* block, uint32_t records);
 
-    // The rows are the places [m_head, m_end) counted over the blocks; a list of one block may
-    // have room for fewer than kBlockRows (m_firstCapacity).
-    CPacketRow** m_blocks = nullptr;
-    CPacketRow* m_onlyBlock = nullptr; // m_blocks points here while one slot is enough
+    // The records are the places [m_head, m_end) counted over the blocks; a list of one block
+    // may have room for fewer than kBlockRecords (m_firstCapacity). Every record holds a row.
+    Record** m_blocks = nullptr;
+    Record* m_onlyBlock = nullptr; // m_blocks points here while one slot is enough
     uint32_t m_blockCount = 0;
     uint32_t m_blockSlots = 0; // room in m_blocks
     uint32_t m_firstCapacity = 0;
     uint32_t m_head = 0;
     uint32_t m_end = 0;
-    // The walk's next row, counted from the head.
+    uint32_t m_rowCount = 0;
+    // The low bits of the last record's capture time: rows of another time start a record.
+    uint32_t m_lastTime = 0;
+    // The walk's next row, counted from the head, and where it is while m_walkKnown: its
+    // record's row number may be the record's count, which names the next record's first.
     uint32_t m_position = 0;
+    Place m_walk;
+    bool m_walkKnown = false;
 };

@@ -18,12 +18,12 @@ public:
     }
     RowDescription(std::string_view text) { Assign(text); }
     RowDescription(const std::string& text) { Assign(text); }
-    RowDescription(const RowDescription& other) { Assign(other.str()); }
+    RowDescription(const RowDescription& other) { CopyFrom(other); }
     RowDescription(RowDescription&& other) noexcept : m_text(other.m_text) { other.m_text = 0; }
     RowDescription& operator=(const RowDescription& other) {
         if (this != &other) {
             Release();
-            Assign(other.str());
+            CopyFrom(other);
         }
         return *this;
     }
@@ -35,7 +35,12 @@ public:
         }
         return *this;
     }
-    ~RowDescription() { Release(); }
+    // Rows come and go by the thousand, nearly all of them naming a shared text: only an own
+    // text takes a call.
+    ~RowDescription() {
+        if ((m_text & kOwned) != 0)
+            Release();
+    }
 
     const std::string& str() const;
     operator const std::string&() const { return str(); }
@@ -60,6 +65,13 @@ private:
     static constexpr uintptr_t kOwned = 1;
     void Assign(std::string_view text);
     void Release();
+    // A shared text is shared by the copy as well; an own one copied.
+    void CopyFrom(const RowDescription& other) {
+        if (other.IsShared())
+            m_text = other.m_text;
+        else
+            Assign(other.str());
+    }
 
     // A `const std::string*`: into the shared table, or the row's own when kOwned is set;
     // 0 for the empty text.

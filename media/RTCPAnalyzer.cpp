@@ -626,13 +626,12 @@ short RTCPAnalyzer(CPacket* packet, CAPO* flow) {
         if (call->IsRecording()) {
             CPacketRows& rows = flow->GetPacketRows();
             std::vector<uint8_t> scratch;
-            for (size_t i = 0; i < rows.GetCount(); ++i) {
-                const CPacketRow* row = rows.At(i);
-                if (row->packetType != CDataConnection::kFrameRowType)
-                    continue;
-                const std::span<const uint8_t> bytes = row->bytes.Read(scratch);
-                call->RecordPacket(bytes.data(), static_cast<int>(bytes.size()), row->captureTime);
-            }
+            rows.ForEach([&](const CPacketRow& row) {
+                if (row.packetType != CDataConnection::kFrameRowType)
+                    return;
+                const std::span<const uint8_t> bytes = row.bytes.Read(scratch);
+                call->RecordPacket(bytes.data(), static_cast<int>(bytes.size()), row.captureTime);
+            });
         }
         flow->ClearPackets();
     }

@@ -490,7 +490,7 @@ void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, int rowType, 
     } else {
         if (call.IsRecording()) {
             CPacketRows& rows = flow.GetPacketRows();
-            for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next()) {
+            for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next()) {
                 if (row->packetType != CDataConnection::kFrameRowType)
                     continue;
                 std::vector<uint8_t> scratch;

@@ -39,9 +39,10 @@ size_t TextBytes(const RowDescription& text) {
 size_t FlowBytes(CAPO& flow) {
     size_t total = sizeof(CAPO);
     CPacketRows& rows = flow.GetPacketRows();
-    for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next())
-        total += sizeof(CPacketRow) + sizeof(void*) + row->bytes.size() +
-                 TextBytes(row->description);
+    total += rows.GetRecordCount() * CPacketRows::RecordBytes();
+    rows.ForEach([&total](const CPacketRow& row) {
+        total += row.bytes.size() + TextBytes(row.description);
+    });
     if (flow.tcpSegments) {
         total += sizeof(CTCP_Datagram_List);
         for (const auto& segment : flow.tcpSegments->segments)

@@ -29,17 +29,15 @@ bool RowText(const CVoIPCall& call, const CPacketRow& row, std::string& text) {
 std::string ReplayDetailTexts(CVoIPCall& call, bool registration) {
     std::string texts;
     const std::string identifier = ReplayField(call.GetCallIdentifierText());
-    CPacketRows& rows = call.GetPacketRows();
     std::string text;
-    for (size_t i = 0; i < rows.GetCount(); ++i) {
-        const CPacketRow& row = *rows.At(i);
+    call.GetPacketRows().ForEach([&](const CPacketRow& row) {
         if (!RowText(call, row, text))
-            continue;
+            return;
         StrAppendFormat(texts, "detail\t%s\t%s\t%d\t%s\n", registration ? "registration" : "call",
                         identifier.c_str(), row.sequenceNumber,
                         ReplayField(row.description).c_str());
         texts += text;
         texts += '\n';
-    }
+    });
     return texts;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,7 @@ TEST_F(DataConnectionTest, AddPacketsTakesOverTheFlowsRowsAndCounters) {
     ASSERT_EQ(rows.GetCount(), 3u);
     EXPECT_EQ(rows.At(0)->bytes[0], 1);
     EXPECT_EQ(rows.At(1)->bytes[0], 2);
-    const CPacketRow* own = rows.At(2);
+    const std::optional<CPacketRow> own = rows.At(2);
     EXPECT_EQ(own->sequenceNumber, 3);
     EXPECT_EQ(own->packetType, 3009);
     EXPECT_EQ(own->description, "INVITE");

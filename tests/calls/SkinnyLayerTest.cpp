@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -154,7 +155,7 @@ protected:
     std::vector<std::string> RowNames(CSkinnyCall& call) const {
         std::vector<std::string> names;
         for (size_t i = 0; i < call.GetPacketRows().GetCount(); ++i) {
-            const CPacketRow* row = call.GetPacketRows().At(i);
+            const std::optional<CPacketRow> row = call.GetPacketRows().At(i);
             if (row->packetType == LAYER_SKINNY)
                 names.push_back(row->description);
         }
@@ -211,7 +212,8 @@ TEST_F(SkinnyLayerTest, OffHookStartsACallOnThePhoneSide) {
     EXPECT_EQ(sink->Count(UM_ADD_CALL), 1u);
     EXPECT_EQ(toPhone->GetFirstUser(), call.get());
     EXPECT_EQ(RowNames(*call), std::vector<std::string>{"CallState (offhook)"});
-    const CPacketRow* row = call->GetPacketRows().At(call->GetPacketRows().GetCount() - 1);
+    const std::optional<CPacketRow> row =
+        call->GetPacketRows().At(call->GetPacketRows().GetCount() - 1);
     EXPECT_EQ(row->SourceAddress(), kManager);
     EXPECT_EQ(row->destPort, kPhonePort);
     EXPECT_EQ(row->adapterNumber, 3);

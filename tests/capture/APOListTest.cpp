@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(APOTest, AddPacketRowsAndWarnings) {
     EXPECT_EQ(log.Occurrences("APO::AddPacket : No Packet Type Specified"), 1);
     CPacketRows& rows = flow->GetPacketRows();
     ASSERT_EQ(rows.GetCount(), 2u);
-    const CPacketRow* first = rows.At(0);
+    const std::optional<CPacketRow> first = rows.At(0);
     EXPECT_EQ(first->sequenceNumber, 0);
     EXPECT_EQ(first->packetType, 4001);
     EXPECT_EQ(first->description, "UDP");

@@ -63,7 +63,7 @@ Bytes Payload(size_t count, uint8_t fill) {
 // The bytes a flow's rows hold.
 size_t RowBytes(CPacketRows& rows) {
     size_t total = 0;
-    for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next())
+    for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next())
         total += row->bytes.size();
     return total;
 }
@@ -188,7 +188,7 @@ TEST(FlowRowsTest, RemoveRangeKeepsAWalkInStep) {
     rows.RemoveRange(0, 2);
     EXPECT_EQ(rows.Next()->sequenceNumber, 3);
     rows.RemoveRange(2, 10); // rows 4 and 5; the walk is past them
-    EXPECT_EQ(rows.Next(), nullptr);
+    EXPECT_FALSE(rows.Next().has_value());
     EXPECT_EQ(rows.GetCount(), 2u);
     rows.RemoveRange(5, 1); // past the end: nothing
     EXPECT_EQ(rows.GetCount(), 2u);
@@ -209,14 +209,14 @@ TEST(FlowRowsTest, TakingManyRowsFromTheHeadKeepsTheRestInPlace) {
     EXPECT_EQ(rows.GetCount(), 100u);
     EXPECT_EQ(rows.At(0)->sequenceNumber, 200);
     EXPECT_EQ(rows.At(99)->sequenceNumber, 299);
-    EXPECT_EQ(rows.At(100), nullptr);
+    EXPECT_FALSE(rows.At(100).has_value());
     EXPECT_EQ(rows.Next()->sequenceNumber, 200);
     auto row = std::make_unique<CPacketRow>();
     row->sequenceNumber = 300;
     EXPECT_EQ(rows.Add(std::move(row)), 100);
     rows.RemoveRange(0, 101);
     EXPECT_TRUE(rows.IsEmpty());
-    EXPECT_EQ(rows.First(), nullptr);
+    EXPECT_FALSE(rows.First().has_value());
     EXPECT_FALSE(rows.RemoveHead().has_value());
 }
 
@@ -239,10 +239,10 @@ TEST(FlowRowsTest, RowsKeepTheirOrderAcrossBlocksTakenAndCut) {
     auto check = [&] {
         ASSERT_EQ(rows.GetCount(), expected.size());
         size_t i = 0;
-        for (const CPacketRow* row = rows.First(); row != nullptr; row = rows.Next(), ++i) {
+        for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next(), ++i) {
             ASSERT_LT(i, expected.size());
             EXPECT_EQ(row->sequenceNumber, expected[i]);
-            EXPECT_EQ(rows.At(i), row);
+            EXPECT_EQ(rows.At(i)->sequenceNumber, row->sequenceNumber);
             EXPECT_EQ(row->description, "RTP Audio");
         }
         EXPECT_EQ(i, expected.size());
@@ -276,7 +276,7 @@ TEST(FlowRowsTest, RowsKeepTheirOrderAcrossBlocksTakenAndCut) {
     while (rows.RemoveHead()) {
     }
     EXPECT_TRUE(rows.IsEmpty());
-    EXPECT_EQ(rows.First(), nullptr);
+    EXPECT_FALSE(rows.First().has_value());
     expected.clear();
     add(5);
     check();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -85,8 +86,8 @@ TEST_F(IPLayerTest, RowsOfOneDatagramShareItsBytes) {
     auto flow = flows.Find("10.0.0.1", 20000, "10.0.0.2", 30000, 17);
     ASSERT_NE(flow, nullptr);
     ASSERT_EQ(flow->GetPacketRows().GetCount(), 2u);
-    const RowBytes& frameRow = flow->GetPacketRows().At(0)->bytes;
-    const RowBytes& udpRow = flow->GetPacketRows().At(1)->bytes;
+    const RowBytes frameRow = flow->GetPacketRows().At(0)->bytes;
+    const RowBytes udpRow = flow->GetPacketRows().At(1)->bytes;
     EXPECT_TRUE(frameRow.SharesBufferWith(udpRow));
     EXPECT_EQ(frameRow, frame);
     EXPECT_EQ(udpRow, Bytes(kRtpDatagram.begin() + 20, kRtpDatagram.end()));
@@ -111,7 +112,7 @@ TEST_F(IPLayerTest, EthernetFrameMakesAFlowWithItsRowAndReachesTheAnalyzer) {
     EXPECT_EQ(flow->GetSourceMAC(), "66778899AABB");
     EXPECT_EQ(flow->GetDestMAC(), "001122334455");
     ASSERT_EQ(flow->GetPacketRows().GetCount(), 2u);
-    const CPacketRow* row = flow->GetPacketRows().At(0);
+    const std::optional<CPacketRow> row = flow->GetPacketRows().At(0);
     EXPECT_EQ(row->packetType, 2001);
     EXPECT_EQ(row->description, "IP Data");
     EXPECT_EQ(row->bytes, frame);
@@ -140,7 +141,7 @@ TEST_F(IPLayerTest, TaggedAndBareFramesAreFound) {
     EXPECT_EQ(Feed(tagged), 1);
     auto flow = flows.Find("10.0.0.1", 20000, "10.0.0.2", 30000, 17);
     ASSERT_NE(flow, nullptr);
-    const CPacketRow* row = flow->GetPacketRows().At(0);
+    const std::optional<CPacketRow> row = flow->GetPacketRows().At(0);
     ASSERT_EQ(row->GetLength(), static_cast<int>(14 + kRtpDatagram.size()));
     EXPECT_EQ(row->bytes[12], 0x08);
     EXPECT_EQ(row->bytes[14], 0x45);
@@ -173,7 +174,7 @@ TEST_F(IPLayerTest, ServiceTagsAreVlanTagsToo) {
         auto flow = flows.Find("10.0.0.1", 20000, "10.0.0.2", 30000, 17);
         ASSERT_NE(flow, nullptr);
         EXPECT_EQ(flow->GetSourceMAC(), "060708090A0B");
-        const CPacketRow* row = flow->GetPacketRows().At(0);
+        const std::optional<CPacketRow> row = flow->GetPacketRows().At(0);
         ASSERT_EQ(row->GetLength(), static_cast<int>(14 + kRtpDatagram.size()));
         EXPECT_EQ(row->bytes[14], 0x45);
         flows.Clear();

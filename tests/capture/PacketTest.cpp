@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 TEST(PacketTest, FreshPacketHasUnsetAdapterAndNoData) {
@@ -80,20 +82,20 @@ TEST(PacketParametersTest, DefaultsSwitchTheReadersOn) {
 TEST(PacketRowsTest, WalkRemoveHeadAndOwnership) {
     EXPECT_EQ(CPacketRow().adapterNumber, 77);
     CPacketRows rows;
-    EXPECT_EQ(rows.First(), nullptr);
+    EXPECT_FALSE(rows.First().has_value());
     for (int i = 0; i < 3; ++i) {
         auto row = std::make_unique<CPacketRow>();
         row->sequenceNumber = i;
         EXPECT_EQ(rows.Add(std::move(row)), i);
     }
     EXPECT_EQ(rows.Add(nullptr), -1);
-    ASSERT_NE(rows.First(), nullptr);
+    ASSERT_TRUE(rows.First().has_value());
     EXPECT_EQ(rows.Next()->sequenceNumber, 1);
     auto head = rows.RemoveHead();
     EXPECT_EQ(head->sequenceNumber, 0);
     // The walk goes on where it was.
     EXPECT_EQ(rows.Next()->sequenceNumber, 2);
-    EXPECT_EQ(rows.Next(), nullptr);
+    EXPECT_FALSE(rows.Next().has_value());
     // The detached head is the caller's: only the two rows left are deleted with the list's.
     const int64_t deleted = ReadCounter(InstanceCounter::PacketRowDeleted);
     rows.RemoveAll();

@@ -100,6 +100,15 @@ TEST_F(RowSpoolTest, RowsOfOneDatagramStoreItsBytesOnce) {
     EXPECT_TRUE(payload.SharesBufferWith(rows.At(0)->bytes));
     EXPECT_EQ(rows.At(1)->bytes, std::vector<uint8_t>(frame.begin() + 34, frame.end()));
     EXPECT_EQ(payload, std::vector<uint8_t>(frame.begin() + 42, frame.end()));
+    // Stored, the payload row joins the spooled rows of its datagram in one record.
+    CPacketRow payloadRow;
+    payloadRow.bytes = payload;
+    rows.Add(std::move(payloadRow));
+    EXPECT_EQ(rows.GetRecordCount(), 1u);
+    EXPECT_EQ(Spool().AppendedBytes() - before, frame.size());
+    EXPECT_TRUE(rows.At(2)->bytes.SharesBufferWith(rows.At(0)->bytes));
+    EXPECT_EQ(rows.At(0)->bytes, frame);
+    EXPECT_EQ(rows.At(2)->bytes, std::vector<uint8_t>(frame.begin() + 42, frame.end()));
     // Bytes outside the row are none of its business.
     EXPECT_TRUE(rows.At(1)->bytes.Window(data + 10, 20).empty());
     EXPECT_TRUE(rows.At(0)->bytes.Window(frame.data(), 10).empty());

@@ -6,10 +6,12 @@
 #include "capture/NetworkStatistics.h"
 #include "capture/Packet.h"
 #include "capture/PacketParameters.h"
-#include "tests/kit/LogCapture.h"
 #include "tests/capture/FrameBuilder.h"
+#include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -89,7 +91,7 @@ TEST_F(UDPLayerTest, RtpDatagramIsStoredTypedAndHandedOnPastTheHeader) {
     EXPECT_EQ(g_seen.calls, 1);
     EXPECT_EQ(g_seen.payload, rtp);
     ASSERT_EQ(flow->GetPacketRows().GetCount(), 1u);
-    const CPacketRow* row = flow->GetPacketRows().At(0);
+    const std::optional<CPacketRow> row = flow->GetPacketRows().At(0);
     EXPECT_EQ(row->packetType, 4001);
     EXPECT_EQ(row->description, "UDP");
     EXPECT_EQ(row->bytes, datagram);
@@ -115,10 +117,11 @@ TEST_F(UDPLayerTest, LengthBelowEightIsReportedWhileTheSwitchIsOn) {
     auto flow = Flow(20000, 30000);
     EXPECT_EQ(Send(flow.get(), UdpDatagram(20000, 30000, Bytes(4, 0), 6)), 0);
     EXPECT_EQ(NetPackets(NetRow::Other), 1);
-    EXPECT_EQ(log.Occurrences("10.0.0.1:20000::10.0.0.2:30000\nThe IP Datagram Total Length Value Is "
+    EXPECT_EQ(
+        log.Occurrences("10.0.0.1:20000::10.0.0.2:30000\nThe IP Datagram Total Length Value Is "
                         "Less Than The Header Length Value.\nThis Datagram May Be Corrupt.\nNo "
                         "Information Will Be Extracted From This Datagram.\n\n"),
-              1);
+        1);
     DefaultPacketParameters.Set(CPacketParameters::kUDPReports, 0);
     Send(flow.get(), UdpDatagram(20000, 30000, Bytes(4, 0), 6));
     EXPECT_EQ(log.Occurrences("Less Than The Header Length"), 1);

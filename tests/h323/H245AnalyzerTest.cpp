@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,8 @@ TEST_F(H245AnalyzerTest, AnUndecodableMessageIsAnUnknownRow) {
     auto call = SetUpCall();
     EXPECT_EQ(H245(*calleeH245, "ffffffff", 2), 1);
     EXPECT_EQ(log.Occurrences("An Error Occured When Decoding An H.245 ASN.1 Message."), 1);
-    const CPacketRow* row = call->GetPacketRows().At(call->GetPacketRows().GetCount() - 1);
+    const std::optional<CPacketRow> row =
+        call->GetPacketRows().At(call->GetPacketRows().GetCount() - 1);
     EXPECT_EQ(row->packetType, 8099);
     EXPECT_EQ(row->description, "H.245 Unknown");
     EXPECT_EQ(H323Statistics().decodeErrors.load(), 1);

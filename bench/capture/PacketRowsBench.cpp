@@ -1,0 +1,115 @@
+// The packet rows of calls: storing a datagram's three rows (the frame, the UDP datagram and
+// the payload, windows on one captured buffer) in one of many calls' lists in turn, as the IP
+// thread does with many calls up at once, and reading a call's rows back as its capture file
+// and traces do. Reports the bytes a row takes in its list.
+#include "capture/PacketRows.h"
+#include "core/Clock_Time.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr size_t kFrameBytes = 214; // a G.711 frame of 20 ms
+constexpr size_t kLinkAndIp = 34;
+constexpr size_t kUdpHeader = 8;
+// A call keeps the rows of each stream's first hundred datagrams.
+constexpr int kDatagramsPerList = 100;
+
+// Appends the rows of one datagram, as the flow and the call make them.
+void StoreDatagram(CPacketRows& rows, const RowAddressesRef& addresses, int64_t micros) {
+    std::shared_ptr<uint8_t[]> frame = std::make_shared_for_overwrite<uint8_t[]>(kFrameBytes);
+    frame[0] = static_cast<uint8_t>(micros);
+    const std::shared_ptr<const uint8_t[]> shared = std::move(frame);
+    const uint8_t* data = shared.get();
+    CClock_Time time;
+    time.SetTime(micros);
+    const int32_t first = static_cast<int32_t>(rows.GetCount());
+    rows.Emplace(first, 2001, RowBytes(shared, data, kFrameBytes), "IP Data", addresses, 20000,
+                 30000, time, 0);
+    rows.Emplace(first + 1, 4001, RowBytes(shared, data + kLinkAndIp, kFrameBytes - kLinkAndIp),
+                 "UDP", addresses, 20000, 30000, time, 0);
+    const size_t payload = kLinkAndIp + kUdpHeader;
+    rows.Emplace(first + 2, 9000, RowBytes(shared, data + payload, kFrameBytes - payload),
+                 "RTP Audio", addresses, 20000, 30000, time, 0);
+}
+
+void BM_StoreRowsOfManyCalls(benchmark::State& state) {
+    const auto calls = static_cast<size_t>(state.range(0));
+    std::vector<CPacketRows> lists(calls);
+    const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");
+    size_t next = 0;
+    int64_t micros = 1'000'000;
+    for (auto _ : state) {
+        CPacketRows& rows = lists[next];
+        // A call that kept its hundred datagrams ends; another takes its place.
+        if (rows.GetCount() >= 3 * kDatagramsPerList)
+            rows.RemoveAll();
+        StoreDatagram(rows, addresses, micros++);
+        next = next + 1 == calls ? 0 : next + 1;
+    }
+    size_t rowCount = 0;
+    size_t records = 0;
+    for (const CPacketRows& rows : lists) {
+        rowCount += rows.GetCount();
+        records += rows.GetRecordCount();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3);
+    state.counters["bytes_per_row"] =
+        rowCount == 0 ? 0.0
+                      : static_cast<double>(records * CPacketRows::RecordBytes()) /
+                            static_cast<double>(rowCount);
+}
+BENCHMARK(BM_StoreRowsOfManyCalls)->Arg(1)->Arg(1000)->Arg(10000);
+
+// One call's rows, a hundred datagrams of them.
+void FillCall(CPacketRows& rows) {
+    const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");
+    for (int i = 0; i < kDatagramsPerList; ++i)
+        StoreDatagram(rows, addresses, 1'000'000 + i * 20'000);
+}
+
+void BM_WalkRows(benchmark::State& state) {
+    CPacketRows rows;
+    FillCall(rows);
+    for (auto _ : state) {
+        size_t bytes = 0;
+        for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next())
+            bytes += row->bytes.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows.GetCount()));
+}
+BENCHMARK(BM_WalkRows);
+
+void BM_VisitRows(benchmark::State& state) {
+    CPacketRows rows;
+    FillCall(rows);
+    for (auto _ : state) {
+        size_t bytes = 0;
+        rows.ForEach([&bytes](const CPacketRow& row) { bytes += row.bytes.size(); });
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows.GetCount()));
+}
+BENCHMARK(BM_VisitRows);
+
+// A call's rows taken from the head as they come, as a call takes a flow's.
+void BM_TakeRowsFromTheHead(benchmark::State& state) {
+    CPacketRows rows;
+    const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");
+    int64_t micros = 1'000'000;
+    for (auto _ : state) {
+        StoreDatagram(rows, addresses, micros++);
+        while (std::optional<CPacketRow> row = rows.RemoveHead())
+            benchmark::DoNotOptimize(row->sequenceNumber);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3);
+}
+BENCHMARK(BM_TakeRowsFromTheHead);
+
+} // namespace
