@@ -369,8 +369,9 @@ void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header, const CP
     }
     for (CMetric* series :
          {&stream.packetInterval, &stream.jitter, &stream.packetSize, &stream.burstPacketLoss,
-          &stream.lostPacketPercent, &stream.bandwidth, &stream.duplicateDestination})
-        series->Reset();
+          &stream.lostPacketPercent, &stream.bandwidth, stream.GetDuplicateDestination()})
+        if (series != nullptr)
+            series->Reset();
 }
 
 // The call learns when each side's audio or video first arrived.

@@ -65,6 +65,12 @@ void CRTP_Media_Channel::FetchAhead() const {
     voiceQuality.FetchAhead();
 }
 
+CMetric& CRTP_Media_Channel::MakeDuplicateDestination() {
+    if (!m_duplicateDestination)
+        m_duplicateDestination = std::make_unique<CMetric>();
+    return *m_duplicateDestination;
+}
+
 const CClock_Time& CRTP_Media_Channel::GetDuration() {
     duration = lastPacketTime;
     duration.Subtract(startTime);

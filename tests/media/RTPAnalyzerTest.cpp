@@ -286,6 +286,22 @@ TEST_F(RtpAnalyzerTest, JitterFollowsTheArrivalSpread) {
     EXPECT_DOUBLE_EQ(audio.packetInterval.GetMax(), 24.0);
 }
 
+// A restart clears every series of the stream, the duplicate-destination one only when the
+// duplicate list made it.
+TEST_F(RtpAnalyzerTest, ARestartClearsTheDuplicateSeriesOnlyWhereOneWasMade) {
+    SendG711(Range(1, 5));
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.GetDuplicateDestination(), nullptr);
+    ASSERT_EQ(Send(Rtp(0, 100, 0, 160, 0x01020304), 200000), 1);
+    EXPECT_EQ(audio.GetDuplicateDestination(), nullptr);
+    audio.MakeDuplicateDestination().AddSample(120, audio.lastPacketTime, 0);
+    ASSERT_EQ(audio.GetDuplicateDestination()->GetCount(), 1);
+    ASSERT_EQ(Send(Rtp(0, 200, 0, 160, 0x05060708), 400000), 1);
+    ASSERT_NE(audio.GetDuplicateDestination(), nullptr);
+    EXPECT_EQ(audio.GetDuplicateDestination()->GetCount(), 0);
+    EXPECT_EQ(audio.packets, 1u);
+}
+
 TEST_F(RtpAnalyzerTest, DynamicTypeThenAnotherRestartsAtTheThirdPacket) {
     Send(Rtp(126, 1, 0, 160), 0);
     CRTP_Audio_Media_Channel& audio = Audio();
@@ -666,7 +682,7 @@ TEST(RtpAnalyzerCaptureTest, AWatchedCallWritesItsMediaCaptureFileUntilItEnds) {
         }
         CRTP_Audio_Media_Channel& audio = *CCallMediaChannels::Of(*call)->destAudio;
         ASSERT_TRUE(audio.IsCapturing());
-        const fs::path file = audio.capture.GetFileName();
+        const fs::path file = audio.capture.Find()->GetFileName();
         EXPECT_EQ(file.extension(), ".g711u");
         // The call's end completes the file.
         CCallMediaChannels::Of(*call)->StopStreams();
