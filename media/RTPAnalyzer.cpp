@@ -213,8 +213,11 @@ StreamChoice ChoiceOf(CRTP_Media_Channel& stream, int mediaType) {
     case MEDIA_DEST_VIDEO:
         choice.video = static_cast<CRTP_Video_Media_Channel*>(&stream);
         break;
-    default:
+    case MEDIA_SOURCE_DATA:
+    case MEDIA_DEST_DATA:
         choice.data = static_cast<CRTP_Data_Media_Channel*>(&stream);
+        break;
+    default:
         break;
     }
     choice.sourceSide = mediaType < MEDIA_DEST_AUDIO;
