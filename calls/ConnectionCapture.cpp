@@ -165,8 +165,7 @@ int CDataConnection::SaveCapture(const char* path) {
 }
 
 bool CDataConnection::IsRecording() const {
-    std::lock_guard lock(m_recordLock);
-    return m_recordFile != nullptr;
+    return m_recording.load(std::memory_order_acquire);
 }
 
 int CDataConnection::OpenRecordFile() {
@@ -190,6 +189,7 @@ int CDataConnection::OpenRecordFile() {
     }
     m_recordFileName = name;
     m_recordFile = file;
+    m_recording.store(true, std::memory_order_release);
     m_recordBuffer.assign(kRecordBufferSize, 0);
     m_recordFill = 0;
     return 1;
@@ -267,6 +267,7 @@ int CDataConnection::CloseRecordFile() {
         LogError("CDataConnection: Could Not Close Record File '%s', Code = %d",
                  m_recordFileName.c_str(), errno);
     m_recordFile = nullptr;
+    m_recording.store(false, std::memory_order_release);
     m_recordFill = 0;
     m_recordClosed = 1;
     return 1;

@@ -261,6 +261,9 @@ private:
     std::string m_sourceAddress;
     std::string m_destAddress;
     int m_state = STATE_CONNECTING;
+    // Whether the record file is open, written with it under m_recordLock: the media analyzers
+    // ask for every datagram, without the lock and in the error flag's line they read anyway.
+    std::atomic<bool> m_recording{false};
     std::string m_stateText;
     int m_error = 0;
     // Set by the view's watch check on the user-interface thread, read by the analyzers.

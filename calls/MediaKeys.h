@@ -197,9 +197,10 @@ public:
 private:
     int32_t m_tag = kTag;
     int m_mediaType = MEDIA_NONE;
+    // Beside the media type: the RTP analyzer reads both for every datagram.
+    std::atomic<uint32_t> m_changes{0};
     mutable std::mutex m_lock;
     CPayloadMap m_payloads; // guarded by m_lock
-    std::atomic<uint32_t> m_changes{0};
 };
 
 // A call's media keys ("%s:%d") and what was announced under each. The descriptors are shared

@@ -192,6 +192,7 @@ int CAPO::AddUser(CAPOUser* user) {
     if (std::find(m_users.begin(), m_users.end(), user) != m_users.end())
         return 0;
     m_users.push_back(user);
+    m_userChanges.fetch_add(1, std::memory_order_release);
     BumpCounter(InstanceCounter::ApoUsersAdded);
     return 1;
 }
@@ -205,6 +206,7 @@ int CAPO::RemoveUser(CAPOUser* user) {
     if (found == m_users.end())
         return 0;
     m_users.erase(found);
+    m_userChanges.fetch_add(1, std::memory_order_release);
     BumpCounter(InstanceCounter::ApoUsersRemoved);
     return 1;
 }
@@ -229,6 +231,7 @@ void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList
         if (found == flow->m_users.end())
             return;
         flow->m_users.erase(found);
+        flow->m_userChanges.fetch_add(1, std::memory_order_release);
         BumpCounter(InstanceCounter::ApoUsersRemoved);
         if (!flow->m_users.empty())
             return;

@@ -248,6 +248,11 @@ public:
     int RemoveUser(CAPOUser* user);
     size_t GetUserCount() const;
     CAPOUser* GetFirstUser() const;
+    // How often a user was added or removed. An analyzer that remembers the first user with
+    // this count may keep using it while the count stays: a user still listed is alive (it lets
+    // go of its flows before it is freed), and one made later at a freed one's address must
+    // first be added. Read without the lock, before the users are asked.
+    uint32_t GetUserChanges() const { return m_userChanges.load(std::memory_order_acquire); }
 
     // Busy: the IP thread is working on the flow for the current datagram.
     bool IsBusy() const { return m_busy.load(std::memory_order_acquire); }
@@ -279,6 +284,7 @@ private:
     bool m_tunnelledH245 = false;
     uint16_t m_tunnelCallReference = 0;
     uint32_t m_lastRtpSsrc = 0;
+    std::atomic<uint32_t> m_userChanges{0}; // written under m_userLock
     int64_t m_creationTime;
     std::atomic<int64_t> m_lastActivity{0};
     // Rows that later datagrams age out.

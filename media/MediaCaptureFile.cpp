@@ -273,7 +273,7 @@ int CMediaCaptureFile::WritePacketized(const uint8_t* bytes, size_t length, uint
         return 0;
     uint8_t record[CPacketized::kRecordSize];
     m_packetized->EmitRecord(record, m_streamIndex, static_cast<uint32_t>(length), sequenceDelta,
-                            timeDelta);
+                             timeDelta);
     return Append(record, sizeof record, bytes, length) ? 1 : 0;
 }
 
@@ -368,4 +368,12 @@ int64_t GetMediaCaptureFilesOpened() {
 
 int64_t GetMediaCaptureFilesClosed() {
     return g_closed.load(std::memory_order_relaxed);
+}
+
+CMediaCaptureFile& CStreamCaptureFile::Make() {
+    if (CMediaCaptureFile* file = Find())
+        return *file;
+    auto* file = new CMediaCaptureFile(m_kind);
+    m_file.store(file, std::memory_order_release);
+    return *file;
 }

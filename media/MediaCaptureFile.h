@@ -142,3 +142,28 @@ private:
 // Process-wide counts of media capture files opened and closed.
 int64_t GetMediaCaptureFilesOpened();
 int64_t GetMediaCaptureFilesClosed();
+
+// A stream's capture file, made when the stream first opens one: few streams are ever
+// captured, and a file's state is some 150 bytes that every audio and video stream would carry.
+// The IP thread makes it; the end of a call may close it from a timer thread, which finds it
+// whole or not at all.
+class CStreamCaptureFile {
+public:
+    explicit CStreamCaptureFile(CMediaCaptureFile::Kind kind) : m_kind(kind) {}
+    ~CStreamCaptureFile() { delete m_file.load(std::memory_order_acquire); }
+    CStreamCaptureFile(const CStreamCaptureFile&) = delete;
+    CStreamCaptureFile& operator=(const CStreamCaptureFile&) = delete;
+
+    // The file, made if need be (IP thread).
+    CMediaCaptureFile& Make();
+    // The file, null while the stream never opened one.
+    CMediaCaptureFile* Find() const { return m_file.load(std::memory_order_acquire); }
+    bool IsCapturing() const {
+        const CMediaCaptureFile* file = Find();
+        return file != nullptr && file->IsCapturing();
+    }
+
+private:
+    CMediaCaptureFile::Kind m_kind;
+    std::atomic<CMediaCaptureFile*> m_file{nullptr};
+};

@@ -92,9 +92,7 @@ void CMetric::ResetLocked() {
     m_checks.reset();
     m_highCheck = false;
     m_lowCheck = false;
-    m_component = -1;
-    m_metricKind = -1;
-    m_source = -1;
+    SetKindLocked(-1, -1, -1);
     m_text.clear();
     m_parties.reset();
     m_owner = nullptr;
@@ -153,9 +151,13 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
     m_warmUp = warmUp;
     m_owner = owner;
     m_parties = ShareParties(std::move(parties));
-    m_component = component;
-    m_metricKind = metricKind;
-    m_source = source;
+    SetKindLocked(component, metricKind, source);
+}
+
+void CMetric::SetKindLocked(int component, int metricKind, int source) {
+    m_component = static_cast<int16_t>(component);
+    m_metricKind = static_cast<int16_t>(metricKind);
+    m_source = static_cast<int16_t>(source);
 }
 
 void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
@@ -168,9 +170,7 @@ void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Tim
     m_warmUp = 0;
     m_owner = owner;
     m_parties = ShareParties(std::move(parties));
-    m_component = component;
-    m_metricKind = metricKind;
-    m_source = source;
+    SetKindLocked(component, metricKind, source);
 }
 
 void CMetric::SetupLike(const CMetric& model, const std::string& text, int component,
@@ -191,9 +191,7 @@ void CMetric::SetupLike(const CMetric& model, const std::string& text, int compo
     m_warmUp = warmUp;
     m_owner = owner;
     m_parties = std::move(parties);
-    m_component = component;
-    m_metricKind = metricKind;
-    m_source = source;
+    SetKindLocked(component, metricKind, source);
 }
 
 void CMetric::SetHighThresholds(double alert, double alarm) {

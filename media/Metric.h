@@ -157,6 +157,7 @@ private:
     using EventList = std::vector<std::shared_ptr<CAlertAlarm>>;
 
     void ResetLocked();
+    void SetKindLocked(int component, int metricKind, int source);
     // The block for `parties`: the one the last series set up on this thread uses when it
     // names the same, else a new one.
     static std::shared_ptr<const Parties> ShareParties(Parties parties);
@@ -179,10 +180,11 @@ private:
     bool m_extremesSet = false;
     bool m_highCheck = false;
     bool m_lowCheck = false;
+    // Small numbers (a component, a quantity, a side), kept in the flags' line.
+    int16_t m_component = -1;
+    int16_t m_metricKind = -1;
+    int16_t m_source = -1;
     int32_t m_warmUp = 0;
-    int m_component = -1;
-    int m_metricKind = -1;
-    int m_source = -1;
     double m_maximum = 0;
     double m_minimum = 0;
     double m_mean = 0;

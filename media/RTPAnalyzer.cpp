@@ -50,12 +50,31 @@ struct CodecMemo {
     int codec = -1;
 };
 
+// The flow's call and the call's stream as the flow's last datagrams found them: a datagram of
+// a known stream then reaches its channel without asking the flow for its users, the call for
+// its media and the media for the channel, each a cache miss waiting for the one before it.
+// The call is the one that was the flow's first user when the flow's count of user changes
+// was `userChanges`; while the count stays, the call is still that user, alive, and no call
+// made later at its address can be taken for it. A call's channel of one media type stays the
+// same while the call lives, so the stream holds as long as the call and the media type do.
+struct CallMemo {
+    uint32_t userChanges = 0;
+    CVoIPCall* call = nullptr;
+    int mediaType = -1;
+    CRTP_Media_Channel* stream = nullptr;
+
+    bool Holds(const CAPO& flow) const {
+        return call != nullptr && userChanges == flow.GetUserChanges();
+    }
+};
+
 // What the analyzer remembers of an RTP flow between datagrams.
 class CRtpFlowState : public CFlowStream {
 public:
     bool hasSsrc = false;
     std::shared_ptr<CMediaDescriptor> descriptor;
     CodecMemo codec;
+    CallMemo memo;
     RogueFlowMark rogue;
     int kind = MEDIA_KIND_NONE;
 };
@@ -145,11 +164,30 @@ bool GuardsPass(const CPacket* packet, const CAPO* flow) {
     return true;
 }
 
-std::shared_ptr<CVoIPCall> CallOfUser(CAPOUser* user) {
-    CVoIPCall* call = user != nullptr ? user->AsVoIPCall() : nullptr;
+std::shared_ptr<CVoIPCall> SharedCall(CVoIPCall* call) {
     if (call == nullptr)
         return nullptr;
+    // Empty for a call that is being freed: it still lists itself as the flow's user until its
+    // last part goes.
     return std::static_pointer_cast<CVoIPCall>(call->weak_from_this().lock());
+}
+
+std::shared_ptr<CVoIPCall> CallOfUser(CAPOUser* user) {
+    return SharedCall(user != nullptr ? user->AsVoIPCall() : nullptr);
+}
+
+// The call that is the flow's first user: the remembered one while the flow's users are as
+// they were, else asked for again (and the remembered stream with it forgotten).
+std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CallMemo& memo) {
+    if (memo.Holds(flow))
+        return SharedCall(memo.call);
+    // The count is read before the users, so that a change meanwhile makes the next datagram
+    // ask again.
+    memo = {};
+    memo.userChanges = flow.GetUserChanges();
+    std::shared_ptr<CVoIPCall> call = CallOfUser(flow.GetFirstUser());
+    memo.call = call.get();
+    return call;
 }
 
 // The stream a descriptor's media type names within the call. Borrowed for the datagram: the
@@ -162,34 +200,55 @@ struct StreamChoice {
     bool sourceSide = true;
 };
 
-bool ChooseStream(CCallMediaChannels& media, int mediaType, StreamChoice& out) {
+// The choice for a call's stream of `mediaType` (whose class the media type fixes).
+StreamChoice ChoiceOf(CRTP_Media_Channel& stream, int mediaType) {
+    StreamChoice choice;
+    choice.stream = &stream;
     switch (mediaType) {
     case MEDIA_SOURCE_AUDIO:
-    case MEDIA_DEST_AUDIO: {
-        auto& audio = mediaType == MEDIA_SOURCE_AUDIO ? media.sourceAudio : media.destAudio;
-        out.audio = audio.get();
-        out.stream = out.audio;
+    case MEDIA_DEST_AUDIO:
+        choice.audio = static_cast<CRTP_Audio_Media_Channel*>(&stream);
         break;
-    }
     case MEDIA_SOURCE_VIDEO:
-    case MEDIA_DEST_VIDEO: {
-        auto& video = mediaType == MEDIA_SOURCE_VIDEO ? media.sourceVideo : media.destVideo;
-        out.video = video.get();
-        out.stream = out.video;
+    case MEDIA_DEST_VIDEO:
+        choice.video = static_cast<CRTP_Video_Media_Channel*>(&stream);
         break;
-    }
     case MEDIA_SOURCE_DATA:
-    case MEDIA_DEST_DATA: {
-        auto& data = mediaType == MEDIA_SOURCE_DATA ? media.sourceData : media.destData;
-        out.data = data.get();
-        out.stream = out.data;
+    case MEDIA_DEST_DATA:
+        choice.data = static_cast<CRTP_Data_Media_Channel*>(&stream);
+        break;
+    default:
         break;
     }
+    choice.sourceSide = mediaType < MEDIA_DEST_AUDIO;
+    return choice;
+}
+
+CRTP_Media_Channel* StreamOf(CCallMediaChannels& media, int mediaType) {
+    switch (mediaType) {
+    case MEDIA_SOURCE_AUDIO:
+        return media.sourceAudio.get();
+    case MEDIA_DEST_AUDIO:
+        return media.destAudio.get();
+    case MEDIA_SOURCE_VIDEO:
+        return media.sourceVideo.get();
+    case MEDIA_DEST_VIDEO:
+        return media.destVideo.get();
+    case MEDIA_SOURCE_DATA:
+        return media.sourceData.get();
+    case MEDIA_DEST_DATA:
+        return media.destData.get();
     default:
-        return false;
+        return nullptr;
     }
-    out.sourceSide = mediaType < MEDIA_DEST_AUDIO;
-    return out.stream != nullptr;
+}
+
+bool ChooseStream(CCallMediaChannels& media, int mediaType, StreamChoice& out) {
+    CRTP_Media_Channel* stream = StreamOf(media, mediaType);
+    if (stream == nullptr)
+        return false;
+    out = ChoiceOf(*stream, mediaType);
+    return true;
 }
 
 int LookUpCodec(const CVoIPCall& call, const CMediaDescriptor& descriptor, uint8_t payloadType) {
@@ -313,8 +372,9 @@ void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header, const CP
     }
     for (CMetric* series :
          {&stream.packetInterval, &stream.jitter, &stream.packetSize, &stream.burstPacketLoss,
-          &stream.lostPacketPercent, &stream.bandwidth, &stream.duplicateDestination})
-        series->Reset();
+          &stream.lostPacketPercent, &stream.bandwidth, stream.GetDuplicateDestination()})
+        if (series != nullptr)
+            series->Reset();
 }
 
 // The call learns when each side's audio or video first arrived.
@@ -573,17 +633,32 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
         state.descriptor = call.FindRTPDescriptor(flow.GetDestAddress(), flow.GetDestPort());
         state.codec = {};
     }
-    CCallMediaChannels* media = CCallMediaChannels::Of(call);
-    if (!state.descriptor || media == nullptr) {
+    if (!state.descriptor) {
         LogTrafficError(TrafficLine::RtpRefused, time,
                         "RTP_Analyzer: returning FALSE - MediaDescriptor is NULL");
         return false;
     }
     mediaType = state.descriptor->GetMediaType();
-    if (!ChooseStream(*media, mediaType, choice)) {
-        LogTrafficError(TrafficLine::RtpRefused, time,
-                        "RTP_Analyzer: returning FALSE - Unknown Media Type (%d)", mediaType);
-        return false;
+    CallMemo& memo = state.memo;
+    const bool remembered = memo.Holds(flow) && memo.call == &call;
+    if (remembered && memo.mediaType == mediaType && memo.stream != nullptr) {
+        choice = ChoiceOf(*memo.stream, mediaType);
+    } else {
+        CCallMediaChannels* media = CCallMediaChannels::Of(call);
+        if (media == nullptr) {
+            LogTrafficError(TrafficLine::RtpRefused, time,
+                            "RTP_Analyzer: returning FALSE - MediaDescriptor is NULL");
+            return false;
+        }
+        if (!ChooseStream(*media, mediaType, choice)) {
+            LogTrafficError(TrafficLine::RtpRefused, time,
+                            "RTP_Analyzer: returning FALSE - Unknown Media Type (%d)", mediaType);
+            return false;
+        }
+        if (remembered) {
+            memo.mediaType = mediaType;
+            memo.stream = choice.stream;
+        }
     }
     choice.stream->FetchAhead();
     codec = CodecOf(call, *state.descriptor, header.payloadType, state.codec);
@@ -768,7 +843,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     bool ssrcChanged = false;
     bool newSsrc = false;
     if (state->hasSsrc && flow->GetLastRtpSsrc() == header.ssrc) {
-        call = CallOfUser(flow->GetFirstUser());
+        call = CallOfFlow(*flow, state->memo);
         if (!call && flow->totalDatagrams > kDeadAfterPackets && !state->rogue.rogue) {
             counters.deadPackets.fetch_add(1, std::memory_order_relaxed);
             return 0;

@@ -91,7 +91,7 @@ void CRTP_Duplicate_Channel_List::Detect(const std::shared_ptr<CRTP_Media_Channe
         channel->kind == MEDIA_KIND_AUDIO ? CMetric::COMPONENT_AUDIO : CMetric::COMPONENT_VIDEO;
     const int source =
         owner != nullptr && channel->mediaAddress == owner->GetSourceAddress() ? 1 : 2;
-    CMetric& series = channel->duplicateDestination;
+    CMetric& series = channel->MakeDuplicateDestination();
     series.Setup2(text, owner, channel->startTime, component, CMetric::METRIC_ONE_WAY, source);
     series.SetHighThresholds(g_AlarmThresholds.GetDuplicateAlertThreshold(),
                              g_AlarmThresholds.GetDuplicateAlarmThreshold());

@@ -54,11 +54,21 @@ void CRTP_Media_Channel::FetchAhead() const {
         __builtin_prefetch(series);
         __builtin_prefetch(reinterpret_cast<const char*>(series) + 64);
     }
+    // The addresses, counts and sequence state that every datagram compares and writes.
+    __builtin_prefetch(&sourceAddress);
+    __builtin_prefetch(&packets);
+    __builtin_prefetch(&totalBytes);
     __builtin_prefetch(&score);
     __builtin_prefetch(&earlyPackets);
     __builtin_prefetch(&voiceQuality);
     __builtin_prefetch(&lastPacketTime);
     voiceQuality.FetchAhead();
+}
+
+CMetric& CRTP_Media_Channel::MakeDuplicateDestination() {
+    if (!m_duplicateDestination)
+        m_duplicateDestination = std::make_unique<CMetric>();
+    return *m_duplicateDestination;
 }
 
 const CClock_Time& CRTP_Media_Channel::GetDuration() {

@@ -138,7 +138,10 @@ public:
     CMetric burstPacketLoss;
     CMetric lostPacketPercent;
     CMetric bandwidth;
-    CMetric duplicateDestination;
+    // The series of a destination that another source sends to as well, made when the duplicate
+    // list first reports the stream (IP thread): most streams never share one. Null until then.
+    CMetric* GetDuplicateDestination() const { return m_duplicateDestination.get(); }
+    CMetric& MakeDuplicateDestination();
     double score = 0;
     int64_t firstPacketTime = 0;
     int64_t currentPacketTime = 0;
@@ -170,6 +173,7 @@ public:
     CClock_Time duration;
 
 private:
+    std::unique_ptr<CMetric> m_duplicateDestination;
     std::atomic<bool> m_lostCounted{false};
     TimerQueue::TimerId m_rogueTimer = TimerQueue::kNoTimer;
 };
@@ -219,7 +223,7 @@ public:
     std::list<std::shared_ptr<CDTMFEvent>> dtmfEvents;
     CClock_Time lastDTMFTime;
     int64_t lastDTMFTimestamp = -1;
-    CMediaCaptureFile capture{CMediaCaptureFile::Kind::Audio};
+    CStreamCaptureFile capture{CMediaCaptureFile::Kind::Audio};
 };
 
 // A video stream: frame timing and its capture file with the payload headers stripped.
@@ -243,7 +247,7 @@ public:
     uint32_t lastFrameTimestamp = 0;
     uint32_t previousFrameTimestamp = 0;
     // The capture file keeps the bit-join state of the stripped payload headers.
-    CMediaCaptureFile capture{CMediaCaptureFile::Kind::Video};
+    CStreamCaptureFile capture{CMediaCaptureFile::Kind::Video};
 };
 
 // A data stream (T.120 and the like): its counts and capture file.

@@ -25,48 +25,67 @@ size_t Length(int length) {
     return length > 0 ? static_cast<size_t>(length) : 0;
 }
 
+// Opens the stream's file, made for the purpose.
+int Open(CRTP_Media_Channel& stream, CStreamCaptureFile& capture, const std::string& namePart,
+         const std::string& extension) {
+    CMediaCaptureFile& file = capture.Make();
+    const int opened = file.Open(namePart, extension, NameTime(stream));
+    stream.capturing = file.IsCapturing() ? 1 : 0;
+    return opened;
+}
+
+// A stream that never opened a file writes nothing, as an unopened file refuses.
+int WritePacketized(const CRTP_Media_Channel& stream, const CStreamCaptureFile& capture,
+                    const uint8_t* bytes, int length) {
+    CMediaCaptureFile* file = capture.Find();
+    if (file == nullptr)
+        return 0;
+    return file->WritePacketized(bytes, Length(length), SequenceDelta(stream), TimeDelta(stream));
+}
+
+void Close(CRTP_Media_Channel& stream, const CStreamCaptureFile& capture) {
+    stream.capturing = 0;
+    CMediaCaptureFile* file = capture.Find();
+    if (file != nullptr && file->IsOpen())
+        file->Close(stream.jitter.GetLast(), stream.packetInterval.GetMean());
+}
+
 } // namespace
 
 int CRTP_Audio_Media_Channel::OpenCaptureFile(const std::string& namePart,
                                               const std::string& extension) {
-    const int opened = capture.Open(namePart, extension, NameTime(*this));
-    capturing = capture.IsCapturing() ? 1 : 0;
-    return opened;
+    return Open(*this, capture, namePart, extension);
 }
 
 int CRTP_Audio_Media_Channel::WriteCapture(const uint8_t* bytes, int length) {
-    return capture.Write(bytes, Length(length));
+    CMediaCaptureFile* file = capture.Find();
+    return file != nullptr ? file->Write(bytes, Length(length)) : 0;
 }
 
 int CRTP_Audio_Media_Channel::WritePacketizedCapture(const uint8_t* bytes, int length) {
-    return capture.WritePacketized(bytes, Length(length), SequenceDelta(*this), TimeDelta(*this));
+    return WritePacketized(*this, capture, bytes, length);
 }
 
 void CRTP_Audio_Media_Channel::CloseCaptureFile() {
-    capturing = 0;
-    if (capture.IsOpen())
-        capture.Close(jitter.GetLast(), packetInterval.GetMean());
+    Close(*this, capture);
 }
 
 int CRTP_Video_Media_Channel::OpenCaptureFile(const std::string& namePart,
                                               const std::string& extension) {
-    const int opened = capture.Open(namePart, extension, NameTime(*this));
-    capturing = capture.IsCapturing() ? 1 : 0;
-    return opened;
+    return Open(*this, capture, namePart, extension);
 }
 
 int CRTP_Video_Media_Channel::WriteCapture(const uint8_t* bytes, int length, int payloadType) {
-    return capture.WriteVideo(bytes, Length(length), payloadType);
+    CMediaCaptureFile* file = capture.Find();
+    return file != nullptr ? file->WriteVideo(bytes, Length(length), payloadType) : 0;
 }
 
 int CRTP_Video_Media_Channel::WritePacketizedCapture(const uint8_t* bytes, int length) {
-    return capture.WritePacketized(bytes, Length(length), SequenceDelta(*this), TimeDelta(*this));
+    return WritePacketized(*this, capture, bytes, length);
 }
 
 void CRTP_Video_Media_Channel::CloseCaptureFile() {
-    capturing = 0;
-    if (capture.IsOpen())
-        capture.Close(jitter.GetLast(), packetInterval.GetMean());
+    Close(*this, capture);
 }
 
 int CRTP_Data_Media_Channel::WriteCapture(const uint8_t* bytes, int length) {

@@ -325,9 +325,10 @@ TEST_F(MediaCaptureFileTest, StreamsCaptureThroughTheirOwnOperations) {
     EXPECT_EQ(audio->WritePacketizedCapture(packet.data(), static_cast<int>(packet.size())), 1);
     audio->CloseCaptureFile();
     EXPECT_FALSE(audio->IsCapturing());
-    const std::string leaf = fs::path(audio->capture.GetFileName()).filename().string();
+    ASSERT_NE(audio->capture.Find(), nullptr);
+    const std::string leaf = fs::path(audio->capture.Find()->GetFileName()).filename().string();
     EXPECT_EQ(leaf.substr(0, 11 + 18), "Alice PCMU " + At(9000000).FormatCompact() + " ");
-    const Bytes out = ReadFile(audio->capture.GetFileName());
+    const Bytes out = ReadFile(audio->capture.Find()->GetFileName());
     ASSERT_EQ(out.size(), 1024u + 32 + 172 + 32 + 1024);
     EXPECT_EQ(LE(out, 1024 + 8, 4), 10u);
     EXPECT_EQ(LE(out, 1024 + 16, 8), 200000u);
@@ -338,3 +339,33 @@ TEST_F(MediaCaptureFileTest, StreamsCaptureThroughTheirOwnOperations) {
 }
 
 } // namespace
+
+// A stream that never opened a file has none: every writer refuses as an unopened file does,
+// and closing it (as a call's end does for each of its streams) makes none.
+TEST_F(MediaCaptureFileTest, StreamsThatNeverOpenedAFileRefuseAndCloseQuietly) {
+    for (const auto format : {MEDIA_CAPTURE_PAYLOAD, MEDIA_CAPTURE_PACKETIZED}) {
+        Configuration.SetCaptureMediaFormat(format);
+        const Bytes packet(172, 0x80);
+        const int length = static_cast<int>(packet.size());
+        auto audio = std::make_shared<CRTP_Audio_Media_Channel>();
+        auto video = std::make_shared<CRTP_Video_Media_Channel>();
+        const struct {
+            const char* name;
+            int written;
+        } writes[] = {
+            {"audio payload", audio->WriteCapture(packet.data(), length)},
+            {"audio packet", audio->WritePacketizedCapture(packet.data(), length)},
+            {"video payload", video->WriteCapture(packet.data(), length, 34)},
+            {"video packet", video->WritePacketizedCapture(packet.data(), length)},
+        };
+        for (const auto& write : writes)
+            EXPECT_EQ(write.written, 0) << write.name << " " << format;
+        audio->CloseCaptureFile();
+        video->CloseCaptureFile();
+        EXPECT_FALSE(audio->IsCapturing());
+        EXPECT_FALSE(video->IsCapturing());
+        EXPECT_EQ(audio->capture.Find(), nullptr);
+        EXPECT_EQ(video->capture.Find(), nullptr);
+        EXPECT_EQ(audio->capturing, 0);
+    }
+}

@@ -184,7 +184,8 @@ TEST_F(DuplicateList, SecondActiveSourceGetsOneSamplePerDetect) {
     second->packets = 101;
     list.Detect(second);
     EXPECT_EQ(list.Find("10.0.0.9", 7000), first);
-    CMetric& series = second->duplicateDestination;
+    ASSERT_NE(second->GetDuplicateDestination(), nullptr);
+    CMetric& series = *second->GetDuplicateDestination();
     ASSERT_EQ(series.GetCount(), 1);
     EXPECT_DOUBLE_EQ(series.GetLast(), 101);
     EXPECT_EQ(series.GetText(), "Duplicate RTP Destination Detected. 10.0.0.2:4000 And "
@@ -200,7 +201,7 @@ TEST_F(DuplicateList, SecondActiveSourceGetsOneSamplePerDetect) {
     EXPECT_DOUBLE_EQ(series.GetLast(), 1001);
     // The registered stream itself adds nothing.
     list.Detect(first);
-    EXPECT_EQ(first->duplicateDestination.GetCount(), 0);
+    EXPECT_EQ(first->GetDuplicateDestination(), nullptr);
 }
 
 TEST_F(DuplicateList, SilentOrStoppedFirstSourceIsNotReported) {
@@ -211,12 +212,12 @@ TEST_F(DuplicateList, SilentOrStoppedFirstSourceIsNotReported) {
     list.PreDetect(second.get());
     second->packets = 101;
     list.Detect(second); // the first sent nothing since the pre-detection
-    EXPECT_EQ(second->duplicateDestination.GetCount(), 0);
+    EXPECT_EQ(second->GetDuplicateDestination(), nullptr);
     EXPECT_EQ(list.Find("10.0.0.9", 7000), first);
     first->packets = 60;
     first->Set_Stop(1);
     list.Detect(second);
-    EXPECT_EQ(second->duplicateDestination.GetCount(), 0);
+    EXPECT_EQ(second->GetDuplicateDestination(), nullptr);
 }
 
 TEST_F(DuplicateList, RemoveDropsTheKeyWhoeverRegisteredIt) {
@@ -244,7 +245,7 @@ TEST_F(DuplicateList, EntryOfAFreedStreamIsNeverUsed) {
     next->duplicateSnapshot = 7;
     list.Detect(next);
     EXPECT_EQ(list.Find("10.0.0.9", 7000), next);
-    EXPECT_EQ(next->duplicateDestination.GetCount(), 0);
+    EXPECT_EQ(next->GetDuplicateDestination(), nullptr);
     // A stream that was set up leaves the list when it ends, while the check is enabled.
     next->pending = 0;
     next.reset();

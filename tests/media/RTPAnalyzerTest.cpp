@@ -97,6 +97,13 @@ protected:
     CRTP_Audio_Media_Channel& Audio() { return *CCallMediaChannels::Of(*call)->destAudio; }
 };
 
+// The call announces 10.0.0.2:4000 as G.711 of `mediaType`.
+void Announce(CSipCall& call, int mediaType) {
+    CPayloadMap payloads;
+    payloads.SetAt(0, 0);
+    call.AddRTPMediaKey("10.0.0.2", 4000, mediaType, payloads);
+}
+
 std::vector<uint16_t> Range(uint16_t first, int count) {
     std::vector<uint16_t> out;
     for (int i = 0; i < count; ++i)
@@ -277,6 +284,22 @@ TEST_F(RtpAnalyzerTest, JitterFollowsTheArrivalSpread) {
     EXPECT_GT(audio.jitter.GetLast(), 3.0);
     EXPECT_LT(audio.jitter.GetLast(), 4.0);
     EXPECT_DOUBLE_EQ(audio.packetInterval.GetMax(), 24.0);
+}
+
+// A restart clears every series of the stream, the duplicate-destination one only when the
+// duplicate list made it.
+TEST_F(RtpAnalyzerTest, ARestartClearsTheDuplicateSeriesOnlyWhereOneWasMade) {
+    SendG711(Range(1, 5));
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.GetDuplicateDestination(), nullptr);
+    ASSERT_EQ(Send(Rtp(0, 100, 0, 160, 0x01020304), 200000), 1);
+    EXPECT_EQ(audio.GetDuplicateDestination(), nullptr);
+    audio.MakeDuplicateDestination().AddSample(120, audio.lastPacketTime, 0);
+    ASSERT_EQ(audio.GetDuplicateDestination()->GetCount(), 1);
+    ASSERT_EQ(Send(Rtp(0, 200, 0, 160, 0x05060708), 400000), 1);
+    ASSERT_NE(audio.GetDuplicateDestination(), nullptr);
+    EXPECT_EQ(audio.GetDuplicateDestination()->GetCount(), 0);
+    EXPECT_EQ(audio.packets, 1u);
 }
 
 TEST_F(RtpAnalyzerTest, DynamicTypeThenAnotherRestartsAtTheThirdPacket) {
@@ -553,6 +576,76 @@ TEST_F(RtpAnalyzerTest, CallCountersAndRowsFollowThePackets) {
     EXPECT_EQ(Audio().packetSize.GetMean(), 172);
 }
 
+// A flow remembers its call and stream between datagrams; whatever changes the call or the
+// stream behind the flow must send the next datagrams where a fresh look-up would.
+TEST_F(RtpAnalyzerTest, AFlowTakenOverByAnotherCallOrStreamFeedsTheNewOne) {
+    // Returns the call that should take the later datagrams; a new SSRC or media type goes to
+    // `ssrc` and `mediaType`.
+    using Change = std::shared_ptr<CSipCall> (*)(std::shared_ptr<CSipCall> & first, CAPO & flow,
+                                                 uint32_t & ssrc, int& mediaType);
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"the call lets go of the flow and another call takes it",
+         [](std::shared_ptr<CSipCall>& first, CAPO& flow, uint32_t&, int&) {
+             auto second = std::make_shared<CSipCall>();
+             Announce(*second, MEDIA_DEST_AUDIO);
+             flow.RemoveUser(first.get());
+             flow.AddUser(second.get());
+             return second;
+         }},
+        {"the call is freed and a new one, made in its place, takes the flow",
+         [](std::shared_ptr<CSipCall>& first, CAPO& flow, uint32_t&, int&) {
+             first.reset();
+             auto second = std::make_shared<CSipCall>();
+             Announce(*second, MEDIA_DEST_AUDIO);
+             flow.AddUser(second.get());
+             return second;
+         }},
+        {"the call announces the address as its other side under a new SSRC",
+         [](std::shared_ptr<CSipCall>& first, CAPO&, uint32_t& ssrc, int& mediaType) {
+             first->RemoveRTPMediaKey("10.0.0.2", 4000);
+             Announce(*first, MEDIA_SOURCE_AUDIO);
+             ssrc = 0x01020304;
+             mediaType = MEDIA_SOURCE_AUDIO;
+             return first;
+         }},
+    };
+    for (const Case& c : cases) {
+        ResetRtpAnalysis();
+        RTPAddressList().ClearUnlocked();
+        auto first = std::make_shared<CSipCall>();
+        Announce(*first, MEDIA_DEST_AUDIO);
+        auto target = Flow("10.0.0.1", 5000, 4000);
+        for (uint16_t sequence = 0; sequence < 20; ++sequence)
+            ASSERT_EQ(Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * int64_t{sequence},
+                           target.get()),
+                      1)
+                << c.name;
+        uint32_t ssrc = kSsrc;
+        int mediaType = MEDIA_DEST_AUDIO;
+        std::shared_ptr<CSipCall> taker = c.change(first, *target, ssrc, mediaType);
+        for (uint16_t sequence = 20; sequence < 30; ++sequence)
+            EXPECT_EQ(Send(Rtp(0, sequence, 160u * sequence, 160, ssrc), 20000 * int64_t{sequence},
+                           target.get()),
+                      1)
+                << c.name;
+        CCallMediaChannels& media = *CCallMediaChannels::Of(*taker);
+        auto& fed = mediaType == MEDIA_DEST_AUDIO ? media.destAudio : media.sourceAudio;
+        ASSERT_NE(fed.Find(), nullptr) << c.name;
+        EXPECT_EQ(fed->packets, 10u) << c.name;
+        if (taker != first && first)
+            EXPECT_EQ(CCallMediaChannels::Of(*first)->destAudio->packets, 20u) << c.name;
+        if (taker == first)
+            EXPECT_EQ(media.destAudio->packets, 20u) << c.name;
+        target.reset();
+        taker.reset();
+        first.reset();
+    }
+}
+
 } // namespace
 
 TEST(RtpAnalyzerCaptureTest, AWatchedCallWritesItsMediaCaptureFileUntilItEnds) {
@@ -589,7 +682,7 @@ TEST(RtpAnalyzerCaptureTest, AWatchedCallWritesItsMediaCaptureFileUntilItEnds) {
         }
         CRTP_Audio_Media_Channel& audio = *CCallMediaChannels::Of(*call)->destAudio;
         ASSERT_TRUE(audio.IsCapturing());
-        const fs::path file = audio.capture.GetFileName();
+        const fs::path file = audio.capture.Find()->GetFileName();
         EXPECT_EQ(file.extension(), ".g711u");
         // The call's end completes the file.
         CCallMediaChannels::Of(*call)->StopStreams();
