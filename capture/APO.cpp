@@ -202,13 +202,17 @@ int CAPO::RemoveUser(CAPOUser* user) {
         return 0;
     user->ForgetFlow(this);
     std::lock_guard lock(m_userLock);
+    return EraseUserLocked(user) ? 1 : 0;
+}
+
+bool CAPO::EraseUserLocked(CAPOUser* user) {
     const auto found = std::find(m_users.begin(), m_users.end(), user);
     if (found == m_users.end())
-        return 0;
+        return false;
     m_users.erase(found);
     m_userChanges.fetch_add(1, std::memory_order_release);
     BumpCounter(InstanceCounter::ApoUsersRemoved);
-    return 1;
+    return true;
 }
 
 size_t CAPO::GetUserCount() const {
@@ -227,13 +231,7 @@ void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList
     user->ForgetFlow(flow.get());
     {
         std::lock_guard lock(flow->m_userLock);
-        const auto found = std::find(flow->m_users.begin(), flow->m_users.end(), user);
-        if (found == flow->m_users.end())
-            return;
-        flow->m_users.erase(found);
-        flow->m_userChanges.fetch_add(1, std::memory_order_release);
-        BumpCounter(InstanceCounter::ApoUsersRemoved);
-        if (!flow->m_users.empty())
+        if (!flow->EraseUserLocked(user) || !flow->m_users.empty())
             return;
         if (bool busy = true; flow->m_busy.compare_exchange_strong(busy, false)) {
             // The IP thread is inside a layer with this flow: it removes the flow when the layer

@@ -287,6 +287,9 @@ private:
     std::atomic<uint32_t> m_userChanges{0}; // written under m_userLock
     int64_t m_creationTime;
     std::atomic<int64_t> m_lastActivity{0};
+    // Takes `user` out of the users, counting the change; false when it was not one. Every
+    // removal goes through here, so that the count an analyzer checks never misses one.
+    bool EraseUserLocked(CAPOUser* user);
     // Rows that later datagrams age out.
     void TrimLateRows();
     // Appends a row of datagram number `datagram` (counted in totalDatagrams).

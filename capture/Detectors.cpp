@@ -2,6 +2,7 @@
 
 #include "capture/APO.h"
 #include "core/Configuration.h"
+#include "core/TextHelpers.h"
 #include "platform/ByteReader.h"
 
 #include <algorithm>
@@ -76,18 +77,6 @@ bool IsQ931MessageType(int type) {
     return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
-// ASCII case folding: the names compared are ASCII, and the C library's tolower is a call per
-// character on a path every SIP datagram takes.
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool IEquals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return AsciiLower(x) == AsciiLower(y);
-           });
-}
-
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
         text.remove_prefix(1);
@@ -106,7 +95,7 @@ size_t ContentLength(std::string_view headers) {
         if (colon == std::string_view::npos)
             continue;
         const std::string_view name = Trim(line.substr(0, colon));
-        if (!IEquals(name, "Content-Length") && !IEquals(name, "l"))
+        if (!EqualsNoCase(name, "Content-Length") && !EqualsNoCase(name, "l"))
             continue;
         size_t value = 0;
         for (char c : Trim(line.substr(colon + 1))) {

@@ -13,6 +13,22 @@
 // ---- Character and text tests ----------------------------------------------------------------
 
 bool IsHexDigit(char c);
+// 'A'-'Z' folded to 'a'-'z', every other byte as it is. Names in protocols and option files are
+// ASCII, and the C library's tolower is a call per character on paths every message takes.
+constexpr char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+// Equal but for the case of ASCII letters. Names are mostly written as they are spelled where
+// they are compared, so the bytes are compared before they are folded.
+inline bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && AsciiLower(a[i]) != AsciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
 // Not empty, and every character a digit.
 bool IsAllDigits(const char* text);
 bool IsAllDigits(std::string_view text);

@@ -95,14 +95,10 @@ constexpr std::array<SipHeaderEntry, 57> kHeaders = {{
 // hash), so a message's lines cost a hash each instead of a walk through the table above.
 constexpr std::size_t kSlotCount = 512;
 
-constexpr char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 constexpr std::uint32_t NameHash(std::string_view name, std::uint32_t seed) {
     std::uint32_t hash = seed;
     for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(LowerAscii(c))) * 16777619u;
+        hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 16777619u;
     return hash ^ (hash >> 15);
 }
 

@@ -29,7 +29,7 @@ std::size_t FindLineBreak(std::string_view text) {
 std::string ToLower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower)
-        c = ToLower(c);
+        c = AsciiLower(c);
     return lower;
 }
 

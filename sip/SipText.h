@@ -42,21 +42,8 @@ inline std::string_view Trim(std::string_view text) {
 // with a call of its own, this searches the text for each of the two at full width.
 std::size_t FindLineBreak(std::string_view text);
 
-constexpr char ToLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 std::string ToLower(std::string_view text);
-
-inline bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    // Names are mostly written as the table spells them, so the bytes are compared first.
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && ToLower(a[i]) != ToLower(b[i]))
-            return false;
-    }
-    return true;
-}
+using ::EqualsNoCase;
 
 // The shared validators, under the names the line classes use.
 using ::IsAllDigits;

@@ -172,8 +172,9 @@ TEST(DatagramRowsOrderTest, RowsTakenAsTheyAreBuiltAreThoseTheListWouldHold) {
         // Every third datagram's rows wait for the next one's; every seventh is read first.
         if (datagram % 3 == 0)
             continue;
-        if (datagram % 7 == 0)
+        if (datagram % 7 == 0) {
             ASSERT_FALSE(taken.GetPacketRows().IsEmpty());
+        }
         taken.TakeRows([&](CPacketRow&& row) { fromTaken.push_back(std::move(row)); });
         CPacketRows& rows = listed.GetPacketRows();
         while (std::optional<CPacketRow> row = rows.RemoveHead())

@@ -636,10 +636,12 @@ TEST_F(RtpAnalyzerTest, AFlowTakenOverByAnotherCallOrStreamFeedsTheNewOne) {
         auto& fed = mediaType == MEDIA_DEST_AUDIO ? media.destAudio : media.sourceAudio;
         ASSERT_NE(fed.Find(), nullptr) << c.name;
         EXPECT_EQ(fed->packets, 10u) << c.name;
-        if (taker != first && first)
+        if (taker != first && first) {
             EXPECT_EQ(CCallMediaChannels::Of(*first)->destAudio->packets, 20u) << c.name;
-        if (taker == first)
+        }
+        if (taker == first) {
             EXPECT_EQ(media.destAudio->packets, 20u) << c.name;
+        }
         target.reset();
         taker.reset();
         first.reset();
