@@ -7,8 +7,11 @@
 #include "media/AlertAlarm.h"
 #include "platform/MessageBus.h"
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -93,9 +96,8 @@ void CMetric::ResetLocked() {
     m_highCheck = false;
     m_lowCheck = false;
     SetKindLocked(-1, -1, -1);
-    m_text.clear();
+    m_text.Clear();
     m_parties.reset();
-    m_owner = nullptr;
 }
 
 std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(Parties parties) {
@@ -106,6 +108,62 @@ std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(Parties parties) {
     auto made = std::make_shared<const Parties>(std::move(parties));
     last = made;
     return made;
+}
+
+struct CMetric::SharedText::Block {
+    explicit Block(const std::string& value) : text(value) {}
+    std::atomic<int64_t> holders{1};
+    const std::string text;
+};
+
+// The blocks a thread made or took lately, in a few places chosen by the text's hash: a
+// stream's series take their texts in turn, so a single place would hold only the last one.
+// Each place holds its block, so that the next stream's series find it.
+class CMetric::SharedText::Recent {
+public:
+    Recent() = default;
+    Recent(const Recent&) = delete;
+    Recent& operator=(const Recent&) = delete;
+    ~Recent() {
+        for (Block* block : m_places)
+            Release(block);
+    }
+
+    Block* Take(const std::string& text) {
+        Block*& place = m_places[std::hash<std::string>{}(text) % m_places.size()];
+        if (place == nullptr || place->text != text) {
+            Release(place);
+            place = new Block(text);
+        }
+        place->holders.fetch_add(1, std::memory_order_relaxed);
+        return place;
+    }
+
+private:
+    std::array<Block*, 16> m_places{};
+};
+
+const std::string& CMetric::SharedText::Get() const {
+    static const std::string kEmpty;
+    return m_block != nullptr ? m_block->text : kEmpty;
+}
+
+void CMetric::SharedText::Set(const std::string& text) {
+    thread_local Recent recent;
+    Block* taken = text.empty() ? nullptr : recent.Take(text);
+    Release();
+    m_block = taken;
+}
+
+void CMetric::SharedText::Clear() {
+    Release();
+    m_block = nullptr;
+}
+
+void CMetric::SharedText::Release(Block* block) {
+    // The last holder frees it; the acquire orders its reads of the text before the free.
+    if (block != nullptr && block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete block;
 }
 
 const CMetric::Parties& CMetric::PartiesLocked() const {
@@ -135,6 +193,7 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
                     const std::string& destAddress, int destPort, const std::string& partyText,
                     const CClock_Time& /*startTime*/, int component, int metricKind, int source) {
     Parties parties;
+    parties.owner = owner;
     parties.sourceAddress = sourceAddress;
     parties.sourcePort = sourcePort;
     parties.destAddress = destAddress;
@@ -147,9 +206,8 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
         parties.partyText = "Rogue";
     }
     std::lock_guard lock(m_mutex);
-    m_text = text;
+    m_text.Set(text);
     m_warmUp = warmUp;
-    m_owner = owner;
     m_parties = ShareParties(std::move(parties));
     SetKindLocked(component, metricKind, source);
 }
@@ -163,12 +221,12 @@ void CMetric::SetKindLocked(int component, int metricKind, int source) {
 void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
                      int component, int metricKind, int source) {
     Parties parties;
+    parties.owner = owner;
     parties.callId = IsSignalledCall(owner) ? OwnerCallId(owner) : std::string("Unknown");
     parties.partyText = owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
     std::lock_guard lock(m_mutex);
-    m_text = text;
+    m_text.Set(text);
     m_warmUp = 0;
-    m_owner = owner;
     m_parties = ShareParties(std::move(parties));
     SetKindLocked(component, metricKind, source);
 }
@@ -176,20 +234,17 @@ void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Tim
 void CMetric::SetupLike(const CMetric& model, const std::string& text, int component,
                         int metricKind) {
     int32_t warmUp = 0;
-    CVoIPCall* owner = nullptr;
     std::shared_ptr<const Parties> parties;
     int source = -1;
     {
         std::lock_guard lock(model.m_mutex);
         warmUp = model.m_warmUp;
-        owner = model.m_owner;
         parties = model.m_parties;
         source = model.m_source;
     }
     std::lock_guard lock(m_mutex);
-    m_text = text;
+    m_text.Set(text);
     m_warmUp = warmUp;
-    m_owner = owner;
     m_parties = std::move(parties);
     SetKindLocked(component, metricKind, source);
 }
@@ -319,15 +374,15 @@ CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
 void CMetric::Raise(MachineIndex index, EventList& raised) {
     const bool alarm = index == HIGH_ALARM || index == LOW_ALARM;
     const bool high = index == HIGH_ALARM || index == HIGH_ALERT;
-    if (m_owner == nullptr &&
+    const Parties& parties = PartiesLocked();
+    if (parties.owner == nullptr &&
         !(alarm ? g_AlarmThresholds.GetRogueAlarms() : g_AlarmThresholds.GetRogueAlerts()))
         return;
 
     const Machine& machine = m_checks->machines[index];
-    const Parties& parties = PartiesLocked();
     auto event =
         std::make_shared<CAlertAlarm>(alarm ? CAlertAlarm::KIND_ALARM : CAlertAlarm::KIND_ALERT);
-    event->SetText(m_text + kRaiseSuffix[index]);
+    event->SetText(m_text.Get() + kRaiseSuffix[index]);
     event->SetTime(machine.start);
     event->SetDuration(machine.duration);
     event->SetSourceAddress(parties.sourceAddress);
@@ -336,7 +391,7 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
     event->SetDestPort(parties.destPort);
     event->SetThreshold(m_checks->thresholds[index]);
     event->SetValue(high ? m_maximum : m_minimum);
-    FillFromOwner(m_owner, *event);
+    FillFromOwner(parties.owner, *event);
     if (index == HIGH_ALARM) {
         event->SetCallID(parties.callId);
         event->SetSourceName(parties.partyText);
@@ -462,7 +517,7 @@ void CMetric::SetText(const std::string& partyText) {
 
 void CMetric::SetDescription(const std::string& text) {
     std::lock_guard lock(m_mutex);
-    m_text = text;
+    m_text.Set(text);
 }
 
 void CMetric::SetCallID(const std::string& callId) {
@@ -482,7 +537,7 @@ void CMetric::SetDestAddress(const std::string& address) {
 
 std::string CMetric::GetText() const {
     std::lock_guard lock(m_mutex);
-    return m_text;
+    return m_text.Get();
 }
 
 std::string CMetric::GetCallID() const {

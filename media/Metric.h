@@ -24,7 +24,8 @@ class CVoIPCall;
 // some fifty series); events are posted outside it.
 //
 // The owner call is not owned: a series lives inside its owner (a call or one of its media
-// streams) and never outlives it. Rogue streams and process-wide series have none.
+// streams) and never outlives it. Rogue streams and process-wide series have none. The owner
+// and the texts are kept in blocks that the series of a stream share.
 class CMetric
     : private InstanceCounted<InstanceCounter::MetricsCreated, InstanceCounter::MetricsDeleted> {
 public:
@@ -143,6 +144,7 @@ private:
     // addresses, so series set up one after another share one block; a series that changes one
     // of them gets a block of its own.
     struct Parties {
+        CVoIPCall* owner = nullptr;
         std::string callId;
         std::string partyText;
         std::string sourceAddress;
@@ -161,6 +163,30 @@ private:
     // The block for `parties`: the one the last series set up on this thread uses when it
     // names the same, else a new one.
     static std::shared_ptr<const Parties> ShareParties(Parties parties);
+    // A series' text, shared by the series that hold the same one (every stream's series carry
+    // the same few): one pointer in the series where a string would take four. The text of a
+    // block never changes; the series that hold it count it.
+    class SharedText {
+    public:
+        SharedText() = default;
+        SharedText(const SharedText&) = delete;
+        SharedText& operator=(const SharedText&) = delete;
+        ~SharedText() { Release(); }
+
+        const std::string& Get() const;
+        // Holds a block of `text`: one that a series on this thread took lately when it has the
+        // same text, else a new one; none for an empty text.
+        void Set(const std::string& text);
+        void Clear();
+
+    private:
+        struct Block;
+        class Recent;
+        static void Release(Block* block);
+        void Release() { Release(m_block); }
+
+        Block* m_block = nullptr;
+    };
     const Parties& PartiesLocked() const;
     template <class Change>
     void ChangeParties(Change change);
@@ -196,10 +222,9 @@ private:
     // Samples from the first non-zero one on: the divisor of the mean.
     int64_t m_held = 0;
     CClock_Time m_lastSampleTime;
-    CVoIPCall* m_owner = nullptr;
     std::unique_ptr<Checks> m_checks;         // null until a threshold is set
-    std::shared_ptr<const Parties> m_parties; // null: every text empty, both ports 0
-    std::string m_text;
+    std::shared_ptr<const Parties> m_parties; // null: no owner, every text empty, both ports 0
+    SharedText m_text;
     // Events are rare: most series never raise one.
     std::unique_ptr<EventList> m_events; // null until the first event
 };

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -509,6 +510,67 @@ TEST_F(MetricTest, SeriesOfAStreamKeepTheirNamesApart) {
     EXPECT_EQ(alarms[0]->GetSourceAddress(), "198.51.100.1");
     EXPECT_EQ(alarms[0]->GetDestAddress(), "192.0.2.20");
     EXPECT_EQ(alarms[0]->GetSourceName(), "Alice");
+}
+
+// Series share the blocks of equal texts, made on any thread; each keeps reading its own text
+// whatever the others do, when more texts pass than a thread remembers, when the thread that
+// made a block has ended, and after Reset or a new description.
+TEST_F(MetricTest, SharedTextsStayEachSeriesOwn) {
+    enum class Step { Setup, Describe, Reset };
+    const struct {
+        const char* name;
+        std::vector<std::pair<Step, std::string>> steps; // applied to series i % 3
+    } cases[] = {
+        {"same text",
+         {{Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"}}},
+        {"renamed",
+         {{Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Describe, "Audio Bandwidth"}}},
+        {"emptied",
+         {{Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Setup, ""},
+          {Step::Describe, ""}}},
+        {"reset",
+         {{Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Reset, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMetric series[3];
+        std::string expected[3];
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const auto& [step, text] = c.steps[i];
+            CMetric& metric = series[i % 3];
+            if (step == Step::Setup)
+                metric.Setup(text, 0, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
+            else if (step == Step::Describe)
+                metric.SetDescription(text);
+            else
+                metric.Reset();
+            expected[i % 3] = text;
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(series[i].GetText(), expected[i]) << i;
+    }
+
+    // Far more texts than a thread keeps at hand, on threads that end before the texts are read.
+    constexpr int kSeries = 100;
+    std::vector<CMetric> many(kSeries);
+    for (int half = 0; half < 2; ++half) {
+        std::thread([&] {
+            for (int i = half; i < kSeries; i += 2)
+                many[i].SetDescription("Series " + std::to_string(i % 40));
+        }).join();
+    }
+    for (int i = 0; i < kSeries; ++i)
+        EXPECT_EQ(many[i].GetText(), "Series " + std::to_string(i % 40)) << i;
 }
 
 // A series without thresholds reports them as 0 and checks nothing; Reset forgets set ones.
