@@ -292,6 +292,7 @@ private:
     int m_isRegistration = 0;
     int m_registered = 0;
     int m_traceRequested = 0;
+    int m_terminator = TERMINATOR_UNKNOWN;
     int64_t m_answerTime = 0;
     int64_t m_disconnectTime = 0;
     int64_t m_duration = 0;
@@ -323,14 +324,13 @@ private:
 
     std::string m_registrar;
     int64_t m_registrationTime = 0;
-    int m_registrationTTL = 0;
     std::shared_ptr<CEndpoint> m_sourceEndpoint;
     std::shared_ptr<CEndpoint> m_destEndpoint;
     std::string m_traceFileName;
-    int m_terminator = TERMINATOR_UNKNOWN;
     double m_overallScore = 0;
     double m_signallingScore = 0;
     double m_mediaScore = 0;
+    int m_registrationTTL = 0;
     int m_protocol = PROTOCOL_NONE;
     std::atomic<int> m_ending{0};
     std::atomic<int> m_rolledUp{0};
