@@ -90,6 +90,11 @@ public:
     // other form (such as "sips:") stays whole.
     static std::string EndpointKey(const std::string& uri);
 
+private:
+    // First, in the four bytes after the call's own members.
+    int m_cseq = 0;
+
+public:
     uint64_t tcpMessages = 0;
     uint64_t udpMessages = 0;
     uint64_t tcpBytes = 0;
@@ -123,7 +128,6 @@ private:
     int m_lastMethod = kNoMethod;
     int m_lastCode = 0;
     int m_registrationPending = 0;
-    int m_cseq = 0;
     int m_sourceSignalingPort = 0;
     int m_destSignalingPort = 0;
 };

@@ -231,6 +231,11 @@ public:
     int countedAsAudio = 0;
     int countedAsVideo = 0;
 
+private:
+    // Beside the counted flags, in what would be padding.
+    int m_registrationTTL = 0;
+
+public:
     std::string sourceMAC;
     std::string sourceDescription;
     std::string destMAC;
@@ -330,9 +335,9 @@ private:
     double m_overallScore = 0;
     double m_signallingScore = 0;
     double m_mediaScore = 0;
-    int m_registrationTTL = 0;
+    std::unique_ptr<CCallMedia> m_media;
+    // Last, so that a protocol class's first member takes the four bytes after them.
     int m_protocol = PROTOCOL_NONE;
     std::atomic<int> m_ending{0};
     std::atomic<int> m_rolledUp{0};
-    std::unique_ptr<CCallMedia> m_media;
 };

@@ -98,10 +98,6 @@ public:
     // 1 until the analyzer has set the stream up; 1 again when it restarts it.
     int32_t pending = 1;
     int32_t rogue = 0;
-    int32_t capturing = 0;
-    int32_t payloadTypeChangeReported = 0;
-    // Set for good when the input queue was seen paused: no more measurements.
-    int32_t paused = 0;
     uint64_t packets = 0;
 
 private:
@@ -110,9 +106,13 @@ private:
     std::atomic<int> m_stopped{0};
 
 public:
+    uint8_t capturing = 0;
+    uint8_t payloadTypeChangeReported = 0;
+    // Set for good when the input queue was seen paused: no more measurements.
+    uint8_t paused = 0;
     // A rogue stream: set while a rogue list holds it (guarded by that list's lock), and the
     // capture time (microseconds) of its next inactivity check when it has no timer.
-    mutable int32_t rogueListed = 0;
+    mutable uint8_t rogueListed = 0;
     int64_t rogueCheckDue = 0;
     uint64_t inactivitySnapshot = 0;
     // The packet count of the stream registered for the same destination, taken by the
