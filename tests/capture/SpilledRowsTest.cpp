@@ -67,9 +67,12 @@ void ExpectRows(CPacketRows& rows, const std::vector<CPacketRow>& expected) {
     EXPECT_EQ(i, expected.size());
 }
 
+constexpr int32_t kMessageType = 1;
+
 // Appends `datagrams` datagrams as a call's list gets them: the three rows of each on one
-// captured buffer (one record), and after every fifth a message row of its own with a long
-// text, no addresses and no bytes (a record of its own). Each row as the list gives it back at
+// captured buffer (one record), and after every third a message row of its own with a long
+// text, no addresses and no bytes (a record of its own: every fourth record, the last of each
+// block among them). Each row as the list gives it back at
 // once, from memory, goes to `expected`.
 void AddDatagrams(CPacketRows& rows, std::vector<CPacketRow>& expected, int datagrams) {
     static const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");
@@ -103,9 +106,10 @@ void AddDatagrams(CPacketRows& rows, std::vector<CPacketRow>& expected, int data
         datagramRow(0, 2001, 0, "IP Data");
         datagramRow(1, 4001, 34, "UDP");
         datagramRow(2, 9000, 42, "RTP Audio");
-        if (i % 5 == 4)
-            add(number + 3, 1, RowBytes(), "INVITE sip:alice@example.com;transport=udp SIP/2.0",
-                RowAddressesRef(), 0, time, 2);
+        if (i % 3 == 2)
+            add(number + 3, kMessageType, RowBytes(),
+                "INVITE sip:alice@example.com;transport=udp SIP/2.0", RowAddressesRef(), 0, time,
+                2);
     }
 }
 
@@ -123,7 +127,7 @@ protected:
     }
 };
 
-// 150 records: four whole blocks before the last lie in the spool. A walk that had read
+// 166 records: five whole blocks before the last lie in the spool. A walk that had read
 // `walked` rows goes on at the same next row after each change, and rows added after it read
 // back as well.
 TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
@@ -134,19 +138,19 @@ TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
         bool fromHead; // taken by RemoveHead (from the first row) rather than cut
         size_t walked;
     };
-    // 125 datagrams of three rows and 25 message rows: 400 rows in 150 records, of which the
-    // first 128 (342 rows) are spilled.
+    // 125 datagrams of three rows and 41 message rows: 416 rows in 166 records, of which the
+    // first 160 (400 rows) are spilled.
     const std::vector<Case> cases = {
         {"read back", 0, 0, false, 1},
         {"cut inside a spilled block", 10, 7, false, 100},
         {"cut across spilled blocks", 50, 200, false, 120},
-        {"cut from a spilled block to the end", 60, 400, false, 300},
-        {"cut of the last block's rows", 342, 58, false, 30},
-        {"cut ending at the last block", 200, 142, false, 399},
-        {"everything cut", 0, 400, false, 5},
+        {"cut from a spilled block to the end", 60, 416, false, 300},
+        {"cut of the last block's rows", 400, 16, false, 30},
+        {"cut ending at the last block", 200, 200, false, 415},
+        {"everything cut", 0, 416, false, 5},
         {"head taken into a spilled block", 0, 130, true, 200},
         {"head taken across spilled blocks", 0, 345, true, 10},
-        {"everything taken from the head", 0, 400, true, 400},
+        {"everything taken from the head", 0, 416, true, 416},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -154,9 +158,9 @@ TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
         {
             CPacketRows rows;
             AddDatagrams(rows, expected, 125);
-            ASSERT_EQ(rows.GetCount(), 400u);
-            ASSERT_EQ(rows.GetRecordCount(), 150u);
-            EXPECT_EQ(rows.GetSpilledRecordCount(), 128u);
+            ASSERT_EQ(rows.GetCount(), 416u);
+            ASSERT_EQ(rows.GetRecordCount(), 166u);
+            EXPECT_EQ(rows.GetSpilledRecordCount(), 160u);
 
             std::optional<CPacketRow> row = rows.First();
             for (size_t i = 1; i < test.walked; ++i)
@@ -197,12 +201,31 @@ TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
     }
 }
 
+// A list held at a bound as a connection holds its rows (its first and its last ones, the row
+// after the first ones cut for each new one): the blocks behind the cut come back for it and go
+// to the spool again as they fill, while those of the first rows stay there.
+TEST_F(SpilledRowsTest, ListHeldAtABoundCutsBehindItsFirstRows) {
+    constexpr size_t kFirst = 100;
+    constexpr size_t kLast = 150;
+    CPacketRows rows;
+    std::vector<CPacketRow> expected;
+    for (int datagram = 0; datagram < 200; ++datagram) {
+        AddDatagrams(rows, expected, 1);
+        while (rows.GetCount() > kFirst + kLast) {
+            rows.RemoveRange(kFirst, 1);
+            expected.erase(expected.begin() + kFirst);
+        }
+    }
+    EXPECT_GE(rows.GetSpilledRecordCount(), 32u);
+    ExpectRows(rows, expected);
+}
+
 // The spool refuses writes after some blocks went to it: those read back from the file and
 // from its tail, the later blocks stay in memory, and no row is lost.
 TEST_F(SpilledRowsTest, SpoolThatFailsMidwayKeepsTheLaterBlocksInMemory) {
     CPacketRows rows;
     std::vector<CPacketRow> expected;
-    AddDatagrams(rows, expected, 60); // 72 records: two blocks spilled
+    AddDatagrams(rows, expected, 60); // 80 records: two blocks spilled
     ASSERT_EQ(rows.GetSpilledRecordCount(), 64u);
     // The file now refuses writes, and still gives back what it holds.
     const std::string path = "/proc/self/fd/" + std::to_string(Spool().FileDescriptor());
@@ -211,7 +234,7 @@ TEST_F(SpilledRowsTest, SpoolThatFailsMidwayKeepsTheLaterBlocksInMemory) {
     ASSERT_GE(dup2(readOnly, Spool().FileDescriptor()), 0);
     close(readOnly);
 
-    AddDatagrams(rows, expected, 250); // some 300 records more
+    AddDatagrams(rows, expected, 250); // some 330 records more
     EXPECT_TRUE(Spool().HasFailed());
     EXPECT_GE(rows.GetSpilledRecordCount(), 64u);
     EXPECT_LT(rows.GetSpilledRecordCount(), 256u) << "blocks after the failure stay in memory";
@@ -227,9 +250,9 @@ TEST_F(SpilledRowsTest, SpoolThatFailsMidwayKeepsTheLaterBlocksInMemory) {
 TEST_F(SpilledRowsTest, BlockTheFileCannotGiveBackStillCountsItsRows) {
     CPacketRows rows;
     std::vector<CPacketRow> expected;
-    AddDatagrams(rows, expected, 110); // 132 records: four blocks spilled
+    AddDatagrams(rows, expected, 110); // 146 records: four blocks spilled
     ASSERT_EQ(rows.GetSpilledRecordCount(), 128u);
-    const size_t spilledRows = 342;
+    const size_t spilledRows = 320;
     // What the records hold; the bytes' file is gone too.
     const auto expectFields = [](const CPacketRow& row, const CPacketRow& given) {
         EXPECT_EQ(row.sequenceNumber, given.sequenceNumber);
