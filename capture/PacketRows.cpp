@@ -617,7 +617,7 @@ CPacketRows::Record* CPacketRows::AppendSlot() {
 void CPacketRows::SpillFilled() {
     // A block with records taken from its head stays: only whole blocks are spilled.
     const uint32_t block = m_end / kBlockRecords - 1;
-    if (m_head > block * kBlockRecords || m_blocks[block].IsSpilled())
+    if (m_end < m_spillFrom || m_head > block * kBlockRecords || m_blocks[block].IsSpilled())
         return;
     RowSpool* spool = ActiveRowSpool();
     if (spool == nullptr)
@@ -671,7 +671,7 @@ std::optional<CPacketRow> CPacketRows::RemoveHead() {
 void CPacketRows::AfterHeadTaken() {
     if (IsEmpty()) {
         // The next rows start again at the first block; more than one block is not kept.
-        m_head = m_end = 0;
+        m_head = m_end = m_spillFrom = 0;
         while (m_blockCount > 1)
             FreeBlock(m_blocks[--m_blockCount].Records(), kBlockRecords);
         return;
@@ -685,6 +685,7 @@ void CPacketRows::AfterHeadTaken() {
     --m_blockCount;
     m_head -= kBlockRecords;
     m_end -= kBlockRecords;
+    m_spillFrom -= std::min(m_spillFrom, kBlockRecords);
     if (m_end < m_blockCount * kBlockRecords)
         FreeBlock(taken.Records(), kBlockRecords);
     else
@@ -718,9 +719,13 @@ void CPacketRows::Erase(size_t first, size_t count) {
     // The record of the first row keeps the rows before it, the record of the last one those
     // after it; the records between them go, and the records after them move up.
     const Place at = Find(first);
-    // The records from the cut on change or move: their blocks are brought back first.
-    for (uint32_t block = at.record / kBlockRecords; block < m_blockCount; ++block)
+    // The records from the cut on change or move: their blocks are brought back first, and stay
+    // until the list has grown by a block past its new end.
+    bool broughtBack = false;
+    for (uint32_t block = at.record / kBlockRecords; block < m_blockCount; ++block) {
+        broughtBack = broughtBack || m_blocks[block].IsSpilled();
         BringBack(block);
+    }
     uint32_t place = at.record;
     uint32_t row = at.row;
     const uint32_t holeStart = row > 0 ? place + 1 : place;
@@ -737,17 +742,21 @@ void CPacketRows::Erase(size_t first, size_t count) {
         }
         ++place;
     }
-    if (holeEnd == holeStart)
-        return;
-    uint32_t to = holeStart;
-    for (uint32_t from = holeEnd; from < m_end; ++to, ++from) {
-        new (&Slot(to)) Record(std::move(Slot(from)));
-        Slot(from).~Record();
+    if (holeEnd != holeStart) {
+        uint32_t to = holeStart;
+        for (uint32_t from = holeEnd; from < m_end; ++to, ++from) {
+            new (&Slot(to)) Record(std::move(Slot(from)));
+            Slot(from).~Record();
+        }
+        m_end = to;
+        // The last record, which the next row may join, is kept in memory.
+        if (m_end > m_head && m_blocks[(m_end - 1) / kBlockRecords].IsSpilled()) {
+            BringBack((m_end - 1) / kBlockRecords);
+            broughtBack = true;
+        }
     }
-    m_end = to;
-    // The last record, which the next row may join, is kept in memory.
-    if (m_end > m_head)
-        BringBack((m_end - 1) / kBlockRecords);
+    if (broughtBack)
+        m_spillFrom = m_end + kBlockRecords;
 }
 
 void CPacketRows::RemoveAll() {
@@ -757,7 +766,7 @@ void CPacketRows::RemoveAll() {
     }
     BumpCounter(InstanceCounter::PacketRowDeleted, m_rowCount);
     FreeBlocks();
-    m_head = m_end = m_rowCount = m_position = 0;
+    m_head = m_end = m_rowCount = m_position = m_spillFrom = 0;
     m_walkKnown = false;
 }
 

@@ -364,6 +364,10 @@ private:
     uint32_t m_rowCount = 0;
     // The low bits of the last record's capture time: rows of another time start a record.
     uint32_t m_lastTime = 0;
+    // No block is spilled before the records reach this place: a cut brought blocks back, and a
+    // list cut as it grows (a flow's late rows, a connection at its bound) would otherwise send
+    // them to the spool and back at every datagram.
+    uint32_t m_spillFrom = 0;
     // The walk's next row, counted from the head, and where it is while m_walkKnown: its
     // record's row number may be the record's count, which names the next record's first.
     uint32_t m_position = 0;

@@ -202,22 +202,37 @@ TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
 }
 
 // A list held at a bound as a connection holds its rows (its first and its last ones, the row
-// after the first ones cut for each new one): the blocks behind the cut come back for it and go
-// to the spool again as they fill, while those of the first rows stay there.
+// after the first ones cut for each new one): the blocks behind the cut come back for it and
+// stay, rather than going to the spool and back with every datagram, while those of the first
+// rows stay in the spool.
 TEST_F(SpilledRowsTest, ListHeldAtABoundCutsBehindItsFirstRows) {
     constexpr size_t kFirst = 100;
-    constexpr size_t kLast = 150;
-    CPacketRows rows;
-    std::vector<CPacketRow> expected;
-    for (int datagram = 0; datagram < 200; ++datagram) {
-        AddDatagrams(rows, expected, 1);
-        while (rows.GetCount() > kFirst + kLast) {
-            rows.RemoveRange(kFirst, 1);
-            expected.erase(expected.begin() + kFirst);
-        }
+    // Bounds of some 95 to 130 records, so that the list's end moves to and fro across the
+    // start of a block at some of them.
+    for (size_t last = 140; last < 240; last += 3) {
+        SCOPED_TRACE(last);
+        CPacketRows rows;
+        std::vector<CPacketRow> expected;
+        const auto addHeld = [&](int datagrams) {
+            for (int i = 0; i < datagrams; ++i) {
+                AddDatagrams(rows, expected, 1);
+                while (rows.GetCount() > kFirst + last) {
+                    rows.RemoveRange(kFirst, 1);
+                    expected.erase(expected.begin() + kFirst);
+                }
+            }
+        };
+        addHeld(150);
+        const size_t spilled = rows.GetSpilledRecordCount();
+        EXPECT_GE(spilled, 32u);
+        ExpectRows(rows, expected);
+        // Held at the bound, the list sends the spool its rows' bytes and nothing more.
+        const uint64_t appended = Spool().AppendedBytes();
+        addHeld(100);
+        EXPECT_EQ(Spool().AppendedBytes() - appended, 100u * 214u);
+        EXPECT_EQ(rows.GetSpilledRecordCount(), spilled);
+        ExpectRows(rows, expected);
     }
-    EXPECT_GE(rows.GetSpilledRecordCount(), 32u);
-    ExpectRows(rows, expected);
 }
 
 // The spool refuses writes after some blocks went to it: those read back from the file and
