@@ -327,7 +327,7 @@ CSipMessageLine* CSipMessage::InsertLine(std::unique_ptr<CSipMessageLine> line,
         }
         return nullptr;
     }
-    return InsertAt(std::move(line), index);
+    return index < 0 ? AddTail(std::move(line)) : InsertAt(std::move(line), index);
 }
 
 bool CSipMessage::AddLine(std::string_view text) {

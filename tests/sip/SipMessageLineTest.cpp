@@ -179,8 +179,12 @@ TEST(SipLineBase, NextCommentAndSentProtocol) {
         {"SIP/2.0/UDP host", false, true, "SIP/2.0/UDP", " host"},
         {"SIP / 2.0 / UDP host", false, true, "SIP/2.0/UDP", " host"},
         {"SIP/2.0/TCP", false, true, "SIP/2.0/TCP", ""},
-        {"SIP/2.0 UDP", false, false, nullptr, nullptr},
-        {"SIP/2.0/UDP/X host", false, false, nullptr, nullptr},
+        {"SIP/2.0 UDP", false, false, "SIP/2.0UDP", ""},
+        {"SIP/2.0/UDP/X host", false, false, "SIP/2.0/UDP/Xhost", ""},
+        // White space after a slash is skipped; the first after the transport ends it.
+        {"SIP/\t2.0/ UDP\thost", false, true, "SIP/2.0/UDP", "\thost"},
+        {" SIP /2.0/UDP", false, true, "SIP/2.0/UDP", ""},
+        {"SIP/2.0/", false, true, "SIP/2.0/", ""},
     };
     for (const Case& c : cases) {
         std::string_view rest = c.rest;
