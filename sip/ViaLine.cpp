@@ -76,8 +76,9 @@ bool CViaLine::ReadHopParameters(std::string_view& value) {
     std::string name, parameter;
     while (NextParameter(value, name, parameter, ";")) {
         bool refused = false;
+        // Each parameter is read afresh: a branch can be taken whole.
         if (EqualsNoCase(name, "branch")) {
-            m_branches.push_back(parameter);
+            m_branches.push_back(std::move(parameter));
         } else if (EqualsNoCase(name, "received")) {
             refused = !IsHostOrAddress(parameter);
         } else if (EqualsNoCase(name, "maddr")) {

@@ -223,6 +223,30 @@ TEST(SipMessage, FoldingCompactFormsAndCounters) {
     EXPECT_EQ(upper->GetCallID(), "abc");
 }
 
+// Tabs read as blanks wherever they stand: in the start line, a header line or a continuation
+// piece; the message reads the same as the one written with blanks.
+TEST(SipMessage, TabsReadAsBlanks) {
+    const std::string blanks =
+        Crlf({"MESSAGE sip:a@b SIP/2.0", "Subject: a b", "From: <sip:x@y> ;tag=7", "To: <sip:z@y>",
+              "Call-ID: abc", "CSeq: 5 MESSAGE", ""});
+    const std::string tabs = "MESSAGE\tsip:a@b SIP/2.0\r\n"
+                             "Subject: a\r\n\tb\r\n"
+                             "From:\t<sip:x@y>\t;tag=7\r\n"
+                             "To: <sip:z@y>\r\n"
+                             "Call-ID: abc\r\n"
+                             "CSeq: 5 MESSAGE\r\n\r\n";
+    auto expected = Parse(blanks);
+    auto message = Parse(tabs);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetText(), expected->GetText());
+    EXPECT_EQ(message->GetErrorCount(), expected->GetErrorCount());
+    ASSERT_NE(message->FindLine(LINE_SUBJECT), nullptr);
+    EXPECT_EQ(message->FindLine(LINE_SUBJECT)->GetText(), "Subject: a b");
+    EXPECT_EQ(message->GetSourceTag(), "7");
+    EXPECT_EQ(message->GetSourceUser(), "x");
+}
+
 TEST(SipMessage, TransactionIdFromLastVia) {
     auto message = Parse(Crlf({"SIP/2.0 200 OK", "Via: SIP/2.0/UDP a;branch=z9hG4bK1",
                                "Via: SIP/2.0/UDP b;branch=z9hG4bK2;branch=z9hG4bK3", "Call-ID: id",
