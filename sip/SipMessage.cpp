@@ -234,7 +234,8 @@ std::string_view CSipMessage::GetNextLine(std::string_view& rest, std::string& s
 }
 
 bool CSipMessage::IsSdpLine(std::string_view text) {
-    if (text.find('=') != 1)
+    // A letter, then its '=': no letter below is one, so that '=' is the line's first.
+    if (text.size() < 2 || text[1] != '=')
         return false;
     constexpr std::string_view kLetters = "vosiuepcbtrzmka";
     return kLetters.find(text[0]) != std::string_view::npos;

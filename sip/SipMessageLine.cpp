@@ -202,7 +202,8 @@ bool CSipMessageLine::SplitHeader(std::string_view text, std::string_view& value
 bool CSipMessageLine::SplitSdpLine(std::string_view text, std::string& name,
                                    std::string_view& value) {
     name.clear();
-    if (text.find('=') != 1 || text.size() < 3 || IsWhiteSpace(text[2]))
+    // The first '=' stands second: after a name of one character that is no '='.
+    if (text.size() < 3 || text[1] != '=' || text[0] == '=' || IsWhiteSpace(text[2]))
         return false;
     name.assign(text.substr(0, 1));
     value = text.substr(2);

@@ -83,6 +83,7 @@ TEST(SipLineBase, SplitSdpLine) {
         {"v=0", true, "v", "0"}, {"a=rtpmap:0 PCMU/8000", true, "a", "rtpmap:0 PCMU/8000"},
         {"v= 0", false, "", ""}, {"v=", false, "", ""},
         {"vv=0", false, "", ""}, {"=0", false, "", ""},
+        {"==0", false, "", ""},  {"m==0", true, "m", "=0"},
     };
     for (const Case& c : cases) {
         std::string name;

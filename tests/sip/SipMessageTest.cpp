@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -163,6 +164,18 @@ TEST(SipMessage, ResponseSwapsParties) {
     EXPECT_EQ(message->GetDestUser(), "alice");
     EXPECT_EQ(message->GetDestTag(), "11");
     EXPECT_FALSE(message->HasBody());
+}
+
+TEST(SipMessage, IsSdpLine) {
+    const std::pair<const char*, bool> cases[] = {
+        {"v=0", true},   {"m=audio 4000 RTP/AVP 0", true},
+        {"a=", true},    {"x=1", false},
+        {"==", false},   {"=v=", false},
+        {"vv=0", false}, {"v", false},
+        {"", false},
+    };
+    for (const auto& [text, sdp] : cases)
+        EXPECT_EQ(CSipMessage::IsSdpLine(text), sdp) << text;
 }
 
 TEST(SipMessage, StartLineKinds) {
