@@ -4,6 +4,7 @@
 #include "core/InstanceCounters.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "core/TimedLock.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int CAddressList::Add(std::string_view key, const std::shared_ptr<CDataConnectio
         LogDebug("CAddressList : Empty key not added to %s", m_name.c_str());
         return 0;
     }
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 118);
         return 0;
@@ -58,7 +59,7 @@ int CAddressList::Remove(std::string_view key) {
     if (key.empty())
         return 0;
     std::shared_ptr<CDataConnection> removed; // let go of after the lock
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 169);
         return 0;
@@ -80,7 +81,7 @@ int CAddressList::Remove(std::string_view key, const CDataConnection* owner) {
     if (key.empty() || owner == nullptr)
         return 0;
     std::shared_ptr<CDataConnection> removed;
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 169);
         return 0;
@@ -110,7 +111,7 @@ int CAddressList::Replace(std::string_view oldKey, std::string_view newKey,
         return 0;
     }
     std::shared_ptr<CDataConnection> removed;
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 204);
         return 0;
@@ -127,7 +128,7 @@ int CAddressList::Replace(std::string_view oldKey, std::string_view newKey,
 }
 
 std::shared_ptr<CDataConnection> CAddressList::Find(std::string_view key) {
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 253);
         return nullptr;
@@ -163,7 +164,7 @@ void CAddressList::ClearUnlocked() {
 }
 
 size_t CAddressList::GetCount() {
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     return lock.owns_lock() ? m_entries.size() : 0;
 }
 

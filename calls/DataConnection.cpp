@@ -32,6 +32,15 @@ std::string FormatLocal(int64_t seconds) {
     return FormatLocalTime(seconds, "%H:%M:%S %m.%d.%Y");
 }
 
+// The analyzers mostly name a datagram's addresses by the flow's own texts, whose lengths are
+// known: only another text is measured.
+std::string_view AddressText(const CAPO& flow, const char* address, bool source) {
+    const std::string& own = source ? flow.GetSourceAddress() : flow.GetDestAddress();
+    if (address == own.c_str())
+        return own;
+    return address != nullptr ? std::string_view(address) : std::string_view();
+}
+
 } // namespace
 
 void KeepFlowListAlive() {
@@ -199,12 +208,11 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
         });
         if (shared.empty())
             shared.assign(bytes, bytes + length);
-        AppendRowLocked(
-            CPacketRow(static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1), layerCode,
-                       std::move(shared), RowDescription(description),
-                       flow->RowAddressesFor(sourceAddress != nullptr ? sourceAddress : "",
-                                             destAddress != nullptr ? destAddress : ""),
-                       sourcePort, destPort, captureTime, value));
+        AppendRowLocked(CPacketRow(static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1),
+                                   layerCode, std::move(shared), RowDescription(description),
+                                   flow->RowAddressesFor(AddressText(*flow, sourceAddress, true),
+                                                         AddressText(*flow, destAddress, false)),
+                                   sourcePort, destPort, captureTime, value));
     }
 
     const FlowTraffic& traffic = flow->traffic;

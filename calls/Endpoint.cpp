@@ -4,6 +4,7 @@
 #include "capture/LayerReports.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "core/TimedLock.h"
 #include "core/ViewMessages.h"
 #include "platform/MessageBus.h"
 
@@ -112,7 +113,7 @@ CEndpointList::~CEndpointList() {
 }
 
 std::shared_ptr<CEndpoint> CEndpointList::Find(std::string_view key) {
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock())
         return nullptr;
     auto found = m_map.find(key);
@@ -127,7 +128,7 @@ int CEndpointList::Add(const std::string& key, const std::shared_ptr<CEndpoint>&
     std::shared_ptr<CEndpoint> oldest;
     size_t count = 0;
     {
-        std::unique_lock lock(m_lock, kLockTimeout);
+        auto lock = LockOrWait(m_lock, kLockTimeout);
         if (!lock.owns_lock())
             return 0;
         count = m_order.size();
@@ -148,7 +149,7 @@ int CEndpointList::Add(const std::string& key, const std::shared_ptr<CEndpoint>&
         }
     }
     {
-        std::unique_lock lock(m_lock, kLockTimeout);
+        auto lock = LockOrWait(m_lock, kLockTimeout);
         if (!lock.owns_lock())
             return 0;
         // One place per endpoint: its key and its place in the order are its own.
@@ -166,7 +167,7 @@ int CEndpointList::Add(const std::string& key, const std::shared_ptr<CEndpoint>&
 int CEndpointList::Remove(const std::string& key) {
     std::shared_ptr<CEndpoint> endpoint;
     {
-        std::unique_lock lock(m_lock, kLockTimeout);
+        auto lock = LockOrWait(m_lock, kLockTimeout);
         if (!lock.owns_lock())
             return 0;
         auto found = m_map.find(key);
@@ -200,7 +201,7 @@ void CEndpointList::WriteReportRows() {
         return;
     std::vector<std::shared_ptr<CEndpoint>> endpoints;
     {
-        std::unique_lock lock(m_lock, kLockTimeout);
+        auto lock = LockOrWait(m_lock, kLockTimeout);
         if (!lock.owns_lock())
             return;
         for (const auto& [key, endpoint] : m_map)
@@ -214,7 +215,7 @@ void CEndpointList::WriteReportRows() {
 }
 
 bool CEndpointList::Touch(CEndpoint* endpoint) {
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock())
         return false;
     if (endpoint->m_list != this)
@@ -229,7 +230,7 @@ void CEndpointList::DeactivateAll() {
 }
 
 void CEndpointList::BuildTopList(int mode) {
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock())
         return;
     m_top.clear();
@@ -262,19 +263,19 @@ void CEndpointList::BuildTopList(int mode) {
 }
 
 std::vector<std::shared_ptr<CEndpoint>> CEndpointList::GetTopList() {
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     return lock.owns_lock() ? m_top : std::vector<std::shared_ptr<CEndpoint>>();
 }
 
 std::vector<std::shared_ptr<CEndpoint>> CEndpointList::GetOrder() {
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock())
         return {};
     return {m_order.begin(), m_order.end()};
 }
 
 size_t CEndpointList::GetCount() {
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     return lock.owns_lock() ? m_map.size() : 0;
 }
 

@@ -3,6 +3,7 @@
 #include "calls/DataConnection.h"
 #include "calls/VoIPCall.h"
 #include "core/Log.h"
+#include "core/TimedLock.h"
 
 namespace {
 constexpr const char* kSourceName = "VoIPLists";
@@ -18,7 +19,7 @@ int CSipCallList::Add(const std::shared_ptr<CVoIPCall>& call) {
         LogDebug("SipCallList: Call without a Call ID not added");
         return 0;
     }
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("SipList: Error acquiring lock for add (Call ID %s) %05d: %s", callId.c_str(),
                    __LINE__, kSourceName);
@@ -36,7 +37,7 @@ int CSipCallList::Remove(const CVoIPCall* call) {
     }
     const std::string callId = call->GetCallIdentifierText();
     std::shared_ptr<CVoIPCall> removed; // let go of after the lock
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("SipList: Error acquiring lock for remove (Call ID %s) %05d: %s", callId.c_str(),
                    __LINE__, kSourceName);
@@ -53,7 +54,7 @@ int CSipCallList::Remove(const CVoIPCall* call) {
 }
 
 std::shared_ptr<CVoIPCall> CSipCallList::Find(std::string_view callId) {
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("SipList: Error acquiring lock for find: (Call ID %s) %05d: %s",
                    std::string(callId).c_str(), __LINE__, kSourceName);
@@ -64,14 +65,14 @@ std::shared_ptr<CVoIPCall> CSipCallList::Find(std::string_view callId) {
 }
 
 size_t CSipCallList::GetCount() {
-    std::unique_lock lock(m_lock, kLockTimeout);
+    auto lock = LockOrWait(m_lock, kLockTimeout);
     return lock.owns_lock() ? m_calls.size() : 0;
 }
 
 void CSipCallList::Clear() {
     StringKeyMap<std::shared_ptr<CVoIPCall>> calls;
     {
-        std::unique_lock lock(m_lock, kLockTimeout);
+        auto lock = LockOrWait(m_lock, kLockTimeout);
         if (!lock.owns_lock())
             return;
         calls.swap(m_calls);

@@ -4,6 +4,7 @@
 #include "calls/VoIPCall.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "core/TimedLock.h"
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ void CVoIPCall::AddRTPMediaKey(const std::string& address, int port, int mediaTy
                    address.c_str(), port);
         return;
     }
-    std::unique_lock lock(m_rtpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_rtpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTP Map lock.");
         return;
@@ -65,7 +66,7 @@ void CVoIPCall::AddRTCPMediaKey(const std::string& address, int port, int mediaT
                    address.c_str(), port);
         return;
     }
-    std::unique_lock lock(m_rtcpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_rtcpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTCP Map lock.");
         return;
@@ -83,7 +84,7 @@ void CVoIPCall::AddRTCPMediaKey(const std::string& address, int port, int mediaT
 
 std::shared_ptr<CMediaDescriptor> CVoIPCall::FindRTPDescriptor(const std::string& address,
                                                                int port) {
-    std::unique_lock lock(m_rtpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_rtpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTP Map lock.");
         return nullptr;
@@ -94,7 +95,7 @@ std::shared_ptr<CMediaDescriptor> CVoIPCall::FindRTPDescriptor(const std::string
 
 std::shared_ptr<CMediaDescriptor> CVoIPCall::FindRTCPDescriptor(const std::string& address,
                                                                 int port) {
-    std::unique_lock lock(m_rtcpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_rtcpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTCP Map lock.");
         return nullptr;
@@ -104,7 +105,7 @@ std::shared_ptr<CMediaDescriptor> CVoIPCall::FindRTCPDescriptor(const std::strin
 }
 
 void CVoIPCall::RemoveRTPMediaKeys() {
-    std::unique_lock lock(m_rtpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_rtpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("CVoipCall : Could Not Lock RTP Map");
         return;
@@ -124,7 +125,7 @@ void CVoIPCall::RemoveRTPMediaKeys() {
 }
 
 void CVoIPCall::RemoveRTCPMediaKeys() {
-    std::unique_lock lock(m_rtcpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_rtcpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("CVoipCall : Could Not Lock RTCP Map");
         return;
@@ -144,7 +145,7 @@ void CVoIPCall::RemoveRTCPMediaKeys() {
 }
 
 void CVoIPCall::RemoveRTPMediaKey(const std::string& address, int port) {
-    std::unique_lock lock(m_rtpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_rtpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTP Map lock.");
         return;
@@ -157,7 +158,7 @@ void CVoIPCall::RemoveRTPMediaKey(const std::string& address, int port) {
 }
 
 void CVoIPCall::RemoveRTCPMediaKey(const std::string& address, int port) {
-    std::unique_lock lock(m_rtcpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_rtcpLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTCP Map lock.");
         return;
@@ -171,12 +172,12 @@ void CVoIPCall::RemoveRTCPMediaKey(const std::string& address, int port) {
 }
 
 size_t CVoIPCall::GetRTPKeyCount() {
-    std::unique_lock lock(m_rtpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_rtpLock, kMediaMapLockTimeout);
     return lock.owns_lock() ? m_rtpMap.size() : 0;
 }
 
 size_t CVoIPCall::GetRTCPKeyCount() {
-    std::unique_lock lock(m_rtcpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_rtcpLock, kMediaMapLockTimeout);
     return lock.owns_lock() ? m_rtcpMap.size() : 0;
 }
 
@@ -184,7 +185,7 @@ namespace {
 
 std::vector<std::string> SortedKeys(std::timed_mutex& mutex, const CMediaMap& map) {
     std::vector<std::string> keys;
-    std::unique_lock lock(mutex, CVoIPCall::kMediaMapLockTimeout);
+    auto lock = LockOrWait(mutex, CVoIPCall::kMediaMapLockTimeout);
     if (!lock.owns_lock())
         return keys;
     keys.reserve(map.size());

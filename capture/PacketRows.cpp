@@ -3,11 +3,14 @@
 #include "capture/RowSpool.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -262,6 +265,174 @@ struct CPacketRows::Record {
     }
 };
 
+namespace {
+
+// A record as its block lies in the row spool: the record's fields, its bytes' buffer and its
+// addresses as places in the block's descriptor, a shared description as its word (the shared
+// table's texts never move) and an own one as its place in the descriptor, marked.
+struct PackedRecord {
+    int64_t captureTime;
+    int64_t stampMilliseconds;
+    uintptr_t description[CPacketRows::kRecordRows];
+    int32_t adapterNumber;
+    uint16_t sourcePort;
+    uint16_t destPort;
+    uint32_t firstOffset;
+    uint32_t size[CPacketRows::kRecordRows];
+    int32_t sequence[CPacketRows::kRecordRows];
+    int32_t packetType[CPacketRows::kRecordRows];
+    uint16_t offset[CPacketRows::kRecordRows];
+    uint8_t count;
+    bool spooled;
+    uint8_t buffer;
+    uint8_t addresses;
+    // Named so that the record has no padding: every byte written to the file is set.
+    uint8_t unused[6];
+};
+static_assert(std::has_unique_object_representations_v<PackedRecord>);
+
+using PackedBlock = std::array<PackedRecord, CPacketRows::kBlockRecords>;
+
+// A share's place among a block's shares, which takes it when it is not there yet.
+uint8_t PlaceOf(std::vector<std::shared_ptr<const uint8_t[]>>& buffers,
+                const std::shared_ptr<const uint8_t[]>& buffer) {
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        const auto& held = buffers[i];
+        if (held.get() == buffer.get() && !held.owner_before(buffer) && !buffer.owner_before(held))
+            return static_cast<uint8_t>(i);
+    }
+    buffers.push_back(buffer);
+    return static_cast<uint8_t>(buffers.size() - 1);
+}
+
+uint8_t PlaceOf(std::vector<RowAddressesRef>& blocks, const RowAddressesRef& addresses) {
+    const auto held = std::find(blocks.begin(), blocks.end(), addresses);
+    if (held != blocks.end())
+        return static_cast<uint8_t>(held - blocks.begin());
+    blocks.push_back(addresses);
+    return static_cast<uint8_t>(blocks.size() - 1);
+}
+
+// Every spilled block gets a number of its own, never reused: a block read back is known by it.
+std::atomic<uint64_t> g_spilledBlocks{0};
+
+// The spilled block this thread read last: a walk reads a block's records one after another.
+struct LoadedBlock {
+    uint64_t number = 0;
+    PackedBlock records;
+};
+thread_local LoadedBlock t_loaded;
+
+} // namespace
+
+// A block of records in the row spool: where it lies, how many rows each record holds (two
+// bits a record, so that rows are counted and found without reading it back), and the shares
+// its records hold: their bytes' buffers, address blocks and own descriptions.
+struct CPacketRows::Spilled {
+    uint64_t number = 0;
+    std::shared_ptr<RowSpool::Segment> segment;
+    uint32_t offset = 0;
+    uint32_t rows = 0;
+    uint64_t counts = 0;
+    std::vector<std::shared_ptr<const uint8_t[]>> buffers;
+    std::vector<RowAddressesRef> addresses;
+    std::vector<RowDescription> ownDescriptions;
+
+    static_assert(kRecordRows <= 3 && kBlockRecords * 2 <= 64);
+
+    uint32_t RowsOf(uint32_t record) const {
+        return static_cast<uint32_t>(counts >> (2 * record)) & 3u;
+    }
+
+    // Packs record `index` of the block, taking a share of what the block does not hold yet.
+    void Pack(const Record& record, uint32_t index, PackedRecord& packed) {
+        packed = PackedRecord{};
+        packed.captureTime = record.captureTime.GetTime();
+        packed.stampMilliseconds = record.stampMilliseconds;
+        packed.adapterNumber = record.adapterNumber;
+        packed.sourcePort = record.sourcePort;
+        packed.destPort = record.destPort;
+        packed.firstOffset = record.firstOffset;
+        packed.count = record.count;
+        packed.spooled = record.spooled;
+        packed.buffer = PlaceOf(buffers, record.buffer);
+        packed.addresses = PlaceOf(addresses, record.addresses);
+        for (uint32_t row = 0; row < record.count; ++row) {
+            packed.offset[row] = record.offset[row];
+            packed.size[row] = record.size[row];
+            packed.sequence[row] = record.sequence[row];
+            packed.packetType[row] = record.packetType[row];
+            packed.description[row] = Word(record.description[row]);
+        }
+        counts |= static_cast<uint64_t>(record.count) << (2 * index);
+        rows += record.count;
+    }
+
+    // The record as it was packed, with its shares. Places that name nothing (a block that
+    // could not be read back) give none.
+    Record Unpack(const PackedRecord& packed) const {
+        Record record;
+        record.captureTime.SetTime(packed.captureTime);
+        record.stampMilliseconds = packed.stampMilliseconds;
+        record.adapterNumber = packed.adapterNumber;
+        record.sourcePort = packed.sourcePort;
+        record.destPort = packed.destPort;
+        record.firstOffset = packed.firstOffset;
+        record.spooled = packed.spooled;
+        if (packed.buffer < buffers.size())
+            record.buffer = buffers[packed.buffer];
+        if (packed.addresses < addresses.size())
+            record.addresses = addresses[packed.addresses];
+        record.count = static_cast<uint8_t>(std::min<uint32_t>(packed.count, kRecordRows));
+        for (uint32_t row = 0; row < record.count; ++row) {
+            record.offset[row] = packed.offset[row];
+            record.size[row] = packed.size[row];
+            record.sequence[row] = packed.sequence[row];
+            record.packetType[row] = packed.packetType[row];
+            record.description[row] = Description(packed.description[row]);
+        }
+        return record;
+    }
+
+    // The block's records read back into `out`. When the spool cannot give them (its log says
+    // why), each record keeps its row count and nothing else, so that no row goes missing.
+    void Read(PackedBlock& out) const {
+        auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+        if (segment->Spool().Read(*segment, offset, sizeof(PackedBlock), bytes))
+            return;
+        for (uint32_t i = 0; i < kBlockRecords; ++i) {
+            out[i] = PackedRecord{};
+            out[i].count = static_cast<uint8_t>(RowsOf(i));
+            out[i].buffer = out[i].addresses = 0xFF;
+        }
+    }
+
+    // Record `index` of the block, read back once for a walk over it.
+    const PackedRecord& Loaded(uint32_t index) const {
+        if (t_loaded.number != number) {
+            Read(t_loaded.records);
+            t_loaded.number = number;
+        }
+        return t_loaded.records[index];
+    }
+
+private:
+    uintptr_t Word(const RowDescription& description) {
+        if ((description.m_text & RowDescription::kOwned) == 0)
+            return description.m_text;
+        ownDescriptions.push_back(description);
+        return ((ownDescriptions.size() - 1) << 1) | RowDescription::kOwned;
+    }
+    RowDescription Description(uintptr_t word) const {
+        RowDescription description;
+        if ((word & RowDescription::kOwned) == 0)
+            description.m_text = word;
+        else if ((word >> 1) < ownDescriptions.size())
+            description = ownDescriptions[word >> 1];
+        return description;
+    }
+};
+
 RowAddressesRef RowAddresses::Make(std::string_view source, std::string_view dest) {
     return RowAddressesRef(new RowAddresses(std::string(source), std::string(dest)));
 }
@@ -303,6 +474,13 @@ size_t CPacketRows::RecordBytes() {
     return sizeof(Record);
 }
 
+size_t CPacketRows::GetSpilledRecordCount() const {
+    size_t records = 0;
+    for (uint32_t i = 0; i < m_blockCount; ++i)
+        records += m_blocks[i].IsSpilled() ? kBlockRecords : 0;
+    return records;
+}
+
 CPacketRows::Record* CPacketRows::NewBlock(uint32_t records) {
     return std::allocator<Record>().allocate(records);
 }
@@ -312,7 +490,23 @@ void CPacketRows::FreeBlock(Record* block, uint32_t records) {
 }
 
 CPacketRows::Record& CPacketRows::Slot(uint32_t place) const {
-    return m_blocks[place / kBlockRecords][place % kBlockRecords];
+    return m_blocks[place / kBlockRecords].Records()[place % kBlockRecords];
+}
+
+uint32_t CPacketRows::RowsAt(uint32_t place) const {
+    const Block block = m_blocks[place / kBlockRecords];
+    if (block.IsSpilled())
+        return block.Spill()->RowsOf(place % kBlockRecords);
+    return block.Records()[place % kBlockRecords].count;
+}
+
+CPacketRow CPacketRows::RowAt(Place at) const {
+    const Block block = m_blocks[at.record / kBlockRecords];
+    const uint32_t index = at.record % kBlockRecords;
+    if (!block.IsSpilled())
+        return block.Records()[index].Row(at.row);
+    const Spilled& spilled = *block.Spill();
+    return spilled.Unpack(spilled.Loaded(index)).Row(at.row);
 }
 
 int CPacketRows::Add(std::unique_ptr<CPacketRow> row) {
@@ -378,7 +572,7 @@ CPacketRows::Record* CPacketRows::AppendSlot() {
         // One block needs no array of blocks: the list's own slot holds it.
         m_blocks = &m_onlyBlock;
         m_blockSlots = 1;
-        m_blocks[0] = NewBlock(kFirstBlockRecords);
+        m_blocks[0] = Block(NewBlock(kFirstBlockRecords));
         m_blockCount = 1;
         m_firstCapacity = kFirstBlockRecords;
     }
@@ -389,7 +583,7 @@ CPacketRows::Record* CPacketRows::AppendSlot() {
         const bool grow = count == m_firstCapacity;
         const uint32_t capacity =
             grow ? std::min(m_firstCapacity * 2, kBlockRecords) : m_firstCapacity;
-        Record* from = m_blocks[0];
+        Record* from = m_blocks[0].Records();
         Record* to = grow ? NewBlock(capacity) : from;
         for (uint32_t i = 0; i < count; ++i) {
             new (to + i) Record(std::move(from[m_head + i]));
@@ -397,7 +591,7 @@ CPacketRows::Record* CPacketRows::AppendSlot() {
         }
         if (grow)
             FreeBlock(from, m_firstCapacity);
-        m_blocks[0] = to;
+        m_blocks[0] = Block(to);
         m_firstCapacity = capacity;
         m_walk.record -= m_head;
         m_head = 0;
@@ -406,21 +600,59 @@ CPacketRows::Record* CPacketRows::AppendSlot() {
     if (m_end == m_blockCount * kBlockRecords) {
         if (m_blockCount == m_blockSlots) {
             const uint32_t slots = m_blockSlots * 2;
-            auto** blocks = new Record*[slots];
+            auto* blocks = new Block[slots];
             std::copy(m_blocks, m_blocks + m_blockCount, blocks);
             if (m_blocks != &m_onlyBlock)
                 delete[] m_blocks;
             m_blocks = blocks;
             m_blockSlots = slots;
         }
-        m_blocks[m_blockCount++] = NewBlock(kBlockRecords);
+        m_blocks[m_blockCount++] = Block(NewBlock(kBlockRecords));
     }
+    if (m_end % kBlockRecords == 0 && m_end > 0)
+        SpillFilled();
     return &Slot(m_end);
+}
+
+void CPacketRows::SpillFilled() {
+    // A block with records taken from its head stays: only whole blocks are spilled.
+    const uint32_t block = m_end / kBlockRecords - 1;
+    if (m_end < m_spillFrom || m_head > block * kBlockRecords || m_blocks[block].IsSpilled())
+        return;
+    RowSpool* spool = ActiveRowSpool();
+    if (spool == nullptr)
+        return;
+    Record* records = m_blocks[block].Records();
+    auto spilled = std::make_unique<Spilled>();
+    PackedBlock packed;
+    for (uint32_t i = 0; i < kBlockRecords; ++i)
+        spilled->Pack(records[i], i, packed[i]);
+    if (!spool->Append(reinterpret_cast<const uint8_t*>(packed.data()), sizeof(packed),
+                       spilled->segment, spilled->offset))
+        return;
+    spilled->number = g_spilledBlocks.fetch_add(1, std::memory_order_relaxed) + 1;
+    for (uint32_t i = 0; i < kBlockRecords; ++i)
+        records[i].~Record();
+    FreeBlock(records, kBlockRecords);
+    m_blocks[block] = Block(spilled.release());
+}
+
+void CPacketRows::BringBack(uint32_t block) {
+    if (!m_blocks[block].IsSpilled())
+        return;
+    const std::unique_ptr<Spilled> spilled(m_blocks[block].Spill());
+    PackedBlock packed;
+    spilled->Read(packed);
+    Record* records = NewBlock(kBlockRecords);
+    for (uint32_t i = 0; i < kBlockRecords; ++i)
+        new (records + i) Record(spilled->Unpack(packed[i]));
+    m_blocks[block] = Block(records);
 }
 
 std::optional<CPacketRow> CPacketRows::RemoveHead() {
     if (IsEmpty())
         return std::nullopt;
+    BringBack(m_head / kBlockRecords);
     std::optional<CPacketRow> row(Slot(m_head).TakeFirst());
     if (Slot(m_head).count == 0) {
         Slot(m_head).~Record();
@@ -439,22 +671,23 @@ std::optional<CPacketRow> CPacketRows::RemoveHead() {
 void CPacketRows::AfterHeadTaken() {
     if (IsEmpty()) {
         // The next rows start again at the first block; more than one block is not kept.
-        m_head = m_end = 0;
+        m_head = m_end = m_spillFrom = 0;
         while (m_blockCount > 1)
-            FreeBlock(m_blocks[--m_blockCount], kBlockRecords);
+            FreeBlock(m_blocks[--m_blockCount].Records(), kBlockRecords);
         return;
     }
     if (m_head < kBlockRecords || m_blockCount == 1)
         return;
     // The first block's records are all taken: it becomes the room at the back, unless there
     // is room there already.
-    Record* taken = m_blocks[0];
+    const Block taken = m_blocks[0];
     std::copy(m_blocks + 1, m_blocks + m_blockCount, m_blocks);
     --m_blockCount;
     m_head -= kBlockRecords;
     m_end -= kBlockRecords;
+    m_spillFrom -= std::min(m_spillFrom, kBlockRecords);
     if (m_end < m_blockCount * kBlockRecords)
-        FreeBlock(taken, kBlockRecords);
+        FreeBlock(taken.Records(), kBlockRecords);
     else
         m_blocks[m_blockCount++] = taken;
 }
@@ -479,13 +712,20 @@ void CPacketRows::RemoveRange(size_t first, size_t count) {
     // Room for one block of records more is kept at the back; more goes back to the allocator.
     const uint32_t needed = (m_end + kBlockRecords - 1) / kBlockRecords + 1;
     while (m_blockCount > needed && m_blockCount > 1)
-        FreeBlock(m_blocks[--m_blockCount], kBlockRecords);
+        FreeBlock(m_blocks[--m_blockCount].Records(), kBlockRecords);
 }
 
 void CPacketRows::Erase(size_t first, size_t count) {
     // The record of the first row keeps the rows before it, the record of the last one those
     // after it; the records between them go, and the records after them move up.
     const Place at = Find(first);
+    // The records from the cut on change or move: their blocks are brought back first, and stay
+    // until the list has grown by a block past its new end.
+    bool broughtBack = false;
+    for (uint32_t block = at.record / kBlockRecords; block < m_blockCount; ++block) {
+        broughtBack = broughtBack || m_blocks[block].IsSpilled();
+        BringBack(block);
+    }
     uint32_t place = at.record;
     uint32_t row = at.row;
     const uint32_t holeStart = row > 0 ? place + 1 : place;
@@ -502,28 +742,41 @@ void CPacketRows::Erase(size_t first, size_t count) {
         }
         ++place;
     }
-    if (holeEnd == holeStart)
-        return;
-    uint32_t to = holeStart;
-    for (uint32_t from = holeEnd; from < m_end; ++to, ++from) {
-        new (&Slot(to)) Record(std::move(Slot(from)));
-        Slot(from).~Record();
+    if (holeEnd != holeStart) {
+        uint32_t to = holeStart;
+        for (uint32_t from = holeEnd; from < m_end; ++to, ++from) {
+            new (&Slot(to)) Record(std::move(Slot(from)));
+            Slot(from).~Record();
+        }
+        m_end = to;
+        // The last record, which the next row may join, is kept in memory.
+        if (m_end > m_head && m_blocks[(m_end - 1) / kBlockRecords].IsSpilled()) {
+            BringBack((m_end - 1) / kBlockRecords);
+            broughtBack = true;
+        }
     }
-    m_end = to;
+    if (broughtBack)
+        m_spillFrom = m_end + kBlockRecords;
 }
 
 void CPacketRows::RemoveAll() {
-    for (uint32_t place = m_head; place < m_end; ++place)
-        Slot(place).~Record();
+    for (uint32_t place = m_head; place < m_end; ++place) {
+        if (!m_blocks[place / kBlockRecords].IsSpilled())
+            Slot(place).~Record();
+    }
     BumpCounter(InstanceCounter::PacketRowDeleted, m_rowCount);
     FreeBlocks();
-    m_head = m_end = m_rowCount = m_position = 0;
+    m_head = m_end = m_rowCount = m_position = m_spillFrom = 0;
     m_walkKnown = false;
 }
 
 void CPacketRows::FreeBlocks() {
-    for (uint32_t i = 0; i < m_blockCount; ++i)
-        FreeBlock(m_blocks[i], i == 0 ? m_firstCapacity : kBlockRecords);
+    for (uint32_t i = 0; i < m_blockCount; ++i) {
+        if (m_blocks[i].IsSpilled())
+            delete m_blocks[i].Spill();
+        else
+            FreeBlock(m_blocks[i].Records(), i == 0 ? m_firstCapacity : kBlockRecords);
+    }
     if (m_blocks != &m_onlyBlock)
         delete[] m_blocks;
     m_blocks = nullptr;
@@ -533,24 +786,41 @@ void CPacketRows::FreeBlocks() {
 CPacketRows::Place CPacketRows::Find(size_t index) const {
     // The last row, which a connection asks for, is found without counting.
     if (index + 1 == GetCount())
-        return {m_end - 1, Slot(m_end - 1).count - 1u};
+        return {m_end - 1, RowsAt(m_end - 1) - 1};
     uint32_t place = m_head;
-    while (index >= Slot(place).count) {
-        index -= Slot(place).count;
+    for (;;) {
+        // A spilled block is passed over whole by its row count, without reading it back.
+        const Block block = m_blocks[place / kBlockRecords];
+        if (block.IsSpilled() && place % kBlockRecords == 0 && index >= block.Spill()->rows) {
+            index -= block.Spill()->rows;
+            place += kBlockRecords;
+            continue;
+        }
+        const uint32_t rows = RowsAt(place);
+        if (index < rows)
+            return {place, static_cast<uint32_t>(index)};
+        index -= rows;
         ++place;
     }
-    return {place, static_cast<uint32_t>(index)};
 }
 
 std::optional<CPacketRow> CPacketRows::At(size_t index) const {
     if (index >= GetCount())
         return std::nullopt;
-    const Place at = Find(index);
-    return Slot(at.record).Row(at.row);
+    return RowAt(Find(index));
 }
 
 void CPacketRows::ForEach(const std::function<void(const CPacketRow&)>& visit) const {
     for (uint32_t place = m_head; place < m_end; ++place) {
+        const Block block = m_blocks[place / kBlockRecords];
+        if (block.IsSpilled()) {
+            // Read back before the visits, which may read other lists.
+            const Spilled& spilled = *block.Spill();
+            const Record record = spilled.Unpack(spilled.Loaded(place % kBlockRecords));
+            for (uint32_t row = 0; row < record.count; ++row)
+                visit(record.Row(row));
+            continue;
+        }
         const Record& record = Slot(place);
         for (uint32_t row = 0; row < record.count; ++row)
             visit(record.Row(row));
@@ -569,12 +839,12 @@ std::optional<CPacketRow> CPacketRows::Next() {
     if (!m_walkKnown) {
         m_walk = Find(m_position);
         m_walkKnown = true;
-    } else if (m_walk.row >= Slot(m_walk.record).count) {
+    } else if (m_walk.row >= RowsAt(m_walk.record)) {
         // The walk's last row ended its record (and no row joined it since): the next row is
         // the next record's first.
         ++m_walk.record;
         m_walk.row = 0;
     }
     ++m_position;
-    return Slot(m_walk.record).Row(m_walk.row++);
+    return RowAt({m_walk.record, m_walk.row++});
 }

@@ -240,6 +240,13 @@ public:
 // one, and a block whose records were all taken from the head goes to the back for the next
 // ones, so a list taken from as it grows keeps reusing the same storage. RemoveAll gives it all
 // back.
+//
+// A call keeps hundreds of rows for its life and reads them only when a view, a capture or a
+// trace asks; the datagrams in hand touch only the newest records. So, while a row spool is
+// enabled, a whole block that is no longer the last goes to the spool packed, beside the rows'
+// bytes, and the list keeps a small descriptor of it (where it lies, its records' row counts and
+// the shares its rows hold). Reading a spilled block reads it back; changing it (a taken head, a
+// cut) brings it back into memory first. A spool that refuses the block leaves it in memory.
 class CPacketRows : private InstanceCounted<InstanceCounter::PacketRowsCreated,
                                             InstanceCounter::PacketRowsDeleted> {
 public:
@@ -278,6 +285,8 @@ public:
     // The records the rows take, and the bytes of one (tests and the memory figures).
     size_t GetRecordCount() const { return m_end - m_head; }
     static size_t RecordBytes();
+    // The records whose block lies in the row spool (tests and the memory figures).
+    size_t GetSpilledRecordCount() const;
     bool IsEmpty() const { return m_rowCount == 0; }
     // The row at `index`, none past the end. The first and the last are found at once, any
     // other by counting the records from the head: walk a list rather than asking each index.
@@ -285,13 +294,34 @@ public:
 
 private:
     struct Record;
+    struct Spilled;
     // A row's place: its record's place and its number among the record's rows.
     struct Place {
         uint32_t record = 0;
         uint32_t row = 0;
     };
+    // A block: its records in memory, or the descriptor of its records in the row spool (the
+    // low bit tells which).
+    class Block {
+    public:
+        Block() = default;
+        explicit Block(Record* records) : m_bits(reinterpret_cast<uintptr_t>(records)) {}
+        explicit Block(Spilled* spilled)
+            : m_bits(reinterpret_cast<uintptr_t>(spilled) | kSpilledBit) {}
+        bool IsSpilled() const { return (m_bits & kSpilledBit) != 0; }
+        Record* Records() const { return reinterpret_cast<Record*>(m_bits); }
+        Spilled* Spill() const { return reinterpret_cast<Spilled*>(m_bits & ~kSpilledBit); }
 
+    private:
+        static constexpr uintptr_t kSpilledBit = 1;
+        uintptr_t m_bits = 0;
+    };
+
+    // The record at `place`, whose block is in memory.
     Record& Slot(uint32_t place) const;
+    // Rows of the record at `place`, and a row of it as a value, wherever its block lies.
+    uint32_t RowsAt(uint32_t place) const;
+    CPacketRow RowAt(Place at) const;
     Place Find(size_t index) const;
     // Room for one more record at the end (not yet a record).
     Record* AppendSlot();
@@ -316,11 +346,16 @@ private:
     void FreeBlocks();
     static Record* NewBlock(uint32_t records);
     static void FreeBlock(Record* block, uint32_t records);
+    // The block before the one `m_end` starts was filled: it goes to the spool when it can.
+    void SpillFilled();
+    // Brings the block back into memory when it is spilled.
+    void BringBack(uint32_t block);
 
     // The records are the places [m_head, m_end) counted over the blocks; a list of one block
     // may have room for fewer than kBlockRecords (m_firstCapacity). Every record holds a row.
-    Record** m_blocks = nullptr;
-    Record* m_onlyBlock = nullptr; // m_blocks points here while one slot is enough
+    // Only whole blocks of records between the head and the last record's block are spilled.
+    Block* m_blocks = nullptr;
+    Block m_onlyBlock; // m_blocks points here while one slot is enough
     uint32_t m_blockCount = 0;
     uint32_t m_blockSlots = 0; // room in m_blocks
     uint32_t m_firstCapacity = 0;
@@ -329,6 +364,10 @@ private:
     uint32_t m_rowCount = 0;
     // The low bits of the last record's capture time: rows of another time start a record.
     uint32_t m_lastTime = 0;
+    // No block is spilled before the records reach this place: a cut brought blocks back, and a
+    // list cut as it grows (a flow's late rows, a connection at its bound) would otherwise send
+    // them to the spool and back at every datagram.
+    uint32_t m_spillFrom = 0;
     // The walk's next row, counted from the head, and where it is while m_walkKnown: its
     // record's row number may be the record's count, which names the next record's first.
     uint32_t m_position = 0;

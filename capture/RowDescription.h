@@ -62,6 +62,9 @@ public:
     bool IsShared() const { return m_text != 0 && (m_text & kOwned) == 0; }
 
 private:
+    // A list packs a shared text as its word while the row lies in the row spool: the shared
+    // table's texts never move.
+    friend class CPacketRows;
     static constexpr uintptr_t kOwned = 1;
     void Assign(std::string_view text);
     void Release();

@@ -163,7 +163,7 @@ bool CPartyLine::ReadPartyEntries(std::string_view value) {
     while (!value.empty()) {
         value = TrimLeft(value);
         if (std::string name = TakeDisplayName(value); !name.empty())
-            m_displayName = name;
+            m_displayName = std::move(name);
         if (!value.empty() && value.front() == '<') {
             value.remove_prefix(1);
             const std::size_t close = value.find('>');
@@ -215,8 +215,9 @@ bool CPartyLine::ReadPartyEntries(std::string_view value) {
         }
         std::string name, parameter;
         while (NextParameter(value, name, parameter, ";")) {
+            // Each parameter is read afresh: the one kept can be taken whole.
             if (EqualsNoCase(name, "tag"))
-                m_tag = parameter;
+                m_tag = std::move(parameter);
         }
         const std::size_t before = m_errors.GetCount();
         if (!NextEntry(value)) {

@@ -27,9 +27,12 @@
 #include "sip/SipTransactionRules.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,67 +41,89 @@ namespace {
 constexpr int kIpProtocolTcp = 6;
 constexpr std::string_view kAnonymousHost = "anonymous.invalid";
 
-// The texts of one message that name its call and its parties.
-struct MessageTexts {
-    std::string summary;
-    std::string callId;
-    int cseq = 0;
-    std::string fromUser;
-    std::string fromName;
-    std::string fromUri;
-    std::string toUser;
-    std::string toName;
-    std::string toUri;
-    std::string sourceHost;
-    std::string destHost;
-};
-
-std::string HostOf(CSipMessage& message, int lineType) {
-    CSipMessageLine* line = message.FindLine(lineType);
-    if (line == nullptr)
-        return std::string();
-    return line->GetHost().value_or(std::string());
-}
-
-MessageTexts ReadTexts(CSipMessage& message, const CAPO& flow) {
-    MessageTexts texts;
-    const bool request = message.IsKind(MESSAGE_KIND_REQUEST);
-    // "<method> Request" or "<method> <code> <reason>", put together without printf: every
-    // message of every call is summed up so.
-    texts.summary = message.GetMethodName();
-    if (request) {
-        texts.summary += " Request";
+// The summary of a message, "<method> Request" or "<method> <code> <reason>", put together
+// without printf: every message of every call is summed up so. It names the message's row,
+// and the rows' descriptions know a text first by its address: a trace repeats a few summaries
+// ("INVITE Request", "BYE 200 OK") over and over, so each is kept once per thread at an address
+// of its own instead of being put together anew at a new one for every message.
+const std::string& SummaryOf(const CSipMessage& message) {
+    thread_local std::string text;
+    thread_local std::array<std::string, 16> kept;
+    thread_local std::size_t next = 0;
+    text = message.GetMethodName();
+    if (message.IsKind(MESSAGE_KIND_REQUEST)) {
+        text += " Request";
     } else {
         const char* reason = message.GetResponseText();
-        texts.summary.append(" ")
-            .append(std::to_string(message.GetResponseCode()))
+        char code[16];
+        const auto written = std::to_chars(code, code + sizeof(code), message.GetResponseCode());
+        text.append(" ")
+            .append(code, written.ptr)
             .append(" ")
             .append(reason != nullptr ? reason : "");
     }
-    texts.callId = message.GetCallID();
-    texts.cseq = message.GetCSeqNumber();
-    // In a response the From party is the message's destination.
-    texts.fromUser = request ? message.GetSourceUser() : message.GetDestUser();
-    texts.fromName = request ? message.GetSourceDisplayName() : message.GetDestDisplayName();
-    texts.fromUri = request ? message.GetSourceURI() : message.GetDestURI();
-    texts.toUser = request ? message.GetDestUser() : message.GetSourceUser();
-    texts.toName = request ? message.GetDestDisplayName() : message.GetSourceDisplayName();
-    texts.toUri = request ? message.GetDestURI() : message.GetSourceURI();
+    for (const std::string& summary : kept) {
+        if (summary == text)
+            return summary;
+    }
+    std::string& summary = kept[next];
+    next = (next + 1) % kept.size();
+    summary = text;
+    return summary;
+}
 
-    texts.sourceHost = flow.GetSourceAddress();
-    texts.destHost = flow.GetDestAddress();
-    const bool hasFrom = message.FindLine(LINE_FROM) != nullptr;
-    if (hasFrom) {
-        texts.sourceHost = HostOf(message, LINE_FROM);
-        if (message.FindLine(LINE_TO) != nullptr)
-            texts.destHost = HostOf(message, LINE_TO);
+// The host of a party line's URL, as a view into the line. The From and To lines keep the host
+// rule of every line: none when the URL cannot be split.
+std::string_view HostOf(const CSipMessageLine& line) {
+    CSipMessageLine::UrlParts parts;
+    if (!CSipMessageLine::SplitSipUrl(line.GetUrl(), parts))
+        return {};
+    return parts.host;
+}
+
+// The texts of one message that name its call and its parties: the message's own fields,
+// read where they are (the message outlives its run), and the hosts, views of the flow's
+// addresses or of the party lines' URLs.
+struct MessageTexts {
+    MessageTexts(const CSipMessage& message, const CAPO& flow);
+
+    const std::string& summary;
+    const std::string& callId;
+    int cseq = 0;
+    const std::string& fromUser;
+    const std::string& fromName;
+    const std::string& fromUri;
+    const std::string& toUser;
+    const std::string& toName;
+    const std::string& toUri;
+    std::string_view sourceHost;
+    std::string_view destHost;
+};
+
+// In a response the From party is the message's destination.
+MessageTexts::MessageTexts(const CSipMessage& message, const CAPO& flow)
+    : summary(SummaryOf(message)), callId(message.GetCallID()), cseq(message.GetCSeqNumber()),
+      fromUser(message.IsKind(MESSAGE_KIND_REQUEST) ? message.GetSourceUser()
+                                                    : message.GetDestUser()),
+      fromName(message.IsKind(MESSAGE_KIND_REQUEST) ? message.GetSourceDisplayName()
+                                                    : message.GetDestDisplayName()),
+      fromUri(message.IsKind(MESSAGE_KIND_REQUEST) ? message.GetSourceURI() : message.GetDestURI()),
+      toUser(message.IsKind(MESSAGE_KIND_REQUEST) ? message.GetDestUser()
+                                                  : message.GetSourceUser()),
+      toName(message.IsKind(MESSAGE_KIND_REQUEST) ? message.GetDestDisplayName()
+                                                  : message.GetSourceDisplayName()),
+      toUri(message.IsKind(MESSAGE_KIND_REQUEST) ? message.GetDestURI() : message.GetSourceURI()),
+      sourceHost(flow.GetSourceAddress()), destHost(flow.GetDestAddress()) {
+    if (const CSipMessageLine* from = message.FindLine(LINE_FROM)) {
+        sourceHost = HostOf(*from);
+        if (const CSipMessageLine* to = message.FindLine(LINE_TO))
+            destHost = HostOf(*to);
     }
     // An anonymous party is known only by the address its packets use.
-    if (texts.sourceHost.find(kAnonymousHost) != std::string::npos)
-        texts.sourceHost = flow.GetSourceAddress();
-    if (texts.destHost.find(kAnonymousHost) != std::string::npos)
-        texts.destHost = flow.GetDestAddress();
-    return texts;
+    if (sourceHost.find(kAnonymousHost) != std::string_view::npos)
+        sourceHost = flow.GetSourceAddress();
+    if (destHost.find(kAnonymousHost) != std::string_view::npos)
+        destHost = flow.GetDestAddress();
 }
 
 // The host of a URI: after the first '@' up to the ':' that follows; without '@', between the
@@ -150,8 +175,7 @@ class CSipMessageRun {
 public:
     CSipMessageRun(CPacket& packet, CAPO& flow, std::string_view text)
         : m_packet(packet), m_flow(flow), m_text(text), m_time(packet.GetCaptureTime()),
-          m_overTcp(flow.GetProtocol() == kIpProtocolTcp), m_replay(Configuration.IsReplayMode()),
-          m_quiet(IsQuietReporting()) {}
+          m_overTcp(flow.GetProtocol() == kIpProtocolTcp), m_replay(Configuration.IsReplayMode()) {}
 
     // True when the message made the flow the signalling flow of a new call.
     bool Run();
@@ -178,7 +202,7 @@ private:
         Bump(SipStatistics().unknownDialog);
         LogTrafficDebug(TrafficLine::UnknownDialog, m_time,
                         "SIP Analyzer: %s of no followed call ignored (Call-ID '%s').",
-                        m_texts.summary.c_str(), m_texts.callId.c_str());
+                        m_texts->summary.c_str(), m_texts->callId.c_str());
     }
 
     CPacket& m_packet;
@@ -187,9 +211,8 @@ private:
     CClock_Time m_time;
     bool m_overTcp;
     bool m_replay;
-    bool m_quiet;
     std::unique_ptr<CSipMessage> m_message;
-    MessageTexts m_texts;
+    std::optional<MessageTexts> m_texts;
     std::shared_ptr<CSipCall> m_call;
     bool m_attached = false;
     bool m_clearedRegistration = false;
@@ -207,13 +230,13 @@ bool CSipMessageRun::Run() {
         CountNotSip();
         return false;
     }
-    m_texts = ReadTexts(*m_message, m_flow);
+    m_texts.emplace(*m_message, m_flow);
     FindCall();
     if (m_call) {
         // A new INVITE transaction of the dialog (an INVITE with credentials after a challenge,
         // a re-INVITE) is answered afresh: what the earlier one was answered no longer counts
         // for its ACK.
-        if (IsRequest() && m_message->IsMethod(METHOD_INVITE) && m_texts.cseq > m_call->GetCSeq())
+        if (IsRequest() && m_message->IsMethod(METHOD_INVITE) && m_texts->cseq > m_call->GetCSeq())
             m_call->ClearLastResponse();
         RecordPacket();
     } else {
@@ -224,8 +247,8 @@ bool CSipMessageRun::Run() {
             return false;
     }
 
-    if (m_texts.cseq > m_call->GetCSeq())
-        m_call->SetCSeq(m_texts.cseq);
+    if (m_texts->cseq > m_call->GetCSeq())
+        m_call->SetCSeq(m_texts->cseq);
     if (m_clearedRegistration) {
         MessageBus::PostViewMessage(UM_UPDATE_REGISTRATION,
                                     static_cast<int64_t>(m_call->GetPacketRows().GetCount()),
@@ -266,7 +289,7 @@ void CSipMessageRun::CountNotSip() {
 
 void CSipMessageRun::FindCall() {
     if (IsRegister()) {
-        std::shared_ptr<CVoIPCall> found = RegistrationTable().Find(m_texts.fromUri);
+        std::shared_ptr<CVoIPCall> found = RegistrationTable().Find(m_texts->fromUri);
         m_call = std::dynamic_pointer_cast<CSipCall>(found);
         if (m_call && !m_replay && m_call->IsRegistered() && IsRequest() &&
             m_call->GetPacketRows().GetCount() > 0) {
@@ -278,16 +301,16 @@ void CSipMessageRun::FindCall() {
         }
         return;
     }
-    m_call = std::dynamic_pointer_cast<CSipCall>(SipCallList().Find(m_texts.callId));
+    m_call = std::dynamic_pointer_cast<CSipCall>(SipCallList().Find(m_texts->callId));
 }
 
 // A message of a dialog that ended a moment ago: a retransmission or a late answer. Only a new
 // INVITE transaction (a CSeq above the dialog's) starts the Call-ID afresh.
 bool CSipMessageRun::EndedAlready() const {
     int cseq = 0;
-    if (!SipEndedDialogs().EndedBefore(m_texts.callId, m_time.GetTime(), cseq))
+    if (!SipEndedDialogs().EndedBefore(m_texts->callId, m_time.GetTime(), cseq))
         return false;
-    return !(IsRequest() && m_message->IsMethod(METHOD_INVITE) && m_texts.cseq > cseq);
+    return !(IsRequest() && m_message->IsMethod(METHOD_INVITE) && m_texts->cseq > cseq);
 }
 
 bool CSipMessageRun::MayCreate() {
@@ -302,8 +325,10 @@ bool CSipMessageRun::MayCreate() {
         return false;
     }
     if (!m_replay) {
-        const bool creates =
-            IsRequest() && (m_message->IsMethod(METHOD_INVITE) || (isRegister && !m_quiet));
+        // Quiet mode is asked for here only, where a registration may start: the answer is read
+        // from a copy of the whole command line.
+        const bool creates = IsRequest() && (m_message->IsMethod(METHOD_INVITE) ||
+                                             (isRegister && !IsQuietReporting()));
         if (!creates) {
             RefuseUnknown();
             RaisePeakCalls();
@@ -313,7 +338,7 @@ bool CSipMessageRun::MayCreate() {
             return false;
     }
     // Without its key the object could never be found again, and nothing would end it.
-    if ((isRegister ? m_texts.fromUri : m_texts.callId).empty()) {
+    if ((isRegister ? m_texts->fromUri : m_texts->callId).empty()) {
         RefuseUnknown();
         return false;
     }
@@ -321,12 +346,12 @@ bool CSipMessageRun::MayCreate() {
     CStringList filterValues;
     const bool filtering = g_CallFilters.GetCount() > 0;
     if (filtering) {
-        for (const std::string* value : std::initializer_list<const std::string*>{
-                 &FlowSource(), &FlowDest(), &m_texts.sourceHost, &m_texts.destHost,
-                 &m_flow.GetSourceMAC(), &m_flow.GetDestMAC(), &m_texts.callId, &m_texts.fromUser,
-                 &m_texts.fromName, &m_texts.fromUri, &m_texts.toUser, &m_texts.toName,
-                 &m_texts.toUri})
-            filterValues.AddTail(*value);
+        for (std::string_view value : std::initializer_list<std::string_view>{
+                 FlowSource(), FlowDest(), m_texts->sourceHost, m_texts->destHost,
+                 m_flow.GetSourceMAC(), m_flow.GetDestMAC(), m_texts->callId, m_texts->fromUser,
+                 m_texts->fromName, m_texts->fromUri, m_texts->toUser, m_texts->toName,
+                 m_texts->toUri})
+            filterValues.AddTail(std::string(value));
         filterValues.AddTail("SIP");
     }
 
@@ -338,7 +363,7 @@ bool CSipMessageRun::MayCreate() {
                             "SIP Analyzer: Too many active calls (%d).", static_cast<int>(active));
             RaisePeakCalls();
             Bump(SipStatistics().refusedByLimit);
-            CountLimitRefusal(RefusingLimit::Calls, Configuration.GetMaxCalls(), m_texts.callId);
+            CountLimitRefusal(RefusingLimit::Calls, Configuration.GetMaxCalls(), m_texts->callId);
             return false;
         }
     } else if (IsRequest()) {
@@ -349,7 +374,7 @@ bool CSipMessageRun::MayCreate() {
                             static_cast<int>(registrations));
             Bump(SipStatistics().refusedByLimit);
             CountLimitRefusal(RefusingLimit::Registrations, Configuration.GetMaxRegistrations(),
-                              m_texts.fromUri);
+                              m_texts->fromUri);
             return false;
         }
     }
@@ -365,27 +390,27 @@ bool CSipMessageRun::MayCreate() {
 void CSipMessageRun::Create() {
     const bool isRegister = IsRegister();
     auto call = std::make_shared<CSipCall>(m_time);
-    call->SetCallID(m_texts.callId);
+    call->SetCallID(m_texts->callId);
     call->SetStartTime(m_time);
 
     // A From host that is an address other than the sender's: the sender is a proxy or
     // registrar, the packet's destination the registrar of the call.
     bool hasAt = false;
-    const std::string fromHost = UriHost(m_texts.fromUri, hasAt);
+    const std::string fromHost = UriHost(m_texts->fromUri, hasAt);
     if (hasAt && IsValidIPv4(fromHost) && fromHost != FlowSource())
         call->SetRegistrar(FlowDest());
 
-    call->SetSourceIP(m_texts.sourceHost);
+    call->SetSourceIP(std::string(m_texts->sourceHost));
     call->SetSignalingPort(m_flow.GetSourcePort());
-    call->SetSourceID(m_texts.fromUser);
-    call->SetSourceName(m_texts.fromName);
-    call->SetSourceURI(m_texts.fromUri, isRegister ? 1 : 0);
+    call->SetSourceID(m_texts->fromUser);
+    call->SetSourceName(m_texts->fromName);
+    call->SetSourceURI(m_texts->fromUri, isRegister ? 1 : 0);
     m_call = call;
     SetDestination();
-    call->SetDestID(m_texts.toUser);
-    call->SetDestName(m_texts.toName);
-    call->SetDestURI(m_texts.toUri, isRegister ? 1 : 0);
-    call->SetCSeq(m_texts.cseq);
+    call->SetDestID(m_texts->toUser);
+    call->SetDestName(m_texts->toName);
+    call->SetDestURI(m_texts->toUri, isRegister ? 1 : 0);
+    call->SetCSeq(m_texts->cseq);
 
     if (!call->GetSignallingFlow()) {
         call->SetSignallingFlow(m_flow.weak_from_this().lock());
@@ -405,11 +430,11 @@ void CSipMessageRun::Create() {
 void CSipMessageRun::SetDestination() {
     CSipCall& call = *m_call;
     bool hasAt = false;
-    const std::string host = UriHost(m_texts.toUri, hasAt);
-    const bool hasColon = siptext::TrimLeft(m_texts.toUri).find(':') != std::string_view::npos;
+    const std::string host = UriHost(m_texts->toUri, hasAt);
+    const bool hasColon = siptext::TrimLeft(m_texts->toUri).find(':') != std::string_view::npos;
     if (hasAt) {
         if (IsValidIPv4(host)) {
-            call.SetDestIP(m_texts.destHost);
+            call.SetDestIP(std::string(m_texts->destHost));
             if (host != FlowDest() && FlowDest() != "255.255.255.255")
                 call.SetRegistrar(FlowDest());
             else
@@ -432,7 +457,7 @@ void CSipMessageRun::SetDestination() {
 void CSipMessageRun::RecordPacket() {
     m_call->AddPackets(m_flow.weak_from_this().lock(),
                        reinterpret_cast<const uint8_t*>(m_text.data()),
-                       static_cast<int>(m_text.size()), LAYER_SIP, m_texts.summary.c_str(),
+                       static_cast<int>(m_text.size()), LAYER_SIP, m_texts->summary.c_str(),
                        FlowSource().c_str(), m_flow.GetSourcePort(), FlowDest().c_str(),
                        m_flow.GetDestPort(), m_time, m_packet.GetAdapterIndex());
 }
@@ -481,7 +506,7 @@ void CSipMessageRun::EndOnOutcome(const SipOutcome& outcome) {
         m_call->CallFailed(outcome.code, outcome.text, m_time);
     }
     if (!IsRegister() && m_call->IsComplete())
-        SipEndedDialogs().Add(m_texts.callId, m_call->GetCSeq(), m_time.GetTime());
+        SipEndedDialogs().Add(m_texts->callId, m_call->GetCSeq(), m_time.GetTime());
 }
 
 // A new trace starts from nothing: its figures, and no dialog ended before it.

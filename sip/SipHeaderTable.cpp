@@ -161,6 +161,27 @@ bool NameIs(std::string_view name, std::string_view longName, const char* compac
            siptext::EqualsNoCase(name, compactName);
 }
 
+// The names' lengths, so that the line whose name hashes to an entry is compared with it without
+// measuring the entry's names first.
+struct NameLengths {
+    std::uint8_t longName = 0;
+    std::uint8_t compactName = 0;
+};
+
+constexpr std::array<NameLengths, kHeaders.size()> MakeNameLengths() {
+    std::array<NameLengths, kHeaders.size()> lengths{};
+    for (std::size_t i = 0; i < kHeaders.size(); ++i) {
+        lengths[i].longName =
+            static_cast<std::uint8_t>(std::string_view(kHeaders[i].longName).size());
+        if (kHeaders[i].compactName != nullptr)
+            lengths[i].compactName =
+                static_cast<std::uint8_t>(std::string_view(kHeaders[i].compactName).size());
+    }
+    return lengths;
+}
+
+constexpr std::array<NameLengths, kHeaders.size()> kNameLengths = MakeNameLengths();
+
 } // namespace
 
 std::span<const SipHeaderEntry> GetSipHeaderTable() {
@@ -184,7 +205,11 @@ const SipHeaderEntry* FindSipHeader(std::string_view line) {
         return nullptr;
     // Names are unique, so the one entry the slot names is the only one that can match.
     const SipHeaderEntry& entry = kHeaders[slot - 1];
-    return NameIs(name, entry.longName, entry.compactName) ? &entry : nullptr;
+    const NameLengths& lengths = kNameLengths[slot - 1];
+    const bool known = siptext::EqualsNoCase(name, {entry.longName, lengths.longName}) ||
+                       (lengths.compactName > 0 &&
+                        siptext::EqualsNoCase(name, {entry.compactName, lengths.compactName}));
+    return known ? &entry : nullptr;
 }
 
 std::unique_ptr<CSipMessageLine> CreateSipLine(int lineType, std::string_view text) {

@@ -147,9 +147,10 @@ struct CSipMessage::ParseState {
     bool inBody = false; // the empty line after the headers of an announced body was read
 };
 
-CSipMessage::CSipMessage(int method) : m_method(method) {
+// The fields start as Reset leaves them; the tags name their absence.
+CSipMessage::CSipMessage(int method)
+    : m_method(method), m_destTag(kNullTag), m_sourceTag(kNullTag) {
     s_created.fetch_add(1, std::memory_order_relaxed);
-    Reset();
 }
 
 CSipMessage::~CSipMessage() {
@@ -233,7 +234,8 @@ std::string_view CSipMessage::GetNextLine(std::string_view& rest, std::string& s
 }
 
 bool CSipMessage::IsSdpLine(std::string_view text) {
-    if (text.find('=') != 1)
+    // A letter, then its '=': no letter below is one, so that '=' is the line's first.
+    if (text.size() < 2 || text[1] != '=')
         return false;
     constexpr std::string_view kLetters = "vosiuepcbtrzmka";
     return kLetters.find(text[0]) != std::string_view::npos;
@@ -243,6 +245,11 @@ bool CSipMessage::Parse() {
     m_lineCounter = 0;
     std::string_view rest = m_givenText;
     std::string scratch;
+    // A message without a tab (nearly every one) has no line whose tabs need replacing.
+    const bool hasTabs = rest.find('\t') != std::string_view::npos;
+    const auto withBlanks = [&](std::string_view text) {
+        return hasTabs ? ReplaceTabs(text, scratch) : text;
+    };
     std::string_view line;
     for (;;) {
         if (rest.empty()) {
@@ -255,14 +262,14 @@ bool CSipMessage::Parse() {
         if (!line.empty())
             break;
     }
-    if (!ParseStartLine(ReplaceTabs(line, scratch)))
+    if (!ParseStartLine(withBlanks(line)))
         m_errors.AddError(8, "Invalid Sip Header Line");
     if (m_parseLevel < 3)
         return true;
 
     ParseState state;
     while (!rest.empty()) {
-        line = ReplaceTabs(GetNextLine(rest, scratch), scratch);
+        line = withBlanks(GetNextLine(rest, scratch));
         // Once the headers of an announced body have ended, no line is read as a header.
         const SipHeaderEntry* entry = state.inBody ? nullptr : FindSipHeader(line);
         if (entry != nullptr)
@@ -327,7 +334,7 @@ CSipMessageLine* CSipMessage::InsertLine(std::unique_ptr<CSipMessageLine> line,
         }
         return nullptr;
     }
-    return InsertAt(std::move(line), index);
+    return index < 0 ? AddTail(std::move(line)) : InsertAt(std::move(line), index);
 }
 
 bool CSipMessage::AddLine(std::string_view text) {

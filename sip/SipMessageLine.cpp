@@ -202,7 +202,8 @@ bool CSipMessageLine::SplitHeader(std::string_view text, std::string_view& value
 bool CSipMessageLine::SplitSdpLine(std::string_view text, std::string& name,
                                    std::string_view& value) {
     name.clear();
-    if (text.find('=') != 1 || text.size() < 3 || IsWhiteSpace(text[2]))
+    // The first '=' stands second: after a name of one character that is no '='.
+    if (text.size() < 3 || text[1] != '=' || text[0] == '=' || IsWhiteSpace(text[2]))
         return false;
     name.assign(text.substr(0, 1));
     value = text.substr(2);
@@ -226,8 +227,8 @@ bool CSipMessageLine::NextToken(std::string_view& rest, std::string& token) {
     const std::size_t length = end == std::string_view::npos ? rest.size() : end;
     if (length > kMaxTokenLength)
         return false;
+    // The token ends at its first separator, and every delimiter is one: none is left to strip.
     token.assign(rest.substr(0, length));
-    StripDelimiters(token);
     Consume(rest, length);
     return !token.empty();
 }
@@ -265,23 +266,29 @@ bool CSipMessageLine::NextSentProtocol(std::string_view& rest, std::string& prot
     if (rest.empty())
         return false;
     rest = TrimLeft(rest);
+    // White space inside the protocol is dropped; the runs between it are copied whole.
     int slashes = 0;
     bool afterSlash = false;
+    std::size_t run = 0;
     std::size_t i = 0;
     for (; i < rest.size(); ++i) {
         const char c = rest[i];
-        if (IsWhiteSpace(c)) {
-            if (slashes == 2 && !afterSlash)
-                break;
+        if (!IsWhiteSpace(c)) {
+            afterSlash = false;
+            if (c == '/') {
+                ++slashes;
+                afterSlash = slashes <= 2;
+            }
             continue;
         }
-        afterSlash = false;
-        protocol.push_back(c);
-        if (c == '/') {
-            ++slashes;
-            afterSlash = slashes <= 2;
+        protocol.append(rest.substr(run, i - run));
+        run = i + 1;
+        if (slashes == 2 && !afterSlash) {
+            rest.remove_prefix(i);
+            return true;
         }
     }
+    protocol.append(rest.substr(run));
     rest.remove_prefix(i);
     return slashes == 2;
 }
@@ -450,9 +457,10 @@ bool CSipMessageLine::TakeHeaderValue(std::string_view& value, const char* longN
 }
 
 bool CSipMessageLine::CheckNothingLeft(std::string_view value) {
-    const std::string left(TrimLeft(value));
-    if (left.empty())
+    value = TrimLeft(value);
+    if (value.empty())
         return true;
+    const std::string left(value);
     m_errors.AddError(17, "Illegal extraneous data '%s' detected in '%s' field", left.c_str(),
                       m_name.c_str());
     return false;

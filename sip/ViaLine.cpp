@@ -48,17 +48,17 @@ bool CViaLine::Validate() {
             m_errors.AddError(15, "Invalid data in '%s' field", m_name.c_str());
             return false;
         }
-        m_protocols.push_back(protocol);
         if (m_transport.empty())
-            m_transport = protocol.substr(protocol.rfind('/') + 1);
+            m_transport.assign(std::string_view(protocol).substr(protocol.rfind('/') + 1));
+        m_protocols.push_back(std::move(protocol));
         std::string sentBy;
         if (!NextToken(value, sentBy)) {
             m_errors.AddError(15, "Invalid data in '%s' field", m_name.c_str());
             return false;
         }
-        m_sentBy.push_back(sentBy);
         if (m_url.empty())
             m_url = sentBy;
+        m_sentBy.push_back(std::move(sentBy));
         if (!ReadHopParameters(value))
             return false;
         value = TrimLeft(value);
@@ -76,8 +76,9 @@ bool CViaLine::ReadHopParameters(std::string_view& value) {
     std::string name, parameter;
     while (NextParameter(value, name, parameter, ";")) {
         bool refused = false;
+        // Each parameter is read afresh: a branch can be taken whole.
         if (EqualsNoCase(name, "branch")) {
-            m_branches.push_back(parameter);
+            m_branches.push_back(std::move(parameter));
         } else if (EqualsNoCase(name, "received")) {
             refused = !IsHostOrAddress(parameter);
         } else if (EqualsNoCase(name, "maddr")) {

@@ -1,8 +1,10 @@
 // The packet rows of calls: storing a datagram's three rows (the frame, the UDP datagram and
 // the payload, windows on one captured buffer) in one of many calls' lists in turn, as the IP
 // thread does with many calls up at once, and reading a call's rows back as its capture file
-// and traces do. Reports the bytes a row takes in its list.
+// and traces do, with the row spool (where a list's filled blocks behind its last go) and
+// without. Reports the bytes a row takes in memory in its list.
 #include "capture/PacketRows.h"
+#include "capture/RowSpool.h"
 #include "core/Clock_Time.h"
 
 #include <benchmark/benchmark.h>
@@ -38,7 +40,26 @@ void StoreDatagram(CPacketRows& rows, const RowAddressesRef& addresses, int64_t 
                  "RTP Audio", addresses, 20000, 30000, time, 0);
 }
 
-void BM_StoreRowsOfManyCalls(benchmark::State& state) {
+// The row spool enabled in the system's temporary folder for as long as it lives, when asked.
+class SpoolWhile {
+public:
+    explicit SpoolWhile(bool enabled) : m_enabled(enabled) {
+        if (m_enabled)
+            EnableRowSpool();
+    }
+    SpoolWhile(const SpoolWhile&) = delete;
+    SpoolWhile& operator=(const SpoolWhile&) = delete;
+    ~SpoolWhile() {
+        if (m_enabled)
+            DisableRowSpool();
+    }
+
+private:
+    bool m_enabled;
+};
+
+void StoreRowsOfManyCalls(benchmark::State& state, bool spooled) {
+    const SpoolWhile spool(spooled);
     const auto calls = static_cast<size_t>(state.range(0));
     std::vector<CPacketRows> lists(calls);
     const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");
@@ -56,7 +77,7 @@ void BM_StoreRowsOfManyCalls(benchmark::State& state) {
     size_t records = 0;
     for (const CPacketRows& rows : lists) {
         rowCount += rows.GetCount();
-        records += rows.GetRecordCount();
+        records += rows.GetRecordCount() - rows.GetSpilledRecordCount();
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3);
     state.counters["bytes_per_row"] =
@@ -64,7 +85,16 @@ void BM_StoreRowsOfManyCalls(benchmark::State& state) {
                       : static_cast<double>(records * CPacketRows::RecordBytes()) /
                             static_cast<double>(rowCount);
 }
+
+void BM_StoreRowsOfManyCalls(benchmark::State& state) {
+    StoreRowsOfManyCalls(state, false);
+}
 BENCHMARK(BM_StoreRowsOfManyCalls)->Arg(1)->Arg(1000)->Arg(10000);
+
+void BM_StoreSpooledRowsOfManyCalls(benchmark::State& state) {
+    StoreRowsOfManyCalls(state, true);
+}
+BENCHMARK(BM_StoreSpooledRowsOfManyCalls)->Arg(1)->Arg(1000)->Arg(10000);
 
 // One call's rows, a hundred datagrams of them.
 void FillCall(CPacketRows& rows) {
@@ -73,7 +103,9 @@ void FillCall(CPacketRows& rows) {
         StoreDatagram(rows, addresses, 1'000'000 + i * 20'000);
 }
 
+// Arg 1: with the spool, from which the walk reads the filled blocks back.
 void BM_WalkRows(benchmark::State& state) {
+    const SpoolWhile spool(state.range(0) != 0);
     CPacketRows rows;
     FillCall(rows);
     for (auto _ : state) {
@@ -84,9 +116,10 @@ void BM_WalkRows(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows.GetCount()));
 }
-BENCHMARK(BM_WalkRows);
+BENCHMARK(BM_WalkRows)->Arg(0)->Arg(1);
 
 void BM_VisitRows(benchmark::State& state) {
+    const SpoolWhile spool(state.range(0) != 0);
     CPacketRows rows;
     FillCall(rows);
     for (auto _ : state) {
@@ -96,7 +129,7 @@ void BM_VisitRows(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * rows.GetCount()));
 }
-BENCHMARK(BM_VisitRows);
+BENCHMARK(BM_VisitRows)->Arg(0)->Arg(1);
 
 // A call's rows taken from the head as they come, as a call takes a flow's.
 void BM_TakeRowsFromTheHead(benchmark::State& state) {

@@ -94,6 +94,36 @@ TEST_F(DataConnectionTest, AddPacketsRefusesMissingInput) {
     EXPECT_EQ(connection->GetFlowCount(), 0u);
 }
 
+// The message's row takes the addresses it is given, whether they are the flow's own texts,
+// other texts or none.
+TEST_F(DataConnectionTest, AddPacketsRowNamesTheAddressesItIsGiven) {
+    auto flow = MakeFlow();
+    const std::string sourceCopy = flow->GetSourceAddress();
+    struct Case {
+        const char* source;
+        const char* dest;
+        const char* rowSource;
+        const char* rowDest;
+    };
+    const Case cases[] = {
+        {flow->GetSourceAddress().c_str(), flow->GetDestAddress().c_str(), "10.0.0.1", "10.0.0.2"},
+        {sourceCopy.c_str(), "192.0.2.7", "10.0.0.1", "192.0.2.7"},
+        // The flow's texts in each other's places.
+        {flow->GetDestAddress().c_str(), flow->GetSourceAddress().c_str(), "10.0.0.2", "10.0.0.1"},
+        {nullptr, nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        auto connection = std::make_shared<CDataConnection>();
+        ASSERT_EQ(connection->AddPackets(flow, kMessage, 4, 3009, "INVITE", c.source, 5060, c.dest,
+                                         5060, Seconds(100), 0),
+                  1);
+        const std::optional<CPacketRow> row = connection->GetPacketRows().At(0);
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->SourceAddress(), c.rowSource);
+        EXPECT_EQ(row->DestAddress(), c.rowDest);
+    }
+}
+
 TEST_F(DataConnectionTest, AddPacketsTakesOverTheFlowsRowsAndCounters) {
     auto connection = std::make_shared<CDataConnection>();
     auto flow = MakeFlow();

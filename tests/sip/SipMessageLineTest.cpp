@@ -83,6 +83,7 @@ TEST(SipLineBase, SplitSdpLine) {
         {"v=0", true, "v", "0"}, {"a=rtpmap:0 PCMU/8000", true, "a", "rtpmap:0 PCMU/8000"},
         {"v= 0", false, "", ""}, {"v=", false, "", ""},
         {"vv=0", false, "", ""}, {"=0", false, "", ""},
+        {"==0", false, "", ""},  {"m==0", true, "m", "=0"},
     };
     for (const Case& c : cases) {
         std::string name;
@@ -179,8 +180,12 @@ TEST(SipLineBase, NextCommentAndSentProtocol) {
         {"SIP/2.0/UDP host", false, true, "SIP/2.0/UDP", " host"},
         {"SIP / 2.0 / UDP host", false, true, "SIP/2.0/UDP", " host"},
         {"SIP/2.0/TCP", false, true, "SIP/2.0/TCP", ""},
-        {"SIP/2.0 UDP", false, false, nullptr, nullptr},
-        {"SIP/2.0/UDP/X host", false, false, nullptr, nullptr},
+        {"SIP/2.0 UDP", false, false, "SIP/2.0UDP", ""},
+        {"SIP/2.0/UDP/X host", false, false, "SIP/2.0/UDP/Xhost", ""},
+        // White space after a slash is skipped; the first after the transport ends it.
+        {"SIP/\t2.0/ UDP\thost", false, true, "SIP/2.0/UDP", "\thost"},
+        {" SIP /2.0/UDP", false, true, "SIP/2.0/UDP", ""},
+        {"SIP/2.0/", false, true, "SIP/2.0/", ""},
     };
     for (const Case& c : cases) {
         std::string_view rest = c.rest;

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -165,6 +166,18 @@ TEST(SipMessage, ResponseSwapsParties) {
     EXPECT_FALSE(message->HasBody());
 }
 
+TEST(SipMessage, IsSdpLine) {
+    const std::pair<const char*, bool> cases[] = {
+        {"v=0", true},   {"m=audio 4000 RTP/AVP 0", true},
+        {"a=", true},    {"x=1", false},
+        {"==", false},   {"=v=", false},
+        {"vv=0", false}, {"v", false},
+        {"", false},
+    };
+    for (const auto& [text, sdp] : cases)
+        EXPECT_EQ(CSipMessage::IsSdpLine(text), sdp) << text;
+}
+
 TEST(SipMessage, StartLineKinds) {
     struct Case {
         const char* startLine;
@@ -221,6 +234,30 @@ TEST(SipMessage, FoldingCompactFormsAndCounters) {
 
     auto upper = Parse(Crlf({"BYE sip:a@b SIP/2.0", "I: abc", "CSeq: 1 BYE", ""}));
     EXPECT_EQ(upper->GetCallID(), "abc");
+}
+
+// Tabs read as blanks wherever they stand: in the start line, a header line or a continuation
+// piece; the message reads the same as the one written with blanks.
+TEST(SipMessage, TabsReadAsBlanks) {
+    const std::string blanks =
+        Crlf({"MESSAGE sip:a@b SIP/2.0", "Subject: a b", "From: <sip:x@y> ;tag=7", "To: <sip:z@y>",
+              "Call-ID: abc", "CSeq: 5 MESSAGE", ""});
+    const std::string tabs = "MESSAGE\tsip:a@b SIP/2.0\r\n"
+                             "Subject: a\r\n\tb\r\n"
+                             "From:\t<sip:x@y>\t;tag=7\r\n"
+                             "To: <sip:z@y>\r\n"
+                             "Call-ID: abc\r\n"
+                             "CSeq: 5 MESSAGE\r\n\r\n";
+    auto expected = Parse(blanks);
+    auto message = Parse(tabs);
+    ASSERT_NE(expected, nullptr);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->GetText(), expected->GetText());
+    EXPECT_EQ(message->GetErrorCount(), expected->GetErrorCount());
+    ASSERT_NE(message->FindLine(LINE_SUBJECT), nullptr);
+    EXPECT_EQ(message->FindLine(LINE_SUBJECT)->GetText(), "Subject: a b");
+    EXPECT_EQ(message->GetSourceTag(), "7");
+    EXPECT_EQ(message->GetSourceUser(), "x");
 }
 
 TEST(SipMessage, TransactionIdFromLastVia) {

@@ -1,0 +1,304 @@
+// While a row spool is enabled, a list's whole blocks of records that are no longer its last lie
+// in the spool: every way of reading, cutting and taking rows gives them back as they went in,
+// their shares go with them, a spool that fails midway keeps the later blocks in memory, and a
+// block the file cannot give back still counts its rows.
+#include "capture/PacketRows.h"
+#include "capture/RowSpool.h"
+#include "core/Clock_Time.h"
+#include "tests/kit/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSegment = 64 * 1024; // a few blocks of records a segment
+constexpr uint32_t kTail = 8 * 1024;     // most of them in the file, the newest in the tail
+
+CClock_Time Time(int64_t micros) {
+    CClock_Time time;
+    time.SetTime(micros);
+    return time;
+}
+
+void ExpectSame(const CPacketRow& row, const CPacketRow& given) {
+    EXPECT_EQ(row.sequenceNumber, given.sequenceNumber);
+    EXPECT_EQ(row.packetType, given.packetType);
+    EXPECT_EQ(row.adapterNumber, given.adapterNumber);
+    EXPECT_EQ(row.sourcePort, given.sourcePort);
+    EXPECT_EQ(row.destPort, given.destPort);
+    EXPECT_EQ(row.stampMilliseconds, given.stampMilliseconds);
+    EXPECT_EQ(row.captureTime.GetTime(), given.captureTime.GetTime());
+    EXPECT_EQ(row.addresses, given.addresses);
+    EXPECT_EQ(row.description.str(), given.description.str());
+    EXPECT_EQ(row.description.IsShared(), given.description.IsShared());
+    EXPECT_EQ(row.bytes.size(), given.bytes.size());
+    EXPECT_EQ(row.bytes.IsSpooled(), given.bytes.IsSpooled());
+    EXPECT_EQ(row.bytes.InMemoryData(), given.bytes.InMemoryData());
+    EXPECT_TRUE(row.bytes.SharesBufferWith(given.bytes));
+    EXPECT_EQ(row.bytes, given.bytes.Copy());
+}
+
+// Every way of reading the list gives `expected`, in order.
+void ExpectRows(CPacketRows& rows, const std::vector<CPacketRow>& expected) {
+    ASSERT_EQ(rows.GetCount(), expected.size());
+    size_t i = 0;
+    for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next(), ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_LT(i, expected.size());
+        ExpectSame(*row, expected[i]);
+        ExpectSame(*rows.At(i), expected[i]);
+    }
+    EXPECT_EQ(i, expected.size());
+    i = 0;
+    rows.ForEach([&](const CPacketRow& row) {
+        ASSERT_LT(i, expected.size());
+        ExpectSame(row, expected[i++]);
+    });
+    EXPECT_EQ(i, expected.size());
+}
+
+constexpr int32_t kMessageType = 1;
+
+// Appends `datagrams` datagrams as a call's list gets them: the three rows of each on one
+// captured buffer (one record), and after every third a message row of its own with a long
+// text, no addresses and no bytes (a record of its own: every fourth record, the last of each
+// block among them). Each row as the list gives it back at
+// once, from memory, goes to `expected`.
+void AddDatagrams(CPacketRows& rows, std::vector<CPacketRow>& expected, int datagrams) {
+    static const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");
+    static const RowAddressesRef others = RowAddresses::Make("10.0.0.3", "10.0.0.4");
+    const auto add = [&](int32_t number, int32_t type, RowBytes bytes, const char* description,
+                         const RowAddressesRef& named, int port, const CClock_Time& time,
+                         int adapter) {
+        CPacketRow row(number, type, std::move(bytes), description, named, port, port + 2, time,
+                       adapter);
+        row.stampMilliseconds = 1'700'000'000'000 + number;
+        rows.Add(std::move(row));
+        expected.push_back(*rows.At(rows.GetCount() - 1));
+    };
+    for (int i = 0; i < datagrams; ++i) {
+        const auto number = static_cast<int32_t>(expected.size());
+        auto bytes = std::make_shared_for_overwrite<uint8_t[]>(214);
+        for (size_t at = 0; at < 214; ++at)
+            bytes[at] = static_cast<uint8_t>(number + at * 7);
+        const std::shared_ptr<const uint8_t[]> buffer = std::move(bytes);
+        const CClock_Time time = Time(1'000'000 + number * 20'000);
+        const RowAddressesRef& named = number % 2 == 0 ? addresses : others;
+        // The rows of a datagram share its stamp.
+        const int32_t stamp = number;
+        const auto datagramRow = [&](int32_t row, int32_t type, size_t skip, const char* text) {
+            CPacketRow made(number + row, type, RowBytes(buffer, buffer.get() + skip, 214 - skip),
+                            text, named, 5004 + number % 3, 5006, time, 1);
+            made.stampMilliseconds = 1'700'000'000'000 + stamp;
+            rows.Add(std::move(made));
+            expected.push_back(*rows.At(rows.GetCount() - 1));
+        };
+        datagramRow(0, 2001, 0, "IP Data");
+        datagramRow(1, 4001, 34, "UDP");
+        datagramRow(2, 9000, 42, "RTP Audio");
+        if (i % 3 == 2)
+            add(number + 3, kMessageType, RowBytes(),
+                "INVITE sip:alice@example.com;transport=udp SIP/2.0", RowAddressesRef(), 0, time,
+                2);
+    }
+}
+
+class SpilledRowsTest : public ::testing::Test {
+protected:
+    testkit::TempDir dir;
+
+    void SetUp() override { EnableRowSpool(dir.Path().string(), kSegment, kTail); }
+    void TearDown() override { DisableRowSpool(); }
+
+    static RowSpool& Spool() {
+        RowSpool* spool = ActiveRowSpool();
+        EXPECT_NE(spool, nullptr);
+        return *spool;
+    }
+};
+
+// 166 records: five whole blocks before the last lie in the spool. A walk that had read
+// `walked` rows goes on at the same next row after each change, and rows added after it read
+// back as well.
+TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
+    struct Case {
+        const char* name;
+        size_t first;
+        size_t count;
+        bool fromHead; // taken by RemoveHead (from the first row) rather than cut
+        size_t walked;
+    };
+    // 125 datagrams of three rows and 41 message rows: 416 rows in 166 records, of which the
+    // first 160 (400 rows) are spilled.
+    const std::vector<Case> cases = {
+        {"read back", 0, 0, false, 1},
+        {"cut inside a spilled block", 10, 7, false, 100},
+        {"cut across spilled blocks", 50, 200, false, 120},
+        {"cut from a spilled block to the end", 60, 416, false, 300},
+        {"cut of the last block's rows", 400, 16, false, 30},
+        {"cut ending at the last block", 200, 200, false, 415},
+        {"everything cut", 0, 416, false, 5},
+        {"head taken into a spilled block", 0, 130, true, 200},
+        {"head taken across spilled blocks", 0, 345, true, 10},
+        {"everything taken from the head", 0, 416, true, 416},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        std::vector<CPacketRow> expected;
+        {
+            CPacketRows rows;
+            AddDatagrams(rows, expected, 125);
+            ASSERT_EQ(rows.GetCount(), 416u);
+            ASSERT_EQ(rows.GetRecordCount(), 166u);
+            EXPECT_EQ(rows.GetSpilledRecordCount(), 160u);
+
+            std::optional<CPacketRow> row = rows.First();
+            for (size_t i = 1; i < test.walked; ++i)
+                row = rows.Next();
+            const size_t count = std::min(test.count, expected.size() - test.first);
+            if (test.fromHead) {
+                for (size_t i = 0; i < count; ++i) {
+                    std::optional<CPacketRow> head = rows.RemoveHead();
+                    ASSERT_TRUE(head.has_value());
+                    ExpectSame(*head, expected[i]);
+                }
+            } else {
+                rows.RemoveRange(test.first, test.count);
+            }
+            const size_t next = test.walked <= test.first          ? test.walked
+                                : test.walked < test.first + count ? test.first
+                                                                   : test.walked - count;
+            expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(test.first),
+                           expected.begin() + static_cast<std::ptrdiff_t>(test.first + count));
+            std::optional<CPacketRow> after = rows.Next();
+            ASSERT_EQ(after.has_value(), next < expected.size());
+            if (after)
+                ExpectSame(*after, expected[next]);
+            ExpectRows(rows, expected);
+
+            // More rows go behind the ones left, and their filled blocks to the spool.
+            AddDatagrams(rows, expected, 90);
+            ExpectRows(rows, expected);
+            EXPECT_GE(rows.GetSpilledRecordCount(), 64u);
+            rows.RemoveAll();
+            EXPECT_EQ(rows.GetSpilledRecordCount(), 0u);
+            EXPECT_EQ(rows.GetCount(), 0u);
+        }
+        expected.clear();
+        // The rows and their blocks gone, so are the shares of the spool's segments: only the
+        // one being filled is left.
+        EXPECT_EQ(Spool().LiveSegments(), 1u);
+    }
+}
+
+// A list held at a bound as a connection holds its rows (its first and its last ones, the row
+// after the first ones cut for each new one): the blocks behind the cut come back for it and
+// stay, rather than going to the spool and back with every datagram, while those of the first
+// rows stay in the spool.
+TEST_F(SpilledRowsTest, ListHeldAtABoundCutsBehindItsFirstRows) {
+    constexpr size_t kFirst = 100;
+    // Bounds of some 95 to 130 records, so that the list's end moves to and fro across the
+    // start of a block at some of them.
+    for (size_t last = 140; last < 240; last += 3) {
+        SCOPED_TRACE(last);
+        CPacketRows rows;
+        std::vector<CPacketRow> expected;
+        const auto addHeld = [&](int datagrams) {
+            for (int i = 0; i < datagrams; ++i) {
+                AddDatagrams(rows, expected, 1);
+                while (rows.GetCount() > kFirst + last) {
+                    rows.RemoveRange(kFirst, 1);
+                    expected.erase(expected.begin() + kFirst);
+                }
+            }
+        };
+        addHeld(150);
+        const size_t spilled = rows.GetSpilledRecordCount();
+        EXPECT_GE(spilled, 32u);
+        ExpectRows(rows, expected);
+        // Held at the bound, the list sends the spool its rows' bytes and nothing more.
+        const uint64_t appended = Spool().AppendedBytes();
+        addHeld(100);
+        EXPECT_EQ(Spool().AppendedBytes() - appended, 100u * 214u);
+        EXPECT_EQ(rows.GetSpilledRecordCount(), spilled);
+        ExpectRows(rows, expected);
+    }
+}
+
+// The spool refuses writes after some blocks went to it: those read back from the file and
+// from its tail, the later blocks stay in memory, and no row is lost.
+TEST_F(SpilledRowsTest, SpoolThatFailsMidwayKeepsTheLaterBlocksInMemory) {
+    CPacketRows rows;
+    std::vector<CPacketRow> expected;
+    AddDatagrams(rows, expected, 60); // 80 records: two blocks spilled
+    ASSERT_EQ(rows.GetSpilledRecordCount(), 64u);
+    // The file now refuses writes, and still gives back what it holds.
+    const std::string path = "/proc/self/fd/" + std::to_string(Spool().FileDescriptor());
+    const int readOnly = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(readOnly, 0);
+    ASSERT_GE(dup2(readOnly, Spool().FileDescriptor()), 0);
+    close(readOnly);
+
+    AddDatagrams(rows, expected, 250); // some 330 records more
+    EXPECT_TRUE(Spool().HasFailed());
+    EXPECT_GE(rows.GetSpilledRecordCount(), 64u);
+    EXPECT_LT(rows.GetSpilledRecordCount(), 256u) << "blocks after the failure stay in memory";
+    ExpectRows(rows, expected);
+    rows.RemoveRange(20, 500);
+    expected.erase(expected.begin() + 20, expected.begin() + 520);
+    ExpectRows(rows, expected);
+}
+
+// The file gives nothing back (gone under the spool): the spilled blocks' rows are still
+// counted, walked, cut and taken, those of the blocks read from the file as empty rows; the
+// records in memory are as they were.
+TEST_F(SpilledRowsTest, BlockTheFileCannotGiveBackStillCountsItsRows) {
+    CPacketRows rows;
+    std::vector<CPacketRow> expected;
+    AddDatagrams(rows, expected, 110); // 146 records: four blocks spilled
+    ASSERT_EQ(rows.GetSpilledRecordCount(), 128u);
+    const size_t spilledRows = 320;
+    // What the records hold; the bytes' file is gone too.
+    const auto expectFields = [](const CPacketRow& row, const CPacketRow& given) {
+        EXPECT_EQ(row.sequenceNumber, given.sequenceNumber);
+        EXPECT_EQ(row.packetType, given.packetType);
+        EXPECT_EQ(row.captureTime.GetTime(), given.captureTime.GetTime());
+        EXPECT_EQ(row.addresses, given.addresses);
+        EXPECT_EQ(row.description.str(), given.description.str());
+        EXPECT_EQ(row.bytes.size(), given.bytes.size());
+    };
+    const int empty = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(empty, 0);
+    ASSERT_GE(dup2(empty, Spool().FileDescriptor()), 0);
+    close(empty);
+
+    size_t walked = 0;
+    for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next(), ++walked) {
+        if (walked >= spilledRows)
+            expectFields(*row, expected[walked]);
+    }
+    EXPECT_EQ(walked, expected.size());
+    size_t visited = 0;
+    rows.ForEach([&](const CPacketRow&) { ++visited; });
+    EXPECT_EQ(visited, expected.size());
+    expectFields(*rows.At(expected.size() - 1), expected.back());
+
+    rows.RemoveRange(100, 200);
+    EXPECT_EQ(rows.GetCount(), expected.size() - 200);
+    expectFields(*rows.At(rows.GetCount() - 1), expected.back());
+    while (rows.RemoveHead())
+        ;
+    EXPECT_TRUE(rows.IsEmpty());
+}
+
+} // namespace
