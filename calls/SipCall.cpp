@@ -6,6 +6,7 @@
 #include "core/InstanceCounters.h"
 #include "core/Log.h"
 
+#include <algorithm>
 #include <cctype>
 
 std::atomic<uint64_t> g_SipCallsStarted{0};
@@ -185,9 +186,23 @@ void CSipCall::SetDestName(const std::string& name) {
 void CSipCall::SetLastResponse(int method, const std::string& methodName, int code,
                                const std::string& reason) {
     m_lastMethod = method;
-    m_lastMethodName = methodName;
+    m_lastResponse = methodName;
+    m_lastResponse += reason;
+    m_lastMethodNameLength = static_cast<int>(methodName.size());
     m_lastCode = code;
-    m_lastReason = reason;
+}
+
+// A view may ask while the analyzer remembers another response: the split never passes the end.
+size_t CSipCall::LastResponseSplit() const {
+    return std::min(static_cast<size_t>(m_lastMethodNameLength), m_lastResponse.size());
+}
+
+std::string CSipCall::GetLastResponseMethodName() const {
+    return m_lastResponse.substr(0, LastResponseSplit());
+}
+
+std::string CSipCall::GetLastResponseReason() const {
+    return m_lastResponse.substr(LastResponseSplit());
 }
 
 std::string CSipCall::EndpointKey(const std::string& uri) {

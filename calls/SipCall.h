@@ -80,9 +80,9 @@ public:
     void SetLastResponse(int method, const std::string& methodName, int code,
                          const std::string& reason);
     int GetLastResponseMethod() const { return m_lastMethod; }
-    const std::string& GetLastResponseMethodName() const { return m_lastMethodName; }
+    std::string GetLastResponseMethodName() const;
     int GetLastResponseCode() const { return m_lastCode; }
-    const std::string& GetLastResponseReason() const { return m_lastReason; }
+    std::string GetLastResponseReason() const;
     // Forgets the remembered response: a new INVITE transaction starts.
     void ClearLastResponse() { SetLastResponse(kNoMethod, std::string(), 0, std::string()); }
 
@@ -90,6 +90,11 @@ public:
     // other form (such as "sips:") stays whole.
     static std::string EndpointKey(const std::string& uri);
 
+private:
+    // First, in the four bytes after the call's own members.
+    int m_cseq = 0;
+
+public:
     uint64_t tcpMessages = 0;
     uint64_t udpMessages = 0;
     uint64_t tcpBytes = 0;
@@ -104,11 +109,11 @@ public:
 
 private:
     void RemoveRegistrationKey();
+    size_t LastResponseSplit() const;
     std::shared_ptr<CEndpoint> FindEndpoint(const std::string& uri, int isRegister,
                                             const std::string& address, const std::string& id);
 
     TimerQueue::TimerId m_connectTimer = TimerQueue::kNoTimer;
-    int m_registrationPending = 0;
     std::string m_callId;
     std::string m_sourceId;
     std::string m_destId;
@@ -116,11 +121,13 @@ private:
     std::string m_destUri;
     std::string m_sourceName;
     std::string m_destName;
+    // The remembered response's method name and reason, one after the other: one string where
+    // two would take the call past one of the allocator's size classes.
+    std::string m_lastResponse;
+    int m_lastMethodNameLength = 0;
     int m_lastMethod = kNoMethod;
-    std::string m_lastMethodName;
     int m_lastCode = 0;
-    std::string m_lastReason;
-    int m_cseq = 0;
+    int m_registrationPending = 0;
     int m_sourceSignalingPort = 0;
     int m_destSignalingPort = 0;
 };

@@ -231,6 +231,11 @@ public:
     int countedAsAudio = 0;
     int countedAsVideo = 0;
 
+private:
+    // Beside the counted flags, in what would be padding.
+    int m_registrationTTL = 0;
+
+public:
     std::string sourceMAC;
     std::string sourceDescription;
     std::string destMAC;
@@ -292,6 +297,7 @@ private:
     int m_isRegistration = 0;
     int m_registered = 0;
     int m_traceRequested = 0;
+    int m_terminator = TERMINATOR_UNKNOWN;
     int64_t m_answerTime = 0;
     int64_t m_disconnectTime = 0;
     int64_t m_duration = 0;
@@ -323,16 +329,15 @@ private:
 
     std::string m_registrar;
     int64_t m_registrationTime = 0;
-    int m_registrationTTL = 0;
     std::shared_ptr<CEndpoint> m_sourceEndpoint;
     std::shared_ptr<CEndpoint> m_destEndpoint;
     std::string m_traceFileName;
-    int m_terminator = TERMINATOR_UNKNOWN;
     double m_overallScore = 0;
     double m_signallingScore = 0;
     double m_mediaScore = 0;
+    std::unique_ptr<CCallMedia> m_media;
+    // Last, so that a protocol class's first member takes the four bytes after them.
     int m_protocol = PROTOCOL_NONE;
     std::atomic<int> m_ending{0};
     std::atomic<int> m_rolledUp{0};
-    std::unique_ptr<CCallMedia> m_media;
 };

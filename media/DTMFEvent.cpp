@@ -27,10 +27,15 @@ char DTMFEventToChar(uint8_t event) {
 void CRTP_Audio_Media_Channel::AddDTMFEvent(const CClock_Time& time, uint8_t event, char digit,
                                             uint8_t power, uint16_t eventDuration, uint8_t marker,
                                             uint16_t sequence, uint32_t timestamp) {
+    DtmfRecord* dtmf = m_dtmf.load(std::memory_order_relaxed);
+    if (dtmf == nullptr) {
+        dtmf = new DtmfRecord;
+        m_dtmf.store(dtmf, std::memory_order_release);
+    }
     auto record = std::make_shared<CDTMFEvent>();
     record->time = time;
-    if (lastDTMFTime.GetTime() != 0)
-        record->elapsed.SetTime(time.GetTime() - lastDTMFTime.GetTime());
+    if (dtmf->lastTime.GetTime() != 0)
+        record->elapsed.SetTime(time.GetTime() - dtmf->lastTime.GetTime());
     record->event = event;
     record->digit = digit;
     record->power = power;
@@ -38,11 +43,11 @@ void CRTP_Audio_Media_Channel::AddDTMFEvent(const CClock_Time& time, uint8_t eve
     record->marker = marker;
     record->sequence = sequence;
     record->timestamp = timestamp;
-    dtmfEvents.push_back(std::move(record));
-    lastDTMFTime = time;
+    dtmf->events.push_back(std::move(record));
+    dtmf->lastTime = time;
     // A tone repeats its packet with one timestamp; only a new timestamp is a new key press.
-    if (static_cast<int64_t>(timestamp) != lastDTMFTimestamp) {
-        lastDTMFTimestamp = timestamp;
-        dtmfDigits.push_back(digit);
+    if (static_cast<int64_t>(timestamp) != dtmf->lastTimestamp) {
+        dtmf->lastTimestamp = timestamp;
+        dtmf->digits.push_back(digit);
     }
 }

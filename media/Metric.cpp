@@ -7,8 +7,11 @@
 #include "media/AlertAlarm.h"
 #include "platform/MessageBus.h"
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -52,6 +55,18 @@ void FillFromOwner(const CVoIPCall* owner, CAlertAlarm& event) {
     }
 }
 
+// The figures are atomic so that readers need no lock; writers are ordered by the lock or by
+// being the series' only writer, so relaxed order is enough for all but the count.
+template <class T>
+T Relaxed(const std::atomic<T>& value) {
+    return value.load(std::memory_order_relaxed);
+}
+
+template <class T>
+void SetRelaxed(std::atomic<T>& target, T value) {
+    target.store(value, std::memory_order_relaxed);
+}
+
 void PostEvents(const std::vector<std::shared_ptr<CAlertAlarm>>& events, bool removal) {
     for (const auto& event : events) {
         unsigned id = event->IsAlarm() ? (removal ? UM_DELETE_ALARM : UM_ADD_ALARM)
@@ -78,24 +93,23 @@ void CMetric::Reset() {
 }
 
 void CMetric::ResetLocked() {
-    m_count = 0;
-    m_warmUp = 0;
-    m_held = 0;
-    m_seenNonZero = false;
-    m_extremesSet = false;
-    m_mean = 0;
-    m_minimum = 0;
-    m_maximum = 0;
-    m_warmUpMinimum = 0;
-    m_warmUpMaximum = 0;
-    m_last = 0;
+    SetRelaxed(m_warmUp, 0);
+    SetRelaxed<int64_t>(m_held, 0);
+    SetRelaxed(m_seenNonZero, false);
+    SetRelaxed(m_extremesSet, false);
+    SetRelaxed(m_mean, 0.0);
+    SetRelaxed(m_minimum, 0.0);
+    SetRelaxed(m_maximum, 0.0);
+    SetRelaxed(m_warmUpMinimum, 0.0);
+    SetRelaxed(m_warmUpMaximum, 0.0);
+    SetRelaxed(m_last, 0.0);
+    m_count.store(0, std::memory_order_release);
     m_checks.reset();
-    m_highCheck = false;
-    m_lowCheck = false;
+    SetRelaxed(m_highCheck, false);
+    SetRelaxed(m_lowCheck, false);
     SetKindLocked(-1, -1, -1);
-    m_text.clear();
+    m_text.Clear();
     m_parties.reset();
-    m_owner = nullptr;
 }
 
 std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(Parties parties) {
@@ -106,6 +120,62 @@ std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(Parties parties) {
     auto made = std::make_shared<const Parties>(std::move(parties));
     last = made;
     return made;
+}
+
+struct CMetric::SharedText::Block {
+    explicit Block(const std::string& value) : text(value) {}
+    std::atomic<int64_t> holders{1};
+    const std::string text;
+};
+
+// The blocks a thread made or took lately, in a few places chosen by the text's hash: a
+// stream's series take their texts in turn, so a single place would hold only the last one.
+// Each place holds its block, so that the next stream's series find it.
+class CMetric::SharedText::Recent {
+public:
+    Recent() = default;
+    Recent(const Recent&) = delete;
+    Recent& operator=(const Recent&) = delete;
+    ~Recent() {
+        for (Block* block : m_places)
+            Release(block);
+    }
+
+    Block* Take(const std::string& text) {
+        Block*& place = m_places[std::hash<std::string>{}(text) % m_places.size()];
+        if (place == nullptr || place->text != text) {
+            Release(place);
+            place = new Block(text);
+        }
+        place->holders.fetch_add(1, std::memory_order_relaxed);
+        return place;
+    }
+
+private:
+    std::array<Block*, 16> m_places{};
+};
+
+const std::string& CMetric::SharedText::Get() const {
+    static const std::string kEmpty;
+    return m_block != nullptr ? m_block->text : kEmpty;
+}
+
+void CMetric::SharedText::Set(const std::string& text) {
+    thread_local Recent recent;
+    Block* taken = text.empty() ? nullptr : recent.Take(text);
+    Release();
+    m_block = taken;
+}
+
+void CMetric::SharedText::Clear() {
+    Release();
+    m_block = nullptr;
+}
+
+void CMetric::SharedText::Release(Block* block) {
+    // The last holder frees it; the acquire orders its reads of the text before the free.
+    if (block != nullptr && block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete block;
 }
 
 const CMetric::Parties& CMetric::PartiesLocked() const {
@@ -135,6 +205,7 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
                     const std::string& destAddress, int destPort, const std::string& partyText,
                     const CClock_Time& /*startTime*/, int component, int metricKind, int source) {
     Parties parties;
+    parties.owner = owner;
     parties.sourceAddress = sourceAddress;
     parties.sourcePort = sourcePort;
     parties.destAddress = destAddress;
@@ -147,9 +218,8 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
         parties.partyText = "Rogue";
     }
     std::lock_guard lock(m_mutex);
-    m_text = text;
-    m_warmUp = warmUp;
-    m_owner = owner;
+    m_text.Set(text);
+    SetRelaxed(m_warmUp, warmUp);
     m_parties = ShareParties(std::move(parties));
     SetKindLocked(component, metricKind, source);
 }
@@ -163,12 +233,12 @@ void CMetric::SetKindLocked(int component, int metricKind, int source) {
 void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
                      int component, int metricKind, int source) {
     Parties parties;
+    parties.owner = owner;
     parties.callId = IsSignalledCall(owner) ? OwnerCallId(owner) : std::string("Unknown");
     parties.partyText = owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
     std::lock_guard lock(m_mutex);
-    m_text = text;
-    m_warmUp = 0;
-    m_owner = owner;
+    m_text.Set(text);
+    SetRelaxed(m_warmUp, 0);
     m_parties = ShareParties(std::move(parties));
     SetKindLocked(component, metricKind, source);
 }
@@ -176,20 +246,17 @@ void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Tim
 void CMetric::SetupLike(const CMetric& model, const std::string& text, int component,
                         int metricKind) {
     int32_t warmUp = 0;
-    CVoIPCall* owner = nullptr;
     std::shared_ptr<const Parties> parties;
     int source = -1;
     {
         std::lock_guard lock(model.m_mutex);
-        warmUp = model.m_warmUp;
-        owner = model.m_owner;
+        warmUp = Relaxed(model.m_warmUp);
         parties = model.m_parties;
         source = model.m_source;
     }
     std::lock_guard lock(m_mutex);
-    m_text = text;
-    m_warmUp = warmUp;
-    m_owner = owner;
+    m_text.Set(text);
+    SetRelaxed(m_warmUp, warmUp);
     m_parties = std::move(parties);
     SetKindLocked(component, metricKind, source);
 }
@@ -199,7 +266,7 @@ void CMetric::SetHighThresholds(double alert, double alarm) {
     Checks& checks = ChecksLocked();
     checks.thresholds[HIGH_ALERT] = alert;
     checks.thresholds[HIGH_ALARM] = alarm;
-    m_highCheck = true;
+    SetRelaxed(m_highCheck, true);
 }
 
 void CMetric::SetLowThresholds(double alert, double alarm) {
@@ -207,7 +274,7 @@ void CMetric::SetLowThresholds(double alert, double alarm) {
     Checks& checks = ChecksLocked();
     checks.thresholds[LOW_ALERT] = alert;
     checks.thresholds[LOW_ALARM] = alarm;
-    m_lowCheck = true;
+    SetRelaxed(m_lowCheck, true);
 }
 
 void CMetric::AddSample(double value, const CClock_Time& time, int check) {
@@ -218,41 +285,68 @@ void CMetric::AddSample(double value, const CClock_Time& time, int check) {
     EventList raised;
     {
         std::lock_guard lock(m_mutex);
-        ++m_count;
-        m_lastSampleTime = time;
-        // Leading zero samples only say that the stream has nothing to measure yet: they are
-        // counted, but neither the mean nor the extremes nor the checks see them.
-        if (!m_seenNonZero) {
-            if (value == 0)
-                return;
-            m_seenNonZero = true;
-        }
-        ++m_held;
-        m_last = value;
-        m_mean += (value - m_mean) / static_cast<double>(m_held);
-        if (m_held == 1 || value < m_warmUpMinimum)
-            m_warmUpMinimum = value;
-        if (m_held == 1 || value > m_warmUpMaximum)
-            m_warmUpMaximum = value;
-        if (m_count < m_warmUp)
+        if (!TakeSample(value, time) || check != 1)
             return;
-        // The first sample past the warm-up starts the extremes afresh, so that they describe
-        // exactly the samples that the checks see.
-        if (!m_extremesSet) {
-            m_minimum = value;
-            m_maximum = value;
-            m_extremesSet = true;
-        }
-        if (value < m_minimum)
-            m_minimum = value;
-        if (check == 1 && m_lowCheck)
+        // A low event names the minimum, a high one the maximum: both already take the sample.
+        if (Relaxed(m_lowCheck))
             CheckLow(raised);
-        if (value > m_maximum)
-            m_maximum = value;
-        if (check == 1 && m_highCheck)
+        if (Relaxed(m_highCheck))
             CheckHigh(raised);
     }
     PostEvents(raised, false);
+}
+
+void CMetric::AddSampleAlone(double value, const CClock_Time& time, int check) {
+    // The checks' machines and events are the lock's, as are the thresholds that switch them on.
+    if (check == 1 && (Relaxed(m_lowCheck) || Relaxed(m_highCheck))) {
+        AddSample(value, time, check);
+        return;
+    }
+    if (std::isfinite(value))
+        TakeSample(value, time);
+}
+
+bool CMetric::TakeSample(double value, const CClock_Time& time) {
+    const int64_t count = Relaxed(m_count) + 1;
+    SetRelaxed(m_lastSampleTime, time.GetTime());
+    // Leading zero samples only say that the stream has nothing to measure yet: they are
+    // counted, but neither the mean nor the extremes nor the checks see them.
+    if (!Relaxed(m_seenNonZero) && value == 0) {
+        m_count.store(count, std::memory_order_release);
+        return false;
+    }
+    SetRelaxed(m_seenNonZero, true);
+    const int64_t held = Relaxed(m_held) + 1;
+    SetRelaxed(m_held, held);
+    SetRelaxed(m_last, value);
+    const double mean = Relaxed(m_mean);
+    SetRelaxed(m_mean, mean + (value - mean) / static_cast<double>(held));
+    if (held == 1 || value < Relaxed(m_warmUpMinimum))
+        SetRelaxed(m_warmUpMinimum, value);
+    if (held == 1 || value > Relaxed(m_warmUpMaximum))
+        SetRelaxed(m_warmUpMaximum, value);
+    const bool pastWarmUp = count >= Relaxed(m_warmUp);
+    if (pastWarmUp) {
+        // The first sample past the warm-up starts the extremes afresh, so that they describe
+        // exactly the samples that the checks see.
+        if (!Relaxed(m_extremesSet)) {
+            SetRelaxed(m_minimum, value);
+            SetRelaxed(m_maximum, value);
+            SetRelaxed(m_extremesSet, true);
+        }
+        if (value < Relaxed(m_minimum))
+            SetRelaxed(m_minimum, value);
+        if (value > Relaxed(m_maximum))
+            SetRelaxed(m_maximum, value);
+    }
+    m_count.store(count, std::memory_order_release);
+    return pastWarmUp;
+}
+
+CClock_Time CMetric::LastSampleTime() const {
+    CClock_Time time;
+    time.SetTime(Relaxed(m_lastSampleTime));
+    return time;
 }
 
 void CMetric::CheckHigh(EventList& raised) {
@@ -268,7 +362,7 @@ void CMetric::CheckLow(EventList& raised) {
 }
 
 int64_t CMetric::MachineDuration(const Machine& machine) const {
-    const CClock_Time& end = machine.judgedSet ? machine.judged : m_lastSampleTime;
+    const CClock_Time end = machine.judgedSet ? machine.judged : LastSampleTime();
     CClock_Time difference;
     difference.SetDifference(machine.start.GetTime(), end.GetTime());
     return difference.GetTime() / 1000;
@@ -279,12 +373,13 @@ CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
     Machine& machine = m_checks->machines[index];
     const double threshold = m_checks->thresholds[index];
     const bool high = index == HIGH_ALARM || index == HIGH_ALERT;
-    const bool beyond = high ? m_last > threshold : m_last < threshold;
-    const bool back = high ? m_last < threshold : m_last > threshold;
+    const double last = Relaxed(m_last);
+    const bool beyond = high ? last > threshold : last < threshold;
+    const bool back = high ? last < threshold : last > threshold;
 
     if (beyond && !machine.pending) {
         machine.pending = true;
-        machine.start = m_lastSampleTime;
+        machine.start = LastSampleTime();
         return Step::EndCheck;
     }
     if (back && machine.pending) {
@@ -292,7 +387,7 @@ CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
         // its start (a replay, merged adapters) makes the exceedance look short.
         if (machine.raised)
             return Step::EndCheck;
-        machine.judged = m_lastSampleTime;
+        machine.judged = LastSampleTime();
         machine.judgedSet = true;
         machine.duration = MachineDuration(machine);
         if (machine.duration > kPersistence) {
@@ -308,7 +403,7 @@ CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
     }
     machine.duration = MachineDuration(machine);
     if (!back && machine.pending && !machine.raised && machine.duration > kPersistence) {
-        machine.judged = m_lastSampleTime;
+        machine.judged = LastSampleTime();
         machine.judgedSet = true;
         Raise(index, raised);
         machine.raised = true;
@@ -319,15 +414,15 @@ CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
 void CMetric::Raise(MachineIndex index, EventList& raised) {
     const bool alarm = index == HIGH_ALARM || index == LOW_ALARM;
     const bool high = index == HIGH_ALARM || index == HIGH_ALERT;
-    if (m_owner == nullptr &&
+    const Parties& parties = PartiesLocked();
+    if (parties.owner == nullptr &&
         !(alarm ? g_AlarmThresholds.GetRogueAlarms() : g_AlarmThresholds.GetRogueAlerts()))
         return;
 
     const Machine& machine = m_checks->machines[index];
-    const Parties& parties = PartiesLocked();
     auto event =
         std::make_shared<CAlertAlarm>(alarm ? CAlertAlarm::KIND_ALARM : CAlertAlarm::KIND_ALERT);
-    event->SetText(m_text + kRaiseSuffix[index]);
+    event->SetText(m_text.Get() + kRaiseSuffix[index]);
     event->SetTime(machine.start);
     event->SetDuration(machine.duration);
     event->SetSourceAddress(parties.sourceAddress);
@@ -335,8 +430,8 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
     event->SetDestAddress(parties.destAddress);
     event->SetDestPort(parties.destPort);
     event->SetThreshold(m_checks->thresholds[index]);
-    event->SetValue(high ? m_maximum : m_minimum);
-    FillFromOwner(m_owner, *event);
+    event->SetValue(Relaxed(high ? m_maximum : m_minimum));
+    FillFromOwner(parties.owner, *event);
     if (index == HIGH_ALARM) {
         event->SetCallID(parties.callId);
         event->SetSourceName(parties.partyText);
@@ -385,44 +480,39 @@ std::string& CMetric::MakeKeyName(int component, int metricKind, std::string& bu
 }
 
 int64_t CMetric::GetCount() const {
-    std::lock_guard lock(m_mutex);
-    return m_count;
+    return m_count.load(std::memory_order_acquire);
 }
 
 double CMetric::GetMean() const {
-    std::lock_guard lock(m_mutex);
-    return m_mean;
+    return Relaxed(m_mean);
 }
 
 double CMetric::GetLast() const {
-    std::lock_guard lock(m_mutex);
-    return m_last;
+    return Relaxed(m_last);
 }
 
 // A series that has not outlived its warm-up (a short stream) shows the extremes of all it
 // holds: its true range, never a maximum of 0 below a mean of 12.
 double CMetric::GetMin() const {
-    std::lock_guard lock(m_mutex);
-    if (m_count == 0)
+    const int64_t count = GetCount();
+    if (count == 0)
         return 0.0;
-    return m_count <= m_warmUp ? m_warmUpMinimum : m_minimum;
+    return Relaxed(count <= Relaxed(m_warmUp) ? m_warmUpMinimum : m_minimum);
 }
 
 double CMetric::GetMax() const {
-    std::lock_guard lock(m_mutex);
-    if (m_count == 0)
+    const int64_t count = GetCount();
+    if (count == 0)
         return 0.0;
-    return m_count <= m_warmUp ? m_warmUpMaximum : m_maximum;
+    return Relaxed(count <= Relaxed(m_warmUp) ? m_warmUpMaximum : m_maximum);
 }
 
 int64_t CMetric::GetWarmUp() const {
-    std::lock_guard lock(m_mutex);
-    return m_warmUp;
+    return Relaxed(m_warmUp);
 }
 
 CClock_Time CMetric::GetLastSampleTime() const {
-    std::lock_guard lock(m_mutex);
-    return m_lastSampleTime;
+    return LastSampleTime();
 }
 
 double CMetric::GetHighAlertThreshold() const {
@@ -446,13 +536,11 @@ double CMetric::GetLowAlarmThreshold() const {
 }
 
 bool CMetric::IsHighCheckEnabled() const {
-    std::lock_guard lock(m_mutex);
-    return m_highCheck;
+    return Relaxed(m_highCheck);
 }
 
 bool CMetric::IsLowCheckEnabled() const {
-    std::lock_guard lock(m_mutex);
-    return m_lowCheck;
+    return Relaxed(m_lowCheck);
 }
 
 void CMetric::SetText(const std::string& partyText) {
@@ -462,7 +550,7 @@ void CMetric::SetText(const std::string& partyText) {
 
 void CMetric::SetDescription(const std::string& text) {
     std::lock_guard lock(m_mutex);
-    m_text = text;
+    m_text.Set(text);
 }
 
 void CMetric::SetCallID(const std::string& callId) {
@@ -482,7 +570,7 @@ void CMetric::SetDestAddress(const std::string& address) {
 
 std::string CMetric::GetText() const {
     std::lock_guard lock(m_mutex);
-    return m_text;
+    return m_text.Get();
 }
 
 std::string CMetric::GetCallID() const {

@@ -4,6 +4,7 @@
 #include "core/InstanceCounters.h"
 #include "platform/SpinLock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,11 +21,13 @@ class CVoIPCall;
 // again (UM_DELETE_ALERT, UM_DELETE_ALARM) so that the view drops it.
 //
 // Samples come from the IP thread and from call timers; views and report writers read from
-// their own threads. Every member takes the series' own lock (a one-byte lock: a call holds
-// some fifty series); events are posted outside it.
+// their own threads. Writers take the series' own lock (a one-byte lock: a call holds some fifty
+// series), except the one thread that feeds a series alone (AddSampleAlone); the figures (count,
+// mean, extremes, last value and time) are read without it. Events are posted outside the lock.
 //
 // The owner call is not owned: a series lives inside its owner (a call or one of its media
-// streams) and never outlives it. Rogue streams and process-wide series have none.
+// streams) and never outlives it. Rogue streams and process-wide series have none. The owner
+// and the texts are kept in blocks that the series of a stream share.
 class CMetric
     : private InstanceCounted<InstanceCounter::MetricsCreated, InstanceCounter::MetricsDeleted> {
 public:
@@ -76,6 +79,10 @@ public:
     // Adds one sample taken at `time`; the threshold machines run only when `check` is 1. A
     // sample that is not a finite number is not taken.
     void AddSample(double value, const CClock_Time& time, int check);
+    // The same, for a series whose samples, thresholds, warm-up and resets come from this thread
+    // alone (a stream's series on the IP thread): a sample that runs no threshold check goes in
+    // without the lock. Readers still see every figure whole.
+    void AddSampleAlone(double value, const CClock_Time& time, int check);
 
     int64_t GetCount() const;
     double GetMean() const;
@@ -143,6 +150,7 @@ private:
     // addresses, so series set up one after another share one block; a series that changes one
     // of them gets a block of its own.
     struct Parties {
+        CVoIPCall* owner = nullptr;
         std::string callId;
         std::string partyText;
         std::string sourceAddress;
@@ -157,10 +165,38 @@ private:
     using EventList = std::vector<std::shared_ptr<CAlertAlarm>>;
 
     void ResetLocked();
+    // Takes a finite sample into the figures (the lock held, or the series fed alone); true when
+    // it is past the warm-up, for the checks to see.
+    bool TakeSample(double value, const CClock_Time& time);
+    CClock_Time LastSampleTime() const;
     void SetKindLocked(int component, int metricKind, int source);
     // The block for `parties`: the one the last series set up on this thread uses when it
     // names the same, else a new one.
     static std::shared_ptr<const Parties> ShareParties(Parties parties);
+    // A series' text, shared by the series that hold the same one (every stream's series carry
+    // the same few): one pointer in the series where a string would take four. The text of a
+    // block never changes; the series that hold it count it.
+    class SharedText {
+    public:
+        SharedText() = default;
+        SharedText(const SharedText&) = delete;
+        SharedText& operator=(const SharedText&) = delete;
+        ~SharedText() { Release(); }
+
+        const std::string& Get() const;
+        // Holds a block of `text`: one that a series on this thread took lately when it has the
+        // same text, else a new one; none for an empty text.
+        void Set(const std::string& text);
+        void Clear();
+
+    private:
+        struct Block;
+        class Recent;
+        static void Release(Block* block);
+        void Release() { Release(m_block); }
+
+        Block* m_block = nullptr;
+    };
     const Parties& PartiesLocked() const;
     template <class Change>
     void ChangeParties(Change change);
@@ -174,32 +210,33 @@ private:
 
     // Laid out small: a call's series are a good part of what the call holds.
     mutable SpinLock m_mutex;
-    // All below guarded by m_mutex.
-    bool m_seenNonZero = false;
+    // The figures and what a sample reads are atomic, read and written relaxed, so that readers
+    // need no lock; the count is written last (release) and read first (acquire), so a reader
+    // sees every figure at least as new as the count it read. The rest is guarded by m_mutex.
+    std::atomic<bool> m_seenNonZero{false};
     // Whether a sample past the warm-up has set the extremes.
-    bool m_extremesSet = false;
-    bool m_highCheck = false;
-    bool m_lowCheck = false;
+    std::atomic<bool> m_extremesSet{false};
+    std::atomic<bool> m_highCheck{false};
+    std::atomic<bool> m_lowCheck{false};
     // Small numbers (a component, a quantity, a side), kept in the flags' line.
     int16_t m_component = -1;
     int16_t m_metricKind = -1;
     int16_t m_source = -1;
-    int32_t m_warmUp = 0;
-    double m_maximum = 0;
-    double m_minimum = 0;
-    double m_mean = 0;
-    double m_last = 0;
+    std::atomic<int32_t> m_warmUp{0};
+    std::atomic<double> m_maximum{0};
+    std::atomic<double> m_minimum{0};
+    std::atomic<double> m_mean{0};
+    std::atomic<double> m_last{0};
     // The extremes of every held sample, shown until the warm-up is over.
-    double m_warmUpMinimum = 0;
-    double m_warmUpMaximum = 0;
-    int64_t m_count = 0;
+    std::atomic<double> m_warmUpMinimum{0};
+    std::atomic<double> m_warmUpMaximum{0};
+    std::atomic<int64_t> m_count{0};
     // Samples from the first non-zero one on: the divisor of the mean.
-    int64_t m_held = 0;
-    CClock_Time m_lastSampleTime;
-    CVoIPCall* m_owner = nullptr;
+    std::atomic<int64_t> m_held{0};
+    std::atomic<int64_t> m_lastSampleTime{0}; // a CClock_Time's value
     std::unique_ptr<Checks> m_checks;         // null until a threshold is set
-    std::shared_ptr<const Parties> m_parties; // null: every text empty, both ports 0
-    std::string m_text;
+    std::shared_ptr<const Parties> m_parties; // null: no owner, every text empty, both ports 0
+    SharedText m_text;
     // Events are rare: most series never raise one.
     std::unique_ptr<EventList> m_events; // null until the first event
 };

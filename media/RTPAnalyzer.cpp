@@ -297,13 +297,13 @@ const char* ClassMismatch(int codec, const StreamChoice& choice) {
 void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
     const int codec = framing.codec;
     if (codec == CODEC_G729)
-        ++audio.g729Packets;
+        audio.g729Seen = 1;
     PerfectQuality best;
     if (framing.comfortNoise) {
         // Comfort noise carries no speech codec of its own: the speech packets around it keep
         // the stream's best values (a G.711 stream that ends in silence is still rated as
         // G.711); only a G.729 stream without values yet takes G.729's.
-        if (audio.g729Packets == 0)
+        if (audio.g729Seen == 0)
             return;
         if (audio.perfectListeningR != 0 || !CPerfectVQMon::Lookup(CODEC_G729, 10, best))
             return;
@@ -336,12 +336,7 @@ void CountCodec(CRTP_Media_Channel& stream, int codec, int64_t payload) {
             ++data.dataPackets;
             data.dataBytes += static_cast<uint64_t>(payload);
         }
-    } else if (IsDynamicCodec(codec)) {
-        ++stream.dynamicPackets;
-        stream.dynamicBytes += static_cast<uint64_t>(payload);
-    } else {
-        ++stream.otherPackets;
-        stream.otherBytes += static_cast<uint64_t>(payload);
+    } else if (!IsDynamicCodec(codec)) {
         counters.notAnalysedPackets.fetch_add(1, std::memory_order_relaxed);
         counters.notAnalysedBytes.fetch_add(payload, std::memory_order_relaxed);
     }
@@ -420,7 +415,7 @@ void SetUpNewStream(CRTP_Media_Channel& stream, const StreamChoice& choice, CVoI
     stream.payloadType = header.payloadType;
     stream.firstPacketTime = stream.currentPacketTime = stream.previousPacketTime =
         facts.time.GetTime();
-    stream.firstTimestamp = stream.currentTimestamp = stream.previousTimestamp = header.timestamp;
+    stream.currentTimestamp = stream.previousTimestamp = header.timestamp;
     stream.tos = flow.GetTypeOfService();
     GetCodecName(codec, stream.codecDescription);
     stream.lostPackets = 0;
@@ -985,10 +980,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     }
 
     stream.ssrc = header.ssrc;
-    if (flow->GetTypeOfService() != stream.tos) {
-        stream.tosChanged = 1;
-        stream.tos = flow->GetTypeOfService();
-    }
+    stream.tos = flow->GetTypeOfService();
 
     if (call)
         StoreRows(*call, *flow, *packet, storedRowType, storedRowText, dtmfEnd);

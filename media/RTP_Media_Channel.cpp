@@ -71,8 +71,8 @@ CMetric& CRTP_Media_Channel::MakeDuplicateDestination() {
     return *m_duplicateDestination;
 }
 
-const CClock_Time& CRTP_Media_Channel::GetDuration() {
-    duration = lastPacketTime;
+CClock_Time CRTP_Media_Channel::GetDuration() const {
+    CClock_Time duration = lastPacketTime;
     duration.Subtract(startTime);
     return duration;
 }
@@ -121,8 +121,30 @@ void CRTP_Media_Channel::Set_Stop(int flag) {
 CRTP_Audio_Media_Channel::CRTP_Audio_Media_Channel() = default;
 
 CRTP_Audio_Media_Channel::~CRTP_Audio_Media_Channel() {
-    dtmfEvents.clear();
+    delete m_dtmf.load(std::memory_order_relaxed);
     CloseCaptureFile();
+}
+
+const std::string& CRTP_Audio_Media_Channel::GetDTMFDigits() const {
+    static const std::string kNone;
+    const DtmfRecord* dtmf = Dtmf();
+    return dtmf != nullptr ? dtmf->digits : kNone;
+}
+
+size_t CRTP_Audio_Media_Channel::GetDTMFEventCount() const {
+    const DtmfRecord* dtmf = Dtmf();
+    return dtmf != nullptr ? dtmf->events.size() : 0;
+}
+
+const std::list<std::shared_ptr<CDTMFEvent>>& CRTP_Audio_Media_Channel::GetDTMFEvents() const {
+    static const std::list<std::shared_ptr<CDTMFEvent>> kNone;
+    const DtmfRecord* dtmf = Dtmf();
+    return dtmf != nullptr ? dtmf->events : kNone;
+}
+
+int64_t CRTP_Audio_Media_Channel::GetLastDTMFTimestamp() const {
+    const DtmfRecord* dtmf = Dtmf();
+    return dtmf != nullptr ? dtmf->lastTimestamp : -1;
 }
 
 CRTP_Video_Media_Channel::CRTP_Video_Media_Channel() = default;

@@ -55,8 +55,8 @@ public:
 
     const CClock_Time& GetStartTime() const { return startTime; }
     const CClock_Time& GetLastPacketTime() const { return lastPacketTime; }
-    // Last packet time minus start time, also kept in `duration`.
-    const CClock_Time& GetDuration();
+    // Last packet time minus start time.
+    CClock_Time GetDuration() const;
 
     // Asks for the memory that a datagram's measurements will touch, all at once, as soon as
     // the datagram's stream is known: with a thousand calls at once the stream's series and
@@ -78,6 +78,10 @@ public:
     void SetRogueTimer(TimerQueue::TimerId timer) { m_rogueTimer = timer; }
     TimerQueue::TimerId GetRogueTimer() const { return m_rogueTimer; }
 
+    // The members are ordered by size so that the channel has no padding: a call has four
+    // channels, and an audio channel with its shared count just fits one of the allocator's
+    // size classes.
+    int32_t sourcePort = 0;
     // Within a call, the RTCP channel beside this stream; the call's media own both.
     CRTCP_Media_Channel* companion = nullptr;
     // The call that owns the stream (which outlives it); null for a rogue stream.
@@ -88,18 +92,12 @@ public:
     // source address for a rogue stream.
     std::string mediaAddress;
     std::string destAddress;
+    std::string sourceAddress;
     uint16_t mediaPort = 0;
     uint16_t destPort = 0;
-    std::string sourceAddress;
-    int32_t sourcePort = 0;
     // 1 until the analyzer has set the stream up; 1 again when it restarts it.
     int32_t pending = 1;
     int32_t rogue = 0;
-    int32_t capturing = 0;
-    int32_t payloadTypeChangeReported = 0;
-    int32_t tosChanged = 0;
-    // Set for good when the input queue was seen paused: no more measurements.
-    int32_t paused = 0;
     uint64_t packets = 0;
 
 private:
@@ -108,11 +106,15 @@ private:
     std::atomic<int> m_stopped{0};
 
 public:
-    uint64_t inactivitySnapshot = 0;
+    uint8_t capturing = 0;
+    uint8_t payloadTypeChangeReported = 0;
+    // Set for good when the input queue was seen paused: no more measurements.
+    uint8_t paused = 0;
     // A rogue stream: set while a rogue list holds it (guarded by that list's lock), and the
     // capture time (microseconds) of its next inactivity check when it has no timer.
-    mutable int32_t rogueListed = 0;
+    mutable uint8_t rogueListed = 0;
     int64_t rogueCheckDue = 0;
+    uint64_t inactivitySnapshot = 0;
     // The packet count of the stream registered for the same destination, taken by the
     // duplicate list's pre-detection.
     uint64_t duplicateSnapshot = 0;
@@ -120,7 +122,6 @@ public:
     uint64_t mediaBytes = 0;
     uint64_t frames = 0;
     int64_t lostPackets = 0;
-    int32_t jitterWarmUp = 0;
     // Packets per second at the nominal interval: the jitter warm-up and how often the
     // voice-quality figures are brought up to date.
     int32_t packetsPerSecond = 0;
@@ -131,6 +132,12 @@ public:
     uint16_t previousSequence = 0;
     uint8_t payloadType = 255;
     uint8_t codec = 255;
+    uint8_t tos = 0;
+
+private:
+    std::atomic<bool> m_lostCounted{false};
+
+public:
     int32_t kind = MEDIA_KIND_NONE;
     CMetric packetInterval;
     CMetric jitter;
@@ -146,7 +153,6 @@ public:
     int64_t firstPacketTime = 0;
     int64_t currentPacketTime = 0;
     int64_t previousPacketTime = 0;
-    uint32_t firstTimestamp = 0;
     uint32_t currentTimestamp = 0;
     uint32_t previousTimestamp = 0;
     // Nominal packet interval (ms), then the codec's best listening R, listening MOS,
@@ -156,26 +162,22 @@ public:
     double perfectListeningMos = 0;
     double perfectConversationalR = 0;
     double perfectConversationalMos = 0;
-    uint8_t tos = 0;
     uint64_t earlyPackets = 0;
     uint64_t latePackets = 0;
     uint64_t runLength = 0;
     uint64_t burstCount = 0;
     CAudioQOS voiceQuality;
-    int32_t jitterBufferMode = 4;
-    uint64_t dynamicPackets = 0;
-    uint64_t otherPackets = 0;
-    uint64_t dynamicBytes = 0;
-    uint64_t otherBytes = 0;
     std::string codecDescription;
     CClock_Time startTime;
     CClock_Time lastPacketTime;
-    CClock_Time duration;
 
 private:
     std::unique_ptr<CMetric> m_duplicateDestination;
-    std::atomic<bool> m_lostCounted{false};
     TimerQueue::TimerId m_rogueTimer = TimerQueue::kNoTimer;
+
+public:
+    // Last, so that a derived channel's first member takes the four bytes after it.
+    int32_t jitterBufferMode = 4;
 };
 
 // An audio stream: codec framing, per-codec counts, its capture file and its DTMF events.
@@ -190,9 +192,11 @@ public:
     ~CRTP_Audio_Media_Channel() override;
     Class GetClass() const override { return Class::Audio; }
 
-    const std::string& GetDTMFDigits() const { return dtmfDigits; }
-    size_t GetDTMFEventCount() const { return dtmfEvents.size(); }
-    const std::list<std::shared_ptr<CDTMFEvent>>& GetDTMFEvents() const { return dtmfEvents; }
+    const std::string& GetDTMFDigits() const;
+    size_t GetDTMFEventCount() const;
+    const std::list<std::shared_ptr<CDTMFEvent>>& GetDTMFEvents() const;
+    // The timestamp of the last telephone event taken as a digit; -1 before the first.
+    int64_t GetLastDTMFTimestamp() const;
     // One telephone-event packet: a record, and the digit when the timestamp is a new one.
     void AddDTMFEvent(const CClock_Time& time, uint8_t event, char digit, uint8_t power,
                       uint16_t eventDuration, uint8_t marker, uint16_t sequence,
@@ -210,20 +214,31 @@ public:
     // Ends the file, the trailer taking the last jitter and the mean packet interval.
     void CloseCaptureFile();
 
-    int32_t waitingForSpeech = 0;
-    int32_t previousWasDTMF = 0;
-    int32_t previousWasComfortNoise = 0;
+    // First, in the four bytes after the stream's own members.
     int32_t framesPerPacket = 0;
-    // Comfort-noise packets of G.729 streams keep the G.729 best values.
-    uint64_t g729Packets = 0;
     // The codec whose best values the stream holds (-1 for none yet).
     int32_t perfectValuesCodec = -1;
+    uint8_t waitingForSpeech = 0;
+    uint8_t previousWasDTMF = 0;
+    uint8_t previousWasComfortNoise = 0;
+    // 1 once a G.729 packet came: comfort-noise packets of G.729 streams keep the G.729 best
+    // values.
+    uint8_t g729Seen = 0;
     int64_t payloadSize = 0;
-    std::string dtmfDigits;
-    std::list<std::shared_ptr<CDTMFEvent>> dtmfEvents;
-    CClock_Time lastDTMFTime;
-    int64_t lastDTMFTimestamp = -1;
     CStreamCaptureFile capture{CMediaCaptureFile::Kind::Audio};
+
+private:
+    struct DtmfRecord {
+        std::string digits;
+        std::list<std::shared_ptr<CDTMFEvent>> events;
+        CClock_Time lastTime;
+        int64_t lastTimestamp = -1;
+    };
+    // Null until the first event (IP thread), then published whole to the readers.
+    const DtmfRecord* Dtmf() const { return m_dtmf.load(std::memory_order_acquire); }
+
+    // The telephone events, made with the first: most streams carry none.
+    std::atomic<DtmfRecord*> m_dtmf{nullptr};
 };
 
 // A video stream: frame timing and its capture file with the payload headers stripped.

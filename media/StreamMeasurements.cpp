@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 
+// A stream's series are set up, given their thresholds, reset and fed by the IP thread alone, so
+// their samples go in without the series' lock (AddSampleAlone).
 namespace {
 
 constexpr double kJitterGain = 0.0625;
@@ -91,9 +93,11 @@ void MeasureLoss(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     const double percent = static_cast<double>(std::llabs(stream.lostPackets)) /
                            static_cast<double>(stream.packets) * 100.0;
     if (stream.kind == MEDIA_KIND_AUDIO)
-        stream.lostPacketPercent.AddSample(percent, packet.time, Check(AlarmRow::AudioPacketLoss));
+        stream.lostPacketPercent.AddSampleAlone(percent, packet.time,
+                                                Check(AlarmRow::AudioPacketLoss));
     else if (stream.kind == MEDIA_KIND_VIDEO)
-        stream.lostPacketPercent.AddSample(percent, packet.time, Check(AlarmRow::VideoPacketLoss));
+        stream.lostPacketPercent.AddSampleAlone(percent, packet.time,
+                                                Check(AlarmRow::VideoPacketLoss));
 }
 
 void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
@@ -108,8 +112,8 @@ void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     }
     const AlarmRow row =
         stream.kind == MEDIA_KIND_AUDIO ? AlarmRow::AudioBurstLoss : AlarmRow::VideoBurstLoss;
-    stream.burstPacketLoss.AddSample(static_cast<double>(stream.burstCount), packet.time,
-                                     Check(row));
+    stream.burstPacketLoss.AddSampleAlone(static_cast<double>(stream.burstCount), packet.time,
+                                          Check(row));
 }
 
 void MeasureBandwidth(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
@@ -124,7 +128,8 @@ void MeasureBandwidth(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) 
     }
     if (ms <= 0)
         return;
-    stream.bandwidth.AddSample(static_cast<double>(stream.mediaBytes) * 8 / ms, packet.time, 0);
+    stream.bandwidth.AddSampleAlone(static_cast<double>(stream.mediaBytes) * 8 / ms, packet.time,
+                                    0);
 }
 
 // Moves the stream's arrival times and timestamps on; D and T of the packet in ms.
@@ -144,7 +149,7 @@ void StepTimes(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, double 
 void AddJitter(CRTP_Media_Channel& stream, double d, double t, const CClock_Time& time, int check) {
     const double last = stream.jitter.GetLast();
     const double j = std::fabs(t - d);
-    stream.jitter.AddSample(last + (j - last) * kJitterGain, time, check);
+    stream.jitter.AddSampleAlone(last + (j - last) * kJitterGain, time, check);
 }
 
 void MeasureAudioTiming(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& packet) {
@@ -166,7 +171,7 @@ void MeasureAudioTiming(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& p
         audio.earlyPackets = has ? block.earlyPackets : 0;
         audio.latePackets = has ? block.latePackets : 0;
     }
-    audio.packetInterval.AddSample(d, packet.time, Check(AlarmRow::AudioInterval));
+    audio.packetInterval.AddSampleAlone(d, packet.time, Check(AlarmRow::AudioInterval));
     AddJitter(audio, d, t, packet.time, Check(AlarmRow::AudioJitter));
 }
 
@@ -208,7 +213,7 @@ void MeasureVideoTiming(CRTP_Video_Media_Channel& video, const RtpPacketFacts& p
         else if (ratio >= 100 + Configuration.GetLatePacketFactor())
             ++video.latePackets;
     }
-    video.packetInterval.AddSample(d, packet.time, Check(AlarmRow::VideoInterval));
+    video.packetInterval.AddSampleAlone(d, packet.time, Check(AlarmRow::VideoInterval));
     AddJitter(video, d, t, packet.time, Check(AlarmRow::VideoJitter));
 }
 
@@ -337,7 +342,7 @@ void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
         double d = 0;
         double t = 0;
         StepTimes(stream, packet, packet.framing.unitsPerMs, d, t);
-        stream.packetInterval.AddSample(d, packet.time, 0);
+        stream.packetInterval.AddSampleAlone(d, packet.time, 0);
         AddJitter(stream, d, t, packet.time, 0);
         return;
     }
@@ -345,7 +350,7 @@ void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
         double d = 0;
         double t = 0;
         StepTimes(stream, packet, 1.0, d, t);
-        stream.packetInterval.AddSample(d, packet.time, 0);
+        stream.packetInterval.AddSampleAlone(d, packet.time, 0);
         return;
     }
     default:

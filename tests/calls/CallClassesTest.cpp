@@ -135,6 +135,33 @@ TEST_F(CallClassesTest, SipEndpointKeysDropOnlyAThreeLetterSchemeAndThePort) {
         EXPECT_EQ(CSipCall::EndpointKey(uri), key) << uri;
 }
 
+// The remembered response keeps its method name and reason apart whatever either holds.
+TEST_F(CallClassesTest, TheLastResponseKeepsItsMethodNameAndReasonApart) {
+    const struct {
+        std::string methodName, reason;
+    } cases[] = {
+        {"INVITE", "Session Progress"},
+        {"BYE", ""},
+        {"", "OK"},
+        {"", ""},
+        {"INVITE", "INVITE"},
+        {"REGISTER", "Unauthorized Request"},
+    };
+    CSipCall call;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.methodName + "|" + c.reason);
+        call.SetLastResponse(3, c.methodName, 180, c.reason);
+        EXPECT_EQ(call.GetLastResponseMethodName(), c.methodName);
+        EXPECT_EQ(call.GetLastResponseReason(), c.reason);
+        EXPECT_EQ(call.GetLastResponseMethod(), 3);
+        EXPECT_EQ(call.GetLastResponseCode(), 180);
+    }
+    call.ClearLastResponse();
+    EXPECT_EQ(call.GetLastResponseMethodName(), "");
+    EXPECT_EQ(call.GetLastResponseReason(), "");
+    EXPECT_EQ(call.GetLastResponseMethod(), CSipCall::kNoMethod);
+}
+
 TEST_F(CallClassesTest, ASipPartyGetsOneEndpointAtATime) {
     auto first = SipDialog("ep-1");
     first->SetSourceIP("192.0.2.1");

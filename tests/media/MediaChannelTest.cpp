@@ -30,7 +30,7 @@ TEST(MediaChannel, Defaults) {
     EXPECT_EQ(audio->packets, 0u);
     EXPECT_EQ(audio->companion, nullptr);
     EXPECT_EQ(audio->ownerCall, nullptr);
-    EXPECT_EQ(audio->lastDTMFTimestamp, -1);
+    EXPECT_EQ(audio->GetLastDTMFTimestamp(), -1);
     EXPECT_EQ(audio->GetDTMFEventCount(), 0u);
     EXPECT_EQ(audio->GetDTMFDigits(), "");
     EXPECT_EQ(audio->GetClass(), CRTP_Media_Channel::Class::Audio);
@@ -54,7 +54,6 @@ TEST(MediaChannel, DurationIsLastPacketMinusStart) {
     video->startTime = At(10000000);
     video->lastPacketTime = At(12500000);
     EXPECT_EQ(video->GetDuration().GetTime(), 2500000);
-    EXPECT_EQ(video->duration.GetTime(), 2500000);
 }
 
 TEST(MediaChannel, CountsItsObjects) {

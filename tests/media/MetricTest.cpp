@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -509,6 +510,142 @@ TEST_F(MetricTest, SeriesOfAStreamKeepTheirNamesApart) {
     EXPECT_EQ(alarms[0]->GetSourceAddress(), "198.51.100.1");
     EXPECT_EQ(alarms[0]->GetDestAddress(), "192.0.2.20");
     EXPECT_EQ(alarms[0]->GetSourceName(), "Alice");
+}
+
+// Series share the blocks of equal texts, made on any thread; each keeps reading its own text
+// whatever the others do, when more texts pass than a thread remembers, when the thread that
+// made a block has ended, and after Reset or a new description.
+TEST_F(MetricTest, SharedTextsStayEachSeriesOwn) {
+    enum class Step { Setup, Describe, Reset };
+    const struct {
+        const char* name;
+        std::vector<std::pair<Step, std::string>> steps; // applied to series i % 3
+    } cases[] = {
+        {"same text",
+         {{Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"}}},
+        {"renamed",
+         {{Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Describe, "Audio Bandwidth"}}},
+        {"emptied",
+         {{Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Setup, ""},
+          {Step::Describe, ""}}},
+        {"reset",
+         {{Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Setup, "Audio Jitter"},
+          {Step::Reset, ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMetric series[3];
+        std::string expected[3];
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const auto& [step, text] = c.steps[i];
+            CMetric& metric = series[i % 3];
+            if (step == Step::Setup)
+                metric.Setup(text, 0, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
+            else if (step == Step::Describe)
+                metric.SetDescription(text);
+            else
+                metric.Reset();
+            expected[i % 3] = text;
+        }
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(series[i].GetText(), expected[i]) << i;
+    }
+
+    // Far more texts than a thread keeps at hand, on threads that end before the texts are read.
+    constexpr int kSeries = 100;
+    std::vector<CMetric> many(kSeries);
+    for (int half = 0; half < 2; ++half) {
+        std::thread([&] {
+            for (int i = half; i < kSeries; i += 2)
+                many[i].SetDescription("Series " + std::to_string(i % 40));
+        }).join();
+    }
+    for (int i = 0; i < kSeries; ++i)
+        EXPECT_EQ(many[i].GetText(), "Series " + std::to_string(i % 40)) << i;
+}
+
+// A series fed by its one writer without the lock ends with the figures and events that the
+// locked way gives, warm-up, leading zeros, non-numbers and checks included.
+TEST_F(MetricTest, SamplesTakenAloneGiveTheFiguresOfLockedOnes) {
+    const struct {
+        const char* name;
+        int32_t warmUp;
+        bool thresholds;
+        int check;
+        std::vector<double> samples;
+    } cases[] = {
+        {"plain", 0, false, 0, {3, 9, 1, 4}},
+        {"leading zeros", 0, false, 0, {0, 0, 7, 0, 2}},
+        {"warm-up", 3, false, 0, {5, 1, 8, 2, 6}},
+        {"within the warm-up", 10, false, 0, {5, 1, 8}},
+        {"not numbers", 0, false, 0, {std::nan(""), 4, HUGE_VAL, 6}},
+        {"checks off", 0, true, 0, {50, 50, 50, 50, 50, 50, 50, 50}},
+        {"checks on", 0, true, 1, {50, 50, 50, 50, 50, 50, 50, 50, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMetric locked;
+        CMetric alone;
+        for (CMetric* metric : {&locked, &alone}) {
+            metric->Setup("Audio Jitter", c.warmUp, nullptr, "192.0.2.10", 6000, "192.0.2.20", 7000,
+                          "", At(0), CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER, 1);
+            if (c.thresholds)
+                metric->SetHighThresholds(10, 20);
+        }
+        g_AlarmThresholds.SetRogueAlarms(true);
+        double second = 0;
+        for (double sample : c.samples) {
+            locked.AddSample(sample, At(second), c.check);
+            alone.AddSampleAlone(sample, At(second), c.check);
+            ++second;
+        }
+        EXPECT_EQ(alone.GetCount(), locked.GetCount());
+        EXPECT_EQ(alone.GetMean(), locked.GetMean());
+        EXPECT_EQ(alone.GetMin(), locked.GetMin());
+        EXPECT_EQ(alone.GetMax(), locked.GetMax());
+        EXPECT_EQ(alone.GetLast(), locked.GetLast());
+        EXPECT_EQ(alone.GetLastSampleTime().GetTime(), locked.GetLastSampleTime().GetTime());
+        EXPECT_EQ(alone.GetEventCount(), locked.GetEventCount());
+    }
+    EXPECT_EQ(Posted(UM_ADD_ALARM).size(), 2u); // one of each series, from "checks on"
+}
+
+// One writer feeds a series without the lock while a view reads it: every figure read is one the
+// series held (the ThreadSanitizer build checks the rest).
+TEST_F(MetricTest, ReadersSeeWholeFiguresOfASeriesFedAlone) {
+    CMetric metric;
+    constexpr int kSamples = 20000;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        int64_t lastCount = 0;
+        while (!done.load()) {
+            const int64_t count = metric.GetCount();
+            EXPECT_GE(count, lastCount);
+            lastCount = count;
+            const double mean = metric.GetMean();
+            EXPECT_TRUE(mean == 0.0 || (mean >= 1.0 && mean <= 2.0)) << mean;
+            const double last = metric.GetLast();
+            EXPECT_TRUE(last == 0.0 || last == 1.0 || last == 2.0) << last;
+            EXPECT_LE(metric.GetMax(), 2.0);
+        }
+    });
+    for (int i = 0; i < kSamples; ++i)
+        metric.AddSampleAlone(1.0 + (i % 2), At(i * 0.02), 0);
+    done.store(true);
+    reader.join();
+    EXPECT_EQ(metric.GetCount(), kSamples);
+    EXPECT_DOUBLE_EQ(metric.GetMean(), 1.5);
+    EXPECT_EQ(metric.GetMin(), 1.0);
+    EXPECT_EQ(metric.GetMax(), 2.0);
 }
 
 // A series without thresholds reports them as 0 and checks nothing; Reset forgets set ones.
