@@ -325,23 +325,22 @@ thread_local LoadedBlock t_loaded;
 
 } // namespace
 
-// A block of records in the row spool: where it lies, how many rows each record holds (two
-// bits a record, so that rows are counted and found without reading it back), and the shares
-// its records hold: their bytes' buffers, address blocks and own descriptions.
-struct CPacketRows::Spilled {
-    uint64_t number = 0;
-    std::shared_ptr<RowSpool::Segment> segment;
-    uint32_t offset = 0;
-    uint32_t rows = 0;
-    uint64_t counts = 0;
+// The shares a block's records hold, gathered as the block is packed (each once, in the order
+// met), with the row count of each record: two bits a record.
+struct CPacketRows::Packing {
     std::vector<std::shared_ptr<const uint8_t[]>> buffers;
     std::vector<RowAddressesRef> addresses;
     std::vector<RowDescription> ownDescriptions;
+    uint64_t counts = 0;
+    uint32_t rows = 0;
 
     static_assert(kRecordRows <= 3 && kBlockRecords * 2 <= 64);
 
-    uint32_t RowsOf(uint32_t record) const {
-        return static_cast<uint32_t>(counts >> (2 * record)) & 3u;
+    // A thread packs one block at a time: its shares are gathered here, the room kept for the
+    // next block, rather than in vectors of each block's own.
+    static Packing& OfThisThread() {
+        thread_local Packing packing;
+        return packing;
     }
 
     // Packs record `index` of the block, taking a share of what the block does not hold yet.
@@ -368,6 +367,79 @@ struct CPacketRows::Spilled {
         rows += record.count;
     }
 
+    // Drops what a block packed last holds, keeping the room for the next one.
+    void Clear() {
+        buffers.clear();
+        addresses.clear();
+        ownDescriptions.clear();
+        counts = 0;
+        rows = 0;
+    }
+
+private:
+    uintptr_t Word(const RowDescription& description) {
+        if ((description.m_text & RowDescription::kOwned) == 0)
+            return description.m_text;
+        ownDescriptions.push_back(description);
+        return ((ownDescriptions.size() - 1) << 1) | RowDescription::kOwned;
+    }
+};
+
+// A block of records in the row spool: where it lies, how many rows each record holds (two
+// bits a record, so that rows are counted and found without reading it back), and the shares
+// its records hold: their bytes' buffers, address blocks and own descriptions. A call keeps a
+// descriptor for every block of its rows: the shares follow it in the same allocation, as
+// many as the block holds, rather than in vectors of their own.
+struct CPacketRows::Spilled {
+    uint64_t number = 0;
+    std::shared_ptr<RowSpool::Segment> segment;
+    uint64_t counts = 0;
+    uint32_t offset = 0;
+    uint32_t rows = 0;
+    uint8_t bufferCount = 0;
+    uint8_t addressCount = 0;
+    uint8_t descriptionCount = 0;
+
+    // A descriptor of the block `packing` packed, which gives it its shares.
+    static Spilled* Make(Packing& packing, uint64_t blockNumber,
+                         std::shared_ptr<RowSpool::Segment> blockSegment, uint32_t blockOffset) {
+        // The shares lie after the descriptor, each kind aligned as the descriptor is.
+        static_assert(
+            alignof(Buffer) <= alignof(Spilled) && alignof(RowAddressesRef) <= alignof(Spilled) &&
+            alignof(RowDescription) <= alignof(Spilled) && sizeof(Spilled) % alignof(Spilled) == 0);
+        const size_t bytes = sizeof(Spilled) + packing.buffers.size() * sizeof(Buffer) +
+                             packing.addresses.size() * sizeof(RowAddressesRef) +
+                             packing.ownDescriptions.size() * sizeof(RowDescription);
+        auto* spilled = new (::operator new(bytes)) Spilled;
+        spilled->number = blockNumber;
+        spilled->segment = std::move(blockSegment);
+        spilled->counts = packing.counts;
+        spilled->offset = blockOffset;
+        spilled->rows = packing.rows;
+        spilled->bufferCount = static_cast<uint8_t>(packing.buffers.size());
+        spilled->addressCount = static_cast<uint8_t>(packing.addresses.size());
+        spilled->descriptionCount = static_cast<uint8_t>(packing.ownDescriptions.size());
+        std::uninitialized_move(packing.buffers.begin(), packing.buffers.end(), spilled->Buffers());
+        std::uninitialized_move(packing.addresses.begin(), packing.addresses.end(),
+                                spilled->Addresses());
+        std::uninitialized_move(packing.ownDescriptions.begin(), packing.ownDescriptions.end(),
+                                spilled->OwnDescriptions());
+        packing.Clear();
+        return spilled;
+    }
+
+    static void Delete(Spilled* spilled) {
+        std::destroy_n(spilled->Buffers(), spilled->bufferCount);
+        std::destroy_n(spilled->Addresses(), spilled->addressCount);
+        std::destroy_n(spilled->OwnDescriptions(), spilled->descriptionCount);
+        spilled->~Spilled();
+        ::operator delete(spilled);
+    }
+
+    uint32_t RowsOf(uint32_t record) const {
+        return static_cast<uint32_t>(counts >> (2 * record)) & 3u;
+    }
+
     // The record as it was packed, with its shares. Places that name nothing (a block that
     // could not be read back) give none.
     Record Unpack(const PackedRecord& packed) const {
@@ -379,10 +451,10 @@ struct CPacketRows::Spilled {
         record.destPort = packed.destPort;
         record.firstOffset = packed.firstOffset;
         record.spooled = packed.spooled;
-        if (packed.buffer < buffers.size())
-            record.buffer = buffers[packed.buffer];
-        if (packed.addresses < addresses.size())
-            record.addresses = addresses[packed.addresses];
+        if (packed.buffer < bufferCount)
+            record.buffer = Buffers()[packed.buffer];
+        if (packed.addresses < addressCount)
+            record.addresses = Addresses()[packed.addresses];
         record.count = static_cast<uint8_t>(std::min<uint32_t>(packed.count, kRecordRows));
         for (uint32_t row = 0; row < record.count; ++row) {
             record.offset[row] = packed.offset[row];
@@ -417,18 +489,27 @@ struct CPacketRows::Spilled {
     }
 
 private:
-    uintptr_t Word(const RowDescription& description) {
-        if ((description.m_text & RowDescription::kOwned) == 0)
-            return description.m_text;
-        ownDescriptions.push_back(description);
-        return ((ownDescriptions.size() - 1) << 1) | RowDescription::kOwned;
+    using Buffer = std::shared_ptr<const uint8_t[]>;
+
+    // The shares lie after the descriptor: the buffers, then the address blocks, then the own
+    // descriptions.
+    Buffer* Buffers() const {
+        return reinterpret_cast<Buffer*>(const_cast<char*>(reinterpret_cast<const char*>(this)) +
+                                         sizeof(Spilled));
     }
+    RowAddressesRef* Addresses() const {
+        return reinterpret_cast<RowAddressesRef*>(Buffers() + bufferCount);
+    }
+    RowDescription* OwnDescriptions() const {
+        return reinterpret_cast<RowDescription*>(Addresses() + addressCount);
+    }
+
     RowDescription Description(uintptr_t word) const {
         RowDescription description;
         if ((word & RowDescription::kOwned) == 0)
             description.m_text = word;
-        else if ((word >> 1) < ownDescriptions.size())
-            description = ownDescriptions[word >> 1];
+        else if ((word >> 1) < descriptionCount)
+            description = OwnDescriptions()[word >> 1];
         return description;
     }
 };
@@ -623,30 +704,36 @@ void CPacketRows::SpillFilled() {
     if (spool == nullptr)
         return;
     Record* records = m_blocks[block].Records();
-    auto spilled = std::make_unique<Spilled>();
+    Packing& packing = Packing::OfThisThread();
     PackedBlock packed;
     for (uint32_t i = 0; i < kBlockRecords; ++i)
-        spilled->Pack(records[i], i, packed[i]);
-    if (!spool->Append(reinterpret_cast<const uint8_t*>(packed.data()), sizeof(packed),
-                       spilled->segment, spilled->offset))
+        packing.Pack(records[i], i, packed[i]);
+    std::shared_ptr<RowSpool::Segment> segment;
+    uint32_t offset = 0;
+    if (!spool->Append(reinterpret_cast<const uint8_t*>(packed.data()), sizeof(packed), segment,
+                       offset)) {
+        packing.Clear();
         return;
-    spilled->number = g_spilledBlocks.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    const uint64_t number = g_spilledBlocks.fetch_add(1, std::memory_order_relaxed) + 1;
+    Spilled* spilled = Spilled::Make(packing, number, std::move(segment), offset);
     for (uint32_t i = 0; i < kBlockRecords; ++i)
         records[i].~Record();
     FreeBlock(records, kBlockRecords);
-    m_blocks[block] = Block(spilled.release());
+    m_blocks[block] = Block(spilled);
 }
 
 void CPacketRows::BringBack(uint32_t block) {
     if (!m_blocks[block].IsSpilled())
         return;
-    const std::unique_ptr<Spilled> spilled(m_blocks[block].Spill());
+    Spilled* spilled = m_blocks[block].Spill();
     PackedBlock packed;
     spilled->Read(packed);
     Record* records = NewBlock(kBlockRecords);
     for (uint32_t i = 0; i < kBlockRecords; ++i)
         new (records + i) Record(spilled->Unpack(packed[i]));
     m_blocks[block] = Block(records);
+    Spilled::Delete(spilled);
 }
 
 std::optional<CPacketRow> CPacketRows::RemoveHead() {
@@ -773,7 +860,7 @@ void CPacketRows::RemoveAll() {
 void CPacketRows::FreeBlocks() {
     for (uint32_t i = 0; i < m_blockCount; ++i) {
         if (m_blocks[i].IsSpilled())
-            delete m_blocks[i].Spill();
+            Spilled::Delete(m_blocks[i].Spill());
         else
             FreeBlock(m_blocks[i].Records(), i == 0 ? m_firstCapacity : kBlockRecords);
     }

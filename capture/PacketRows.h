@@ -251,8 +251,11 @@ class CPacketRows : private InstanceCounted<InstanceCounter::PacketRowsCreated,
                                             InstanceCounter::PacketRowsDeleted> {
 public:
     // A record holds the rows of one datagram at most; a block holds kBlockRecords records.
+    // While the blocks before it lie in the spool, a list's last block is what it keeps of its
+    // records in memory, a whole block however few of them are used: a block is small, and
+    // still large enough that the descriptors of the spilled ones stay a small part of it.
     static constexpr uint32_t kRecordRows = 3;
-    static constexpr uint32_t kBlockRecords = 32;
+    static constexpr uint32_t kBlockRecords = 16;
     static constexpr uint32_t kBlockRows = kBlockRecords * kRecordRows;
 
     CPacketRows() = default;
@@ -294,6 +297,7 @@ public:
 
 private:
     struct Record;
+    struct Packing;
     struct Spilled;
     // A row's place: its record's place and its number among the record's rows.
     struct Place {

@@ -127,7 +127,7 @@ protected:
     }
 };
 
-// 166 records: five whole blocks before the last lie in the spool. A walk that had read
+// 166 records: the whole blocks before the last lie in the spool. A walk that had read
 // `walked` rows goes on at the same next row after each change, and rows added after it read
 // back as well.
 TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
@@ -201,6 +201,61 @@ TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
     }
 }
 
+// A spilled block keeps each share its records hold once, however many there are: only empty
+// ones, one for all, or one a record, of each kind; they come back with the rows read back and
+// with the block brought back by a cut.
+TEST_F(SpilledRowsTest, SharesOfASpilledBlockComeBackWhateverTheirNumber) {
+    struct Case {
+        const char* name;
+        bool bytes;
+        bool addressesOfEachRecord;
+        bool ownTextOfEachRecord;
+    };
+    const std::vector<Case> cases = {
+        {"no bytes, no addresses, shared texts", false, false, false},
+        {"one buffer and one address block", true, false, false},
+        {"an address block a record", true, true, false},
+        {"an own text a record", false, false, true},
+        {"an address block and an own text a record", true, true, true},
+    };
+    constexpr uint32_t kBlock = CPacketRows::kBlockRecords;
+    const RowAddressesRef shared = RowAddresses::Make("10.0.0.1", "10.0.0.2");
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        CPacketRows rows;
+        std::vector<CPacketRow> expected;
+        // Each row a record of its own (no two share a capture time).
+        for (uint32_t i = 0; i < 3 * kBlock + 1; ++i) {
+            RowBytes bytes;
+            RowAddressesRef named;
+            if (test.bytes) {
+                std::vector<uint8_t> given(60);
+                for (size_t at = 0; at < given.size(); ++at)
+                    given[at] = static_cast<uint8_t>(i + at);
+                bytes.assign(given.data(), given.data() + given.size());
+                named = shared;
+            }
+            if (test.addressesOfEachRecord)
+                named = RowAddresses::Make("10.1.0." + std::to_string(i), "10.2.0.1");
+            const std::string text =
+                test.ownTextOfEachRecord
+                    ? "BYE sip:user" + std::to_string(i) + "@example.com;transport=udp SIP/2.0"
+                    : std::string("RTP Audio");
+            rows.Add(CPacketRow(static_cast<int32_t>(i), 9000, std::move(bytes), text, named, 5004,
+                                5006, Time(1'000'000 + i * 20'000), 1));
+            expected.push_back(*rows.At(rows.GetCount() - 1));
+            EXPECT_EQ(expected.back().description.IsShared(), !test.ownTextOfEachRecord);
+        }
+        ASSERT_EQ(rows.GetSpilledRecordCount(), 3 * kBlock);
+        ExpectRows(rows, expected);
+
+        rows.RemoveRange(kBlock + 3, 2);
+        expected.erase(expected.begin() + kBlock + 3, expected.begin() + kBlock + 5);
+        EXPECT_EQ(rows.GetSpilledRecordCount(), kBlock);
+        ExpectRows(rows, expected);
+    }
+}
+
 // A list held at a bound as a connection holds its rows (its first and its last ones, the row
 // after the first ones cut for each new one): the blocks behind the cut come back for it and
 // stay, rather than going to the spool and back with every datagram, while those of the first
@@ -240,7 +295,7 @@ TEST_F(SpilledRowsTest, ListHeldAtABoundCutsBehindItsFirstRows) {
 TEST_F(SpilledRowsTest, SpoolThatFailsMidwayKeepsTheLaterBlocksInMemory) {
     CPacketRows rows;
     std::vector<CPacketRow> expected;
-    AddDatagrams(rows, expected, 60); // 80 records: two blocks spilled
+    AddDatagrams(rows, expected, 60); // 80 records: the first 64 spilled
     ASSERT_EQ(rows.GetSpilledRecordCount(), 64u);
     // The file now refuses writes, and still gives back what it holds.
     const std::string path = "/proc/self/fd/" + std::to_string(Spool().FileDescriptor());
@@ -265,9 +320,11 @@ TEST_F(SpilledRowsTest, SpoolThatFailsMidwayKeepsTheLaterBlocksInMemory) {
 TEST_F(SpilledRowsTest, BlockTheFileCannotGiveBackStillCountsItsRows) {
     CPacketRows rows;
     std::vector<CPacketRow> expected;
-    AddDatagrams(rows, expected, 110); // 146 records: four blocks spilled
-    ASSERT_EQ(rows.GetSpilledRecordCount(), 128u);
-    const size_t spilledRows = 320;
+    AddDatagrams(rows, expected, 110); // 146 records: the whole blocks before the last spilled
+    const size_t spilledRecords = 146 / CPacketRows::kBlockRecords * CPacketRows::kBlockRecords;
+    ASSERT_EQ(rows.GetSpilledRecordCount(), spilledRecords);
+    // Every four records hold three datagrams' rows and a message row.
+    const size_t spilledRows = spilledRecords / 4 * 10;
     // What the records hold; the bytes' file is gone too.
     const auto expectFields = [](const CPacketRow& row, const CPacketRow& given) {
         EXPECT_EQ(row.sequenceNumber, given.sequenceNumber);
