@@ -963,7 +963,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     ++stream.packets;
     stream.totalBytes += static_cast<uint64_t>(length);
     stream.mediaBytes += static_cast<uint64_t>(facts.framing.payloadSize);
-    stream.packetSize.AddSample(length, time, 0);
+    stream.packetSize.AddSampleAlone(length, time, 0);
     state->kind = stream.kind;
 
     if (stream.kind == MEDIA_KIND_AUDIO && choice.audio != nullptr && !facts.dtmf &&
