@@ -10,19 +10,16 @@
 
 CAPO::CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, int destPort,
            uint8_t protocol, const CPacketParameters* parameters)
-    : m_parameters(parameters), m_protocol(protocol), m_sourceAddress(std::move(sourceAddress)),
-      m_destAddress(std::move(destAddress)), m_sourcePort(sourcePort), m_destPort(destPort),
-      m_key(MakeKey(m_sourceAddress, sourcePort, m_destAddress, destPort, protocol)),
-      m_flowKey(FlowKey::FromText(m_sourceAddress, sourcePort, m_destAddress, destPort, protocol)),
-      m_creationTime(static_cast<int64_t>(time(nullptr))) {}
+    : m_parameters(parameters), m_sourcePort(sourcePort), m_destPort(destPort),
+      m_flowKey(FlowKey::FromText(sourceAddress, sourcePort, destAddress, destPort, protocol)),
+      m_creationTime(static_cast<int64_t>(time(nullptr))),
+      m_rowAddresses(RowAddresses::Make(sourceAddress, destAddress)) {}
 
 CAPO::CAPO(const FlowKey& key, const CPacketParameters* parameters)
-    : m_parameters(parameters), m_protocol(key.protocol),
-      m_sourceAddress(FormatIPAddress(key.sourceAddress)),
-      m_destAddress(FormatIPAddress(key.destAddress)), m_sourcePort(key.sourcePort),
-      m_destPort(key.destPort),
-      m_key(MakeKey(m_sourceAddress, m_sourcePort, m_destAddress, m_destPort, m_protocol)),
-      m_flowKey(key), m_creationTime(static_cast<int64_t>(time(nullptr))) {}
+    : m_parameters(parameters), m_sourcePort(key.sourcePort), m_destPort(key.destPort),
+      m_flowKey(key), m_creationTime(static_cast<int64_t>(time(nullptr))),
+      m_rowAddresses(RowAddresses::Make(FormatIPAddress(key.sourceAddress),
+                                        FormatIPAddress(key.destAddress))) {}
 
 CAPO::~CAPO() = default;
 
@@ -98,7 +95,7 @@ void CAPO::BuildPendingRowsNow() {
         if (row.packetType == 0)
             LogWarning("APO::AddPacket : No Packet Type Specified");
         AddRow(std::move(row.bytes), row.packetType, row.description,
-               RowAddressesFor(m_sourceAddress, m_destAddress), row.sourcePort, row.destPort,
+               RowAddressesFor(GetSourceAddress(), GetDestAddress()), row.sourcePort, row.destPort,
                m_pendingTime, m_pendingAdapter, m_pendingDatagram);
     }
 }
@@ -111,8 +108,8 @@ CPacketRow CAPO::BuildPendingRow(uint8_t index) {
     // Built in a list the row would be the list's row `index`: the rows before it were taken
     // with it.
     return CPacketRow(index, row.packetType, std::move(row.bytes), row.description,
-                      RowAddressesFor(m_sourceAddress, m_destAddress), row.sourcePort, row.destPort,
-                      m_pendingTime, m_pendingAdapter);
+                      RowAddressesFor(GetSourceAddress(), GetDestAddress()), row.sourcePort,
+                      row.destPort, m_pendingTime, m_pendingAdapter);
 }
 
 void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,
@@ -142,11 +139,11 @@ RowAddressesRef CAPO::RowAddressesFor(std::string_view source, std::string_view 
     const auto names = [&](const RowAddressesRef& block) {
         return block && block->source == source && block->dest == dest;
     };
-    if (!m_rowAddresses)
-        m_rowAddresses = RowAddresses::Make(m_sourceAddress, m_destAddress);
+    const std::string& ownSource = m_rowAddresses->source;
+    const std::string& ownDest = m_rowAddresses->dest;
     // The flow's own texts, as good as always: known by their place without comparing them.
-    if ((source.data() == m_sourceAddress.data() && dest.data() == m_destAddress.data() &&
-         source.size() == m_sourceAddress.size() && dest.size() == m_destAddress.size()) ||
+    if ((source.data() == ownSource.data() && dest.data() == ownDest.data() &&
+         source.size() == ownSource.size() && dest.size() == ownDest.size()) ||
         names(m_rowAddresses))
         return m_rowAddresses;
     if (!names(m_otherRowAddresses))

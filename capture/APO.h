@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -70,11 +71,19 @@ struct FlowTraffic {
 
 // The consecutive successful detections per protocol.
 struct DetectionRuns {
-    int64_t ras = 0;
-    int64_t h225 = 0;
-    int64_t h245 = 0;
-    int64_t rtp = 0;
-    int64_t rtcp = 0;
+    int32_t ras = 0;
+    int32_t h225 = 0;
+    int32_t h245 = 0;
+    int32_t rtp = 0;
+    int32_t rtcp = 0;
+
+    // Counts one more success. Runs are compared with thresholds of a few, and a flow whose
+    // datagrams alternate between two protocols extends both runs without end: a run stops at
+    // the largest count it holds instead of overflowing.
+    static void Extend(int32_t& run) {
+        if (run < std::numeric_limits<int32_t>::max())
+            ++run;
+    }
 };
 
 // One direction of one IPv4 conversation (source address and port, destination address and
@@ -134,15 +143,20 @@ public:
     // "%s:%d::%s:%d::%d": source address and port, destination address and port, protocol.
     static std::string MakeKey(const std::string& sourceAddress, int sourcePort,
                                const std::string& destAddress, int destPort, int protocol);
-    const std::string& GetKey() const { return m_key; }
+    // Made when asked (logs and sorted listings ask for it), not kept in every flow.
+    std::string GetKey() const {
+        return MakeKey(GetSourceAddress(), m_sourcePort, GetDestAddress(), m_destPort,
+                       m_flowKey.protocol);
+    }
     // The binary 5-tuple the flow list finds the flow by.
     const FlowKey& GetFlowKey() const { return m_flowKey; }
 
-    const std::string& GetSourceAddress() const { return m_sourceAddress; }
-    const std::string& GetDestAddress() const { return m_destAddress; }
+    // The address texts live in the flow's own row address block, which its rows share.
+    const std::string& GetSourceAddress() const { return m_rowAddresses->source; }
+    const std::string& GetDestAddress() const { return m_rowAddresses->dest; }
     int GetSourcePort() const { return m_sourcePort; }
     int GetDestPort() const { return m_destPort; }
-    uint8_t GetProtocol() const { return m_protocol; }
+    uint8_t GetProtocol() const { return m_flowKey.protocol; }
     const CPacketParameters* GetParameters() const { return m_parameters; }
     void SetParameters(const CPacketParameters* parameters) { m_parameters = parameters; }
 
@@ -269,12 +283,8 @@ private:
                                 CAPOList& globalList);
 
     const CPacketParameters* m_parameters;
-    uint8_t m_protocol;
-    std::string m_sourceAddress;
-    std::string m_destAddress;
     int m_sourcePort;
     int m_destPort;
-    std::string m_key;
     FlowKey m_flowKey;
     std::string m_sourceMAC;
     std::string m_destMAC;
@@ -323,6 +333,8 @@ private:
     uint8_t m_pendingCount = 0;
 
     CPacketRows m_rows;
+    // The flow's own addresses, made with the flow and never changed: what other threads read
+    // through GetSourceAddress and GetDestAddress.
     RowAddressesRef m_rowAddresses;
     RowAddressesRef m_otherRowAddresses;
     // Rows per datagram past the first kRowDatagrams still held, oldest first; they are the

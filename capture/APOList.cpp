@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <utility>
 
 CAPOList::CAPOList(TimerClock& clock) : m_clock(clock) {
     BumpCounter(InstanceCounter::ApoListsCreated);
@@ -124,8 +126,15 @@ std::vector<std::shared_ptr<CAPO>> CAPOList::Snapshot() const {
     flows.reserve(m_flows.Size());
     m_flows.ForEach([&flows](const std::shared_ptr<CAPO>& flow) { flows.push_back(flow); });
     lock.unlock();
-    std::sort(flows.begin(), flows.end(),
-              [](const auto& a, const auto& b) { return a->GetKey() < b->GetKey(); });
+    // A flow makes its key text when asked: made once each here, not once a comparison.
+    std::vector<std::pair<std::string, std::shared_ptr<CAPO>>> keyed;
+    keyed.reserve(flows.size());
+    for (std::shared_ptr<CAPO>& flow : flows)
+        keyed.emplace_back(flow->GetKey(), std::move(flow));
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        flows[i] = std::move(keyed[i].second);
     return flows;
 }
 

@@ -166,7 +166,7 @@ int DetectRTP(CAPO* flow, const unsigned char* payload, int length) {
     if (valid && (flow->IsFirstPacket() || ssrc == flow->GetLastRtpSsrc())) {
         flow->SetLastRtpSsrc(ssrc);
         flow->SetType(FLOW_RTP);
-        ++flow->runs.rtp;
+        DetectionRuns::Extend(flow->runs.rtp);
         return 1;
     }
     flow->runs.rtp = 0;
@@ -182,7 +182,7 @@ int DetectRTCP(CAPO* flow, const unsigned char* payload, int length) {
     const ByteReader reader(payload, static_cast<size_t>(length));
     if (length >= 12 && (reader.PeekU8(0) >> 6) == 2 && IsRtcpTypeByte(reader.PeekU8(1))) {
         flow->SetType(FLOW_RTCP);
-        ++flow->runs.rtcp;
+        DetectionRuns::Extend(flow->runs.rtcp);
         return 1;
     }
     flow->runs.rtcp = 0;
@@ -254,7 +254,7 @@ int DetectH225(CAPO* flow, const unsigned char* payload, int length) {
                 break;
             if (g_h225Decoder.load()(reader.Rest().data(), contentsLength - 1u)) {
                 flow->SetType(FLOW_H225);
-                ++flow->runs.h225;
+                DetectionRuns::Extend(flow->runs.h225);
                 return 1;
             }
             break;
@@ -274,7 +274,7 @@ int DetectH245(CAPO* flow, const unsigned char* payload, int length) {
         g_h245Decoder.load()(payload, static_cast<size_t>(length), choice) && choice >= 1 &&
         choice <= 4) {
         flow->SetType(FLOW_H245);
-        ++flow->runs.h245;
+        DetectionRuns::Extend(flow->runs.h245);
         return 1;
     }
     flow->runs.h245 = 0;

@@ -109,6 +109,6 @@ int IsRasFlow(CAPO* flow, const unsigned char* payload, int length) {
         return 0;
     }
     flow->SetType(FLOW_RAS);
-    ++flow->runs.ras;
+    DetectionRuns::Extend(flow->runs.ras);
     return 1;
 }

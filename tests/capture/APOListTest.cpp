@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -296,6 +298,20 @@ TEST_F(APOListTest, ClearAndSnapshot) {
     list.Clear();
     EXPECT_EQ(list.GetCount(), 0u);
     EXPECT_EQ(flows[0]->GetOwner(), nullptr);
+}
+
+TEST_F(APOListTest, SnapshotIsInTheOrderOfTheKeyTexts) {
+    // Text order, not address order: ".10" sorts before ".9", port "10" before "1" and "9".
+    list.Add(MakeFlow("10.0.0.9", 1, "10.0.0.3", 2));
+    list.Add(MakeFlow("10.0.0.10", 1, "10.0.0.3", 2));
+    list.Add(MakeFlow("10.0.0.10", 9, "10.0.0.3", 2));
+    list.Add(MakeFlow("10.0.0.10", 10, "10.0.0.3", 2));
+    std::vector<std::string> keys;
+    for (const auto& flow : list.Snapshot())
+        keys.push_back(flow->GetKey());
+    EXPECT_EQ(keys, (std::vector<std::string>{
+                        "10.0.0.10:10::10.0.0.3:2::17", "10.0.0.10:1::10.0.0.3:2::17",
+                        "10.0.0.10:9::10.0.0.3:2::17", "10.0.0.9:1::10.0.0.3:2::17"}));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using testkit::Bytes;
@@ -103,6 +105,25 @@ TEST(DetectorsTest, RtpFollowsTheSsrcOfTheFlow) {
     for (int i = 0; i < 3; ++i)
         Detect(&DetectRTP, flow, RtpPacket(0, 9));
     EXPECT_EQ(Detect(&DetectRTP, flow, Bytes{0x00}), 1);
+}
+
+TEST(DetectorsTest, AlternatingRtpAndRtcpRunsStopAtTheirLargestCount) {
+    constexpr int32_t kLargest = std::numeric_limits<int32_t>::max();
+    CAPO flow = Flow(20002, 30002);
+    flow.runs.rtp = kLargest - 1;
+    flow.runs.rtcp = kLargest;
+    Bytes report(28, 0);
+    report[0] = 0x80;
+    report[1] = 200;
+    // Each datagram retypes the flow, so neither run is ever trusted and both keep counting.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Detect(&DetectRTP, flow, RtpPacket(0, 7)), 1) << i;
+        EXPECT_EQ(flow.runs.rtp, kLargest) << i;
+        flow.SetFirstPacket(false);
+        EXPECT_EQ(Detect(&DetectRTCP, flow, report), 1) << i;
+        EXPECT_EQ(flow.runs.rtcp, kLargest) << i;
+        EXPECT_EQ(flow.GetType(), FLOW_RTCP) << i;
+    }
 }
 
 TEST(DetectorsTest, RtcpTakesItsPacketTypes) {
