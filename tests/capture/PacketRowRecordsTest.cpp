@@ -3,6 +3,7 @@
 // any other starts one, and every row reads back as it was given, whatever is cut or taken.
 #include "capture/PacketRows.h"
 #include "core/Clock_Time.h"
+#include "tests/capture/RowListChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -55,23 +56,8 @@ void ExpectSame(const CPacketRow& row, const CPacketRow& given) {
     EXPECT_TRUE(row.bytes.SharesBufferWith(given.bytes));
 }
 
-// Every way of reading the list gives `expected`, in order.
 void ExpectRows(CPacketRows& rows, const std::vector<CPacketRow>& expected) {
-    ASSERT_EQ(rows.GetCount(), expected.size());
-    size_t i = 0;
-    for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next(), ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_LT(i, expected.size());
-        ExpectSame(*row, expected[i]);
-        ExpectSame(*rows.At(i), expected[i]);
-    }
-    EXPECT_EQ(i, expected.size());
-    i = 0;
-    rows.ForEach([&](const CPacketRow& row) {
-        ASSERT_LT(i, expected.size());
-        ExpectSame(row, expected[i++]);
-    });
-    EXPECT_EQ(i, expected.size());
+    ExpectRowsEveryWay(rows, expected, ExpectSame);
 }
 
 // A datagram's three rows, the second one changed as each case says: a row joins the record

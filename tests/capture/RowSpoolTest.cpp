@@ -3,6 +3,7 @@
 // that cannot be opened or written keeps every row (in memory) and counts it.
 #include "capture/RowSpool.h"
 #include "capture/PacketRows.h"
+#include "tests/capture/RowListChecks.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -36,18 +37,8 @@ RowBytes Stored(const std::vector<uint8_t>& bytes) {
     return row;
 }
 
-class RowSpoolTest : public ::testing::Test {
+class RowSpoolTest : public RowSpoolFixture<kSegment, kTail> {
 protected:
-    testkit::TempDir dir;
-
-    void SetUp() override { EnableRowSpool(dir.Path().string(), kSegment, kTail); }
-    void TearDown() override { DisableRowSpool(); }
-
-    static RowSpool& Spool() {
-        RowSpool* spool = ActiveRowSpool();
-        EXPECT_NE(spool, nullptr);
-        return *spool;
-    }
     static struct stat FileFacts() {
         struct stat facts {};
         fstat(Spool().FileDescriptor(), &facts);

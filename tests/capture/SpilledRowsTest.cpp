@@ -5,6 +5,7 @@
 #include "capture/PacketRows.h"
 #include "capture/RowSpool.h"
 #include "core/Clock_Time.h"
+#include "tests/capture/RowListChecks.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,6 @@
 #include <vector>
 
 namespace {
-
-constexpr uint32_t kSegment = 64 * 1024; // a few blocks of records a segment
-constexpr uint32_t kTail = 8 * 1024;     // most of them in the file, the newest in the tail
 
 CClock_Time Time(int64_t micros) {
     CClock_Time time;
@@ -48,23 +46,8 @@ void ExpectSame(const CPacketRow& row, const CPacketRow& given) {
     EXPECT_EQ(row.bytes, given.bytes.Copy());
 }
 
-// Every way of reading the list gives `expected`, in order.
 void ExpectRows(CPacketRows& rows, const std::vector<CPacketRow>& expected) {
-    ASSERT_EQ(rows.GetCount(), expected.size());
-    size_t i = 0;
-    for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next(), ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_LT(i, expected.size());
-        ExpectSame(*row, expected[i]);
-        ExpectSame(*rows.At(i), expected[i]);
-    }
-    EXPECT_EQ(i, expected.size());
-    i = 0;
-    rows.ForEach([&](const CPacketRow& row) {
-        ASSERT_LT(i, expected.size());
-        ExpectSame(row, expected[i++]);
-    });
-    EXPECT_EQ(i, expected.size());
+    ExpectRowsEveryWay(rows, expected, ExpectSame);
 }
 
 constexpr int32_t kMessageType = 1;
@@ -113,19 +96,8 @@ void AddDatagrams(CPacketRows& rows, std::vector<CPacketRow>& expected, int data
     }
 }
 
-class SpilledRowsTest : public ::testing::Test {
-protected:
-    testkit::TempDir dir;
-
-    void SetUp() override { EnableRowSpool(dir.Path().string(), kSegment, kTail); }
-    void TearDown() override { DisableRowSpool(); }
-
-    static RowSpool& Spool() {
-        RowSpool* spool = ActiveRowSpool();
-        EXPECT_NE(spool, nullptr);
-        return *spool;
-    }
-};
+// A few blocks of records a segment; most of them in the file, the newest in the tail.
+using SpilledRowsTest = RowSpoolFixture<64 * 1024, 8 * 1024>;
 
 // 166 records: the whole blocks before the last lie in the spool. A walk that had read
 // `walked` rows goes on at the same next row after each change, and rows added after it read
