@@ -273,6 +273,9 @@ private:
     CClock_Time m_firstPacketTime;
     CClock_Time m_lastPacketTime;
     int m_lastRowValue = 0;
+    // Beside the int above, where it fills what would be padding: the channels are made by the
+    // thousand.
+    std::atomic<int> m_complete{0};
     FlowTraffic m_traffic;
     std::vector<std::string> m_errors;
 
@@ -300,12 +303,12 @@ private:
 
     std::string m_recordFileName;
     std::string m_captureFileName;
-    int m_captureSaved = 0;
     mutable std::mutex m_recordLock; // the record file and buffer: IP thread and view commands
     FILE* m_recordFile = nullptr;
     std::vector<uint8_t> m_recordBuffer;
     size_t m_recordFill = 0;
     int m_recordClosed = 0;
+    int m_captureSaved = 0; // here and not beside the file names: the two ints share a word
 
     struct AttachedFlow {
         std::shared_ptr<CAPO> flow;
@@ -331,5 +334,4 @@ private:
     std::array<std::atomic<const CAPO*>, kAttachMemo> m_attachedMemo{};
     size_t m_nextMemo = 0; // guarded by m_flowLock
     std::shared_ptr<CAPO> m_signallingFlow;
-    std::atomic<int> m_complete{0};
 };

@@ -369,13 +369,19 @@ int64_t CMetric::MachineDuration(const Machine& machine) const {
 }
 
 CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
-    // A check is on only once its thresholds are set, so the series has its machines.
-    Machine& machine = m_checks->machines[index];
+    // A check is on only once its thresholds are set, so the series has its thresholds.
     const double threshold = m_checks->thresholds[index];
     const bool high = index == HIGH_ALARM || index == HIGH_ALERT;
     const double last = Relaxed(m_last);
     const bool beyond = high ? last > threshold : last < threshold;
     const bool back = high ? last < threshold : last > threshold;
+    // Without machines every machine is idle, and an idle machine moves only on a sample beyond.
+    if (!m_checks->machines) {
+        if (!beyond)
+            return Step::Continue;
+        m_checks->machines = std::make_unique<Machine[]>(kMachineCount);
+    }
+    Machine& machine = m_checks->machines[index];
 
     if (beyond && !machine.pending) {
         machine.pending = true;

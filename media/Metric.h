@@ -141,10 +141,12 @@ private:
         int64_t duration = 0; // ms
     };
     // The thresholds and machines of a series that checks its samples. A call holds some fifty
-    // series and most never get a threshold (the RTCP ones none at all): they go without.
+    // series and most never get a threshold (the RTCP ones none at all): they go without. Most
+    // that do never see a sample beyond one, and an idle machine is no different from none, so
+    // the machines come with the first sample beyond a threshold.
     struct Checks {
         double thresholds[kMachineCount] = {};
-        Machine machines[kMachineCount];
+        std::unique_ptr<Machine[]> machines; // null until a sample goes beyond a threshold
     };
     // Whom a series speaks for. Every series of a stream names the same call, party and
     // addresses, so series set up one after another share one block; a series that changes one

@@ -183,7 +183,6 @@ void RtcpRun::Reinitialise() {
     c.sdesItems.Clear();
     c.reportSourceSsrc = 0;
     c.sourceMAC = m_flow.GetSourceMAC();
-    c.destMAC = m_flow.GetDestMAC();
     c.sourceAddress = m_flow.GetSourceAddress();
     c.destAddress = m_flow.GetDestAddress();
     c.sourcePort = static_cast<uint16_t>(m_flow.GetSourcePort());

@@ -84,23 +84,28 @@ public:
     // both.
     CRTP_Media_Channel* companion = nullptr;
     std::string sourceMAC;
-    std::string destMAC;
     std::string sourceAddress;
     std::string destAddress;
+    uint64_t packets = 0;
+    CSdesItems sdesItems;
+    CMetric fractionLost;
+    CMetric jitter;
+    CRTCP_XR xr;
+    // The four-byte and smaller fields last, together and next to the stopped flag, so that no
+    // padding falls between them: a call holds two channels, and a few bytes more would put
+    // each in a bigger allocation class.
     uint16_t sourcePort = 0;
     uint16_t destPort = 0;
     // 1 until the next packet re-initialises the channel.
-    int32_t reset = 1;
-    int32_t firstXR = 1;
-    int32_t firstSR = 1;
-    int32_t firstRR = 1;
-    int32_t firstSDES = 1;
-    uint64_t packets = 0;
+    uint8_t reset = 1;
+    uint8_t firstXR = 1;
+    uint8_t firstSR = 1;
+    uint8_t firstRR = 1;
+    uint8_t firstSDES = 1;
     uint32_t xrSsrc = 0;
     uint32_t srSsrc = 0;
     uint32_t rrSsrc = 0;
     uint32_t sdesSsrc = 0;
-    CSdesItems sdesItems;
     uint32_t senderPacketCount = 0;
     uint32_t senderOctetCount = 0;
     int32_t xrPackets = 0;
@@ -110,14 +115,11 @@ public:
     int32_t byePackets = 0;
     int32_t appPackets = 0;
     uint32_t reportSourceSsrc = 0;
-    CMetric fractionLost;
     uint32_t cumulativeLost = 0;
     uint32_t extendedHighestSequence = 0;
-    CMetric jitter;
     uint32_t lastSR = 0;
     uint32_t delaySinceLastSR = 0;
     int32_t lastRoundTrip = 0;
-    CRTCP_XR xr;
 
     // The XR series; null until the first VoIP metrics block. Used on the IP thread only.
     CRtcpXrSeries* GetXrSeries() const { return m_xrSeries.get(); }

@@ -156,6 +156,47 @@ TEST_F(MetricTest, ShortExcursionsRaiseNothing) {
     EXPECT_EQ(alarms[0]->GetDuration(), 6000);
 }
 
+TEST_F(MetricTest, AnExceedanceAfterQuietSamplesIsMeasuredFromItsFirstSample) {
+    // Ten seconds inside every threshold, then six seconds beyond one: the event starts with
+    // the first sample beyond, whichever machine it concerns.
+    struct Case {
+        const char* name;
+        bool high;
+        double quiet;
+        double beyond;
+        unsigned expected;
+        double threshold;
+    };
+    const Case cases[] = {
+        {"high alarm", true, 5, 25, UM_ADD_ALARM, 20},
+        {"high alert only", true, 5, 15, UM_ADD_ALERT, 10},
+        {"low alarm", false, 50, 2, UM_ADD_ALARM, 5},
+        {"low alert only", false, 50, 8, UM_ADD_ALERT, 10},
+    };
+    auto call = std::make_shared<CSipCall>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sink->Clear();
+        CMetric metric;
+        metric.Setup2("Audio Jitter", call.get(), At(0), 1, 2, 1);
+        if (c.high)
+            metric.SetHighThresholds(10, 20);
+        else
+            metric.SetLowThresholds(10, 5);
+        for (int second = 0; second < 10; ++second)
+            metric.AddSample(c.quiet, At(second), 1);
+        for (int second = 10; second <= 15; ++second)
+            metric.AddSample(c.beyond, At(second), 1);
+        EXPECT_EQ(m_sink->Count(), 0u);
+        metric.AddSample(c.beyond, At(16), 1);
+        ASSERT_EQ(m_sink->Ids(), std::vector<unsigned>{c.expected});
+        auto events = Posted(c.expected);
+        EXPECT_EQ(events[0]->GetTime(), At(10));
+        EXPECT_EQ(events[0]->GetDuration(), 6000);
+        EXPECT_EQ(events[0]->GetThreshold(), c.threshold);
+    }
+}
+
 TEST_F(MetricTest, AnExceedanceThatEndsLateRaisesAsItEnds) {
     CMetric metric;
     auto call = std::make_shared<CSipCall>();
