@@ -25,12 +25,6 @@ std::shared_ptr<const uint8_t[]> Buffer(size_t size, uint8_t seed) {
     return buffer;
 }
 
-CClock_Time Time(int64_t micros) {
-    CClock_Time time;
-    time.SetTime(micros);
-    return time;
-}
-
 // A row on `size` bytes of `buffer` from `offset`, with the fields a datagram's rows share.
 CPacketRow Row(int32_t sequence, const std::shared_ptr<const uint8_t[]>& buffer, size_t offset,
                size_t size, const RowAddressesRef& addresses) {
@@ -39,25 +33,6 @@ CPacketRow Row(int32_t sequence, const std::shared_ptr<const uint8_t[]>& buffer,
                    3);
     row.stampMilliseconds = 1'700'000'000'123;
     return row;
-}
-
-void ExpectSame(const CPacketRow& row, const CPacketRow& given) {
-    EXPECT_EQ(row.sequenceNumber, given.sequenceNumber);
-    EXPECT_EQ(row.packetType, given.packetType);
-    EXPECT_EQ(row.adapterNumber, given.adapterNumber);
-    EXPECT_EQ(row.sourcePort, given.sourcePort);
-    EXPECT_EQ(row.destPort, given.destPort);
-    EXPECT_EQ(row.stampMilliseconds, given.stampMilliseconds);
-    EXPECT_EQ(row.captureTime.GetTime(), given.captureTime.GetTime());
-    EXPECT_EQ(row.addresses, given.addresses);
-    EXPECT_EQ(row.description.str(), given.description.str());
-    EXPECT_EQ(row.bytes.size(), given.bytes.size());
-    EXPECT_EQ(row.bytes.InMemoryData(), given.bytes.InMemoryData());
-    EXPECT_TRUE(row.bytes.SharesBufferWith(given.bytes));
-}
-
-void ExpectRows(CPacketRows& rows, const std::vector<CPacketRow>& expected) {
-    ExpectRowsEveryWay(rows, expected, ExpectSame);
 }
 
 // A datagram's three rows, the second one changed as each case says: a row joins the record
@@ -107,7 +82,7 @@ TEST(PacketRowRecordsTest, OnlyRowsThatShareEverythingJoinARecord) {
         for (const CPacketRow& row : given) {
             std::optional<CPacketRow> head = rows.RemoveHead();
             ASSERT_TRUE(head.has_value());
-            ExpectSame(*head, row);
+            ExpectSameRow(*head, row);
         }
         EXPECT_TRUE(rows.IsEmpty());
         EXPECT_EQ(rows.GetRecordCount(), 0u);
@@ -153,7 +128,7 @@ TEST(PacketRowRecordsTest, CutsInsideAndAcrossRecordsKeepTheOtherRows) {
         std::optional<CPacketRow> after = rows.Next();
         ASSERT_EQ(after.has_value(), next < expected.size());
         if (after)
-            ExpectSame(*after, expected[next]);
+            ExpectSameRow(*after, expected[next]);
         ExpectRows(rows, expected);
         // More rows after a cut go behind the ones left.
         CPacketRow more = Row(99, Buffer(10, 9), 0, 10, addresses);

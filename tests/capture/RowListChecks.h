@@ -2,6 +2,7 @@
 
 #include "capture/PacketRows.h"
 #include "capture/RowSpool.h"
+#include "core/Clock_Time.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -14,23 +15,47 @@
 // What the tests of the row lists share: every way of reading a list back, and a row spool in a
 // folder of the test's own.
 
-// Every way of reading the list (the walk, each index, the visit) gives `expected` in order, each
-// row as `same` compares it with the one given.
-template <typename Same>
-void ExpectRowsEveryWay(CPacketRows& rows, const std::vector<CPacketRow>& expected, Same same) {
+// A time `micros` microseconds after the epoch.
+inline CClock_Time Time(int64_t micros) {
+    CClock_Time time;
+    time.SetTime(micros);
+    return time;
+}
+
+// The list gave back the row it was given: every field, and its bytes where they were.
+inline void ExpectSameRow(const CPacketRow& row, const CPacketRow& given) {
+    EXPECT_EQ(row.sequenceNumber, given.sequenceNumber);
+    EXPECT_EQ(row.packetType, given.packetType);
+    EXPECT_EQ(row.adapterNumber, given.adapterNumber);
+    EXPECT_EQ(row.sourcePort, given.sourcePort);
+    EXPECT_EQ(row.destPort, given.destPort);
+    EXPECT_EQ(row.stampMilliseconds, given.stampMilliseconds);
+    EXPECT_EQ(row.captureTime.GetTime(), given.captureTime.GetTime());
+    EXPECT_EQ(row.addresses, given.addresses);
+    EXPECT_EQ(row.description.str(), given.description.str());
+    EXPECT_EQ(row.description.IsShared(), given.description.IsShared());
+    EXPECT_EQ(row.bytes.size(), given.bytes.size());
+    EXPECT_EQ(row.bytes.IsSpooled(), given.bytes.IsSpooled());
+    EXPECT_EQ(row.bytes.InMemoryData(), given.bytes.InMemoryData());
+    EXPECT_TRUE(row.bytes.SharesBufferWith(given.bytes));
+    EXPECT_EQ(row.bytes, given.bytes.Copy());
+}
+
+// Every way of reading the list (the walk, each index, the visit) gives `expected` in order.
+inline void ExpectRows(CPacketRows& rows, const std::vector<CPacketRow>& expected) {
     ASSERT_EQ(rows.GetCount(), expected.size());
     size_t i = 0;
     for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next(), ++i) {
         SCOPED_TRACE(i);
         ASSERT_LT(i, expected.size());
-        same(*row, expected[i]);
-        same(*rows.At(i), expected[i]);
+        ExpectSameRow(*row, expected[i]);
+        ExpectSameRow(*rows.At(i), expected[i]);
     }
     EXPECT_EQ(i, expected.size());
     i = 0;
     rows.ForEach([&](const CPacketRow& row) {
         ASSERT_LT(i, expected.size());
-        same(row, expected[i++]);
+        ExpectSameRow(row, expected[i++]);
     });
     EXPECT_EQ(i, expected.size());
 }

@@ -22,34 +22,6 @@
 
 namespace {
 
-CClock_Time Time(int64_t micros) {
-    CClock_Time time;
-    time.SetTime(micros);
-    return time;
-}
-
-void ExpectSame(const CPacketRow& row, const CPacketRow& given) {
-    EXPECT_EQ(row.sequenceNumber, given.sequenceNumber);
-    EXPECT_EQ(row.packetType, given.packetType);
-    EXPECT_EQ(row.adapterNumber, given.adapterNumber);
-    EXPECT_EQ(row.sourcePort, given.sourcePort);
-    EXPECT_EQ(row.destPort, given.destPort);
-    EXPECT_EQ(row.stampMilliseconds, given.stampMilliseconds);
-    EXPECT_EQ(row.captureTime.GetTime(), given.captureTime.GetTime());
-    EXPECT_EQ(row.addresses, given.addresses);
-    EXPECT_EQ(row.description.str(), given.description.str());
-    EXPECT_EQ(row.description.IsShared(), given.description.IsShared());
-    EXPECT_EQ(row.bytes.size(), given.bytes.size());
-    EXPECT_EQ(row.bytes.IsSpooled(), given.bytes.IsSpooled());
-    EXPECT_EQ(row.bytes.InMemoryData(), given.bytes.InMemoryData());
-    EXPECT_TRUE(row.bytes.SharesBufferWith(given.bytes));
-    EXPECT_EQ(row.bytes, given.bytes.Copy());
-}
-
-void ExpectRows(CPacketRows& rows, const std::vector<CPacketRow>& expected) {
-    ExpectRowsEveryWay(rows, expected, ExpectSame);
-}
-
 constexpr int32_t kMessageType = 1;
 
 // Appends `datagrams` datagrams as a call's list gets them: the three rows of each on one
@@ -142,7 +114,7 @@ TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
                 for (size_t i = 0; i < count; ++i) {
                     std::optional<CPacketRow> head = rows.RemoveHead();
                     ASSERT_TRUE(head.has_value());
-                    ExpectSame(*head, expected[i]);
+                    ExpectSameRow(*head, expected[i]);
                 }
             } else {
                 rows.RemoveRange(test.first, test.count);
@@ -155,7 +127,7 @@ TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
             std::optional<CPacketRow> after = rows.Next();
             ASSERT_EQ(after.has_value(), next < expected.size());
             if (after)
-                ExpectSame(*after, expected[next]);
+                ExpectSameRow(*after, expected[next]);
             ExpectRows(rows, expected);
 
             // More rows go behind the ones left, and their filled blocks to the spool.
