@@ -59,9 +59,11 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
 // while more than `queueMark` frames wait for the analysis (its own queue and the IP queue
 // together), its batches never taking them more than one past the mark: the file goes through as
 // fast as the analysis takes it, in bounded memory. Held at the mark, it goes on once a quarter
-// of the frames that wait have been taken.
+// of the frames that wait have been taken. The mark is a few milliseconds of analysis: enough
+// that the analysis never waits for the file, small enough that the frames waiting (some 300
+// bytes each) do not weigh in a replay's peak (20,000 of them were some 6 MiB).
 enum class LoaderPacing { Paced, Unpaced };
-inline constexpr size_t kUnpacedQueueMark = 20000;
+inline constexpr size_t kUnpacedQueueMark = 4096;
 inline constexpr size_t kLoaderBatch = 64;
 void SetLoaderPacing(LoaderPacing pacing, size_t queueMark = kUnpacedQueueMark);
 
