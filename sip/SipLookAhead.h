@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+class CQueued_Object;
+class CSipMessage;
+
+// SIP datagrams parsed before the IP thread takes their frames (capture/FrameLookAhead.h). The
+// parse is most of what a call set-up costs the IP thread, and its result depends on nothing but
+// the message text: the thread that hands frames to the IP queue parses the payload of each
+// whole UDP datagram that starts like a SIP message, and the frame carries the message on. The
+// analyzer takes it when it reads exactly that text, and parses as before in every other case
+// (TCP, a payload it reads otherwise, a frame that came without one).
+//
+// What a parse logs belongs to the IP thread: a parse that would log anything is thrown away
+// and done again there. The report of a broken message (CSipMessageParser::Report) and every
+// count stay with the analyzer as well, so the log and the figures do not change.
+
+// Whether the first line of `text` names a SIP version: a request line ends with it, a status
+// line starts with it.
+bool FirstLineNamesSipVersion(std::string_view text);
+
+// The most parsed messages that wait in queued frames at once: the IP queue may hold many
+// thousand frames, their messages would hold several times their bytes. Past it frames go on
+// without one, and the IP thread parses them itself.
+inline constexpr size_t kMostSipMessagesAhead = 2048;
+
+// The look-ahead function: attaches the message of the frame's SIP datagram, if any.
+void LookAheadSipFrame(CQueued_Object& frame);
+// Registers LookAheadSipFrame with the capture library.
+void InstallSipLookAhead();
+
+// The message parsed ahead for the frame the IP thread analyses now, when it was made of
+// exactly `text` (the frame gives it up); null otherwise.
+std::unique_ptr<CSipMessage> TakeSipMessageAhead(std::string_view text);
+
+// The parsed messages that wait in frames now.
+size_t SipMessagesAhead();
