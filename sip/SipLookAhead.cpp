@@ -10,6 +10,7 @@
 #include "sip/SipText.h"
 
 #include <atomic>
+#include <span>
 
 namespace {
 
@@ -38,6 +39,18 @@ std::string_view FirstLine(std::string_view text) {
     return siptext::TrimRight(text.substr(0, siptext::FindLineBreak(text)));
 }
 
+// Whether the first byte after any white space is a letter, as in every start line: the
+// datagrams of the media (RTP, RTCP: a version byte of 0x80 and up) fail at their first byte,
+// before their payload is searched for a NUL or a line break.
+bool StartsWithALetter(std::span<const uint8_t> payload) {
+    for (const uint8_t byte : payload) {
+        if (siptext::IsWhiteSpace(static_cast<char>(byte)))
+            continue;
+        return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+    }
+    return false;
+}
+
 } // namespace
 
 bool FirstLineNamesSipVersion(std::string_view text) {
@@ -56,7 +69,7 @@ void LookAheadSipFrame(CQueued_Object& frame) {
     if (g_waiting.load(std::memory_order_relaxed) >= kMostSipMessagesAhead)
         return;
     const std::span<const uint8_t> payload = FindUdpPayload(frame.GetData(), frame.GetLength());
-    if (payload.empty() || payload.size() > static_cast<size_t>(kMaxSipMessageLength))
+    if (payload.size() > static_cast<size_t>(kMaxSipMessageLength) || !StartsWithALetter(payload))
         return;
     // The analyzer's text: up to the first NUL byte.
     std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());

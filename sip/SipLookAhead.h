@@ -22,10 +22,12 @@ class CSipMessage;
 // line starts with it.
 bool FirstLineNamesSipVersion(std::string_view text);
 
-// The most parsed messages that wait in queued frames at once: the IP queue may hold many
-// thousand frames, their messages would hold several times their bytes. Past it frames go on
-// without one, and the IP thread parses them itself.
-inline constexpr size_t kMostSipMessagesAhead = 2048;
+// The most parsed messages that wait in queued frames at once. A parsed message takes ten times
+// the bytes of its text (some 5 KB), and the queues may hold 20,000 frames: past the limit frames
+// go on without one and the IP thread parses them itself. 512 keep the heap's peak within a few
+// MB of what it was and still cover the SIP frames that wait in a queue of calls set up by the
+// thousand.
+inline constexpr size_t kMostSipMessagesAhead = 512;
 
 // The look-ahead function: attaches the message of the frame's SIP datagram, if any.
 void LookAheadSipFrame(CQueued_Object& frame);

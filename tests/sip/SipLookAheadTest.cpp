@@ -57,6 +57,8 @@ TEST(SipLookAheadTest, OnlyWholeUdpDatagramsThatStartLikeSipGetAMessage) {
         {"response", UdpFrame(answer), true},
         {"after a NUL the text ends", UdpFrame(invite + std::string(1, '\0') + "tail"), true},
         {"don't fragment set", UdpFrame(invite, 0x4000), true},
+        {"after blank lines", UdpFrame("\r\n\r\n" + invite), true},
+        {"RTP", Frame(testkit::UdpDatagram(5004, 5004, testkit::RtpPacket(0, 7))), false},
         {"behind two VLAN tags", testkit::DoubleTaggedFrame(UdpFrame(invite)), true},
         {"first fragment", UdpFrame(invite, 0x2000), false},
         {"later fragment", UdpFrame(invite, 0x0010), false},
