@@ -160,6 +160,15 @@ public:
     CSipMessageRun(CPacket& packet, CAPO& flow, std::string_view text)
         : m_packet(packet), m_flow(flow), m_text(text), m_time(packet.GetCaptureTime()),
           m_overTcp(flow.GetProtocol() == kIpProtocolTcp), m_replay(Configuration.IsReplayMode()) {}
+    // A message parsed ahead goes back to be freed where it was made.
+    ~CSipMessageRun() {
+        if (!m_parsedAhead)
+            return;
+        m_texts.reset(); // views of the message
+        GiveBackSipMessage(std::move(m_message));
+    }
+    CSipMessageRun(const CSipMessageRun&) = delete;
+    CSipMessageRun& operator=(const CSipMessageRun&) = delete;
 
     // True when the message made the flow the signalling flow of a new call.
     bool Run();
@@ -196,6 +205,7 @@ private:
     bool m_overTcp;
     bool m_replay;
     std::unique_ptr<CSipMessage> m_message;
+    bool m_parsedAhead = false;
     std::optional<MessageTexts> m_texts;
     std::shared_ptr<CSipCall> m_call;
     bool m_attached = false;
@@ -206,7 +216,8 @@ bool CSipMessageRun::Run() {
     // The message parsed ahead of this thread, when it was made of this text; the report of a
     // broken message is this thread's either way.
     m_message = TakeSipMessageAhead(m_text);
-    if (!m_message)
+    m_parsedAhead = m_message != nullptr;
+    if (!m_parsedAhead)
         m_message = CSipMessageParser::Parse(m_text, CSipMessageParser::kDefaultLevel);
     CSipMessageParser::Report(m_message.get(), m_text);
     // Text whose first line names no SIP version is no SIP message, even when a CSeq line can
@@ -501,6 +512,7 @@ void CSipMessageRun::EndOnOutcome(const SipOutcome& outcome) {
 void ResetSipAnalyzer() {
     SipStatistics().Reset();
     SipEndedDialogs().Clear();
+    FreeGivenBackSipMessages();
 }
 
 } // namespace

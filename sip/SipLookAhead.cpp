@@ -10,11 +10,28 @@
 #include "sip/SipText.h"
 
 #include <atomic>
+#include <mutex>
 #include <span>
+#include <vector>
 
 namespace {
 
 std::atomic<size_t> g_waiting{0};
+
+// The messages the IP thread is done with, until the look-ahead frees them a few at a time.
+constexpr size_t kFreeTogether = 16;
+std::mutex g_givenBackLock;
+std::vector<std::unique_ptr<CSipMessage>> g_givenBack; // guarded by g_givenBackLock
+std::atomic<size_t> g_givenBackCount{0};
+
+// Takes the pile out under the lock; the caller frees it outside.
+std::vector<std::unique_ptr<CSipMessage>> TakeGivenBack() {
+    std::vector<std::unique_ptr<CSipMessage>> taken;
+    std::lock_guard lock(g_givenBackLock);
+    taken.swap(g_givenBack);
+    g_givenBackCount.store(0, std::memory_order_relaxed);
+    return taken;
+}
 
 // A frame's parsed message, counted while it waits.
 class CSipMessageAhead final : public CQueuedAttachment {
@@ -66,6 +83,8 @@ bool FirstLineNamesSipVersion(std::string_view text) {
 }
 
 void LookAheadSipFrame(CQueued_Object& frame) {
+    if (g_givenBackCount.load(std::memory_order_relaxed) >= kFreeTogether)
+        TakeGivenBack();
     if (g_waiting.load(std::memory_order_relaxed) >= kMostSipMessagesAhead)
         return;
     const std::span<const uint8_t> payload = FindUdpPayload(frame.GetData(), frame.GetLength());
@@ -106,4 +125,25 @@ std::unique_ptr<CSipMessage> TakeSipMessageAhead(std::string_view text) {
 
 size_t SipMessagesAhead() {
     return g_waiting.load(std::memory_order_relaxed);
+}
+
+void GiveBackSipMessage(std::unique_ptr<CSipMessage> message) {
+    if (!message)
+        return;
+    std::vector<std::unique_ptr<CSipMessage>> overflow;
+    {
+        std::lock_guard lock(g_givenBackLock);
+        g_givenBack.push_back(std::move(message));
+        if (g_givenBack.size() >= kMostGivenBack)
+            overflow.swap(g_givenBack);
+        g_givenBackCount.store(g_givenBack.size(), std::memory_order_relaxed);
+    }
+}
+
+void FreeGivenBackSipMessages() {
+    TakeGivenBack();
+}
+
+size_t SipMessagesGivenBack() {
+    return g_givenBackCount.load(std::memory_order_relaxed);
 }

@@ -40,3 +40,14 @@ std::unique_ptr<CSipMessage> TakeSipMessageAhead(std::string_view text);
 
 // The parsed messages that wait in frames now.
 size_t SipMessagesAhead();
+
+// A message goes back to the thread that parsed it to be freed: the IP thread would otherwise
+// walk its lines once more, long after they left the cache, and hand its many small blocks back
+// to the other thread's part of the heap. The look-ahead frees what was given back as it goes;
+// should it stop (the input ended, it was turned off), the IP thread frees the pile itself once
+// it holds kMostGivenBack. Any thread may give back or free.
+inline constexpr size_t kMostGivenBack = 256;
+void GiveBackSipMessage(std::unique_ptr<CSipMessage> message);
+// Frees every message given back (a new session starts without them; the tests).
+void FreeGivenBackSipMessages();
+size_t SipMessagesGivenBack();

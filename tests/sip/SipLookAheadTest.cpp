@@ -118,6 +118,7 @@ TEST(SipLookAheadTest, AHoldKeepsEveryLogCallOfItsThreadOut) {
 }
 
 TEST(SipLookAheadTest, AFrameDroppedFromAStoppedQueueFreesItsMessage) {
+    FreeGivenBackSipMessages();
     const uint64_t messagesMade = CSipMessage::GetInstancesCreated();
     const uint64_t messagesFreed = CSipMessage::GetInstancesDestroyed();
     const int64_t framesFreed = ReadCounter(InstanceCounter::QueuedObjectsDeleted);
@@ -155,6 +156,30 @@ TEST(SipLookAheadTest, NoMoreThanTheLimitWaitAtOnce) {
     EXPECT_EQ(SipMessagesAhead(), 0u);
 }
 
+TEST(SipLookAheadTest, MessagesGivenBackAreFreedByTheLookAheadOrPastTheLimitByTheGiver) {
+    FreeGivenBackSipMessages();
+    const uint64_t freed = CSipMessage::GetInstancesDestroyed();
+    const auto give = [](size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            GiveBackSipMessage(
+                CSipMessageParser::Parse(Invite(), CSipMessageParser::kDefaultLevel));
+    };
+    give(16);
+    EXPECT_EQ(SipMessagesGivenBack(), 16u);
+    EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - freed, 0u);
+    // The look-ahead frees them on its way.
+    const auto frame = Queued(UdpFrame(Invite()));
+    LookAheadSipFrame(*frame);
+    EXPECT_EQ(SipMessagesGivenBack(), 0u);
+    EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - freed, 16u);
+    // Without a look-ahead the pile stops at the limit.
+    give(kMostGivenBack - 1);
+    EXPECT_EQ(SipMessagesGivenBack(), kMostGivenBack - 1);
+    give(1);
+    EXPECT_EQ(SipMessagesGivenBack(), 0u);
+    EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - freed, 16u + kMostGivenBack);
+}
+
 class SipLookAheadAnalyzerTest : public testkit::SipAnalyzerTest {};
 
 struct TextCase {
@@ -174,6 +199,7 @@ TEST_F(SipLookAheadAnalyzerTest, TheAnalyzerTakesTheMessageOnlyForTheTextItWasMa
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
         SipCallList().Clear();
+        FreeGivenBackSipMessages();
         const auto frame = Queued(UdpFrame(invite));
         LookAheadSipFrame(*frame);
         ASSERT_NE(frame->GetAttachment(), nullptr);
@@ -182,6 +208,8 @@ TEST_F(SipLookAheadAnalyzerTest, TheAnalyzerTakesTheMessageOnlyForTheTextItWasMa
             Send(c.read, kAlice, kBob, 1.0);
         }
         EXPECT_EQ(frame->GetAttachment() == nullptr, c.used);
+        // A message used goes back to be freed by the look-ahead.
+        EXPECT_EQ(SipMessagesGivenBack(), c.used ? 1u : 0u);
         // The call is the one of the text read, whichever message was used.
         const std::unique_ptr<CSipMessage> read =
             CSipMessageParser::Parse(c.read, CSipMessageParser::kDefaultLevel);
