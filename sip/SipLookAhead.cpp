@@ -24,13 +24,12 @@ std::mutex g_givenBackLock;
 std::vector<std::unique_ptr<CSipMessage>> g_givenBack; // guarded by g_givenBackLock
 std::atomic<size_t> g_givenBackCount{0};
 
-// Takes the pile out under the lock; the caller frees it outside.
-std::vector<std::unique_ptr<CSipMessage>> TakeGivenBack() {
+// Frees the pile, outside the lock: the giver does not wait for the frees.
+void FreeGivenBack() {
     std::vector<std::unique_ptr<CSipMessage>> taken;
     std::lock_guard lock(g_givenBackLock);
     taken.swap(g_givenBack);
     g_givenBackCount.store(0, std::memory_order_relaxed);
-    return taken;
 }
 
 // A frame's parsed message, counted while it waits.
@@ -84,7 +83,7 @@ bool FirstLineNamesSipVersion(std::string_view text) {
 
 void LookAheadSipFrame(CQueued_Object& frame) {
     if (g_givenBackCount.load(std::memory_order_relaxed) >= kFreeTogether)
-        TakeGivenBack();
+        FreeGivenBack();
     if (g_waiting.load(std::memory_order_relaxed) >= kMostSipMessagesAhead)
         return;
     const std::span<const uint8_t> payload = FindUdpPayload(frame.GetData(), frame.GetLength());
@@ -141,7 +140,7 @@ void GiveBackSipMessage(std::unique_ptr<CSipMessage> message) {
 }
 
 void FreeGivenBackSipMessages() {
-    TakeGivenBack();
+    FreeGivenBack();
 }
 
 size_t SipMessagesGivenBack() {
