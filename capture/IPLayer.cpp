@@ -305,6 +305,33 @@ void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows
                            datagram.PeekU8(9)});
 }
 
+std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length) {
+    constexpr int kUdpHeader = 8;
+    if (frame == nullptr || length < 20 || length > kMaxFrame)
+        return {};
+    const ByteReader frameReader(frame, static_cast<size_t>(length));
+    const Located where = LocateDatagram(frameReader, length);
+    const int captured = length - where.headerOffset;
+    if (!where.found || captured < 20)
+        return {};
+    const ByteReader datagram =
+        frameReader.Window(static_cast<size_t>(where.headerOffset), static_cast<size_t>(captured));
+    const IPv4Header h = ReadHeader(datagram);
+    bool withNewline = false;
+    bool countOther = false;
+    if (CheckHeader(h, withNewline, countOther) != nullptr || h.protocol != 17 ||
+        h.totalLength > captured || h.headerLength + kUdpHeader > h.totalLength)
+        return {};
+    if (!h.dontFragment && (h.moreFragments || h.fragmentOffset != 0))
+        return {};
+    const ByteReader udp = datagram.Window(static_cast<size_t>(h.headerLength),
+                                           static_cast<size_t>(h.totalLength - h.headerLength));
+    const int claimed = udp.PeekU16(4);
+    if (claimed <= kUdpHeader || static_cast<size_t>(claimed) > udp.Size())
+        return {};
+    return udp.Bytes().subspan(kUdpHeader, static_cast<size_t>(claimed - kUdpHeader));
+}
+
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
                      int adapterIndex, CAPOList& flows, int wireLength) {
     return AnalyzeFrame(frame, nullptr, length, captureTime, adapterIndex, flows, wireLength);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 class CAPOList;
@@ -32,6 +33,12 @@ short AnalyzeIPFrame(const std::shared_ptr<const uint8_t[]>& frame, int length,
 // AnalyzeIPFrame takes next: the IP thread calls it one frame ahead, so the look-up finds its
 // slot in the cache. Reads only bytes the frame has; a frame without an IPv4 header is left alone.
 void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows);
+
+// The payload that the UDP layer would hand on for the frame, as AnalyzeIPFrame reads a queued
+// frame: only for a whole datagram (no fragment, nothing cut off) whose IPv4 and UDP headers pass
+// the layers' checks; empty for any other frame. Reads nothing but the frame's bytes, so any
+// thread may ask (the work done on a frame before the IP thread takes it).
+std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length);
 
 // Replaces the TCP layer's entry (tests watch what reaches it); null puts TCPLayer back.
 using TcpLayerFunction = short (*)(class CPacket* packet, class CAPO* flow);

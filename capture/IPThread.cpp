@@ -1,6 +1,7 @@
 #include "capture/IPThread.h"
 
 #include "capture/APOList.h"
+#include "capture/FrameLookAhead.h"
 #include "capture/IPLayer.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketParameters.h"
@@ -129,8 +130,12 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
             std::unique_ptr<CQueued_Object>& frame = batch[i];
             if (PassesBufferChecks(*frame))
                 NoteCaptureTime(frame->GetCaptureTime());
-            AnalyzeIPFrame(frame->GetBuffer(), frame->GetLength(), frame->GetCaptureTime(),
-                           frame->GetSourceTag(), flows);
+            {
+                // The analyzers find what was worked out for the frame ahead of this thread.
+                const CAnalyzedFrameScope analyzed(*frame);
+                AnalyzeIPFrame(frame->GetBuffer(), frame->GetLength(), frame->GetCaptureTime(),
+                               frame->GetSourceTag(), flows);
+            }
             frame.reset();
             if (replay)
                 PaceReplayRefresh(refreshMark);

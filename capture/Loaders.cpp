@@ -1,6 +1,7 @@
 #include "capture/Loaders.h"
 
 #include "capture/CaptureFile.h"
+#include "capture/FrameLookAhead.h"
 #include "capture/LinkTypes.h"
 #include "capture/PacketAnalyzer.h"
 #include "core/Log.h"
@@ -101,6 +102,10 @@ public:
     size_t Flush() {
         if (m_frames.empty())
             return m_queue.GetCount();
+        // Frames that go straight to the IP thread (a native recording's) are worked on ahead
+        // of it here; the merge does it for those of an input queue.
+        if (&m_queue == &g_IPQueue)
+            LookAheadFrames(m_frames);
         m_queue.PutBatch(m_frames); // a stopped queue drops the frames
         m_frames.clear();
         const size_t count = m_queue.GetCount();

@@ -1,5 +1,6 @@
 #include "capture/QueueManager.h"
 
+#include "capture/FrameLookAhead.h"
 #include "core/Clock_Time.h"
 #include "core/Log.h"
 #include "core/Queue.h"
@@ -15,10 +16,13 @@ namespace {
 using std::chrono::milliseconds;
 
 // Moves the source's head frame to the output queue; a frame the output refuses is dropped.
+// The frame is worked on ahead of the IP thread on the way (FrameLookAhead.h).
 void MoveHead(CIPQueue& source, CIPQueue& output) {
     std::unique_ptr<CQueued_Object> frame = source.Get(milliseconds(0));
-    if (frame)
-        output.Put(std::move(frame));
+    if (!frame)
+        return;
+    LookAheadFrame(*frame);
+    output.Put(std::move(frame));
 }
 
 std::string TimeOfDay(int64_t time) {
@@ -177,6 +181,7 @@ void QueueMergeThread(CQueueManager* manager, Event* stopEvent) {
             previous = time;
             havePrevious = true;
         }
+        LookAheadFrames(batch);
         // Frames the output refuses are dropped, as a single move drops its frame.
         output.PutBatch(batch);
         batch.clear();

@@ -48,6 +48,10 @@ std::atomic<int64_t> g_maxFileCount{10000};
 // would be anyway; dropping it up front keeps the thread from waiting on a lock it holds.
 thread_local bool t_insideLog = false;
 
+// Set while a LogHold lives on this thread; t_logCallHeld once a call was held.
+thread_local bool t_logHeld = false;
+thread_local bool t_logCallHeld = false;
+
 class InsideLog {
 public:
     InsideLog() : m_was(t_insideLog) { t_insideLog = true; }
@@ -169,7 +173,7 @@ std::shared_ptr<CLog> CurrentLog() {
 }
 
 void LogFormatted(int kind, const char* format, va_list args) {
-    if (t_insideLog)
+    if (t_insideLog || HoldLogCall())
         return;
     g_globalFilter.NoteLevel(kind);
     if (!g_globalFilter.Accepts(kind))
@@ -182,6 +186,29 @@ void LogFormatted(int kind, const char* format, va_list args) {
 }
 
 } // namespace
+
+// ---- Held calls ------------------------------------------------------------------------------
+
+LogHold::LogHold() {
+    t_logHeld = true;
+    t_logCallHeld = false;
+}
+
+LogHold::~LogHold() {
+    t_logHeld = false;
+    t_logCallHeld = false;
+}
+
+bool LogHold::Held() const {
+    return t_logCallHeld;
+}
+
+bool HoldLogCall() {
+    if (!t_logHeld) [[likely]]
+        return false;
+    t_logCallHeld = true;
+    return true;
+}
 
 // ---- Level filter ----------------------------------------------------------------------------
 
@@ -487,7 +514,7 @@ void LogOverride(const char* format, ...) {
 #undef VANTORA_LOG_FORMATTED
 
 void LogTraceText(const char* text) {
-    if (t_insideLog)
+    if (t_insideLog || HoldLogCall())
         return;
     g_globalFilter.NoteLevel(LOG_TRACE);
     if (!g_globalFilter.Accepts(LOG_TRACE))
@@ -497,7 +524,7 @@ void LogTraceText(const char* text) {
 }
 
 void LogNewLine() {
-    if (t_insideLog)
+    if (t_insideLog || HoldLogCall())
         return;
     if (std::shared_ptr<CLog> log = CurrentLog())
         log->WriteNewLine();

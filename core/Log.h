@@ -48,6 +48,25 @@ void LogNewLine();
 // roll-over, and a line longer than 4 KB is cut. Does nothing while no log is open.
 void LogCrashLine(int kind, const char* text);
 
+// Work that a thread does ahead of time for the thread that owns it (a SIP message parsed
+// before the IP thread reaches its frame) must leave the log alone: what that work would log is
+// the owner's to log, in the owner's order and under the owner's budgets. While a LogHold lives
+// on a thread, every log call of that thread (the traffic lines and their budgets included)
+// writes nothing and changes no state of the log; Held tells whether any was made, so that the
+// work can be thrown away and left to the owner to do again. Holds do not nest.
+class LogHold {
+public:
+    LogHold();
+    ~LogHold();
+    LogHold(const LogHold&) = delete;
+    LogHold& operator=(const LogHold&) = delete;
+
+    bool Held() const;
+};
+// True, and the call noted, when this thread's log calls are held: a log function returns at
+// once then. For the writers outside this file (the traffic lines).
+bool HoldLogCall();
+
 // Levels outside 0-6 are taken as the nearest of them.
 void SetLogLevel(int level);
 // Mode LOG_ROLL_SIZE takes megabytes; the period takes milliseconds; the time of day takes

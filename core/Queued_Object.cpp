@@ -5,7 +5,7 @@
 
 CQueued_Object::CQueued_Object(std::span<const uint8_t> bytes, const CClock_Time& captureTime,
                                int sourceTag)
-    : m_captureTime(captureTime), m_sourceTag(sourceTag) {
+    : m_sourceTag(sourceTag), m_captureTime(captureTime) {
     // A frame never comes near INT_MAX bytes; a larger span is not a frame and stays empty.
     if (bytes.empty() || bytes.data() == nullptr || bytes.size() > static_cast<size_t>(INT_MAX))
         return;

@@ -7,6 +7,13 @@
 #include <memory>
 #include <span>
 
+// What a stage before the IP thread worked out for a frame and hands on with it (the message
+// of a SIP datagram parsed ahead). The frame owns it: whatever drops the frame frees it.
+class CQueuedAttachment {
+public:
+    virtual ~CQueuedAttachment() = default;
+};
+
 // One captured frame on its way from a capture source to the IP thread: its own copy of the
 // bytes, the capture time and where it came from. Made once per frame at capture and dropped by
 // the IP thread once analysed. The copy is shared, so that the rows of its datagram keep it
@@ -42,9 +49,18 @@ public:
     int GetSourceTag() const { return m_sourceTag; }
     void SetSourceTag(int tag) { m_sourceTag = tag; }
 
+    // Null for nearly every frame.
+    CQueuedAttachment* GetAttachment() const { return m_attachment.get(); }
+    void SetAttachment(std::unique_ptr<CQueuedAttachment> attachment) {
+        m_attachment = std::move(attachment);
+    }
+    std::unique_ptr<CQueuedAttachment> TakeAttachment() { return std::move(m_attachment); }
+
 private:
+    // The two numbers side by side: the attachment's pointer takes the room their padding took.
     int m_length = 0;
+    int m_sourceTag = kEmpty;
     std::shared_ptr<const uint8_t[]> m_data;
     CClock_Time m_captureTime;
-    int m_sourceTag = kEmpty;
+    std::unique_ptr<CQueuedAttachment> m_attachment;
 };

@@ -59,6 +59,8 @@ __attribute__((format(printf, 4, 0))) void WriteTrafficLine(void (*write)(const 
                                                             TrafficLine kind,
                                                             const CClock_Time& time,
                                                             const char* format, va_list args) {
+    if (HoldLogCall())
+        return;
     uint64_t heldBack = 0;
     if (!TrafficLogBudget().Admit(kind, time, heldBack))
         return;
@@ -101,6 +103,9 @@ void LogTrafficError(TrafficLine kind, const CClock_Time& time, const char* form
 namespace {
 
 bool AdmitTrafficLines(void (*write)(const char*, ...), TrafficLine kind, const CClock_Time& time) {
+    // A held caller writes nothing, so it needs no admission either.
+    if (HoldLogCall())
+        return false;
     uint64_t heldBack = 0;
     if (!TrafficLogBudget().Admit(kind, time, heldBack))
         return false;

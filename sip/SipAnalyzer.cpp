@@ -20,6 +20,7 @@
 #include "platform/MessageBus.h"
 #include "sip/SdpReader.h"
 #include "sip/SipEndedDialogs.h"
+#include "sip/SipLookAhead.h"
 #include "sip/SipMessage.h"
 #include "sip/SipMessageLine.h"
 #include "sip/SipMessageParser.h"
@@ -145,23 +146,6 @@ std::string UriHost(std::string_view uri, bool& hasAt) {
     return std::string(rest.substr(0, rest.find(':')));
 }
 
-std::string_view FirstLine(std::string_view text) {
-    text = siptext::TrimLeft(text);
-    return siptext::TrimRight(text.substr(0, siptext::FindLineBreak(text)));
-}
-
-// A request line ends with its SIP version, a status line starts with it.
-bool NamesSipVersion(std::string_view line) {
-    static constexpr std::string_view kSip = "sip/";
-    const auto isVersion = [](std::string_view token) {
-        return token.size() > kSip.size() && siptext::EqualsNoCase(token.substr(0, 4), kSip);
-    };
-    const size_t lastBlank = line.find_last_of(" \t");
-    const std::string_view last =
-        lastBlank == std::string_view::npos ? line : line.substr(lastBlank + 1);
-    return isVersion(line.substr(0, line.find_first_of(" \t"))) || isVersion(last);
-}
-
 bool IsValidIPv4(const std::string& text) {
     return siptext::IsValidIPAddress(text);
 }
@@ -176,6 +160,15 @@ public:
     CSipMessageRun(CPacket& packet, CAPO& flow, std::string_view text)
         : m_packet(packet), m_flow(flow), m_text(text), m_time(packet.GetCaptureTime()),
           m_overTcp(flow.GetProtocol() == kIpProtocolTcp), m_replay(Configuration.IsReplayMode()) {}
+    // A message parsed ahead goes back to be freed where it was made.
+    ~CSipMessageRun() {
+        if (!m_parsedAhead)
+            return;
+        m_texts.reset(); // views of the message
+        GiveBackSipMessage(std::move(m_message));
+    }
+    CSipMessageRun(const CSipMessageRun&) = delete;
+    CSipMessageRun& operator=(const CSipMessageRun&) = delete;
 
     // True when the message made the flow the signalling flow of a new call.
     bool Run();
@@ -212,6 +205,7 @@ private:
     bool m_overTcp;
     bool m_replay;
     std::unique_ptr<CSipMessage> m_message;
+    bool m_parsedAhead = false;
     std::optional<MessageTexts> m_texts;
     std::shared_ptr<CSipCall> m_call;
     bool m_attached = false;
@@ -219,14 +213,19 @@ private:
 };
 
 bool CSipMessageRun::Run() {
-    CSipMessageParser parser;
-    m_message = parser.ParseBuffer(m_text, CSipMessageParser::kDefaultLevel);
+    // The message parsed ahead of this thread, when it was made of this text; the report of a
+    // broken message is this thread's either way.
+    m_message = TakeSipMessageAhead(m_text);
+    m_parsedAhead = m_message != nullptr;
+    if (!m_parsedAhead)
+        m_message = CSipMessageParser::Parse(m_text, CSipMessageParser::kDefaultLevel);
+    CSipMessageParser::Report(m_message.get(), m_text);
     // Text whose first line names no SIP version is no SIP message, even when a CSeq line can
     // be found in it (another framing around SIP, the tail of a message sent before the capture
     // began, garbage on the flow): it belongs to no call, so it may neither start, fail nor end
     // one. A start line that names a SIP version but is broken stays a message with an error.
     const bool known = m_message && (IsRequest() || m_message->IsKind(MESSAGE_KIND_RESPONSE));
-    if (!m_message || (!known && !NamesSipVersion(FirstLine(m_text)))) {
+    if (!m_message || (!known && !FirstLineNamesSipVersion(m_text))) {
         CountNotSip();
         return false;
     }
@@ -513,6 +512,7 @@ void CSipMessageRun::EndOnOutcome(const SipOutcome& outcome) {
 void ResetSipAnalyzer() {
     SipStatistics().Reset();
     SipEndedDialogs().Clear();
+    FreeGivenBackSipMessages();
 }
 
 } // namespace
@@ -564,6 +564,7 @@ short SIP_Analyzer(CPacket* packet, CAPO* flow) {
 
 void InstallSipAnalyzer() {
     SetUDPAnalyzer(FLOW_SIP, &SIP_Analyzer);
+    InstallSipLookAhead();
     static std::once_flag once;
     std::call_once(once, [] { AddStatisticsResetHook(&ResetSipAnalyzer); });
 }

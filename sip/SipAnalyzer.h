@@ -46,7 +46,8 @@ inline constexpr int kMaxSipMessageLength = 65535;
 short SIP_Analyzer(CPacket* packet, CAPO* flow);
 
 // Installs SIP_Analyzer as the UDP layer's entry for SIP flows (which the SIP stream layer of
-// the TCP layer hands its messages to as well), and its statistics reset.
+// the TCP layer hands its messages to as well), its statistics reset, and the parse of SIP
+// datagrams ahead of the IP thread (SipLookAhead.h).
 void InstallSipAnalyzer();
 
 // The trace text of one SIP packet for the call trace files: with `withDetail` the packet detail

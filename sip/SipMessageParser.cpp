@@ -81,20 +81,29 @@ int CSipMessageParser::ClassifyMethod(std::string_view text) {
 }
 
 std::unique_ptr<CSipMessage> CSipMessageParser::ParseBuffer(std::string_view text, int level) {
+    std::unique_ptr<CSipMessage> message = Parse(text, level);
+    Report(message.get(), text);
+    return message;
+}
+
+std::unique_ptr<CSipMessage> CSipMessageParser::Parse(std::string_view text, int level) {
     std::unique_ptr<CSipMessage> message = CreateSipMessage(ClassifyMethod(text));
-    if (message == nullptr || level <= 1)
-        return message;
-    if (message->ParseText(text, level))
-        return message;
+    if (message != nullptr && level > 1)
+        message->ParseText(text, level);
+    return message;
+}
+
+void CSipMessageParser::Report(CSipMessage* message, std::string_view text) {
+    if (message == nullptr || message->GetParseLevel() <= 1 || message->IsValid())
+        return;
     // Wire text goes to the log as arguments only, and without its credentials; a stream of
     // broken messages writes a bounded number of these reports.
     if (!AdmitTrafficError(TrafficLine::ParseFailure))
-        return message;
+        return;
     LogError("CSipMessageParser::ParseBuffer(): %d errors occured while parsing the SIP message:",
              static_cast<int>(message->GetErrorCount()));
     LogContinuation("%s", HideCredentials(text).c_str());
     for (std::size_t i = 0; i < message->GetErrorCount(); ++i)
         LogContinuation(
             "%s", message->GetError(static_cast<std::ptrdiff_t>(i))->GetFormattedText().c_str());
-    return message;
 }

@@ -18,8 +18,15 @@ class CSipMessageParser {
 public:
     static constexpr int kDefaultLevel = 3;
 
-    // Null only when the text names no known method in its CSeq line.
+    // Null only when the text names no known method in its CSeq line. Parse, then Report.
     std::unique_ptr<CSipMessage> ParseBuffer(std::string_view text, int level);
+
+    // The message alone: the same message as ParseBuffer's, without its report. What the
+    // parse itself logs (a broken party line) is still logged.
+    static std::unique_ptr<CSipMessage> Parse(std::string_view text, int level);
+    // The error lines that ParseBuffer writes about a message that Parse made of `text` and
+    // found invalid (under the budget of such lines); nothing for a valid or null message.
+    static void Report(CSipMessage* message, std::string_view text);
 
     // The method id of the first "CSeq:" line's method (written as the method's name, in upper
     // case); 0 when there is none.

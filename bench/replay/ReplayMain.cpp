@@ -4,7 +4,7 @@
 //
 // Usage: replay [--log FILE] [--figures] [--paced] [--max-calls N]
 //               [--reports DIR [--report-format N] [--compare-with FILE]] [--detail-texts FILE]
-//               [--baseline] CAPTURE
+//               [--baseline] [--no-look-ahead] CAPTURE
 //   --log FILE      writes the analyzer's debug log (level Info) to FILE
 //   --figures       prints the run's figures only, not the lists
 //   --paced         loads the file as the program's import does (a pause after every frame,
@@ -28,6 +28,9 @@
 //                   views show them, in the lists' order (the texts are held until the end)
 //   --baseline      also reads the file with a bare libpcap loop after the analysis and prints
 //                   its rate beside the analyzer's, and their ratio (libpcap and pcapng files)
+//   --no-look-ahead every frame reaches the IP thread as read, its SIP text unparsed: the parse
+//                   of SIP datagrams ahead of that thread is left out (to compare outputs, and
+//                   to measure what it saves)
 // A replay lifts the limits of calls, registrations and rogue streams, as the program's replay
 // does; the figures say how many objects a limit refused all the same. Calls the analyzer has let
 // go are kept as their lines only, so a long capture does not hold every call it had.
@@ -39,6 +42,7 @@
 #include "bench/replay/ReplayCollector.h"
 #include "bench/replay/ReplayComparison.h"
 #include "bench/replay/ReplayReport.h"
+#include "capture/FrameLookAhead.h"
 #include "capture/Loaders.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketAnalyzer.h"
@@ -86,6 +90,7 @@ struct Options {
     std::string compareWith;
     std::string detailTexts;
     bool baseline = false;
+    bool lookAhead = true;
 };
 
 // The most calls --max-calls takes: the rogue-stream limit (twice as many) must stay an int.
@@ -94,7 +99,7 @@ constexpr long kMostCalls = 100000000;
 int Usage() {
     std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] "
                          "[--reports DIR [--report-format N] [--compare-with FILE]] "
-                         "[--detail-texts FILE] [--baseline] CAPTURE\n");
+                         "[--detail-texts FILE] [--baseline] [--no-look-ahead] CAPTURE\n");
     return 2;
 }
 
@@ -135,6 +140,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.detailTexts = argv[++i];
         } else if (argument == "--baseline") {
             options.baseline = true;
+        } else if (argument == "--no-look-ahead") {
+            options.lookAhead = false;
         } else if (argument.size() > 1 && argument[0] == '-') {
             return false;
         } else if (options.capture.empty()) {
@@ -388,6 +395,7 @@ int main(int argc, char** argv) {
             doc.OpenEndpointReport();
 
         SetLoaderPacing(options.paced ? LoaderPacing::Paced : LoaderPacing::Unpaced);
+        EnableFrameLookAhead(options.lookAhead);
         // No progress object: the replay shows no progress and nothing can cancel it.
         const auto begin = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point lastFrame = begin;

@@ -335,3 +335,55 @@ TEST(FormatIPDatagramTest, HeaderText) {
 }
 
 } // namespace
+
+namespace {
+
+struct PayloadCase {
+    const char* name;
+    Bytes frame;
+    std::string payload; // empty: none
+};
+
+Bytes SipUdpFrame(const Bytes& udp, uint16_t flags = 0, int totalLength = -1) {
+    return EthernetFrame(
+        Ipv4Datagram(17, {10, 0, 0, 1}, {10, 0, 0, 2}, udp, totalLength, 0, flags));
+}
+
+// The payload found for a frame before the IP thread takes it is the one the UDP layer hands on:
+// without the link's padding or the bytes past the UDP length, and none for a fragment, a cut or
+// a faulty datagram.
+TEST(FindUdpPayloadTest, FindsThePayloadTheUdpLayerHandsOn) {
+    const std::string text = "OPTIONS sip:a@b SIP/2.0\r\n\r\n";
+    const Bytes udp = UdpDatagram(5060, 5060, ToBytes(text));
+    Bytes padded = SipUdpFrame(udp);
+    padded.insert(padded.end(), 6, 0);
+    const std::vector<PayloadCase> cases = {
+        {"whole", SipUdpFrame(udp), text},
+        {"link padding after the datagram", padded, text},
+        {"UDP length short of the datagram",
+         SipUdpFrame(UdpDatagram(5060, 5060, ToBytes(text), static_cast<int>(8 + 7))), "OPTIONS"},
+        {"UDP length past the datagram",
+         SipUdpFrame(UdpDatagram(5060, 5060, ToBytes(text), static_cast<int>(8 + text.size() + 1))),
+         ""},
+        {"UDP length below its header", SipUdpFrame(UdpDatagram(5060, 5060, ToBytes(text), 7)), ""},
+        {"more fragments", SipUdpFrame(udp, 0x2000), ""},
+        {"a later fragment", SipUdpFrame(udp, 0x0004), ""},
+        {"datagram longer than the frame",
+         SipUdpFrame(udp, 0, static_cast<int>(20 + udp.size() + 4)), ""},
+        {"TCP", EthernetFrame(Ipv4Datagram(6, {10, 0, 0, 1}, {10, 0, 0, 2}, udp)), ""},
+        {"no room for the UDP header", SipUdpFrame(Bytes(4, 0)), ""},
+    };
+    for (const PayloadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::span<const uint8_t> payload =
+            FindUdpPayload(c.frame.data(), static_cast<int>(c.frame.size()));
+        EXPECT_EQ(std::string(payload.begin(), payload.end()), c.payload);
+    }
+    // Every cut of the whole frame reads only its own bytes.
+    const Bytes whole = SipUdpFrame(udp);
+    for (size_t length = 0; length < whole.size(); ++length)
+        EXPECT_TRUE(FindUdpPayload(whole.data(), static_cast<int>(length)).empty()) << length;
+    EXPECT_TRUE(FindUdpPayload(nullptr, 100).empty());
+}
+
+} // namespace

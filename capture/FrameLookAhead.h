@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <span>
+
+class CQueued_Object;
+
+// Work done on a frame before the IP thread takes it, on the thread that hands frames to the
+// IP queue (the merge thread of the input queues, the loader of a native recording). The IP
+// thread spends most of a call set-up parsing SIP text, which depends on nothing but the text:
+// that thread has cores to spare and can parse ahead. The work it does rides with the frame as
+// the frame's attachment, and the analyzer that would have done it takes it from there.
+//
+// The capture library does not know what the work is: the folder that does it registers its
+// function at start-up (the SIP analyzer's installation does). The function must read no state
+// that the IP thread changes and must not log (see LogHold); the IP thread does again whatever
+// it does not find ready.
+using FrameLookAheadFunction = void (*)(CQueued_Object& frame);
+void SetFrameLookAhead(FrameLookAheadFunction function);
+
+// On unless turned off (the replay's --no-look-ahead, for comparing and measuring): off, every
+// frame reaches the IP thread as it was captured.
+void EnableFrameLookAhead(bool enabled);
+bool IsFrameLookAheadEnabled();
+
+// Runs the registered function on each frame (nothing when none is registered or it is off).
+void LookAheadFrames(std::span<const std::unique_ptr<CQueued_Object>> frames);
+void LookAheadFrame(CQueued_Object& frame);
+
+// The frame the IP thread analyses now, for the analyzers that look for its attachment; null
+// outside an analysis and on every other thread.
+CQueued_Object* AnalyzedFrame();
+
+// Makes `frame` the analysed frame of this thread while it lives.
+class CAnalyzedFrameScope {
+public:
+    explicit CAnalyzedFrameScope(CQueued_Object& frame);
+    ~CAnalyzedFrameScope();
+    CAnalyzedFrameScope(const CAnalyzedFrameScope&) = delete;
+    CAnalyzedFrameScope& operator=(const CAnalyzedFrameScope&) = delete;
+
+private:
+    CQueued_Object* m_previous;
+};

@@ -1,0 +1,148 @@
+#include "sip/SipLookAhead.h"
+
+#include "capture/FrameLookAhead.h"
+#include "capture/IPLayer.h"
+#include "core/Log.h"
+#include "core/Queued_Object.h"
+#include "sip/SipAnalyzer.h"
+#include "sip/SipMessage.h"
+#include "sip/SipMessageParser.h"
+#include "sip/SipText.h"
+
+#include <atomic>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace {
+
+std::atomic<size_t> g_waiting{0};
+
+// The messages the IP thread is done with, until the look-ahead frees them a few at a time.
+constexpr size_t kFreeTogether = 16;
+std::mutex g_givenBackLock;
+std::vector<std::unique_ptr<CSipMessage>> g_givenBack; // guarded by g_givenBackLock
+std::atomic<size_t> g_givenBackCount{0};
+
+// Frees the pile, outside the lock: the giver does not wait for the frees.
+void FreeGivenBack() {
+    std::vector<std::unique_ptr<CSipMessage>> taken;
+    std::lock_guard lock(g_givenBackLock);
+    taken.swap(g_givenBack);
+    g_givenBackCount.store(0, std::memory_order_relaxed);
+}
+
+// A frame's parsed message, counted while it waits.
+class CSipMessageAhead final : public CQueuedAttachment {
+public:
+    explicit CSipMessageAhead(std::unique_ptr<CSipMessage> message)
+        : m_message(std::move(message)) {
+        g_waiting.fetch_add(1, std::memory_order_relaxed);
+    }
+    ~CSipMessageAhead() override { g_waiting.fetch_sub(1, std::memory_order_relaxed); }
+    CSipMessageAhead(const CSipMessageAhead&) = delete;
+    CSipMessageAhead& operator=(const CSipMessageAhead&) = delete;
+
+    const CSipMessage& Message() const { return *m_message; }
+    std::unique_ptr<CSipMessage> TakeMessage() { return std::move(m_message); }
+
+private:
+    std::unique_ptr<CSipMessage> m_message;
+};
+
+std::string_view FirstLine(std::string_view text) {
+    text = siptext::TrimLeft(text);
+    return siptext::TrimRight(text.substr(0, siptext::FindLineBreak(text)));
+}
+
+// Whether the first byte after any white space is a letter, as in every start line: the
+// datagrams of the media (RTP, RTCP: a version byte of 0x80 and up) fail at their first byte,
+// before their payload is searched for a NUL or a line break.
+bool StartsWithALetter(std::span<const uint8_t> payload) {
+    for (const uint8_t byte : payload) {
+        if (siptext::IsWhiteSpace(static_cast<char>(byte)))
+            continue;
+        return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+    }
+    return false;
+}
+
+} // namespace
+
+bool FirstLineNamesSipVersion(std::string_view text) {
+    static constexpr std::string_view kSip = "sip/";
+    const auto isVersion = [](std::string_view token) {
+        return token.size() > kSip.size() && siptext::EqualsNoCase(token.substr(0, 4), kSip);
+    };
+    const std::string_view line = FirstLine(text);
+    const size_t lastBlank = line.find_last_of(" \t");
+    const std::string_view last =
+        lastBlank == std::string_view::npos ? line : line.substr(lastBlank + 1);
+    return isVersion(line.substr(0, line.find_first_of(" \t"))) || isVersion(last);
+}
+
+void LookAheadSipFrame(CQueued_Object& frame) {
+    if (g_givenBackCount.load(std::memory_order_relaxed) >= kFreeTogether)
+        FreeGivenBack();
+    if (g_waiting.load(std::memory_order_relaxed) >= kMostSipMessagesAhead)
+        return;
+    const std::span<const uint8_t> payload = FindUdpPayload(frame.GetData(), frame.GetLength());
+    if (payload.size() > static_cast<size_t>(kMaxSipMessageLength) || !StartsWithALetter(payload))
+        return;
+    // The analyzer's text: up to the first NUL byte.
+    std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+    text = text.substr(0, text.find('\0'));
+    if (text.empty() || !FirstLineNamesSipVersion(text))
+        return;
+    std::unique_ptr<CSipMessage> message;
+    {
+        const LogHold hold;
+        message = CSipMessageParser::Parse(text, CSipMessageParser::kDefaultLevel);
+        if (hold.Held())
+            return;
+    }
+    if (message)
+        frame.SetAttachment(std::make_unique<CSipMessageAhead>(std::move(message)));
+}
+
+void InstallSipLookAhead() {
+    SetFrameLookAhead(&LookAheadSipFrame);
+}
+
+std::unique_ptr<CSipMessage> TakeSipMessageAhead(std::string_view text) {
+    CQueued_Object* frame = AnalyzedFrame();
+    if (frame == nullptr || frame->GetAttachment() == nullptr)
+        return nullptr;
+    auto* ahead = dynamic_cast<CSipMessageAhead*>(frame->GetAttachment());
+    // The same text makes the same message: the bytes decide, wherever they are.
+    if (ahead == nullptr || ahead->Message().GetGivenText() != text)
+        return nullptr;
+    std::unique_ptr<CSipMessage> message = ahead->TakeMessage();
+    frame->SetAttachment(nullptr);
+    return message;
+}
+
+size_t SipMessagesAhead() {
+    return g_waiting.load(std::memory_order_relaxed);
+}
+
+void GiveBackSipMessage(std::unique_ptr<CSipMessage> message) {
+    if (!message)
+        return;
+    std::vector<std::unique_ptr<CSipMessage>> overflow;
+    {
+        std::lock_guard lock(g_givenBackLock);
+        g_givenBack.push_back(std::move(message));
+        if (g_givenBack.size() >= kMostGivenBack)
+            overflow.swap(g_givenBack);
+        g_givenBackCount.store(g_givenBack.size(), std::memory_order_relaxed);
+    }
+}
+
+void FreeGivenBackSipMessages() {
+    FreeGivenBack();
+}
+
+size_t SipMessagesGivenBack() {
+    return g_givenBackCount.load(std::memory_order_relaxed);
+}

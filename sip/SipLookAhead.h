@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+class CQueued_Object;
+class CSipMessage;
+
+// SIP datagrams parsed before the IP thread takes their frames (capture/FrameLookAhead.h). The
+// parse is most of what a call set-up costs the IP thread, and its result depends on nothing but
+// the message text: the thread that hands frames to the IP queue parses the payload of each
+// whole UDP datagram that starts like a SIP message, and the frame carries the message on. The
+// analyzer takes it when it reads exactly that text, and parses as before in every other case
+// (TCP, a payload it reads otherwise, a frame that came without one).
+//
+// What a parse logs belongs to the IP thread: a parse that would log anything is thrown away
+// and done again there. The report of a broken message (CSipMessageParser::Report) and every
+// count stay with the analyzer as well, so the log and the figures do not change.
+
+// Whether the first line of `text` names a SIP version: a request line ends with it, a status
+// line starts with it.
+bool FirstLineNamesSipVersion(std::string_view text);
+
+// The most parsed messages that wait in queued frames at once. A parsed message takes ten times
+// the bytes of its text (some 5 KB), and the queues may hold 20,000 frames: past the limit frames
+// go on without one and the IP thread parses them itself. 512 keep the heap's peak within a few
+// MB of what it was and still cover the SIP frames that wait in a queue of calls set up by the
+// thousand.
+inline constexpr size_t kMostSipMessagesAhead = 512;
+
+// The look-ahead function: attaches the message of the frame's SIP datagram, if any.
+void LookAheadSipFrame(CQueued_Object& frame);
+// Registers LookAheadSipFrame with the capture library.
+void InstallSipLookAhead();
+
+// The message parsed ahead for the frame the IP thread analyses now, when it was made of
+// exactly `text` (the frame gives it up); null otherwise.
+std::unique_ptr<CSipMessage> TakeSipMessageAhead(std::string_view text);
+
+// The parsed messages that wait in frames now.
+size_t SipMessagesAhead();
+
+// A message goes back to the thread that parsed it to be freed: the IP thread would otherwise
+// walk its lines once more, long after they left the cache, and hand its many small blocks back
+// to the other thread's part of the heap. The look-ahead frees what was given back as it goes;
+// should it stop (the input ended, it was turned off), the IP thread frees the pile itself once
+// it holds kMostGivenBack. Any thread may give back or free.
+inline constexpr size_t kMostGivenBack = 256;
+void GiveBackSipMessage(std::unique_ptr<CSipMessage> message);
+// Frees every message given back (a new session starts without them; the tests).
+void FreeGivenBackSipMessages();
+size_t SipMessagesGivenBack();

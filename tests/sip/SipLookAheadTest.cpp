@@ -1,0 +1,231 @@
+// SIP datagrams parsed ahead of the IP thread: which frames get a message, that the analyzer
+// takes it only for the very text it reads, that a parse which would log is left to the IP
+// thread, and that a dropped frame frees its message.
+#include "sip/SipLookAhead.h"
+
+#include "capture/FrameLookAhead.h"
+#include "core/InstanceCounters.h"
+#include "core/Queue.h"
+#include "core/Queued_Object.h"
+#include "sip/SipMessage.h"
+#include "sip/SipMessageParser.h"
+#include "tests/capture/LinkFrames.h"
+#include "tests/sip/SipAnalyzerFixture.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testkit::Bytes;
+using testkit::kAlice;
+using testkit::kBob;
+using testkit::SipRequest;
+using testkit::SipResponse;
+
+const std::string kCallId = "ahead-1@192.0.2.10";
+
+std::string Invite(const std::string& callId = kCallId) {
+    return SipRequest("INVITE", 1, callId, kAlice.uri, kBob.uri);
+}
+
+// Bytes of an Ethernet frame with one IPv4 datagram from Alice to Bob (UDP unless told).
+Bytes Frame(const Bytes& transport, uint8_t protocol = 17, uint16_t flags = 0) {
+    return testkit::EthernetFrame(
+        testkit::Ipv4Datagram(protocol, {192, 0, 2, 10}, {192, 0, 2, 20}, transport, -1, 0, flags));
+}
+Bytes UdpFrame(const std::string& payload, uint16_t flags = 0) {
+    return Frame(testkit::UdpDatagram(5060, 5060, testkit::ToBytes(payload)), 17, flags);
+}
+
+std::unique_ptr<CQueued_Object> Queued(const Bytes& bytes) {
+    return std::make_unique<CQueued_Object>(bytes, CClock_Time(), CQueued_Object::kImported);
+}
+
+struct FrameCase {
+    const char* name;
+    Bytes bytes;
+    bool parsed;
+};
+
+TEST(SipLookAheadTest, OnlyWholeUdpDatagramsThatStartLikeSipGetAMessage) {
+    const std::string invite = Invite();
+    const std::string answer = SipResponse(200, "OK", "INVITE", 1, kCallId, kAlice.uri, kBob.uri);
+    const std::vector<FrameCase> cases = {
+        {"request", UdpFrame(invite), true},
+        {"response", UdpFrame(answer), true},
+        {"after a NUL the text ends", UdpFrame(invite + std::string(1, '\0') + "tail"), true},
+        {"don't fragment set", UdpFrame(invite, 0x4000), true},
+        {"after blank lines", UdpFrame("\r\n\r\n" + invite), true},
+        {"RTP", Frame(testkit::UdpDatagram(5004, 5004, testkit::RtpPacket(0, 7))), false},
+        {"behind two VLAN tags", testkit::DoubleTaggedFrame(UdpFrame(invite)), true},
+        {"first fragment", UdpFrame(invite, 0x2000), false},
+        {"later fragment", UdpFrame(invite, 0x0010), false},
+        {"over TCP", Frame(testkit::TcpSegment(5060, 5060, 1, 0x18, testkit::ToBytes(invite)), 6),
+         false},
+        {"no SIP version on the first line", UdpFrame("HELLO world\r\nCSeq: 1 INVITE\r\n\r\n"),
+         false},
+        {"starts with a NUL", UdpFrame(std::string(1, '\0') + invite), false},
+        {"no CSeq method", UdpFrame("OPTIONS sip:x SIP/2.0\r\nCSeq: 1 NOSUCH\r\n\r\n"), false},
+        {"UDP length beyond the datagram",
+         Frame(testkit::UdpDatagram(5060, 5060, testkit::ToBytes(invite),
+                                    static_cast<int>(invite.size() + 9))),
+         false},
+        {"empty payload", UdpFrame(""), false},
+    };
+    for (const FrameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto frame = Queued(c.bytes);
+        LookAheadSipFrame(*frame);
+        EXPECT_EQ(frame->GetAttachment() != nullptr, c.parsed);
+    }
+    EXPECT_EQ(SipMessagesAhead(), 0u);
+}
+
+TEST(SipLookAheadTest, AParseThatWouldLogIsLeftToTheIPThread) {
+    // A From line without its closing bracket: the parse logs it.
+    std::string broken = Invite();
+    broken.erase(broken.find(">;tag=a1"), 1);
+    testkit::ScopedLogCapture log(LOG_TRACE);
+    TrafficLogBudget().Reset();
+    const auto frame = Queued(UdpFrame(broken));
+    LookAheadSipFrame(*frame);
+    EXPECT_EQ(frame->GetAttachment(), nullptr);
+    EXPECT_TRUE(log.Texts().empty());
+    // The IP thread's parse writes what the look-ahead held back.
+    CSipMessageParser().ParseBuffer(broken, CSipMessageParser::kDefaultLevel);
+    EXPECT_FALSE(log.Texts().empty());
+}
+
+TEST(SipLookAheadTest, AHoldKeepsEveryLogCallOfItsThreadOut) {
+    testkit::ScopedLogCapture log(LOG_TRACE);
+    TrafficLogBudget().Reset();
+    {
+        const LogHold hold;
+        EXPECT_FALSE(hold.Held());
+        LogError("held %d", 1);
+        LogTrafficError(TrafficLine::PartyLine, CClock_Time(), "held too");
+        EXPECT_FALSE(AdmitTrafficError(TrafficLine::ParseFailure));
+        EXPECT_TRUE(hold.Held());
+    }
+    EXPECT_TRUE(log.Texts().empty());
+    // Nothing was taken from the budgets while held.
+    for (int i = 0; i < CTrafficLogBudget::kLinesPerWindow; ++i)
+        EXPECT_TRUE(AdmitTrafficError(TrafficLine::ParseFailure));
+    LogError("written");
+    EXPECT_EQ(log.Count("written"), 1);
+}
+
+TEST(SipLookAheadTest, AFrameDroppedFromAStoppedQueueFreesItsMessage) {
+    FreeGivenBackSipMessages();
+    const uint64_t messagesMade = CSipMessage::GetInstancesCreated();
+    const uint64_t messagesFreed = CSipMessage::GetInstancesDestroyed();
+    const int64_t framesFreed = ReadCounter(InstanceCounter::QueuedObjectsDeleted);
+    {
+        CIPQueue queue("Ahead Queue");
+        std::vector<std::unique_ptr<CQueued_Object>> batch;
+        batch.push_back(Queued(UdpFrame(Invite("drop-1"))));
+        batch.push_back(Queued(UdpFrame(Invite("drop-2"))));
+        batch.push_back(Queued(Frame(testkit::RtpPacket(0, 1))));
+        SetFrameLookAhead(&LookAheadSipFrame);
+        LookAheadFrames(batch);
+        EXPECT_EQ(SipMessagesAhead(), 2u);
+        ASSERT_TRUE(queue.PutBatch(batch));
+        EXPECT_TRUE(queue.Stop());
+    }
+    EXPECT_EQ(SipMessagesAhead(), 0u);
+    EXPECT_EQ(CSipMessage::GetInstancesCreated() - messagesMade, 2u);
+    EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - messagesFreed, 2u);
+    EXPECT_EQ(ReadCounter(InstanceCounter::QueuedObjectsDeleted) - framesFreed, 3);
+}
+
+TEST(SipLookAheadTest, NoMoreThanTheLimitWaitAtOnce) {
+    std::vector<std::unique_ptr<CQueued_Object>> frames;
+    for (size_t i = 0; i <= kMostSipMessagesAhead; ++i) {
+        frames.push_back(Queued(UdpFrame(Invite("limit-" + std::to_string(i)))));
+        LookAheadSipFrame(*frames.back());
+    }
+    EXPECT_EQ(SipMessagesAhead(), kMostSipMessagesAhead);
+    EXPECT_EQ(frames.back()->GetAttachment(), nullptr);
+    // Room again once one is used or dropped.
+    frames.front().reset();
+    LookAheadSipFrame(*frames.back());
+    EXPECT_NE(frames.back()->GetAttachment(), nullptr);
+    frames.clear();
+    EXPECT_EQ(SipMessagesAhead(), 0u);
+}
+
+TEST(SipLookAheadTest, MessagesGivenBackAreFreedByTheLookAheadOrPastTheLimitByTheGiver) {
+    FreeGivenBackSipMessages();
+    const uint64_t freed = CSipMessage::GetInstancesDestroyed();
+    const auto give = [](size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            GiveBackSipMessage(
+                CSipMessageParser::Parse(Invite(), CSipMessageParser::kDefaultLevel));
+    };
+    give(16);
+    EXPECT_EQ(SipMessagesGivenBack(), 16u);
+    EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - freed, 0u);
+    // The look-ahead frees them on its way.
+    const auto frame = Queued(UdpFrame(Invite()));
+    LookAheadSipFrame(*frame);
+    EXPECT_EQ(SipMessagesGivenBack(), 0u);
+    EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - freed, 16u);
+    // Without a look-ahead the pile stops at the limit.
+    give(kMostGivenBack - 1);
+    EXPECT_EQ(SipMessagesGivenBack(), kMostGivenBack - 1);
+    give(1);
+    EXPECT_EQ(SipMessagesGivenBack(), 0u);
+    EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - freed, 16u + kMostGivenBack);
+}
+
+class SipLookAheadAnalyzerTest : public testkit::SipAnalyzerTest {};
+
+struct TextCase {
+    const char* name;
+    std::string read; // what the analyzer reads while the frame of Invite() is analysed
+    bool used;
+};
+
+TEST_F(SipLookAheadAnalyzerTest, TheAnalyzerTakesTheMessageOnlyForTheTextItWasMadeOf) {
+    const std::string invite = Invite();
+    const std::vector<TextCase> cases = {
+        {"the same text", invite, true},
+        {"another Call-ID", Invite("other-1@192.0.2.10"), false},
+        {"a byte less", invite.substr(0, invite.size() - 1), false},
+        {"a byte more", invite + " ", false},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SipCallList().Clear();
+        FreeGivenBackSipMessages();
+        const auto frame = Queued(UdpFrame(invite));
+        LookAheadSipFrame(*frame);
+        ASSERT_NE(frame->GetAttachment(), nullptr);
+        {
+            const CAnalyzedFrameScope analyzed(*frame);
+            Send(c.read, kAlice, kBob, 1.0);
+        }
+        EXPECT_EQ(frame->GetAttachment() == nullptr, c.used);
+        // A message used goes back to be freed by the look-ahead.
+        EXPECT_EQ(SipMessagesGivenBack(), c.used ? 1u : 0u);
+        // The call is the one of the text read, whichever message was used.
+        const std::unique_ptr<CSipMessage> read =
+            CSipMessageParser::Parse(c.read, CSipMessageParser::kDefaultLevel);
+        ASSERT_NE(read, nullptr);
+        const auto call = Call(read->GetCallID());
+        ASSERT_NE(call, nullptr);
+        EXPECT_EQ(SipCallList().GetCount(), 1u);
+    }
+}
+
+TEST_F(SipLookAheadAnalyzerTest, OutsideAnAnalysedFrameNothingIsTaken) {
+    const auto frame = Queued(UdpFrame(Invite()));
+    LookAheadSipFrame(*frame);
+    Send(Invite(), kAlice, kBob, 1.0);
+    EXPECT_NE(frame->GetAttachment(), nullptr);
+    EXPECT_NE(Call(kCallId), nullptr);
+}
+
+} // namespace
