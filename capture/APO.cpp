@@ -112,6 +112,19 @@ CPacketRow CAPO::BuildPendingRow(uint8_t index) {
                       row.destPort, m_pendingTime, m_pendingAdapter);
 }
 
+void CAPO::TakePendingRows() {
+    const uint8_t count = m_pendingCount;
+    m_pendingCount = 0;
+    for (uint8_t i = 0; i < count; ++i) {
+        PendingRow& row = m_pending[i];
+        if (row.packetType == 0)
+            LogWarning("APO::AddPacket : No Packet Type Specified");
+        NoteRowDatagram(m_pendingDatagram);
+        // The frame's bytes are let go now, as the rows built of them would have been.
+        row.bytes = RowBytes();
+    }
+}
+
 void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,
                   RowAddressesRef addresses, int sourcePort, int destPort,
                   const CClock_Time& captureTime, int adapterNumber, uint64_t datagram) {
