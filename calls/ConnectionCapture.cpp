@@ -246,8 +246,9 @@ bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int
     size_t count = 0;
     for (const CAPO::PendingRow& row : pending) {
         // The flow numbers its rows from 0: these would have been its first.
-        rows[count] = {static_cast<int32_t>(count), row.packetType, RowDescription(row.description),
-                       row.bytes.InMemoryData(), static_cast<uint32_t>(row.bytes.size())};
+        rows[count] = {static_cast<int32_t>(count), row.packetType,
+                       RowDescription::OfLiteral(row.description), row.bytes.InMemoryData(),
+                       static_cast<uint32_t>(row.bytes.size())};
         ++count;
     }
     MakeRoomLocked(count + 1);

@@ -659,9 +659,25 @@ void CPacketRows::AppendDatagram(const RowBytes& frame, const DatagramFacts& fac
                         facts.sourcePort, facts.destPort};
     BumpCounter(InstanceCounter::PacketRowCreated, static_cast<int64_t>(rows.size()));
     const std::shared_ptr<const uint8_t[]>& buffer = frame.m_buffer;
+    // The first row's bytes go to the spool as Store sends them; the others lie among them,
+    // where Store would find them.
+    uint32_t firstOffset = 0;
+    const bool spooled =
+        !rows.empty() && SpoolWindow(buffer, rows[0].data, rows[0].size, firstOffset);
+    const auto within = [&rows](const DatagramRow& row) {
+        const auto begin = reinterpret_cast<uintptr_t>(rows[0].data);
+        const auto first = reinterpret_cast<uintptr_t>(row.data);
+        return first >= begin && first - begin <= rows[0].size &&
+               row.size <= rows[0].size - (first - begin);
+    };
     for (DatagramRow& row : rows) {
-        // Each row's bytes go to the spool as Store sends them: the first row's copied, the
-        // others found among them.
+        if (spooled && within(row)) {
+            const auto offset = firstOffset + static_cast<uint32_t>(row.data - rows[0].data);
+            StoreRow(shared, facts.addresses, t_lastSpooled.segment, offset, row.size, true,
+                     row.sequence, row.type, std::move(row.description));
+            continue;
+        }
+        // Bytes the spool did not take, or that lie elsewhere: each row tries it, as Store would.
         uint32_t offset = 0;
         if (SpoolWindow(buffer, row.data, row.size, offset)) {
             StoreRow(shared, facts.addresses, t_lastSpooled.segment, offset, row.size, true,
@@ -931,6 +947,12 @@ void CPacketRows::Erase(size_t first, size_t count) {
 }
 
 void CPacketRows::RemoveAll() {
+    if (m_blockCount == 0) {
+        // Nothing stored and nothing allocated: what most flows' lists are when cleared.
+        m_position = 0;
+        m_walkKnown = false;
+        return;
+    }
     for (uint32_t place = m_head; place < m_end; ++place) {
         if (!m_blocks[place / kBlockRecords].IsSpilled())
             Slot(place).~Record();

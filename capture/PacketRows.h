@@ -301,7 +301,8 @@ public:
     // Appends the rows of one datagram, stamped with the present moment, as Emplace would
     // append them one after the other: a call stores every datagram's rows this way, without
     // a row value or a share of the bytes for each. Every row's window lies inside `frame`
-    // (frame.Contains says so) and is stored on its buffer.
+    // (frame.Contains says so) and is stored on its buffer; the first row's bytes go to the
+    // spool, and the others' are found among them.
     void AppendDatagram(const RowBytes& frame, const DatagramFacts& facts,
                         std::span<DatagramRow> rows);
     // Detaches the first row, none for an empty list.
