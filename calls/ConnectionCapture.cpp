@@ -233,7 +233,7 @@ bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int
     const auto dest = static_cast<uint16_t>(destPort);
     if (flow.GetPendingTime().GetTime() != captureTime.GetTime() ||
         flow.GetPendingAdapter() != value || !frame.Contains(bytes, static_cast<size_t>(length)) ||
-        !(addresses == flow.RowAddressesFor(flow.GetSourceAddress(), flow.GetDestAddress())))
+        !flow.NamesPendingRowAddresses(addresses))
         return false;
     for (const CAPO::PendingRow& row : pending) {
         if (row.sourcePort != source || row.destPort != dest ||

@@ -265,6 +265,13 @@ public:
     }
     const CClock_Time& GetPendingTime() const { return m_pendingTime; }
     int GetPendingAdapter() const { return m_pendingAdapter; }
+    // Whether `addresses` is the block the waiting rows name: the flow's own (RowAddressesFor
+    // of the flow's addresses), none when both are empty.
+    bool NamesPendingRowAddresses(const RowAddressesRef& addresses) const {
+        if (GetSourceAddress().empty() && GetDestAddress().empty())
+            return !addresses;
+        return addresses == m_rowAddresses;
+    }
     // Lets go of the waiting rows as TakeRows does once it handed them on.
     void TakePendingRows();
     // The address block for rows that name these two addresses: the flow's own when they are

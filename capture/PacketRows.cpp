@@ -54,24 +54,29 @@ void RowBytes::assign(const uint8_t* first, const uint8_t* last) {
 
 namespace {
 
-// Stores [data, data + size) in the active spool: the segment that holds them (its own pointer
-// standing for it, its ownership the segment's) and their offset in it. False, counted as a
-// fallback, when there is no spool or it refuses them.
+// Stores [data, data + size) in the active spool: `place` names the segment that holds them (its
+// own pointer standing for it, its ownership the segment's; left as it is when it names that one
+// already), `offset` their offset in it. False, counted as a fallback, when there is no spool or
+// it refuses them; `place` is left as it was.
 bool AppendToSpool(const uint8_t* data, size_t size, std::shared_ptr<const uint8_t[]>& place,
                    uint32_t& offset) {
+    // The segment this thread appended to last: datagram after datagram go to the same one.
+    thread_local std::shared_ptr<RowSpool::Segment> t_segment;
     RowSpool* spool = ActiveRowSpool();
     if (spool == nullptr) {
         if (IsRowSpoolEnabled())
             CountRowSpoolFallback();
         return false;
     }
-    std::shared_ptr<RowSpool::Segment> segment;
-    if (size >= 0x80000000u || !spool->Append(data, static_cast<uint32_t>(size), segment, offset)) {
+    if (size >= 0x80000000u ||
+        !spool->Append(data, static_cast<uint32_t>(size), t_segment, offset)) {
         CountRowSpoolFallback();
         return false;
     }
-    const auto* at = reinterpret_cast<const uint8_t*>(segment.get());
-    place = std::shared_ptr<const uint8_t[]>(std::move(segment), at);
+    // A segment is named by its address for as long as `place` holds it.
+    const auto* at = reinterpret_cast<const uint8_t*>(t_segment.get());
+    if (place.get() != at)
+        place = std::shared_ptr<const uint8_t[]>(t_segment, at);
     return true;
 }
 
@@ -85,15 +90,12 @@ bool SpoolWindow(const std::shared_ptr<const uint8_t[]>& buffer, const uint8_t* 
         offset = last.offset + static_cast<uint32_t>(data - last.data);
         return true;
     }
-    std::shared_ptr<const uint8_t[]> segment;
-    if (!AppendToSpool(data, size, segment, offset))
+    // Datagram after datagram go to the same segment: its share is kept, not taken again.
+    if (!AppendToSpool(data, size, last.segment, offset))
         return false;
     last.buffer = buffer;
     last.data = data;
     last.size = size;
-    // Datagram after datagram go to the same segment: its share is kept, not taken again.
-    if (last.segment != segment)
-        last.segment = std::move(segment);
     last.offset = offset;
     return true;
 }
@@ -101,11 +103,10 @@ bool SpoolWindow(const std::shared_ptr<const uint8_t[]>& buffer, const uint8_t* 
 } // namespace
 
 bool RowBytes::SpoolCopy(const uint8_t* data, size_t size) {
-    std::shared_ptr<const uint8_t[]> segment;
+    // The window's buffer is let go for the segment's share.
     uint32_t offset = 0;
-    if (!AppendToSpool(data, size, segment, offset))
+    if (!AppendToSpool(data, size, m_buffer, offset))
         return false;
-    m_buffer = std::move(segment);
     m_offset = offset;
     m_size = static_cast<uint32_t>(size) | kSpooledBit;
     return true;
