@@ -212,12 +212,15 @@ struct CPacketRows::Record {
     // in it.
     bool Takes(const Shared& shared, const RowAddressesRef& rowAddresses, const uint8_t* rowBuffer,
                uint32_t at, bool rowSpooled) const {
-        return count < kRecordRows && rowBuffer == buffer.get() && rowSpooled == spooled &&
-               at >= firstOffset && at - firstOffset <= kMostOffset &&
+        return HasRoomAt(at) && rowBuffer == buffer.get() && rowSpooled == spooled &&
                shared.captureTime.GetTime() == captureTime.GetTime() &&
                shared.stampMilliseconds == stampMilliseconds &&
                shared.adapterNumber == adapterNumber && shared.sourcePort == sourcePort &&
                shared.destPort == destPort && rowAddresses == addresses;
+    }
+    // Whether a row whose bytes lie at `at` of the record's buffer has room in it.
+    bool HasRoomAt(uint32_t at) const {
+        return count < kRecordRows && at >= firstOffset && at - firstOffset <= kMostOffset;
     }
     // Starts the record: what its rows share, taken from its first.
     template <class Addresses, class Buffer>
@@ -671,13 +674,24 @@ void CPacketRows::AppendDatagram(const RowBytes& frame, const DatagramFacts& fac
         return first >= begin && first - begin <= rows[0].size &&
                row.size <= rows[0].size - (first - begin);
     };
+    // Whether the row before went to the last record by the first branch below: a row that
+    // shares everything with it joins that record when it has room, as Store would find.
+    bool sameAsLast = false;
     for (DatagramRow& row : rows) {
         if (spooled && within(row)) {
             const auto offset = firstOffset + static_cast<uint32_t>(row.data - rows[0].data);
-            StoreRow(shared, facts.addresses, t_lastSpooled.segment, offset, row.size, true,
-                     row.sequence, row.type, std::move(row.description));
+            if (sameAsLast && Slot(m_end - 1).HasRoomAt(offset)) {
+                Slot(m_end - 1).Append(offset, row.size, row.sequence, row.type,
+                                       std::move(row.description));
+                ++m_rowCount;
+            } else {
+                StoreRow(shared, facts.addresses, t_lastSpooled.segment, offset, row.size, true,
+                         row.sequence, row.type, std::move(row.description));
+            }
+            sameAsLast = true;
             continue;
         }
+        sameAsLast = false;
         // Bytes the spool did not take, or that lie elsewhere: each row tries it, as Store would.
         uint32_t offset = 0;
         if (SpoolWindow(buffer, row.data, row.size, offset)) {
