@@ -52,14 +52,18 @@ const RowAddressesRef& Addresses() {
     return addresses;
 }
 
-// Appends `datagrams` datagrams to `rows` at once, and the same rows one by one to `given`
-// (with the stamp each got), whose rows read back are what `rows` must give.
-void AddDatagrams(CPacketRows& rows, CPacketRows& given, int datagrams, bool outside = false) {
+// Appends `datagrams` datagrams of `rowCount` rows to `rows` at once, and the same rows one by
+// one to `given` (with the stamp each got), whose rows read back are what `rows` must give. The
+// datagrams of `oneMoment` share their capture time, so that one's rows may join the record of
+// the one before.
+void AddDatagrams(CPacketRows& rows, CPacketRows& given, int datagrams, bool outside = false,
+                  size_t rowCount = 3, bool oneMoment = false) {
     static int datagramsMade = 0;
     for (int i = 0; i < datagrams; ++i) {
         const int number = datagramsMade++;
         Datagram datagram = MakeDatagram(number, outside);
-        const CClock_Time time = Time(1'000'000 + number * 20'000);
+        datagram.rows.resize(rowCount);
+        const CClock_Time time = Time(1'000'000 + (oneMoment ? 0 : number * 20'000));
         const std::vector<CPacketRows::DatagramRow> copies = datagram.rows;
         rows.AppendDatagram(datagram.frame, {Addresses(), time, 1, 5004, 5006}, datagram.rows);
         const int64_t stamp = rows.At(rows.GetCount() - 1)->stampMilliseconds;
@@ -83,6 +87,8 @@ struct Case {
     bool spool;
     int datagrams;
     bool outside;
+    size_t rowCount = 3;
+    bool oneMoment = false;
 };
 
 const std::vector<Case> kCases = {
@@ -92,6 +98,9 @@ const std::vector<Case> kCases = {
     {"across spilled blocks", true, 75, false},
     {"a row outside the first row's bytes, in memory", false, 20, true},
     {"a row outside the first row's bytes, in the spool", true, 40, true},
+    {"two-row datagrams of one moment, in memory", false, 40, false, 2, true},
+    {"two-row datagrams of one moment, in the spool", true, 40, false, 2, true},
+    {"one-row datagrams of one moment, in the spool", true, 40, false, 1, true},
 };
 
 class DatagramRowListTest : public RowSpoolFixture<64 * 1024, 8 * 1024> {
@@ -109,12 +118,12 @@ TEST_F(DatagramRowListTest, RowsGivenAtOnceAreTheRowsGivenOneByOne) {
         Start(test.spool);
         CPacketRows rows;
         CPacketRows given;
-        AddDatagrams(rows, given, test.datagrams, test.outside);
+        AddDatagrams(rows, given, test.datagrams, test.outside, test.rowCount, test.oneMoment);
         ExpectRows(rows, RowsOf(given));
         EXPECT_EQ(rows.GetRecordCount(), given.GetRecordCount());
         EXPECT_EQ(rows.GetSpilledRecordCount(), given.GetSpilledRecordCount());
         EXPECT_EQ(rows.At(0)->bytes.IsSpooled(), test.spool);
-        if (test.spool && test.datagrams > 32)
+        if (test.spool && rows.GetRecordCount() > 32)
             EXPECT_GT(rows.GetSpilledRecordCount(), 0u);
         DisableRowSpool();
     }
