@@ -179,8 +179,9 @@ namespace {
 const std::string kNoAddress;
 
 // A list's last block holds this many records at first, and doubles until it is a whole block:
-// most lists hold a datagram's rows at a time, and a call's last block, the one it keeps in
-// memory while the blocks before it lie in the spool, is half full on the average.
+// most lists hold a datagram's rows at a time, and a call keeps its last block in memory while
+// the blocks before it lie in the spool, so that room it was never given records for is
+// memory every call holds.
 constexpr uint32_t kFirstBlockRecords = 2;
 } // namespace
 
