@@ -6,6 +6,8 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -213,11 +215,69 @@ void CDataConnection::AppendRowLocked(CPacketRow&& row) {
         const std::span<const uint8_t> bytes = row.bytes.Read(scratch);
         RecordLocked(bytes.data(), static_cast<int>(bytes.size()), row.captureTime);
     }
-    if (m_rows.GetCount() >= kHeadRows + kTailRows) {
-        m_rows.RemoveRange(kHeadRows, 1);
-        ++m_droppedRows;
-    }
+    MakeRoomLocked(1);
     m_rows.Add(std::move(row));
+}
+
+bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int length,
+                                           int layerCode, const char* description,
+                                           const RowAddressesRef& addresses, int sourcePort,
+                                           int destPort, const CClock_Time& captureTime,
+                                           int value) {
+    const std::span<const CAPO::PendingRow> pending = flow.PendingRows();
+    if (pending.empty())
+        return false;
+    // The datagram's first row (the frame) holds the bytes of the others, the message's too.
+    const RowBytes& frame = pending.front().bytes;
+    const auto source = static_cast<uint16_t>(sourcePort);
+    const auto dest = static_cast<uint16_t>(destPort);
+    if (flow.GetPendingTime().GetTime() != captureTime.GetTime() ||
+        flow.GetPendingAdapter() != value || !frame.Contains(bytes, static_cast<size_t>(length)) ||
+        !flow.NamesPendingRowAddresses(addresses))
+        return false;
+    for (const CAPO::PendingRow& row : pending) {
+        if (row.sourcePort != source || row.destPort != dest ||
+            !row.bytes.SharesBufferWith(frame) ||
+            !frame.Contains(row.bytes.InMemoryData(), row.bytes.size()))
+            return false;
+    }
+
+    std::array<CPacketRows::DatagramRow, CAPO::kPendingRows + 1> rows;
+    size_t count = 0;
+    for (const CAPO::PendingRow& row : pending) {
+        // The flow numbers its rows from 0: these would have been its first.
+        rows[count] = {static_cast<int32_t>(count), row.packetType,
+                       RowDescription::OfLiteral(row.description), row.bytes.InMemoryData(),
+                       static_cast<uint32_t>(row.bytes.size())};
+        ++count;
+    }
+    MakeRoomLocked(count + 1);
+    // Numbered after every row the connection kept or dropped, the flow's included.
+    const auto sequence = static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + count + 1);
+    rows[count] = {sequence, layerCode, RowDescription(description), bytes,
+                   static_cast<uint32_t>(length)};
+    ++count;
+    if (m_recordFile != nullptr) {
+        for (size_t i = 0; i < count; ++i) {
+            if (rows[i].type == kFrameRowType)
+                RecordLocked(rows[i].data, static_cast<int>(rows[i].size), captureTime);
+        }
+    }
+    m_rows.AppendDatagram(frame, {addresses, captureTime, value, source, dest},
+                          std::span(rows.data(), count));
+    flow.TakePendingRows();
+    return true;
+}
+
+void CDataConnection::MakeRoomLocked(size_t rows) {
+    const size_t bound = kHeadRows + kTailRows;
+    const size_t count = m_rows.GetCount();
+    // A row dropped before each new one: none until the list reaches its bound, then one each.
+    const size_t dropped = count + rows > bound ? std::min(rows, count + rows - bound) : 0;
+    if (dropped == 0)
+        return;
+    m_rows.RemoveRange(kHeadRows, dropped);
+    m_droppedRows += dropped;
 }
 
 void CDataConnection::ForEachRow(const std::function<void(const CPacketRow&)>& visit) const {

@@ -198,21 +198,25 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     {
         // The flow's rows and the message's go in as one step for the connection's readers.
         std::lock_guard lock(m_recordLock);
-        // The message is mostly a part of the datagram whose rows the flow holds: its row
-        // shares their bytes.
-        RowBytes shared;
-        flow->TakeRows([&](CPacketRow&& row) {
+        RowAddressesRef addresses = flow->RowAddressesFor(AddressText(*flow, sourceAddress, true),
+                                                          AddressText(*flow, destAddress, false));
+        if (!AppendDatagramLocked(*flow, bytes, length, layerCode, description, addresses,
+                                  sourcePort, destPort, captureTime, value)) {
+            // The message is mostly a part of the datagram whose rows the flow holds: its row
+            // shares their bytes.
+            RowBytes shared;
+            flow->TakeRows([&](CPacketRow&& row) {
+                if (shared.empty())
+                    shared = row.bytes.Window(bytes, static_cast<size_t>(length));
+                AppendRowLocked(std::move(row));
+            });
             if (shared.empty())
-                shared = row.bytes.Window(bytes, static_cast<size_t>(length));
-            AppendRowLocked(std::move(row));
-        });
-        if (shared.empty())
-            shared.assign(bytes, bytes + length);
-        AppendRowLocked(CPacketRow(static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1),
-                                   layerCode, std::move(shared), RowDescription(description),
-                                   flow->RowAddressesFor(AddressText(*flow, sourceAddress, true),
-                                                         AddressText(*flow, destAddress, false)),
-                                   sourcePort, destPort, captureTime, value));
+                shared.assign(bytes, bytes + length);
+            AppendRowLocked(CPacketRow(static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1),
+                                       layerCode, std::move(shared), RowDescription(description),
+                                       std::move(addresses), sourcePort, destPort, captureTime,
+                                       value));
+        }
     }
 
     const FlowTraffic& traffic = flow->traffic;

@@ -299,6 +299,17 @@ private:
     // Adds a row, and its frame to the open record file, under m_recordLock: one step against
     // OpenRecordFile on the view thread, so that no frame is written twice or missed.
     void AppendRowLocked(CPacketRow&& row);
+    // Stores the waiting rows of the datagram in hand and the message's row in one step, as
+    // AppendRowLocked would one after the other, when the flow holds nothing else and the
+    // message's row shares the datagram's facts and bytes; false, with nothing changed, when
+    // not.
+    bool AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
+                              const char* description, const RowAddressesRef& addresses,
+                              int sourcePort, int destPort, const CClock_Time& captureTime,
+                              int value);
+    // Drops from after the head rows as many rows as dropping one before each of `rows` new
+    // ones would, so that the list stays within its bound.
+    void MakeRoomLocked(size_t rows);
     int RecordLocked(const uint8_t* bytes, int length, const CClock_Time& time);
 
     std::string m_recordFileName;

@@ -94,7 +94,7 @@ void CAPO::BuildPendingRowsNow() {
         PendingRow& row = m_pending[i];
         if (row.packetType == 0)
             LogWarning("APO::AddPacket : No Packet Type Specified");
-        AddRow(std::move(row.bytes), row.packetType, row.description,
+        AddRow(std::move(row.bytes), row.packetType, RowDescription::OfLiteral(row.description),
                RowAddressesFor(GetSourceAddress(), GetDestAddress()), row.sourcePort, row.destPort,
                m_pendingTime, m_pendingAdapter, m_pendingDatagram);
     }
@@ -107,9 +107,23 @@ CPacketRow CAPO::BuildPendingRow(uint8_t index) {
     NoteRowDatagram(m_pendingDatagram);
     // Built in a list the row would be the list's row `index`: the rows before it were taken
     // with it.
-    return CPacketRow(index, row.packetType, std::move(row.bytes), row.description,
+    return CPacketRow(index, row.packetType, std::move(row.bytes),
+                      RowDescription::OfLiteral(row.description),
                       RowAddressesFor(GetSourceAddress(), GetDestAddress()), row.sourcePort,
                       row.destPort, m_pendingTime, m_pendingAdapter);
+}
+
+void CAPO::TakePendingRows() {
+    const uint8_t count = m_pendingCount;
+    m_pendingCount = 0;
+    for (uint8_t i = 0; i < count; ++i) {
+        PendingRow& row = m_pending[i];
+        if (row.packetType == 0)
+            LogWarning("APO::AddPacket : No Packet Type Specified");
+        NoteRowDatagram(m_pendingDatagram);
+        // The frame's bytes are let go now, as the rows built of them would have been.
+        row.bytes = RowBytes();
+    }
 }
 
 void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -204,6 +205,8 @@ public:
     // and a message that TCP reassembly gathered from several segments.
     static constexpr uint64_t kRowDatagrams = 100;
     static constexpr size_t kLateRowDatagrams = LateRowCounts::kCapacity;
+    // The rows AddDatagramRow keeps waiting at most (the IP and the UDP row).
+    static constexpr size_t kPendingRows = 2;
 
     // Appends a packet row (sequence number = rows before it). Null bytes or length 0: warning,
     // nothing stored, 0. Type 0: warning, stored all the same. 1 when stored. Past the flow's
@@ -243,6 +246,34 @@ public:
         for (uint8_t i = 0; i < count; ++i)
             take(BuildPendingRow(i));
     }
+    // A row that AddDatagramRow left waiting: the IP and the UDP row of the datagram in hand.
+    struct PendingRow {
+        RowBytes bytes;
+        const char* description = nullptr;
+        int32_t packetType = 0;
+        uint16_t sourcePort = 0;
+        uint16_t destPort = 0;
+    };
+    // The waiting rows of the datagram in hand when they are all the flow holds (empty when
+    // the flow holds built rows as well): a call stores them into its own list with its
+    // message's row, as TakeRows would have handed them on, and then lets the flow drop them
+    // with TakePendingRows.
+    std::span<const PendingRow> PendingRows() const {
+        if (!m_rows.IsEmpty())
+            return {};
+        return {m_pending, m_pendingCount};
+    }
+    const CClock_Time& GetPendingTime() const { return m_pendingTime; }
+    int GetPendingAdapter() const { return m_pendingAdapter; }
+    // Whether `addresses` is the block the waiting rows name: the flow's own (RowAddressesFor
+    // of the flow's addresses), none when both are empty.
+    bool NamesPendingRowAddresses(const RowAddressesRef& addresses) const {
+        if (GetSourceAddress().empty() && GetDestAddress().empty())
+            return !addresses;
+        return addresses == m_rowAddresses;
+    }
+    // Lets go of the waiting rows as TakeRows does once it handed them on.
+    void TakePendingRows();
     // The address block for rows that name these two addresses: the flow's own when they are
     // the flow's addresses (as good as always), else the last other pair asked for, else a new
     // block. IP thread.
@@ -317,15 +348,6 @@ private:
     // Counts a row of datagram number `datagram` in the late window.
     void NoteRowDatagram(uint64_t datagram);
 
-    // A row that AddDatagramRow left waiting: the IP and the UDP row of the datagram in hand.
-    struct PendingRow {
-        RowBytes bytes;
-        const char* description = nullptr;
-        int32_t packetType = 0;
-        uint16_t sourcePort = 0;
-        uint16_t destPort = 0;
-    };
-    static constexpr size_t kPendingRows = 2;
     PendingRow m_pending[kPendingRows];
     CClock_Time m_pendingTime;
     uint64_t m_pendingDatagram = 0;

@@ -52,22 +52,61 @@ void RowBytes::assign(const uint8_t* first, const uint8_t* last) {
     m_buffer = std::move(copy);
 }
 
-bool RowBytes::SpoolCopy(const uint8_t* data, size_t size) {
+namespace {
+
+// Stores [data, data + size) in the active spool: `place` names the segment that holds them (its
+// own pointer standing for it, its ownership the segment's; left as it is when it names that one
+// already), `offset` their offset in it. False, counted as a fallback, when there is no spool or
+// it refuses them; `place` is left as it was.
+bool AppendToSpool(const uint8_t* data, size_t size, std::shared_ptr<const uint8_t[]>& place,
+                   uint32_t& offset) {
+    // The segment this thread appended to last: datagram after datagram go to the same one.
+    thread_local std::shared_ptr<RowSpool::Segment> t_segment;
     RowSpool* spool = ActiveRowSpool();
     if (spool == nullptr) {
         if (IsRowSpoolEnabled())
             CountRowSpoolFallback();
         return false;
     }
-    std::shared_ptr<RowSpool::Segment> segment;
-    uint32_t offset = 0;
-    if (size >= kSpooledBit || !spool->Append(data, static_cast<uint32_t>(size), segment, offset)) {
+    if (size >= 0x80000000u ||
+        !spool->Append(data, static_cast<uint32_t>(size), t_segment, offset)) {
         CountRowSpoolFallback();
         return false;
     }
-    // The segment's own pointer stands for it; its ownership is the segment's.
-    const auto* place = reinterpret_cast<const uint8_t*>(segment.get());
-    m_buffer = std::shared_ptr<const uint8_t[]>(std::move(segment), place);
+    // A segment is named by its address for as long as `place` holds it.
+    const auto* at = reinterpret_cast<const uint8_t*>(t_segment.get());
+    if (place.get() != at)
+        place = std::shared_ptr<const uint8_t[]>(t_segment, at);
+    return true;
+}
+
+// Moves the window [data, data + size) on `buffer` to the spool, or finds it there when it
+// lies in the captured bytes this thread spooled last: true with its offset in the segment
+// t_lastSpooled then names, false when it stays in memory.
+bool SpoolWindow(const std::shared_ptr<const uint8_t[]>& buffer, const uint8_t* data, uint32_t size,
+                 uint32_t& offset) {
+    LastSpooled& last = t_lastSpooled;
+    if (last.buffer == buffer && last.Holds(data, size) && ActiveRowSpool() != nullptr) {
+        offset = last.offset + static_cast<uint32_t>(data - last.data);
+        return true;
+    }
+    // Datagram after datagram go to the same segment: its share is kept, not taken again.
+    if (!AppendToSpool(data, size, last.segment, offset))
+        return false;
+    last.buffer = buffer;
+    last.data = data;
+    last.size = size;
+    last.offset = offset;
+    return true;
+}
+
+} // namespace
+
+bool RowBytes::SpoolCopy(const uint8_t* data, size_t size) {
+    // The window's buffer is let go for the segment's share.
+    uint32_t offset = 0;
+    if (!AppendToSpool(data, size, m_buffer, offset))
+        return false;
     m_offset = offset;
     m_size = static_cast<uint32_t>(size) | kSpooledBit;
     return true;
@@ -76,25 +115,12 @@ bool RowBytes::SpoolCopy(const uint8_t* data, size_t size) {
 void RowBytes::Spool() {
     if (IsSpooled() || empty())
         return;
-    const uint8_t* data = InMemory();
-    LastSpooled& last = t_lastSpooled;
-    if (last.buffer == m_buffer && last.Holds(data, size()) && ActiveRowSpool() != nullptr) {
-        m_offset = last.offset + static_cast<uint32_t>(data - last.data);
-        m_size |= kSpooledBit;
-        m_buffer = last.segment;
+    uint32_t offset = 0;
+    if (!SpoolWindow(m_buffer, InMemory(), size(), offset))
         return;
-    }
-    std::shared_ptr<const uint8_t[]> buffer = m_buffer;
-    const uint32_t size = m_size;
-    if (!SpoolCopy(data, size))
-        return;
-    last.buffer = std::move(buffer);
-    last.data = data;
-    last.size = size;
-    // Datagram after datagram go to the same segment: its share is kept, not taken again.
-    if (last.segment != m_buffer)
-        last.segment = m_buffer;
-    last.offset = m_offset;
+    m_buffer = t_lastSpooled.segment;
+    m_offset = offset;
+    m_size |= kSpooledBit;
 }
 
 std::span<const uint8_t> RowBytes::Read(std::vector<uint8_t>& scratch) const {
@@ -152,8 +178,10 @@ RowBytes RowBytes::Window(const uint8_t* data, size_t size) const {
 namespace {
 const std::string kNoAddress;
 
-// The first block of a list holds this many records, and doubles until it is a whole block:
-// most lists hold a datagram's rows at a time.
+// A list's last block holds this many records at first, and doubles until it is a whole block:
+// most lists hold a datagram's rows at a time, and a call keeps its last block in memory while
+// the blocks before it lie in the spool, so that room it was never given records for is
+// memory every call holds.
 constexpr uint32_t kFirstBlockRecords = 2;
 } // namespace
 
@@ -180,35 +208,40 @@ struct CPacketRows::Record {
     int32_t packetType[kRecordRows];
     RowDescription description[kRecordRows];
 
-    // Whether a row of `bytes` with `shared` and `rowAddresses` shares what this record stores
-    // once, and has room in it.
-    bool Takes(const Shared& shared, const RowAddressesRef& rowAddresses,
-               const RowBytes& bytes) const {
-        return count < kRecordRows && bytes.m_buffer.get() == buffer.get() &&
-               bytes.IsSpooled() == spooled && bytes.m_offset >= firstOffset &&
-               bytes.m_offset - firstOffset <= kMostOffset &&
+    // Whether a row with `shared` and `rowAddresses`, whose bytes lie at `at` of `rowBuffer`
+    // (a spool segment when `rowSpooled`), shares what this record stores once, and has room
+    // in it.
+    bool Takes(const Shared& shared, const RowAddressesRef& rowAddresses, const uint8_t* rowBuffer,
+               uint32_t at, bool rowSpooled) const {
+        return HasRoomAt(at) && rowBuffer == buffer.get() && rowSpooled == spooled &&
                shared.captureTime.GetTime() == captureTime.GetTime() &&
                shared.stampMilliseconds == stampMilliseconds &&
                shared.adapterNumber == adapterNumber && shared.sourcePort == sourcePort &&
                shared.destPort == destPort && rowAddresses == addresses;
     }
+    // Whether a row whose bytes lie at `at` of the record's buffer has room in it.
+    bool HasRoomAt(uint32_t at) const {
+        return count < kRecordRows && at >= firstOffset && at - firstOffset <= kMostOffset;
+    }
     // Starts the record: what its rows share, taken from its first.
-    void Begin(const Shared& shared, RowAddressesRef&& rowAddresses, RowBytes& bytes) {
+    template <class Addresses, class Buffer>
+    void Begin(const Shared& shared, Addresses&& rowAddresses, Buffer&& rowBuffer, uint32_t at,
+               bool rowSpooled) {
         captureTime = shared.captureTime;
         stampMilliseconds = shared.stampMilliseconds;
         adapterNumber = shared.adapterNumber;
         sourcePort = shared.sourcePort;
         destPort = shared.destPort;
-        addresses = std::move(rowAddresses);
-        firstOffset = bytes.m_offset;
-        spooled = bytes.IsSpooled();
-        buffer = std::move(bytes.m_buffer);
+        addresses = std::forward<Addresses>(rowAddresses);
+        firstOffset = at;
+        spooled = rowSpooled;
+        buffer = std::forward<Buffer>(rowBuffer);
     }
     // Appends a row's own fields (Takes said it may, or Begin just took its buffer).
-    void Append(const RowBytes& bytes, int32_t rowSequence, int32_t type,
+    void Append(uint32_t at, uint32_t rowSize, int32_t rowSequence, int32_t type,
                 RowDescription&& rowDescription) {
-        offset[count] = static_cast<uint16_t>(bytes.m_offset - firstOffset);
-        size[count] = static_cast<uint32_t>(bytes.size());
+        offset[count] = static_cast<uint16_t>(at - firstOffset);
+        size[count] = rowSize;
         sequence[count] = rowSequence;
         packetType[count] = type;
         description[count] = std::move(rowDescription);
@@ -618,16 +651,77 @@ int CPacketRows::Store(const Shared& shared, RowAddressesRef&& addresses, RowByt
     bytes.Spool();
     // The list counts the rows it holds as the row objects did.
     BumpCounter(InstanceCounter::PacketRowCreated);
+    const uint32_t offset = bytes.m_offset;
+    const auto size = static_cast<uint32_t>(bytes.size());
+    const bool spooled = bytes.IsSpooled();
+    return StoreRow(shared, std::move(addresses), std::move(bytes.m_buffer), offset, size, spooled,
+                    sequence, type, std::move(description));
+}
+
+void CPacketRows::AppendDatagram(const RowBytes& frame, const DatagramFacts& facts,
+                                 std::span<DatagramRow> rows) {
+    const Shared shared{facts.captureTime, CPacketRow::NowMilliseconds(), facts.adapterNumber,
+                        facts.sourcePort, facts.destPort};
+    BumpCounter(InstanceCounter::PacketRowCreated, static_cast<int64_t>(rows.size()));
+    const std::shared_ptr<const uint8_t[]>& buffer = frame.m_buffer;
+    // The first row's bytes go to the spool as Store sends them; the others lie among them,
+    // where Store would find them.
+    uint32_t firstOffset = 0;
+    const bool spooled =
+        !rows.empty() && SpoolWindow(buffer, rows[0].data, rows[0].size, firstOffset);
+    const auto within = [&rows](const DatagramRow& row) {
+        const auto begin = reinterpret_cast<uintptr_t>(rows[0].data);
+        const auto first = reinterpret_cast<uintptr_t>(row.data);
+        return first >= begin && first - begin <= rows[0].size &&
+               row.size <= rows[0].size - (first - begin);
+    };
+    // Whether the row before went to the last record by the first branch below: a row that
+    // shares everything with it joins that record when it has room, as Store would find.
+    bool sameAsLast = false;
+    for (DatagramRow& row : rows) {
+        if (spooled && within(row)) {
+            const auto offset = firstOffset + static_cast<uint32_t>(row.data - rows[0].data);
+            if (sameAsLast && Slot(m_end - 1).HasRoomAt(offset)) {
+                Slot(m_end - 1).Append(offset, row.size, row.sequence, row.type,
+                                       std::move(row.description));
+                ++m_rowCount;
+            } else {
+                StoreRow(shared, facts.addresses, t_lastSpooled.segment, offset, row.size, true,
+                         row.sequence, row.type, std::move(row.description));
+            }
+            sameAsLast = true;
+            continue;
+        }
+        sameAsLast = false;
+        // Bytes the spool did not take, or that lie elsewhere: each row tries it, as Store would.
+        uint32_t offset = 0;
+        if (SpoolWindow(buffer, row.data, row.size, offset)) {
+            StoreRow(shared, facts.addresses, t_lastSpooled.segment, offset, row.size, true,
+                     row.sequence, row.type, std::move(row.description));
+        } else {
+            offset = static_cast<uint32_t>(row.data - buffer.get());
+            StoreRow(shared, facts.addresses, buffer, offset, row.size, false, row.sequence,
+                     row.type, std::move(row.description));
+        }
+    }
+}
+
+template <class Addresses, class Buffer>
+int CPacketRows::StoreRow(const Shared& shared, Addresses&& addresses, Buffer&& buffer,
+                          uint32_t offset, uint32_t size, bool spooled, int32_t sequence,
+                          int32_t type, RowDescription&& description) {
     // The last record, out of the cache by the time a call's next datagram comes, is read
     // only when the row has its capture time.
     const auto time = static_cast<uint32_t>(shared.captureTime.GetTime());
-    if (m_end > m_head && time == m_lastTime && Slot(m_end - 1).Takes(shared, addresses, bytes)) {
-        Slot(m_end - 1).Append(bytes, sequence, type, std::move(description));
+    if (m_end > m_head && time == m_lastTime &&
+        Slot(m_end - 1).Takes(shared, addresses, buffer.get(), offset, spooled)) {
+        Slot(m_end - 1).Append(offset, size, sequence, type, std::move(description));
     } else {
         m_lastTime = time;
         Record* record = new (AppendSlot()) Record;
-        record->Begin(shared, std::move(addresses), bytes);
-        record->Append(bytes, sequence, type, std::move(description));
+        record->Begin(shared, std::forward<Addresses>(addresses), std::forward<Buffer>(buffer),
+                      offset, spooled);
+        record->Append(offset, size, sequence, type, std::move(description));
         ++m_end;
         Stored();
     }
@@ -639,8 +733,7 @@ void CPacketRows::Stored() {
     // A call's next datagram comes a thousand other calls' rows later, into a place long out of
     // the cache: it is fetched now, while the list is at hand, instead of stalling the next
     // append.
-    const uint32_t capacity = m_blockCount == 1 ? m_firstCapacity : m_blockCount * kBlockRecords;
-    if (m_end < capacity) {
+    if (m_end < Capacity()) {
         const auto* next = reinterpret_cast<const char*>(&Slot(m_end));
         for (size_t line = 0; line < sizeof(Record); line += 64)
             __builtin_prefetch(next + line, 1);
@@ -655,15 +748,15 @@ CPacketRows::Record* CPacketRows::AppendSlot() {
         m_blockSlots = 1;
         m_blocks[0] = Block(NewBlock(kFirstBlockRecords));
         m_blockCount = 1;
-        m_firstCapacity = kFirstBlockRecords;
+        m_lastCapacity = kFirstBlockRecords;
     }
-    if (m_blockCount == 1 && m_end == m_firstCapacity &&
-        (m_head > 0 || m_firstCapacity < kBlockRecords)) {
+    if (m_blockCount == 1 && m_end == m_lastCapacity &&
+        (m_head > 0 || m_lastCapacity < kBlockRecords)) {
         // The small first block: its records move to its start, or to a block twice its size.
         const uint32_t count = m_end - m_head;
-        const bool grow = count == m_firstCapacity;
+        const bool grow = count == m_lastCapacity;
         const uint32_t capacity =
-            grow ? std::min(m_firstCapacity * 2, kBlockRecords) : m_firstCapacity;
+            grow ? std::min(m_lastCapacity * 2, kBlockRecords) : m_lastCapacity;
         Record* from = m_blocks[0].Records();
         Record* to = grow ? NewBlock(capacity) : from;
         for (uint32_t i = 0; i < count; ++i) {
@@ -671,12 +764,26 @@ CPacketRows::Record* CPacketRows::AppendSlot() {
             from[m_head + i].~Record();
         }
         if (grow)
-            FreeBlock(from, m_firstCapacity);
+            FreeBlock(from, m_lastCapacity);
         m_blocks[0] = Block(to);
-        m_firstCapacity = capacity;
+        m_lastCapacity = capacity;
         m_walk.record -= m_head;
         m_head = 0;
         m_end = count;
+    } else if (m_end == Capacity() && m_lastCapacity < kBlockRecords) {
+        // A small last block after whole ones (the head lies in those): its records move to a
+        // block twice its size, at the same places.
+        const uint32_t last = m_blockCount - 1;
+        const uint32_t capacity = std::min(m_lastCapacity * 2, kBlockRecords);
+        Record* from = m_blocks[last].Records();
+        Record* to = NewBlock(capacity);
+        for (uint32_t i = 0; i < m_lastCapacity; ++i) {
+            new (to + i) Record(std::move(from[i]));
+            from[i].~Record();
+        }
+        FreeBlock(from, m_lastCapacity);
+        m_blocks[last] = Block(to);
+        m_lastCapacity = capacity;
     }
     if (m_end == m_blockCount * kBlockRecords) {
         if (m_blockCount == m_blockSlots) {
@@ -688,11 +795,18 @@ CPacketRows::Record* CPacketRows::AppendSlot() {
             m_blocks = blocks;
             m_blockSlots = slots;
         }
-        m_blocks[m_blockCount++] = Block(NewBlock(kBlockRecords));
+        m_blocks[m_blockCount++] = Block(NewBlock(kFirstBlockRecords));
+        m_lastCapacity = kFirstBlockRecords;
     }
     if (m_end % kBlockRecords == 0 && m_end > 0)
         SpillFilled();
     return &Slot(m_end);
+}
+
+void CPacketRows::FreeLastBlock() {
+    FreeBlock(m_blocks[--m_blockCount].Records(), m_lastCapacity);
+    // Every block but the last is a whole one.
+    m_lastCapacity = kBlockRecords;
 }
 
 void CPacketRows::SpillFilled() {
@@ -760,23 +874,25 @@ void CPacketRows::AfterHeadTaken() {
         // The next rows start again at the first block; more than one block is not kept.
         m_head = m_end = m_spillFrom = 0;
         while (m_blockCount > 1)
-            FreeBlock(m_blocks[--m_blockCount].Records(), kBlockRecords);
+            FreeLastBlock();
         return;
     }
     if (m_head < kBlockRecords || m_blockCount == 1)
         return;
     // The first block's records are all taken: it becomes the room at the back, unless there
-    // is room there already.
+    // is room there already or the last block is a small one (which grows instead).
     const Block taken = m_blocks[0];
     std::copy(m_blocks + 1, m_blocks + m_blockCount, m_blocks);
     --m_blockCount;
     m_head -= kBlockRecords;
     m_end -= kBlockRecords;
     m_spillFrom -= std::min(m_spillFrom, kBlockRecords);
-    if (m_end < m_blockCount * kBlockRecords)
+    if (m_end < Capacity() || m_lastCapacity < kBlockRecords) {
         FreeBlock(taken.Records(), kBlockRecords);
-    else
+    } else {
         m_blocks[m_blockCount++] = taken;
+        m_lastCapacity = kBlockRecords;
+    }
 }
 
 void CPacketRows::RemoveRange(size_t first, size_t count) {
@@ -799,7 +915,7 @@ void CPacketRows::RemoveRange(size_t first, size_t count) {
     // Room for one block of records more is kept at the back; more goes back to the allocator.
     const uint32_t needed = (m_end + kBlockRecords - 1) / kBlockRecords + 1;
     while (m_blockCount > needed && m_blockCount > 1)
-        FreeBlock(m_blocks[--m_blockCount].Records(), kBlockRecords);
+        FreeLastBlock();
 }
 
 void CPacketRows::Erase(size_t first, size_t count) {
@@ -847,6 +963,12 @@ void CPacketRows::Erase(size_t first, size_t count) {
 }
 
 void CPacketRows::RemoveAll() {
+    if (m_blockCount == 0) {
+        // Nothing stored and nothing allocated: what most flows' lists are when cleared.
+        m_position = 0;
+        m_walkKnown = false;
+        return;
+    }
     for (uint32_t place = m_head; place < m_end; ++place) {
         if (!m_blocks[place / kBlockRecords].IsSpilled())
             Slot(place).~Record();
@@ -862,12 +984,13 @@ void CPacketRows::FreeBlocks() {
         if (m_blocks[i].IsSpilled())
             Spilled::Delete(m_blocks[i].Spill());
         else
-            FreeBlock(m_blocks[i].Records(), i == 0 ? m_firstCapacity : kBlockRecords);
+            FreeBlock(m_blocks[i].Records(),
+                      i + 1 == m_blockCount ? m_lastCapacity : kBlockRecords);
     }
     if (m_blocks != &m_onlyBlock)
         delete[] m_blocks;
     m_blocks = nullptr;
-    m_blockCount = m_blockSlots = m_firstCapacity = 0;
+    m_blockCount = m_blockSlots = m_lastCapacity = 0;
 }
 
 CPacketRows::Place CPacketRows::Find(size_t index) const {

@@ -63,6 +63,15 @@ public:
     // The bytes: in place when they are in memory, else read into `scratch`. Empty when the
     // spool cannot give them back (its log says why).
     std::span<const uint8_t> Read(std::vector<uint8_t>& scratch) const;
+    // Whether [data, data + size) lies inside the window while its bytes are in memory.
+    bool Contains(const uint8_t* data, size_t size) const {
+        if (data == nullptr || !m_buffer || IsSpooled())
+            return false;
+        // Compared as addresses: the bytes may belong to any buffer at all.
+        const auto begin = reinterpret_cast<uintptr_t>(InMemory());
+        const auto first = reinterpret_cast<uintptr_t>(data);
+        return first >= begin && first - begin <= m_size && size <= m_size - (first - begin);
+    }
     std::vector<uint8_t> Copy() const;
     uint8_t operator[](size_t index) const;
     // The part [data, data + size) of this window, sharing its bytes; empty when the bytes
@@ -236,10 +245,11 @@ public:
 // The records are stored by value in blocks of kBlockRecords rather than one allocation each,
 // and only the IP thread moves them (under the owning connection's lock for its list). Every
 // flow, call and media channel has a list, and most of them are empty or hand their rows on at
-// once: an empty list allocates nothing, a short one a small first block that grows to a whole
-// one, and a block whose records were all taken from the head goes to the back for the next
-// ones, so a list taken from as it grows keeps reusing the same storage. RemoveAll gives it all
-// back.
+// once: an empty list allocates nothing, and a list's last block starts small and grows to a
+// whole one as records come (a short list holds a few records' room, a call's newest block is
+// no larger than twice what it holds). A block whose records were all taken from the head goes
+// to the back for the next ones, so a list taken from as it grows keeps reusing the same
+// storage. RemoveAll gives it all back.
 //
 // A call keeps hundreds of rows for its life and reads them only when a view, a capture or a
 // trace asks; the datagrams in hand touch only the newest records. So, while a row spool is
@@ -252,8 +262,8 @@ class CPacketRows : private InstanceCounted<InstanceCounter::PacketRowsCreated,
 public:
     // A record holds the rows of one datagram at most; a block holds kBlockRecords records.
     // While the blocks before it lie in the spool, a list's last block is what it keeps of its
-    // records in memory, a whole block however few of them are used: a block is small, and
-    // still large enough that the descriptors of the spilled ones stay a small part of it.
+    // records in memory: a block is small, and still large enough that the descriptors of the
+    // spilled ones stay a small part of it.
     static constexpr uint32_t kRecordRows = 3;
     static constexpr uint32_t kBlockRecords = 16;
     static constexpr uint32_t kBlockRows = kBlockRecords * kRecordRows;
@@ -271,6 +281,30 @@ public:
     int Emplace(int32_t sequence, int32_t type, RowBytes rowBytes, RowDescription rowDescription,
                 RowAddressesRef rowAddresses, int source, int dest, const CClock_Time& time,
                 int adapter);
+    // A row of one datagram handed to AppendDatagram: its own fields, and its bytes as the
+    // window [data, data + size) on the datagram's bytes.
+    struct DatagramRow {
+        int32_t sequence = 0;
+        int32_t type = 0;
+        RowDescription description;
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
+    };
+    // What the rows of one datagram share.
+    struct DatagramFacts {
+        const RowAddressesRef& addresses;
+        const CClock_Time& captureTime;
+        int32_t adapterNumber;
+        uint16_t sourcePort;
+        uint16_t destPort;
+    };
+    // Appends the rows of one datagram, stamped with the present moment, as Emplace would
+    // append them one after the other: a call stores every datagram's rows this way, without
+    // a row value or a share of the bytes for each. Every row's window lies inside `frame`
+    // (frame.Contains says so) and is stored on its buffer; the first row's bytes go to the
+    // spool, and the others' are found among them.
+    void AppendDatagram(const RowBytes& frame, const DatagramFacts& facts,
+                        std::span<DatagramRow> rows);
     // Detaches the first row, none for an empty list.
     std::optional<CPacketRow> RemoveHead();
     // Deletes `count` rows from position `first` on (fewer when the list ends first); a walk in
@@ -340,6 +374,13 @@ private:
     // Appends a row: to the last record when it shares what that stores, else in a new one.
     int Store(const Shared& shared, RowAddressesRef&& addresses, RowBytes&& bytes, int32_t sequence,
               int32_t type, RowDescription&& description);
+    // The same for bytes stored already: `size` bytes at `offset` of `buffer` (a spool segment
+    // when `spooled`). The addresses and the buffer are taken (moved or copied) only by a row
+    // that starts a record.
+    template <class Addresses, class Buffer>
+    int StoreRow(const Shared& shared, Addresses&& addresses, Buffer&& buffer, uint32_t offset,
+                 uint32_t size, bool spooled, int32_t sequence, int32_t type,
+                 RowDescription&& description);
     // A record was made at the end: the place of the next one is fetched ahead.
     void Stored();
     // Takes `count` rows from position `first` on (all there) out of the records, moving the
@@ -348,6 +389,10 @@ private:
     // The head moved: a block left behind goes to the back, an emptied list starts again at 0.
     void AfterHeadTaken();
     void FreeBlocks();
+    // Frees the last block (in memory, past the last record's).
+    void FreeLastBlock();
+    // The room for records up to the end of the last block.
+    uint32_t Capacity() const { return (m_blockCount - 1) * kBlockRecords + m_lastCapacity; }
     static Record* NewBlock(uint32_t records);
     static void FreeBlock(Record* block, uint32_t records);
     // The block before the one `m_end` starts was filled: it goes to the spool when it can.
@@ -355,14 +400,14 @@ private:
     // Brings the block back into memory when it is spilled.
     void BringBack(uint32_t block);
 
-    // The records are the places [m_head, m_end) counted over the blocks; a list of one block
-    // may have room for fewer than kBlockRecords (m_firstCapacity). Every record holds a row.
+    // The records are the places [m_head, m_end) counted over the blocks; the last block may
+    // have room for fewer than kBlockRecords (m_lastCapacity). Every record holds a row.
     // Only whole blocks of records between the head and the last record's block are spilled.
     Block* m_blocks = nullptr;
     Block m_onlyBlock; // m_blocks points here while one slot is enough
     uint32_t m_blockCount = 0;
     uint32_t m_blockSlots = 0; // room in m_blocks
-    uint32_t m_firstCapacity = 0;
+    uint32_t m_lastCapacity = 0;
     uint32_t m_head = 0;
     uint32_t m_end = 0;
     uint32_t m_rowCount = 0;

@@ -90,6 +90,26 @@ void RowDescription::Assign(std::string_view text) {
     m_text = reinterpret_cast<uintptr_t>(new std::string(text)) | kOwned;
 }
 
+RowDescription RowDescription::OfLiteral(const char* text) {
+    struct Known {
+        const char* data = nullptr;
+        uintptr_t word = 0;
+    };
+    thread_local std::array<Known, kRecentSets> known{};
+    const uint64_t hash =
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(text)) * 0x9E3779B97F4A7C15ull;
+    Known& place = known[hash >> (64 - kRecentSetBits)];
+    RowDescription description;
+    if (text != nullptr && place.data == text) {
+        description.m_text = place.word;
+        return description;
+    }
+    description = RowDescription(text);
+    if (description.IsShared())
+        place = {text, description.m_text};
+    return description;
+}
+
 void RowDescription::Release() {
     if ((m_text & kOwned) != 0)
         delete reinterpret_cast<const std::string*>(m_text & ~kOwned);

@@ -19,6 +19,10 @@ public:
     RowDescription(std::string_view text) { Assign(text); }
     RowDescription(const std::string& text) { Assign(text); }
     RowDescription(const RowDescription& other) { CopyFrom(other); }
+    // The description of a text that lives, unchanged, as long as the program (a literal):
+    // found again by its address alone, which the layers' row texts, given datagram after
+    // datagram, make cheap.
+    static RowDescription OfLiteral(const char* text);
     RowDescription(RowDescription&& other) noexcept : m_text(other.m_text) { other.m_text = 0; }
     RowDescription& operator=(const RowDescription& other) {
         if (this != &other) {
@@ -29,7 +33,8 @@ public:
     }
     RowDescription& operator=(RowDescription&& other) noexcept {
         if (this != &other) {
-            Release();
+            if ((m_text & kOwned) != 0)
+                Release();
             m_text = other.m_text;
             other.m_text = 0;
         }

@@ -82,7 +82,9 @@ bool RowSpool::Append(const uint8_t* data, uint32_t size, std::shared_ptr<Segmen
     offset = current.m_used;
     current.m_used += size;
     m_appended.fetch_add(size, std::memory_order_relaxed);
-    segment = m_current;
+    // A caller that holds the segment already (as good as always) keeps its share.
+    if (segment != m_current)
+        segment = m_current;
     return true;
 }
 

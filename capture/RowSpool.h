@@ -61,8 +61,9 @@ public:
     RowSpool& operator=(const RowSpool&) = delete;
     ~RowSpool();
 
-    // Appends the bytes: the segment that holds them and their offset in it. False when the
-    // spool keeps them not (failed, or larger than a segment): the caller keeps them itself.
+    // Appends the bytes: the segment that holds them (`segment` is left as it is when it holds
+    // that one already) and their offset in it. False when the spool keeps them not (failed,
+    // or larger than a segment): the caller keeps them itself.
     bool Append(const uint8_t* data, uint32_t size, std::shared_ptr<Segment>& segment,
                 uint32_t& offset);
     // Copies `size` bytes from `offset` of the segment into `out`; false (logged once) when
