@@ -178,10 +178,10 @@ RowBytes RowBytes::Window(const uint8_t* data, size_t size) const {
 namespace {
 const std::string kNoAddress;
 
-// A list's last block holds this many records at first, and doubles until it is a whole block:
-// most lists hold a datagram's rows at a time, and a call keeps its last block in memory while
-// the blocks before it lie in the spool, so that room it was never given records for is
-// memory every call holds.
+// The first block of a list holds this many records, and doubles until it is a whole block:
+// most lists hold a datagram's rows at a time. Later blocks are made whole: growing them too
+// saved next to nothing at a thousand calls (the filled ones lie in the spool) and cost a copy
+// of every record on the way.
 constexpr uint32_t kFirstBlockRecords = 2;
 } // namespace
 
@@ -770,20 +770,6 @@ CPacketRows::Record* CPacketRows::AppendSlot() {
         m_walk.record -= m_head;
         m_head = 0;
         m_end = count;
-    } else if (m_end == Capacity() && m_lastCapacity < kBlockRecords) {
-        // A small last block after whole ones (the head lies in those): its records move to a
-        // block twice its size, at the same places.
-        const uint32_t last = m_blockCount - 1;
-        const uint32_t capacity = std::min(m_lastCapacity * 2, kBlockRecords);
-        Record* from = m_blocks[last].Records();
-        Record* to = NewBlock(capacity);
-        for (uint32_t i = 0; i < m_lastCapacity; ++i) {
-            new (to + i) Record(std::move(from[i]));
-            from[i].~Record();
-        }
-        FreeBlock(from, m_lastCapacity);
-        m_blocks[last] = Block(to);
-        m_lastCapacity = capacity;
     }
     if (m_end == m_blockCount * kBlockRecords) {
         if (m_blockCount == m_blockSlots) {
@@ -795,8 +781,8 @@ CPacketRows::Record* CPacketRows::AppendSlot() {
             m_blocks = blocks;
             m_blockSlots = slots;
         }
-        m_blocks[m_blockCount++] = Block(NewBlock(kFirstBlockRecords));
-        m_lastCapacity = kFirstBlockRecords;
+        m_blocks[m_blockCount++] = Block(NewBlock(kBlockRecords));
+        m_lastCapacity = kBlockRecords;
     }
     if (m_end % kBlockRecords == 0 && m_end > 0)
         SpillFilled();

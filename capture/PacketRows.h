@@ -400,8 +400,8 @@ private:
     // Brings the block back into memory when it is spilled.
     void BringBack(uint32_t block);
 
-    // The records are the places [m_head, m_end) counted over the blocks; the last block may
-    // have room for fewer than kBlockRecords (m_lastCapacity). Every record holds a row.
+    // The records are the places [m_head, m_end) counted over the blocks; a list's only block
+    // may have room for fewer than kBlockRecords (m_lastCapacity). Every record holds a row.
     // Only whole blocks of records between the head and the last record's block are spilled.
     Block* m_blocks = nullptr;
     Block m_onlyBlock; // m_blocks points here while one slot is enough
