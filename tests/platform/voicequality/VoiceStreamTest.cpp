@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <set>
@@ -563,6 +564,54 @@ TEST_F(VoiceStream, NoPacketsMeansNoScores) {
     EXPECT_EQ(s.listeningR, 0);
     EXPECT_EQ(s.metrics.listeningMos, 0);
     EXPECT_EQ(s.metrics.receivedPackets, 0u);
+}
+
+// The codec block tells what the stream was created with, from its first update on; before
+// it, every block is zero.
+TEST_F(VoiceStream, CodecBlockFromTheFirstUpdateOn) {
+    struct Case {
+        int32_t codec;
+        uint16_t frameUs;
+        uint16_t lookaheadUs;
+        int16_t ieX100;
+        uint16_t bplX100;
+    };
+    for (const Case& c : {Case{0, 10000, 0, 0, 2510}, Case{4, 30000, 7500, 1500, 1610},
+                          Case{6, 2500, 625, 700, 1000}}) {
+        SCOPED_TRACE(c.codec);
+        const uint32_t stream = CreateStream(c.codec);
+        ASSERT_NE(stream, 0u);
+        VQmonCodecProperties codec{};
+        codec.codec = -1;
+        ASSERT_EQ(VQmonSAVoiceStreamGetPropertiesEx(stream, nullptr, nullptr, &codec, nullptr,
+                                                    nullptr, nullptr, nullptr),
+                  VQMON_OK);
+        const VQmonCodecProperties zero{};
+        EXPECT_EQ(std::memcmp(&codec, &zero, sizeof codec), 0);
+
+        EXPECT_EQ(VQmonSAVoiceStreamPacketRcv(stream, 1000, 7, 160, 1, 0), VQMON_OK);
+        uint32_t status = 0;
+        ASSERT_EQ(VQmonSAVoiceStreamUpdateMetrics(stream, &status), VQMON_OK);
+        for (int pass = 0; pass < 2; ++pass) {
+            codec = {};
+            ASSERT_EQ(VQmonSAVoiceStreamGetPropertiesEx(stream, nullptr, nullptr, &codec, nullptr,
+                                                        nullptr, nullptr, nullptr),
+                      VQMON_OK);
+            EXPECT_EQ(codec.codec, c.codec);
+            EXPECT_EQ(codec.clockRate, 8000u);
+            EXPECT_EQ(codec.frameUs, c.frameUs);
+            EXPECT_EQ(codec.lookaheadUs, c.lookaheadUs);
+            EXPECT_EQ(codec.wideband, 0);
+            EXPECT_EQ(codec.regionCode, 2);
+            EXPECT_EQ(codec.ieX100, c.ieX100);
+            EXPECT_EQ(codec.bplX100, c.bplX100);
+            EXPECT_EQ(codec.reserved, 0);
+            EXPECT_EQ(codec.ssrc, 0x11223344u);
+            // The same after the stream ends.
+            EXPECT_EQ(VQmonSAVoiceStreamTerminate(stream, 0), VQMON_OK);
+        }
+        EXPECT_EQ(VQmonSAVoiceStreamDestroy(stream), VQMON_OK);
+    }
 }
 
 TEST(VoiceQualityLibrary, CallsBeforeInitialisationFail) {
