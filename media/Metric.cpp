@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string_view>
 
 namespace {
 
@@ -83,8 +85,8 @@ CMetric::CMetric() {
 
 CMetric::~CMetric() {
     // The view owns the events; it drops each once told that its series is gone.
-    if (m_events)
-        PostEvents(*m_events, true);
+    if (m_watch)
+        PostEvents(m_watch->events, true);
 }
 
 void CMetric::Reset() {
@@ -104,7 +106,9 @@ void CMetric::ResetLocked() {
     SetRelaxed(m_warmUpMaximum, 0.0);
     SetRelaxed(m_last, 0.0);
     m_count.store(0, std::memory_order_release);
-    m_checks.reset();
+    m_thresholds.Clear();
+    if (m_watch)
+        m_watch->running = false;
     SetRelaxed(m_highCheck, false);
     SetRelaxed(m_lowCheck, false);
     SetKindLocked(-1, -1, -1);
@@ -122,16 +126,51 @@ std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(Parties parties) {
     return made;
 }
 
-struct CMetric::SharedText::Block {
-    explicit Block(const std::string& value) : text(value) {}
-    std::atomic<int64_t> holders{1};
-    const std::string text;
+namespace {
+
+// What the shared values need of their type: a hash, equality, and which value is empty.
+struct SharedTextTraits {
+    static size_t Hash(const std::string& text) { return std::hash<std::string>{}(text); }
+    static bool Equal(const std::string& a, const std::string& b) { return a == b; }
+    static bool Empty(const std::string& text) { return text.empty(); }
 };
 
-// The blocks a thread made or took lately, in a few places chosen by the text's hash: a
-// stream's series take their texts in turn, so a single place would hold only the last one.
-// Each place holds its block, so that the next stream's series find it.
-class CMetric::SharedText::Recent {
+// Thresholds are told apart by their bits, so that a series reads back exactly what it was given.
+template <class Array>
+struct SharedArrayTraits {
+    static size_t Hash(const Array& values) {
+        return std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(values.data()), sizeof(Array)));
+    }
+    static bool Equal(const Array& a, const Array& b) {
+        return std::memcmp(a.data(), b.data(), sizeof(Array)) == 0;
+    }
+    static bool Empty(const Array& values) { return Equal(values, Array{}); }
+};
+
+template <class Value>
+struct SharedTraits;
+template <>
+struct SharedTraits<std::string> : SharedTextTraits {};
+template <>
+struct SharedTraits<std::array<double, 4>> : SharedArrayTraits<std::array<double, 4>> {};
+
+} // namespace
+
+template <class Value>
+struct CMetric::Shared<Value>::Block {
+    explicit Block(const Value& v) : value(v) {}
+    std::atomic<int64_t> holders{1};
+    const Value value;
+};
+
+// The blocks a thread made or took lately, in places chosen by the value's hash: a stream's
+// series take their values in turn, so a single place would hold only the last one. Each place
+// holds its block, so that the next stream's series find it. A value may sit in either of two
+// places: a call's dozen texts, one place each, would often fall on the same place and push
+// each other out, so that every stream made blocks of its own.
+template <class Value>
+class CMetric::Shared<Value>::Recent {
 public:
     Recent() = default;
     Recent(const Recent&) = delete;
@@ -141,42 +180,65 @@ public:
             Release(block);
     }
 
-    Block* Take(const std::string& text) {
-        Block*& place = m_places[std::hash<std::string>{}(text) % m_places.size()];
-        if (place == nullptr || place->text != text) {
-            Release(place);
-            place = new Block(text);
+    Block* Take(const Value& value) {
+        const size_t hash = Traits::Hash(value);
+        Block*& first = m_places[hash % kPlaces];
+        Block*& second = m_places[(hash / kPlaces) % kPlaces];
+        Block** place = nullptr;
+        if (Holds(first, value)) {
+            place = &first;
+        } else if (Holds(second, value)) {
+            place = &second;
+        } else {
+            // An empty place first; else the second, so that a value that keeps its first
+            // place is not pushed out by one that only shares the second.
+            place = first == nullptr ? &first : &second;
+            Release(*place);
+            *place = new Block(value);
         }
-        place->holders.fetch_add(1, std::memory_order_relaxed);
-        return place;
+        (*place)->holders.fetch_add(1, std::memory_order_relaxed);
+        return *place;
     }
 
 private:
-    std::array<Block*, 16> m_places{};
+    using Traits = SharedTraits<Value>;
+    static constexpr size_t kPlaces = 64;
+    static bool Holds(const Block* block, const Value& value) {
+        return block != nullptr && Traits::Equal(block->value, value);
+    }
+
+    std::array<Block*, kPlaces> m_places{};
 };
 
-const std::string& CMetric::SharedText::Get() const {
-    static const std::string kEmpty;
-    return m_block != nullptr ? m_block->text : kEmpty;
+template <class Value>
+const Value& CMetric::Shared<Value>::Get() const {
+    static const Value kEmpty{};
+    return m_block != nullptr ? m_block->value : kEmpty;
 }
 
-void CMetric::SharedText::Set(const std::string& text) {
+template <class Value>
+void CMetric::Shared<Value>::Set(const Value& value) {
     thread_local Recent recent;
-    Block* taken = text.empty() ? nullptr : recent.Take(text);
-    Release();
+    Block* taken = SharedTraits<Value>::Empty(value) ? nullptr : recent.Take(value);
+    Release(m_block);
     m_block = taken;
 }
 
-void CMetric::SharedText::Clear() {
-    Release();
+template <class Value>
+void CMetric::Shared<Value>::Clear() {
+    Release(m_block);
     m_block = nullptr;
 }
 
-void CMetric::SharedText::Release(Block* block) {
-    // The last holder frees it; the acquire orders its reads of the text before the free.
+template <class Value>
+void CMetric::Shared<Value>::Release(Block* block) {
+    // The last holder frees it; the acquire orders its reads of the value before the free.
     if (block != nullptr && block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete block;
 }
+
+template class CMetric::Shared<std::string>;
+template class CMetric::Shared<CMetric::Thresholds>;
 
 const CMetric::Parties& CMetric::PartiesLocked() const {
     static const Parties kNone;
@@ -190,14 +252,16 @@ void CMetric::ChangeParties(Change change) {
     m_parties = ShareParties(std::move(parties));
 }
 
-CMetric::Checks& CMetric::ChecksLocked() {
-    if (!m_checks)
-        m_checks = std::make_unique<Checks>();
-    return *m_checks;
+double CMetric::ThresholdLocked(MachineIndex index) const {
+    return m_thresholds.Get()[index];
 }
 
-double CMetric::ThresholdLocked(MachineIndex index) const {
-    return m_checks ? m_checks->thresholds[index] : 0.0;
+void CMetric::SetThresholdsLocked(MachineIndex alert, double alertValue, MachineIndex alarm,
+                                  double alarmValue) {
+    Thresholds values = m_thresholds.Get();
+    values[alert] = alertValue;
+    values[alarm] = alarmValue;
+    m_thresholds.Set(values);
 }
 
 void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
@@ -263,17 +327,13 @@ void CMetric::SetupLike(const CMetric& model, const std::string& text, int compo
 
 void CMetric::SetHighThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
-    Checks& checks = ChecksLocked();
-    checks.thresholds[HIGH_ALERT] = alert;
-    checks.thresholds[HIGH_ALARM] = alarm;
+    SetThresholdsLocked(HIGH_ALERT, alert, HIGH_ALARM, alarm);
     SetRelaxed(m_highCheck, true);
 }
 
 void CMetric::SetLowThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
-    Checks& checks = ChecksLocked();
-    checks.thresholds[LOW_ALERT] = alert;
-    checks.thresholds[LOW_ALARM] = alarm;
+    SetThresholdsLocked(LOW_ALERT, alert, LOW_ALARM, alarm);
     SetRelaxed(m_lowCheck, true);
 }
 
@@ -369,19 +429,21 @@ int64_t CMetric::MachineDuration(const Machine& machine) const {
 }
 
 CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
-    // A check is on only once its thresholds are set, so the series has its thresholds.
-    const double threshold = m_checks->thresholds[index];
+    const double threshold = ThresholdLocked(index);
     const bool high = index == HIGH_ALARM || index == HIGH_ALERT;
     const double last = Relaxed(m_last);
     const bool beyond = high ? last > threshold : last < threshold;
     const bool back = high ? last < threshold : last > threshold;
     // Without machines every machine is idle, and an idle machine moves only on a sample beyond.
-    if (!m_checks->machines) {
+    if (!m_watch || !m_watch->running) {
         if (!beyond)
             return Step::Continue;
-        m_checks->machines = std::make_unique<Machine[]>(kMachineCount);
+        if (!m_watch)
+            m_watch = std::make_unique<Watch>();
+        m_watch->machines = {};
+        m_watch->running = true;
     }
-    Machine& machine = m_checks->machines[index];
+    Machine& machine = m_watch->machines[index];
 
     if (beyond && !machine.pending) {
         machine.pending = true;
@@ -425,7 +487,7 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
         !(alarm ? g_AlarmThresholds.GetRogueAlarms() : g_AlarmThresholds.GetRogueAlerts()))
         return;
 
-    const Machine& machine = m_checks->machines[index];
+    const Machine& machine = m_watch->machines[index];
     auto event =
         std::make_shared<CAlertAlarm>(alarm ? CAlertAlarm::KIND_ALARM : CAlertAlarm::KIND_ALERT);
     event->SetText(m_text.Get() + kRaiseSuffix[index]);
@@ -435,7 +497,7 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
     event->SetSourcePort(parties.sourcePort);
     event->SetDestAddress(parties.destAddress);
     event->SetDestPort(parties.destPort);
-    event->SetThreshold(m_checks->thresholds[index]);
+    event->SetThreshold(ThresholdLocked(index));
     event->SetValue(Relaxed(high ? m_maximum : m_minimum));
     FillFromOwner(parties.owner, *event);
     if (index == HIGH_ALARM) {
@@ -447,9 +509,7 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
     event->SetSource(m_source);
     if (const char* keyName = KeyName(m_component, m_metricKind))
         event->SetKeyName(keyName);
-    if (!m_events)
-        m_events = std::make_unique<EventList>();
-    m_events->push_back(event);
+    m_watch->events.push_back(event);
     raised.push_back(std::move(event));
 }
 
@@ -616,5 +676,5 @@ int CMetric::GetSource() const {
 
 size_t CMetric::GetEventCount() const {
     std::lock_guard lock(m_mutex);
-    return m_events ? m_events->size() : 0;
+    return m_watch ? m_watch->events.size() : 0;
 }

@@ -4,6 +4,7 @@
 #include "core/InstanceCounters.h"
 #include "platform/SpinLock.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -140,13 +141,16 @@ private:
         CClock_Time judged;
         int64_t duration = 0; // ms
     };
-    // The thresholds and machines of a series that checks its samples. A call holds some fifty
-    // series and most never get a threshold (the RTCP ones none at all): they go without. Most
-    // that do never see a sample beyond one, and an idle machine is no different from none, so
-    // the machines come with the first sample beyond a threshold.
-    struct Checks {
-        double thresholds[kMachineCount] = {};
-        std::unique_ptr<Machine[]> machines; // null until a sample goes beyond a threshold
+    // A series' four thresholds, by machine.
+    using Thresholds = std::array<double, kMachineCount>;
+    // The machines and events of a series whose samples went beyond a threshold. A call holds
+    // some fifty series and most never see a sample beyond one, and an idle machine is no
+    // different from none, so the machines come with the first such sample; Reset puts them
+    // back to none, while the events stay until the series goes.
+    struct Watch {
+        std::array<Machine, kMachineCount> machines;
+        bool running = false; // the machines are in use: false until a sample goes beyond
+        std::vector<std::shared_ptr<CAlertAlarm>> events;
     };
     // Whom a series speaks for. Every series of a stream names the same call, party and
     // addresses, so series set up one after another share one block; a series that changes one
@@ -175,34 +179,38 @@ private:
     // The block for `parties`: the one the last series set up on this thread uses when it
     // names the same, else a new one.
     static std::shared_ptr<const Parties> ShareParties(Parties parties);
-    // A series' text, shared by the series that hold the same one (every stream's series carry
-    // the same few): one pointer in the series where a string would take four. The text of a
-    // block never changes; the series that hold it count it.
-    class SharedText {
+    // A value that series share when they hold the same one: a series' text (every stream's
+    // series carry the same few) and its thresholds (every stream of a kind and codec gets the
+    // same from the settings). One pointer in the series where a string would take four, and
+    // one block for all the streams where each would have its own. The value of a block never
+    // changes; the series that hold it count it. An empty value (an empty text, thresholds all
+    // zero) takes no block.
+    template <class Value>
+    class Shared {
     public:
-        SharedText() = default;
-        SharedText(const SharedText&) = delete;
-        SharedText& operator=(const SharedText&) = delete;
-        ~SharedText() { Release(); }
+        Shared() = default;
+        Shared(const Shared&) = delete;
+        Shared& operator=(const Shared&) = delete;
+        ~Shared() { Release(m_block); }
 
-        const std::string& Get() const;
-        // Holds a block of `text`: one that a series on this thread took lately when it has the
-        // same text, else a new one; none for an empty text.
-        void Set(const std::string& text);
+        const Value& Get() const;
+        // Holds a block of `value`: one that a series on this thread took lately when it has
+        // the same value, else a new one.
+        void Set(const Value& value);
         void Clear();
 
     private:
         struct Block;
         class Recent;
         static void Release(Block* block);
-        void Release() { Release(m_block); }
 
         Block* m_block = nullptr;
     };
     const Parties& PartiesLocked() const;
     template <class Change>
     void ChangeParties(Change change);
-    Checks& ChecksLocked();
+    void SetThresholdsLocked(MachineIndex alert, double alertValue, MachineIndex alarm,
+                             double alarmValue);
     double ThresholdLocked(MachineIndex index) const;
     void CheckHigh(EventList& raised);
     void CheckLow(EventList& raised);
@@ -236,9 +244,9 @@ private:
     // Samples from the first non-zero one on: the divisor of the mean.
     std::atomic<int64_t> m_held{0};
     std::atomic<int64_t> m_lastSampleTime{0}; // a CClock_Time's value
-    std::unique_ptr<Checks> m_checks;         // null until a threshold is set
+    Shared<Thresholds> m_thresholds;          // none until a threshold is set
     std::shared_ptr<const Parties> m_parties; // null: no owner, every text empty, both ports 0
-    SharedText m_text;
-    // Events are rare: most series never raise one.
-    std::unique_ptr<EventList> m_events; // null until the first event
+    Shared<std::string> m_text;
+    // Null until a sample goes beyond a threshold: most series never see one.
+    std::unique_ptr<Watch> m_watch;
 };

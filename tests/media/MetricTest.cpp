@@ -711,6 +711,62 @@ TEST_F(MetricTest, ThresholdsReadZeroUntilSetAndAfterReset) {
     EXPECT_EQ(metric.GetCallID(), "");
 }
 
+// Streams of a kind get equal thresholds, which their series share: each series still reads
+// and checks against its own, whatever the others are given later, whether they reset, and on
+// whichever thread they were given.
+TEST_F(MetricTest, SharedThresholdsStayEachSeriesOwn) {
+    auto call = std::make_shared<CSipCall>();
+    call->SetCallID("call-1@example.com");
+    constexpr int kSeries = 6;
+    CMetric series[kSeries];
+    for (CMetric& metric : series) {
+        SetUpJitter(metric, call.get());
+        metric.SetLowThresholds(2, 1);
+    }
+    // One changes its high pair, one its low pair, one resets, one is given the same again, one
+    // takes different values on another thread; the last keeps what it was given.
+    series[0].SetHighThresholds(30, 40);
+    series[1].SetLowThresholds(-0.0, -1);
+    series[2].Reset();
+    series[3].SetHighThresholds(10, 20);
+    std::thread([&] {
+        series[4].SetHighThresholds(11, 21);
+        series[4].SetLowThresholds(0, 0);
+    }).join();
+    const struct {
+        double highAlert, highAlarm, lowAlert, lowAlarm;
+        bool high, low;
+    } expected[kSeries] = {
+        {30, 40, 2, 1, true, true}, {10, 20, -0.0, -1, true, true}, {0, 0, 0, 0, false, false},
+        {10, 20, 2, 1, true, true}, {11, 21, 0, 0, true, true},     {10, 20, 2, 1, true, true},
+    };
+    for (int i = 0; i < kSeries; ++i) {
+        SCOPED_TRACE(i);
+        const auto& e = expected[i];
+        EXPECT_EQ(series[i].GetHighAlertThreshold(), e.highAlert);
+        EXPECT_EQ(series[i].GetHighAlarmThreshold(), e.highAlarm);
+        EXPECT_EQ(series[i].GetLowAlertThreshold(), e.lowAlert);
+        EXPECT_EQ(std::signbit(series[i].GetLowAlertThreshold()), std::signbit(e.lowAlert));
+        EXPECT_EQ(series[i].GetLowAlarmThreshold(), e.lowAlarm);
+        EXPECT_EQ(series[i].IsHighCheckEnabled(), e.high);
+        EXPECT_EQ(series[i].IsLowCheckEnabled(), e.low);
+    }
+
+    // Each series' machines run on its own samples: 25 for seven seconds is beyond the high
+    // alarm of those that kept 20 and 21, and within the others' (40, and no check at all).
+    for (int second = 0; second <= 7; ++second) {
+        for (CMetric& metric : series)
+            metric.AddSample(25, At(second), 1);
+    }
+    const size_t raised[kSeries] = {0, 2, 0, 2, 2, 2}; // alarm and alert of 20/10 and 21/11
+    for (int i = 0; i < kSeries; ++i)
+        EXPECT_EQ(series[i].GetEventCount(), raised[i]) << i;
+    std::vector<double> thresholds;
+    for (const auto& alarm : Posted(UM_ADD_ALARM))
+        thresholds.push_back(alarm->GetThreshold());
+    EXPECT_EQ(thresholds, (std::vector<double>{20, 20, 21, 20}));
+}
+
 // The IP thread adds samples while a view reads the series and a timer renames it: the series'
 // lock keeps every reading whole and loses no sample (the ThreadSanitizer build checks the
 // rest).
