@@ -19,18 +19,26 @@ namespace {
 
 const char* const kRaiseSuffix[] = {" High Alarm", " High Alert", " Low Alarm", " Low Alert"};
 
-// The call id a SIP or H.323 owner gives a series; empty for any other owner.
-std::string OwnerCallId(const CVoIPCall* owner) {
+// The call id of a SIP or H.323 owner; null for any other owner, or none. Read in place: a
+// series set up like the one before it keeps that one's block, and copies nothing.
+const std::string* SignalledCallId(const CVoIPCall* owner) {
+    if (owner == nullptr)
+        return nullptr;
     if (const auto* sip = dynamic_cast<const CSipCall*>(owner))
-        return sip->GetCallID();
+        return &sip->GetCallID();
     if (const auto* h323 = dynamic_cast<const CH323Call*>(owner))
-        return h323->GetCallID();
-    return std::string();
+        return &h323->GetCallID();
+    return nullptr;
 }
 
-bool IsSignalledCall(const CVoIPCall* owner) {
-    return dynamic_cast<const CSipCall*>(owner) != nullptr ||
-           dynamic_cast<const CH323Call*>(owner) != nullptr;
+const std::string& UnknownCall() {
+    static const std::string text = "Unknown";
+    return text;
+}
+
+const std::string& RogueParty() {
+    static const std::string text = "Rogue";
+    return text;
 }
 
 // An H.323 party: its E.164 number, or its H.323 ID when it has none.
@@ -116,12 +124,14 @@ void CMetric::ResetLocked() {
     m_parties.reset();
 }
 
-std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(Parties parties) {
+std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(const PartiesView& parties) {
     // Weak, so that the last block goes with the last series that uses it.
     thread_local std::weak_ptr<const Parties> last;
-    if (auto shared = last.lock(); shared && *shared == parties)
+    if (auto shared = last.lock(); shared && parties.Names(*shared))
         return shared;
-    auto made = std::make_shared<const Parties>(std::move(parties));
+    auto made = std::make_shared<const Parties>(
+        Parties{parties.owner, parties.callId, parties.partyText, parties.sourceAddress,
+                parties.destAddress, parties.sourcePort, parties.destPort});
     last = made;
     return made;
 }
@@ -249,7 +259,9 @@ template <class Change>
 void CMetric::ChangeParties(Change change) {
     Parties parties = PartiesLocked();
     change(parties);
-    m_parties = ShareParties(std::move(parties));
+    m_parties = ShareParties(PartiesView{parties.owner, parties.callId, parties.partyText,
+                                         parties.sourceAddress, parties.destAddress,
+                                         parties.sourcePort, parties.destPort});
 }
 
 double CMetric::ThresholdLocked(MachineIndex index) const {
@@ -268,23 +280,18 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
                     const std::string& sourceAddress, int sourcePort,
                     const std::string& destAddress, int destPort, const std::string& partyText,
                     const CClock_Time& /*startTime*/, int component, int metricKind, int source) {
-    Parties parties;
-    parties.owner = owner;
-    parties.sourceAddress = sourceAddress;
-    parties.sourcePort = sourcePort;
-    parties.destAddress = destAddress;
-    parties.destPort = destPort;
-    if (IsSignalledCall(owner)) {
-        parties.callId = OwnerCallId(owner);
-        parties.partyText = partyText;
-    } else {
-        parties.callId = "Unknown";
-        parties.partyText = "Rogue";
-    }
+    const std::string* callId = SignalledCallId(owner);
+    const PartiesView parties{owner,
+                              callId != nullptr ? *callId : UnknownCall(),
+                              callId != nullptr ? partyText : RogueParty(),
+                              sourceAddress,
+                              destAddress,
+                              sourcePort,
+                              destPort};
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
     SetRelaxed(m_warmUp, warmUp);
-    m_parties = ShareParties(std::move(parties));
+    m_parties = ShareParties(parties);
     SetKindLocked(component, metricKind, source);
 }
 
@@ -296,14 +303,16 @@ void CMetric::SetKindLocked(int component, int metricKind, int source) {
 
 void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
                      int component, int metricKind, int source) {
-    Parties parties;
-    parties.owner = owner;
-    parties.callId = IsSignalledCall(owner) ? OwnerCallId(owner) : std::string("Unknown");
-    parties.partyText = owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
+    const std::string* callId = SignalledCallId(owner);
+    const std::string partyText =
+        owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
+    static const std::string kNone;
+    const PartiesView parties{
+        owner, callId != nullptr ? *callId : UnknownCall(), partyText, kNone, kNone, 0, 0};
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
     SetRelaxed(m_warmUp, 0);
-    m_parties = ShareParties(std::move(parties));
+    m_parties = ShareParties(parties);
     SetKindLocked(component, metricKind, source);
 }
 

@@ -176,9 +176,24 @@ private:
     bool TakeSample(double value, const CClock_Time& time);
     CClock_Time LastSampleTime() const;
     void SetKindLocked(int component, int metricKind, int source);
+    // What a series is about to name, read where it lies.
+    struct PartiesView {
+        CVoIPCall* owner;
+        const std::string& callId;
+        const std::string& partyText;
+        const std::string& sourceAddress;
+        const std::string& destAddress;
+        int sourcePort;
+        int destPort;
+        bool Names(const Parties& p) const {
+            return owner == p.owner && sourcePort == p.sourcePort && destPort == p.destPort &&
+                   callId == p.callId && partyText == p.partyText &&
+                   sourceAddress == p.sourceAddress && destAddress == p.destAddress;
+        }
+    };
     // The block for `parties`: the one the last series set up on this thread uses when it
     // names the same, else a new one.
-    static std::shared_ptr<const Parties> ShareParties(Parties parties);
+    static std::shared_ptr<const Parties> ShareParties(const PartiesView& parties);
     // A value that series share when they hold the same one: a series' text (every stream's
     // series carry the same few) and its thresholds (every stream of a kind and codec gets the
     // same from the settings). One pointer in the series where a string would take four, and
