@@ -276,10 +276,19 @@ void VoiceStream::Terminate() {
         return;
     }
     DecideAll();
-    const bool newPackets = m_newPackets;
-    Update(nullptr);
-    m_newPackets = newPackets;
     m_terminated = true;
+    // The ended stream's figures are taken when first asked for: nothing they are made of
+    // changes any more but the G.107 parameters, which take them first. A stream ended just
+    // before it is destroyed, the usual end, never takes them.
+    m_figuresOwed = true;
+}
+
+void VoiceStream::SettleFigures() {
+    if (!m_figuresOwed) {
+        return;
+    }
+    m_figuresOwed = false;
+    TakeFigures();
     m_metrics.state = 2;
 }
 
@@ -293,6 +302,7 @@ void VoiceStream::GetG107(VQmonG107Options* options, VQmonG107Params* params) co
 }
 
 int16_t VoiceStream::SetG107(const VQmonG107Options& options, const VQmonG107Params& params) {
+    SettleFigures();
     // The permitted ranges of G.107 Table 3; the round-trip delay may be anything measured.
     const bool valid =
         InRange(options.advantageFactor, 0, 20) && InRange(options.quantizingUnits, 1, 14) &&
@@ -314,10 +324,12 @@ void VoiceStream::Update(uint32_t* status) {
         *status = m_newPackets ? 1 : 0;
     }
     m_newPackets = false;
-    if (m_terminated) {
-        return;
+    if (!m_terminated) {
+        TakeFigures();
     }
+}
 
+void VoiceStream::TakeFigures() {
     const LossSummary loss = m_loss.Summary();
     const double ppl = loss.LossPercent();
     const double burstR = loss.BurstRatio();
@@ -508,7 +520,8 @@ VQmonCodecProperties VoiceStream::CodecProperties() const {
 void VoiceStream::CopyProperties(VQmonStreamMetrics* metrics, VQmonPacketMetrics* packets,
                                  VQmonCodecProperties* codec, VQmonBurstMetrics* bursts,
                                  VQmonDelayMetrics* delays, VQmonJitterMetrics* jitter,
-                                 VQmonEModelTerms* terms) const {
+                                 VQmonEModelTerms* terms) {
+    SettleFigures();
     if (metrics != nullptr) {
         *metrics = m_metrics;
     }

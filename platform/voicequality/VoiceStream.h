@@ -37,7 +37,7 @@ public:
     void CopyProperties(VQmonStreamMetrics* metrics, VQmonPacketMetrics* packets,
                         VQmonCodecProperties* codec, VQmonBurstMetrics* bursts,
                         VQmonDelayMetrics* delays, VQmonJitterMetrics* jitter,
-                        VQmonEModelTerms* terms) const;
+                        VQmonEModelTerms* terms);
 
 private:
     // Sequence positions are remembered over this many packets; a packet may come this many
@@ -71,6 +71,10 @@ private:
         packed = static_cast<uint8_t>((packed & ~(3u << shift)) | (unsigned{slot} << shift));
     }
     double PacketIntervalMs() const;
+    // Works the figures out of the stream's state as it stands.
+    void TakeFigures();
+    // Takes the figures that the stream's end left owed.
+    void SettleFigures();
     // The codec block of the figures: what the stream was created with.
     VQmonCodecProperties CodecProperties() const;
     // Places a voice packet in the jitter buffer: received, or discarded as early or late.
@@ -142,6 +146,8 @@ private:
     // Whether Update has taken the figures: the codec block, made of what the stream was
     // created with, is told from then on instead of kept.
     bool m_figured = false;
+    // Ended, and the figures of the end not yet taken (see Terminate).
+    bool m_figuresOwed = false;
 
     std::array<uint8_t, kWindow / 4> m_slots{}; // two bits a position: SlotAt, SetSlot
 

@@ -614,6 +614,72 @@ TEST_F(VoiceStream, CodecBlockFromTheFirstUpdateOn) {
     }
 }
 
+// An ended stream's figures are those of its end, whenever and however often they are asked
+// for: an update, or G.107 parameters set after the end, change nothing in them.
+TEST_F(VoiceStream, FiguresOfTheEndStayWhateverComesAfter) {
+    enum class After { Nothing, Update, SetRoundTrip, SetBeforeEnd };
+    const auto figures = [](After after) {
+        const uint32_t stream = CreateStream(0);
+        EXPECT_NE(stream, 0u);
+        PacketClock clock;
+        for (int i = 0; i < 300; ++i) {
+            // Some loss, so that the end's decision of the open positions shows.
+            if (i % 17 != 3 && i < 290)
+                VQmonSAVoiceStreamPacketRcv(stream, clock.arrivalUs, clock.sequence,
+                                            clock.timestamp, 2, 0);
+            clock.Next();
+        }
+        VQmonG107Options options{};
+        VQmonG107Params params{};
+        EXPECT_EQ(VQmonSAVoiceStreamGetLocalG107Params(stream, &options, &params), VQMON_OK);
+        params.roundTripDelay = 900;
+        if (after == After::SetBeforeEnd)
+            EXPECT_EQ(VQmonSAVoiceStreamSetLocalG107Params(stream, &options, &params), VQMON_OK);
+        EXPECT_EQ(VQmonSAVoiceStreamTerminate(stream, 0), VQMON_OK);
+        uint32_t status = 7;
+        if (after == After::Update) {
+            EXPECT_EQ(VQmonSAVoiceStreamUpdateMetrics(stream, &status), VQMON_OK);
+            EXPECT_EQ(status, 1u); // the packets since the last update
+        }
+        if (after == After::SetRoundTrip)
+            EXPECT_EQ(VQmonSAVoiceStreamSetLocalG107Params(stream, &options, &params), VQMON_OK);
+        std::vector<uint8_t> bytes;
+        for (int read = 0; read < 2; ++read) {
+            VQmonStreamMetrics metrics{};
+            VQmonPacketMetrics packets{};
+            VQmonCodecProperties codec{};
+            VQmonBurstMetrics bursts{};
+            VQmonDelayMetrics delays{};
+            VQmonJitterMetrics jitter{};
+            VQmonEModelTerms terms{};
+            EXPECT_EQ(VQmonSAVoiceStreamGetPropertiesEx(stream, &metrics, &packets, &codec, &bursts,
+                                                        &delays, &jitter, &terms),
+                      VQMON_OK);
+            EXPECT_EQ(metrics.state, 2u);
+            EXPECT_EQ(metrics.receivedPackets + metrics.lostPackets, 290u);
+            bytes.clear();
+            const auto add = [&bytes](const auto& block) {
+                const auto* p = reinterpret_cast<const uint8_t*>(&block);
+                bytes.insert(bytes.end(), p, p + sizeof block);
+            };
+            add(metrics);
+            add(packets);
+            add(codec);
+            add(bursts);
+            add(delays);
+            add(jitter);
+            add(terms);
+        }
+        EXPECT_EQ(VQmonSAVoiceStreamDestroy(stream), VQMON_OK);
+        return bytes;
+    };
+    const std::vector<uint8_t> atTheEnd = figures(After::Nothing);
+    EXPECT_EQ(figures(After::Update), atTheEnd);
+    EXPECT_EQ(figures(After::SetRoundTrip), atTheEnd);
+    // A round trip set before the end does reach the figures.
+    EXPECT_NE(figures(After::SetBeforeEnd), atTheEnd);
+}
+
 TEST(VoiceQualityLibrary, CallsBeforeInitialisationFail) {
     EXPECT_EQ(VQmonSAVoiceStreamPacketRcv(0x00100001, 0, 1, 160, 40, 0), VQMON_ERR_NOT_INITIALISED);
     EXPECT_EQ(VQmonSACleanup(), VQMON_ERR_NOT_INITIALISED);
