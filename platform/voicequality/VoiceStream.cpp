@@ -154,6 +154,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     const int64_t arrivalUs = ArrivalUs(arrivalOffset);
     Bump(m_received);
     m_newPackets = true;
+    m_figuresCurrent = false;
     Bump(m_frames, frames);
     const bool dtmf = (flags & VQMON_PKT_DTMF_EVENT) != 0;
     const bool marker = (flags & VQMON_PKT_MARKER) != 0;
@@ -316,6 +317,7 @@ int16_t VoiceStream::SetG107(const VQmonG107Options& options, const VQmonG107Par
     }
     m_g107Options = options;
     m_g107Params = params;
+    m_figuresCurrent = false;
     return VQMON_OK;
 }
 
@@ -324,7 +326,9 @@ void VoiceStream::Update(uint32_t* status) {
         *status = m_newPackets ? 1 : 0;
     }
     m_newPackets = false;
-    if (!m_terminated) {
+    // Figures already taken of the same state stay as they are: the call's end asks twice in a
+    // row, once to rate the call and once as its streams stop.
+    if (!m_terminated && !m_figuresCurrent) {
         TakeFigures();
     }
 }
@@ -379,6 +383,7 @@ void VoiceStream::TakeFigures() {
     const double maxJitterMs = m_buffer.MaxJitterUs() / 1000.0;
     const int64_t expected = m_started ? m_highest - m_first + 1 : 0;
     m_figured = true;
+    m_figuresCurrent = true;
 
     VQmonStreamMetrics& m = m_metrics;
     m = {};

@@ -148,6 +148,9 @@ private:
     bool m_figured = false;
     // Ended, and the figures of the end not yet taken (see Terminate).
     bool m_figuresOwed = false;
+    // The figures are those of the stream as it stands: no packet and no G.107 parameter
+    // since they were taken.
+    bool m_figuresCurrent = false;
 
     std::array<uint8_t, kWindow / 4> m_slots{}; // two bits a position: SlotAt, SetSlot
 

@@ -680,6 +680,52 @@ TEST_F(VoiceStream, FiguresOfTheEndStayWhateverComesAfter) {
     EXPECT_NE(figures(After::SetBeforeEnd), atTheEnd);
 }
 
+// An update brings the figures up to date with every packet and G.107 parameter since the
+// last; one with nothing new gives the same figures again.
+TEST_F(VoiceStream, UpdatesFollowPacketsAndParameters) {
+    const uint32_t stream = CreateStream(0);
+    ASSERT_NE(stream, 0u);
+    PacketClock clock;
+    const auto receive = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(VQmonSAVoiceStreamPacketRcv(stream, clock.arrivalUs, clock.sequence,
+                                                  clock.timestamp, 2, 0),
+                      VQMON_OK);
+            clock.Next();
+            clock.Next(); // every other packet lost
+        }
+    };
+    const auto update = [&] {
+        uint32_t status = 0;
+        EXPECT_EQ(VQmonSAVoiceStreamUpdateMetrics(stream, &status), VQMON_OK);
+        VQmonStreamMetrics metrics{};
+        EXPECT_EQ(VQmonSAVoiceStreamGetPropertiesEx(stream, &metrics, nullptr, nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr),
+                  VQMON_OK);
+        return metrics;
+    };
+    receive(200);
+    const VQmonStreamMetrics first = update();
+    EXPECT_EQ(first.receivedPackets, 200u);
+    const VQmonStreamMetrics again = update();
+    EXPECT_EQ(std::memcmp(&first, &again, sizeof first), 0);
+
+    VQmonG107Options options{};
+    VQmonG107Params params{};
+    ASSERT_EQ(VQmonSAVoiceStreamGetLocalG107Params(stream, &options, &params), VQMON_OK);
+    params.roundTripDelay = 1200;
+    ASSERT_EQ(VQmonSAVoiceStreamSetLocalG107Params(stream, &options, &params), VQMON_OK);
+    const VQmonStreamMetrics farther = update();
+    EXPECT_EQ(farther.roundTripDelay, 1200);
+    EXPECT_LT(farther.conversationalR, first.conversationalR);
+    EXPECT_EQ(farther.receivedPackets, 200u);
+
+    receive(1);
+    const VQmonStreamMetrics more = update();
+    EXPECT_EQ(more.receivedPackets, 201u);
+    EXPECT_EQ(VQmonSAVoiceStreamDestroy(stream), VQMON_OK);
+}
+
 TEST(VoiceQualityLibrary, CallsBeforeInitialisationFail) {
     EXPECT_EQ(VQmonSAVoiceStreamPacketRcv(0x00100001, 0, 1, 160, 40, 0), VQMON_ERR_NOT_INITIALISED);
     EXPECT_EQ(VQmonSACleanup(), VQMON_ERR_NOT_INITIALISED);
