@@ -129,11 +129,21 @@ std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(const PartiesView&
     thread_local std::weak_ptr<const Parties> last;
     if (auto shared = last.lock(); shared && parties.Names(*shared))
         return shared;
-    auto made = std::make_shared<const Parties>(
-        Parties{parties.owner, parties.callId, parties.partyText, parties.sourceAddress,
-                parties.destAddress, parties.sourcePort, parties.destPort});
-    last = made;
-    return made;
+    Parties made;
+    made.owner = parties.owner;
+    const std::string_view texts[] = {parties.callId, parties.partyText, parties.sourceAddress,
+                                      parties.destAddress};
+    made.texts.reserve(texts[0].size() + texts[1].size() + texts[2].size() + texts[3].size());
+    for (int i = 0; i < 4; ++i) {
+        made.texts += texts[i];
+        if (i < 3)
+            made.ends[i] = static_cast<uint32_t>(made.texts.size());
+    }
+    made.sourcePort = parties.sourcePort;
+    made.destPort = parties.destPort;
+    auto shared = std::make_shared<const Parties>(std::move(made));
+    last = shared;
+    return shared;
 }
 
 namespace {
@@ -257,11 +267,10 @@ const CMetric::Parties& CMetric::PartiesLocked() const {
 
 template <class Change>
 void CMetric::ChangeParties(Change change) {
-    Parties parties = PartiesLocked();
+    // The view reads the block in hand, which stays until the new one takes its place.
+    PartiesView parties(PartiesLocked());
     change(parties);
-    m_parties = ShareParties(PartiesView{parties.owner, parties.callId, parties.partyText,
-                                         parties.sourceAddress, parties.destAddress,
-                                         parties.sourcePort, parties.destPort});
+    m_parties = ShareParties(parties);
 }
 
 double CMetric::ThresholdLocked(MachineIndex index) const {
@@ -502,16 +511,16 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
     event->SetText(m_text.Get() + kRaiseSuffix[index]);
     event->SetTime(machine.start);
     event->SetDuration(machine.duration);
-    event->SetSourceAddress(parties.sourceAddress);
+    event->SetSourceAddress(std::string(parties.SourceAddress()));
     event->SetSourcePort(parties.sourcePort);
-    event->SetDestAddress(parties.destAddress);
+    event->SetDestAddress(std::string(parties.DestAddress()));
     event->SetDestPort(parties.destPort);
     event->SetThreshold(ThresholdLocked(index));
     event->SetValue(Relaxed(high ? m_maximum : m_minimum));
     FillFromOwner(parties.owner, *event);
     if (index == HIGH_ALARM) {
-        event->SetCallID(parties.callId);
-        event->SetSourceName(parties.partyText);
+        event->SetCallID(std::string(parties.CallId()));
+        event->SetSourceName(std::string(parties.PartyText()));
     }
     event->SetComponent(m_component);
     event->SetMetric(m_metricKind);
@@ -620,7 +629,7 @@ bool CMetric::IsLowCheckEnabled() const {
 
 void CMetric::SetText(const std::string& partyText) {
     std::lock_guard lock(m_mutex);
-    ChangeParties([&](Parties& parties) { parties.partyText = partyText; });
+    ChangeParties([&](PartiesView& parties) { parties.partyText = partyText; });
 }
 
 void CMetric::SetDescription(const std::string& text) {
@@ -630,17 +639,17 @@ void CMetric::SetDescription(const std::string& text) {
 
 void CMetric::SetCallID(const std::string& callId) {
     std::lock_guard lock(m_mutex);
-    ChangeParties([&](Parties& parties) { parties.callId = callId; });
+    ChangeParties([&](PartiesView& parties) { parties.callId = callId; });
 }
 
 void CMetric::SetSourceAddress(const std::string& address) {
     std::lock_guard lock(m_mutex);
-    ChangeParties([&](Parties& parties) { parties.sourceAddress = address; });
+    ChangeParties([&](PartiesView& parties) { parties.sourceAddress = address; });
 }
 
 void CMetric::SetDestAddress(const std::string& address) {
     std::lock_guard lock(m_mutex);
-    ChangeParties([&](Parties& parties) { parties.destAddress = address; });
+    ChangeParties([&](PartiesView& parties) { parties.destAddress = address; });
 }
 
 std::string CMetric::GetText() const {
@@ -650,22 +659,22 @@ std::string CMetric::GetText() const {
 
 std::string CMetric::GetCallID() const {
     std::lock_guard lock(m_mutex);
-    return PartiesLocked().callId;
+    return std::string(PartiesLocked().CallId());
 }
 
 std::string CMetric::GetPartyText() const {
     std::lock_guard lock(m_mutex);
-    return PartiesLocked().partyText;
+    return std::string(PartiesLocked().PartyText());
 }
 
 std::string CMetric::GetSourceAddress() const {
     std::lock_guard lock(m_mutex);
-    return PartiesLocked().sourceAddress;
+    return std::string(PartiesLocked().SourceAddress());
 }
 
 std::string CMetric::GetDestAddress() const {
     std::lock_guard lock(m_mutex);
-    return PartiesLocked().destAddress;
+    return std::string(PartiesLocked().DestAddress());
 }
 
 int CMetric::GetComponent() const {

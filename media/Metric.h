@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CAlertAlarm;
@@ -154,16 +155,49 @@ private:
     };
     // Whom a series speaks for. Every series of a stream names the same call, party and
     // addresses, so series set up one after another share one block; a series that changes one
-    // of them gets a block of its own.
+    // of them gets a block of its own. The four texts sit one after another in one string: the
+    // call id and the party are mostly too long for a string's own room, so that four strings
+    // would make a larger block and two more allocations besides.
     struct Parties {
         CVoIPCall* owner = nullptr;
-        std::string callId;
-        std::string partyText;
-        std::string sourceAddress;
-        std::string destAddress;
+        std::string texts;     // call id, party text, source address, destination address
+        uint32_t ends[3] = {}; // where the first three end in `texts`
         int sourcePort = 0;
         int destPort = 0;
-        bool operator==(const Parties&) const = default;
+
+        std::string_view Text(int index) const {
+            const size_t begin = index == 0 ? 0 : ends[index - 1];
+            const size_t end = index < 3 ? ends[index] : texts.size();
+            return std::string_view(texts).substr(begin, end - begin);
+        }
+        std::string_view CallId() const { return Text(0); }
+        std::string_view PartyText() const { return Text(1); }
+        std::string_view SourceAddress() const { return Text(2); }
+        std::string_view DestAddress() const { return Text(3); }
+    };
+    // What a series is about to name, read where it lies.
+    struct PartiesView {
+        CVoIPCall* owner = nullptr;
+        std::string_view callId;
+        std::string_view partyText;
+        std::string_view sourceAddress;
+        std::string_view destAddress;
+        int sourcePort = 0;
+        int destPort = 0;
+
+        explicit PartiesView(const Parties& p)
+            : owner(p.owner), callId(p.CallId()), partyText(p.PartyText()),
+              sourceAddress(p.SourceAddress()), destAddress(p.DestAddress()),
+              sourcePort(p.sourcePort), destPort(p.destPort) {}
+        PartiesView(CVoIPCall* o, std::string_view id, std::string_view party,
+                    std::string_view source, std::string_view dest, int sPort, int dPort)
+            : owner(o), callId(id), partyText(party), sourceAddress(source), destAddress(dest),
+              sourcePort(sPort), destPort(dPort) {}
+        bool Names(const Parties& p) const {
+            return owner == p.owner && sourcePort == p.sourcePort && destPort == p.destPort &&
+                   callId == p.CallId() && partyText == p.PartyText() &&
+                   sourceAddress == p.SourceAddress() && destAddress == p.DestAddress();
+        }
     };
     // What a machine tells the check that runs it.
     enum class Step { Continue, EndCheck };
@@ -176,21 +210,6 @@ private:
     bool TakeSample(double value, const CClock_Time& time);
     CClock_Time LastSampleTime() const;
     void SetKindLocked(int component, int metricKind, int source);
-    // What a series is about to name, read where it lies.
-    struct PartiesView {
-        CVoIPCall* owner;
-        const std::string& callId;
-        const std::string& partyText;
-        const std::string& sourceAddress;
-        const std::string& destAddress;
-        int sourcePort;
-        int destPort;
-        bool Names(const Parties& p) const {
-            return owner == p.owner && sourcePort == p.sourcePort && destPort == p.destPort &&
-                   callId == p.callId && partyText == p.partyText &&
-                   sourceAddress == p.sourceAddress && destAddress == p.destAddress;
-        }
-    };
     // The block for `parties`: the one the last series set up on this thread uses when it
     // names the same, else a new one.
     static std::shared_ptr<const Parties> ShareParties(const PartiesView& parties);

@@ -553,6 +553,56 @@ TEST_F(MetricTest, SeriesOfAStreamKeepTheirNamesApart) {
     EXPECT_EQ(alarms[0]->GetSourceName(), "Alice");
 }
 
+// A series' four names come back as they were given, empty or long, each one alone changed
+// to empty, to longer or to shorter, while the series set up beside it keeps its own.
+TEST_F(MetricTest, NamesComeBackWhateverTheirLengths) {
+    auto call = std::make_shared<CSipCall>();
+    const std::string longText(300, 'x');
+    const struct {
+        std::string callId, party, source, dest;
+    } cases[] = {
+        {"call-1@example.com", "Alice", "192.0.2.10", "192.0.2.20"},
+        {"", "", "", ""},
+        {"a", "", "2001:db8::1", ""},
+        {longText, "Alice Example <sip:alice@example.com>", "", longText + "y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.callId.substr(0, 20) + "/" + c.party.substr(0, 20));
+        call->SetCallID(c.callId);
+        CMetric series;
+        CMetric beside;
+        series.Setup("Audio Jitter", 0, call.get(), c.source, 6000, c.dest, 7000, c.party, At(0),
+                     CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER, 1);
+        beside.Setup("Audio Bandwidth", 0, call.get(), c.source, 6000, c.dest, 7000, c.party, At(0),
+                     CMetric::COMPONENT_AUDIO, CMetric::METRIC_BANDWIDTH, 1);
+        const auto expect = [&](const CMetric& metric, const std::string& callId,
+                                const std::string& party, const std::string& source,
+                                const std::string& dest) {
+            EXPECT_EQ(metric.GetCallID(), callId);
+            EXPECT_EQ(metric.GetPartyText(), party);
+            EXPECT_EQ(metric.GetSourceAddress(), source);
+            EXPECT_EQ(metric.GetDestAddress(), dest);
+        };
+        expect(series, c.callId, c.party, c.source, c.dest);
+        for (const std::string& next : {std::string(), std::string("z"), longText}) {
+            series.SetCallID(next);
+            expect(series, next, c.party, c.source, c.dest);
+            series.SetCallID(c.callId);
+            series.SetText(next);
+            expect(series, c.callId, next, c.source, c.dest);
+            series.SetText(c.party);
+            series.SetSourceAddress(next);
+            expect(series, c.callId, c.party, next, c.dest);
+            series.SetSourceAddress(c.source);
+            series.SetDestAddress(next);
+            expect(series, c.callId, c.party, c.source, next);
+            series.SetDestAddress(c.dest);
+        }
+        expect(series, c.callId, c.party, c.source, c.dest);
+        expect(beside, c.callId, c.party, c.source, c.dest);
+    }
+}
+
 // Series share the blocks of equal texts, made on any thread; each keeps reading its own text
 // whatever the others do, when more texts pass than a thread remembers, when the thread that
 // made a block has ended, and after Reset or a new description.
