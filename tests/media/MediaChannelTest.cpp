@@ -157,8 +157,11 @@ TEST(MediaChannel, StopFeedsQualityPercentsCappedAtHundred) {
 
 TEST(MediaChannel, SenderReportTimesKeepTheFirst) {
     auto rtcp = std::make_shared<CRTCP_Media_Channel>();
-    CClock_Time found;
+    CClock_Time found = At(5);
+    EXPECT_EQ(rtcp->GetSenderReportTimeCount(), 0u);
     EXPECT_FALSE(rtcp->FindSenderReportTime(0x12345678, found));
+    EXPECT_FALSE(rtcp->FindSenderReportTime(0, found));
+    EXPECT_EQ(found.GetTime(), 5); // untouched when none is found
     rtcp->AddSenderReportTime(0x12345678, At(1000));
     rtcp->AddSenderReportTime(0x12345678, At(2000));
     rtcp->AddSenderReportTime(0x9ABCDEF0, At(3000));
