@@ -135,8 +135,9 @@ TEST_F(EndpointTest, TheHistoryStartsEmpty) {
         for (int64_t seconds : {10, 20})
             Talk(list, *endpoint, seconds, true, seconds == 10);
         ASSERT_EQ(endpoint->GetHistory().size(), static_cast<size_t>(std::min(size, 2)));
-        if (size > 0)
+        if (size > 0) {
             EXPECT_EQ(endpoint->GetHistory().front().duration, 20);
+        }
         EXPECT_EQ(endpoint->GetSuccessful(), 1);
         EXPECT_EQ(endpoint->GetFailed(), 1);
     }
