@@ -84,8 +84,10 @@ private:
     // largest value, where the figures stop too; the lost and discarded counts, which the rates
     // divide, keep their 64 bits. With them the stream fits the allocator's 1,024-byte class:
     // a call has two.
-    static void Bump(uint32_t& count, uint32_t by = 1) {
-        count = by > UINT32_MAX - count ? UINT32_MAX : count + by;
+    static void Bump(uint32_t& count) { count += count != UINT32_MAX; }
+    static void Bump(uint32_t& count, uint32_t by) {
+        if (__builtin_add_overflow(count, by, &count))
+            count = UINT32_MAX;
     }
 
     const CodecInfo& m_codec;
