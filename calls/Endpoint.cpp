@@ -101,10 +101,17 @@ void CEndpoint::AddHistory(CVoIPCall& call) {
         entry.peerAddress = call.GetSourceAddress();
         entry.peerName = call.GetSourceName();
     }
-    m_history.push_front(std::move(entry));
+    if (!m_history)
+        m_history = std::make_unique<std::deque<CCallHistory>>();
+    m_history->push_front(std::move(entry));
     const size_t limit = static_cast<size_t>(std::max(0, Configuration.GetEPHistorySize()));
-    if (m_history.size() > limit)
-        m_history.pop_back();
+    if (m_history->size() > limit)
+        m_history->pop_back();
+}
+
+const std::deque<CCallHistory>& CEndpoint::GetHistory() const {
+    static const std::deque<CCallHistory> kNone;
+    return m_history ? *m_history : kNone;
 }
 
 CEndpointList::~CEndpointList() {

@@ -80,7 +80,7 @@ public:
     void AddMediaBytes(uint64_t audio, uint64_t video);
     uint64_t GetKBytes() const { return (m_audioBytes + m_videoBytes) / 1024; }
     // The last calls, newest first, at most "EP History Size".
-    const std::deque<CCallHistory>& GetHistory() const { return m_history; }
+    const std::deque<CCallHistory>& GetHistory() const;
 
 private:
     friend class CEndpointList;
@@ -114,7 +114,9 @@ private:
     int64_t m_lastEnd = 0;
     int64_t m_placedTime = 0;
     int64_t m_receivedTime = 0;
-    std::deque<CCallHistory> m_history;
+    // Made with the first finished call: an endpoint in its first call has no history yet, and
+    // an empty deque would already hold a block for its entries.
+    std::unique_ptr<std::deque<CCallHistory>> m_history;
 };
 
 // Where endpoints leave their Endpoint Summary rows; the reports install one at start-up.

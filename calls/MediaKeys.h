@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/InstanceCounters.h"
+#include "platform/SpinLock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -150,7 +151,10 @@ inline bool IsVideoMediaType(int type) {
 
 // What signalling announced at one media address: the media type and the payload types. The
 // media analyzers refine a payload type's codec (SetCodec) on the IP thread while views and
-// reports may read it, so the map has a lock of its own.
+// reports may read it, so the map has a lock of its own: a one-byte one, as every step under it
+// is a few map operations, and a call has a descriptor for each of its media keys (with the
+// 40 bytes of a mutex, the shared descriptor took the allocator's 128-byte class; without, the
+// 80-byte one).
 class CMediaDescriptor : private InstanceCounted<InstanceCounter::MediaDescriptorsCreated,
                                                  InstanceCounter::MediaDescriptorsDeleted> {
 public:
@@ -199,7 +203,7 @@ private:
     int m_mediaType = MEDIA_NONE;
     // Beside the media type: the RTP analyzer reads both for every datagram.
     std::atomic<uint32_t> m_changes{0};
-    mutable std::mutex m_lock;
+    mutable SpinLock m_lock;
     CPayloadMap m_payloads; // guarded by m_lock
 };
 

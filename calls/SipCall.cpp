@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <cctype>
 
+// With the count that std::make_shared puts before it (16 bytes), a call fits the allocator's
+// 2,560-byte class; the next is 3,072, and a thousand calls at once hold a thousand.
+static_assert(sizeof(CSipCall) <= 2560 - 16);
+
 std::atomic<uint64_t> g_SipCallsStarted{0};
 std::atomic<uint64_t> g_SipCallsSucceeded{0};
 std::atomic<uint64_t> g_SipCallsFailed{0};

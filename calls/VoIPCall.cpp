@@ -58,7 +58,6 @@ void CVoIPCall::Initialize() {
     if (!IsReplay())
         SetStartTimeSeconds(NowSeconds());
     SetEndTimeSeconds(0);
-    m_duration = 0;
     m_answerTime = 0;
     m_disconnectTime = 0;
     for (auto& stamp : m_stamps)
@@ -71,13 +70,13 @@ void CVoIPCall::Initialize() {
         counter = 0;
     countedAsAudio = 0;
     countedAsVideo = 0;
-    for (auto& text : m_texts)
-        text.clear();
+    // Emptied in place: a reader may still hold a text of the call it was.
+    if (m_texts)
+        *m_texts = Texts();
     m_sourceEndpoint.reset();
     m_destEndpoint.reset();
     m_terminator = TERMINATOR_UNKNOWN;
     m_isRegistration = 0;
-    m_traceFileName.clear();
     m_overallScore = 0;
     m_signallingScore = 0;
     m_mediaScore = 0;
@@ -173,6 +172,23 @@ std::string CVoIPCall::GetCallTerminatorText() const {
     default:
         return IsComplete() ? "Unknown" : "";
     }
+}
+
+std::string& CVoIPCall::TextCache(Text text) {
+    if (!m_texts)
+        m_texts = std::make_unique<Texts>();
+    return m_texts->intervals[text];
+}
+
+const std::string& CVoIPCall::GetTraceFileName() const {
+    static const std::string kNone;
+    return m_texts ? m_texts->traceFileName : kNone;
+}
+
+void CVoIPCall::SetTraceFileName(const std::string& name) {
+    if (!m_texts)
+        m_texts = std::make_unique<Texts>();
+    m_texts->traceFileName = name;
 }
 
 void CVoIPCall::SetRegistrar(const std::string& registrar) {

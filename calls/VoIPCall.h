@@ -185,12 +185,12 @@ public:
     int GetProtocol() const { return m_protocol; }
     bool IsRegistration() const { return m_isRegistration != 0; }
     bool IsRegistered() const { return m_registered != 0; }
-    void SetRegistered(int registered) { m_registered = registered; }
+    void SetRegistered(int registered) { m_registered = registered != 0; }
     bool IsTraceRequested() const { return m_traceRequested != 0; }
-    void SetTraceRequested(int requested) { m_traceRequested = requested; }
+    void SetTraceRequested(int requested) { m_traceRequested = requested != 0; }
     // The full path of the last trace file opened for the call, empty before the first.
-    const std::string& GetTraceFileName() const { return m_traceFileName; }
-    void SetTraceFileName(const std::string& name) { m_traceFileName = name; }
+    const std::string& GetTraceFileName() const;
+    void SetTraceFileName(const std::string& name);
     const std::string& GetRegistrar() const { return m_registrar; }
     void SetRegistrar(const std::string& registrar);
     const std::string& GetCallIdText() const { return m_registrar; }
@@ -234,6 +234,7 @@ public:
 private:
     // Beside the counted flags, in what would be padding.
     int m_registrationTTL = 0;
+    int m_terminator = TERMINATOR_UNKNOWN;
 
 public:
     std::string sourceMAC;
@@ -286,29 +287,6 @@ protected:
     void FinishEndpoints(bool succeeded, bool fillAddress);
 
 private:
-    const std::string& IntervalText(std::string& cache, Stamp from, Stamp to);
-    int64_t Interval(Stamp from, Stamp to) const;
-    void ArmRegistrationTimer();
-    // The time-to-live timer of a registration that ended; the view's display timer takes the
-    // handle over only after the end is posted.
-    void DeleteRegistrationTimer();
-
-    uint64_t m_counters[kCounterCount] = {};
-    int m_isRegistration = 0;
-    int m_registered = 0;
-    int m_traceRequested = 0;
-    int m_terminator = TERMINATOR_UNKNOWN;
-    int64_t m_answerTime = 0;
-    int64_t m_disconnectTime = 0;
-    int64_t m_duration = 0;
-
-    std::timed_mutex m_rtpLock;
-    CMediaMap m_rtpMap; // guarded by m_rtpLock
-    std::timed_mutex m_rtcpLock;
-    CMediaMap m_rtcpMap; // guarded by m_rtcpLock
-
-    std::array<CClock_Time, kStampCount> m_stamps;
-    CClock_Time m_dialTime;
     enum Text : int {
         TEXT_INITIAL_RESPONSE,
         TEXT_RINGING_DELAY,
@@ -325,13 +303,42 @@ private:
         TEXT_MEDIA_DELAY_4,
         kTextCount
     };
-    std::array<std::string, kTextCount> m_texts;
+    const std::string& IntervalText(Text text, Stamp from, Stamp to);
+    int64_t Interval(Stamp from, Stamp to) const;
+    void ArmRegistrationTimer();
+    // The time-to-live timer of a registration that ended; the view's display timer takes the
+    // handle over only after the end is posted.
+    void DeleteRegistrationTimer();
+
+    uint64_t m_counters[kCounterCount] = {};
+    int64_t m_answerTime = 0;
+    int64_t m_disconnectTime = 0;
+
+    // One lock for both maps: no step takes the two together, each is a look-up or two, and a
+    // second lock (40 bytes) would keep a SIP call out of the allocator's 2,560-byte class.
+    std::timed_mutex m_mediaLock;
+    CMediaMap m_rtpMap;  // guarded by m_mediaLock
+    CMediaMap m_rtcpMap; // guarded by m_mediaLock
+
+    std::array<CClock_Time, kStampCount> m_stamps;
+    CClock_Time m_dialTime;
+    // The interval texts, kept once made, and the trace file's name: what views, reports and
+    // traces ask of a call, mostly once it has ended. Made when first needed, so that a call in
+    // progress does not carry fourteen empty strings (and a SIP call fits the allocator's
+    // 2,560-byte class, a thousand at once).
+    struct Texts {
+        std::array<std::string, kTextCount> intervals;
+        std::string traceFileName;
+    };
+    // The kept text (empty while none is); the one to fill, making the block.
+    const std::string& KeptText(Text text) const;
+    std::string& TextCache(Text text);
+    std::unique_ptr<Texts> m_texts;
 
     std::string m_registrar;
     int64_t m_registrationTime = 0;
     std::shared_ptr<CEndpoint> m_sourceEndpoint;
     std::shared_ptr<CEndpoint> m_destEndpoint;
-    std::string m_traceFileName;
     double m_overallScore = 0;
     double m_signallingScore = 0;
     double m_mediaScore = 0;
@@ -340,4 +347,7 @@ private:
     int m_protocol = PROTOCOL_NONE;
     std::atomic<int> m_ending{0};
     std::atomic<int> m_rolledUp{0};
+    bool m_isRegistration = false;
+    bool m_registered = false;
+    bool m_traceRequested = false;
 };

@@ -39,7 +39,7 @@ void CVoIPCall::AddRTPMediaKey(const std::string& address, int port, int mediaTy
                    address.c_str(), port);
         return;
     }
-    auto lock = LockOrWait(m_rtpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_mediaLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTP Map lock.");
         return;
@@ -66,7 +66,7 @@ void CVoIPCall::AddRTCPMediaKey(const std::string& address, int port, int mediaT
                    address.c_str(), port);
         return;
     }
-    auto lock = LockOrWait(m_rtcpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_mediaLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTCP Map lock.");
         return;
@@ -84,7 +84,7 @@ void CVoIPCall::AddRTCPMediaKey(const std::string& address, int port, int mediaT
 
 std::shared_ptr<CMediaDescriptor> CVoIPCall::FindRTPDescriptor(const std::string& address,
                                                                int port) {
-    auto lock = LockOrWait(m_rtpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_mediaLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTP Map lock.");
         return nullptr;
@@ -95,7 +95,7 @@ std::shared_ptr<CMediaDescriptor> CVoIPCall::FindRTPDescriptor(const std::string
 
 std::shared_ptr<CMediaDescriptor> CVoIPCall::FindRTCPDescriptor(const std::string& address,
                                                                 int port) {
-    auto lock = LockOrWait(m_rtcpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_mediaLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTCP Map lock.");
         return nullptr;
@@ -105,7 +105,7 @@ std::shared_ptr<CMediaDescriptor> CVoIPCall::FindRTCPDescriptor(const std::strin
 }
 
 void CVoIPCall::RemoveRTPMediaKeys() {
-    auto lock = LockOrWait(m_rtpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_mediaLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("CVoipCall : Could Not Lock RTP Map");
         return;
@@ -125,7 +125,7 @@ void CVoIPCall::RemoveRTPMediaKeys() {
 }
 
 void CVoIPCall::RemoveRTCPMediaKeys() {
-    auto lock = LockOrWait(m_rtcpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_mediaLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("CVoipCall : Could Not Lock RTCP Map");
         return;
@@ -145,7 +145,7 @@ void CVoIPCall::RemoveRTCPMediaKeys() {
 }
 
 void CVoIPCall::RemoveRTPMediaKey(const std::string& address, int port) {
-    auto lock = LockOrWait(m_rtpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_mediaLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTP Map lock.");
         return;
@@ -158,7 +158,7 @@ void CVoIPCall::RemoveRTPMediaKey(const std::string& address, int port) {
 }
 
 void CVoIPCall::RemoveRTCPMediaKey(const std::string& address, int port) {
-    auto lock = LockOrWait(m_rtcpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_mediaLock, kMediaMapLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Error acquiring RTCP Map lock.");
         return;
@@ -172,12 +172,12 @@ void CVoIPCall::RemoveRTCPMediaKey(const std::string& address, int port) {
 }
 
 size_t CVoIPCall::GetRTPKeyCount() {
-    auto lock = LockOrWait(m_rtpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_mediaLock, kMediaMapLockTimeout);
     return lock.owns_lock() ? m_rtpMap.size() : 0;
 }
 
 size_t CVoIPCall::GetRTCPKeyCount() {
-    auto lock = LockOrWait(m_rtcpLock, kMediaMapLockTimeout);
+    auto lock = LockOrWait(m_mediaLock, kMediaMapLockTimeout);
     return lock.owns_lock() ? m_rtcpMap.size() : 0;
 }
 
@@ -199,9 +199,9 @@ std::vector<std::string> SortedKeys(std::timed_mutex& mutex, const CMediaMap& ma
 } // namespace
 
 std::vector<std::string> CVoIPCall::GetRTPMediaKeys() {
-    return SortedKeys(m_rtpLock, m_rtpMap);
+    return SortedKeys(m_mediaLock, m_rtpMap);
 }
 
 std::vector<std::string> CVoIPCall::GetRTCPMediaKeys() {
-    return SortedKeys(m_rtcpLock, m_rtcpMap);
+    return SortedKeys(m_mediaLock, m_rtcpMap);
 }

@@ -118,53 +118,61 @@ int64_t CVoIPCall::GetEndToEndTime() const {
     return Interval(STAMP_START, STAMP_END);
 }
 
-const std::string& CVoIPCall::IntervalText(std::string& cache, Stamp from, Stamp to) {
-    if (cache.empty() && m_stamps[from].GetTime() != 0 && m_stamps[to].GetTime() != 0)
-        cache = SpanText(m_stamps[to].GetTime(), m_stamps[from].GetTime());
+const std::string& CVoIPCall::KeptText(Text text) const {
+    static const std::string kNone;
+    return m_texts ? m_texts->intervals[text] : kNone;
+}
+
+const std::string& CVoIPCall::IntervalText(Text text, Stamp from, Stamp to) {
+    const std::string& kept = KeptText(text);
+    if (!kept.empty() || m_stamps[from].GetTime() == 0 || m_stamps[to].GetTime() == 0)
+        return kept;
+    std::string& cache = TextCache(text);
+    cache = SpanText(m_stamps[to].GetTime(), m_stamps[from].GetTime());
     return cache;
 }
 
 const std::string& CVoIPCall::GetInitialResponseTimeText() {
-    return IntervalText(m_texts[TEXT_INITIAL_RESPONSE], STAMP_START, STAMP_INITIAL_RESPONSE);
+    return IntervalText(TEXT_INITIAL_RESPONSE, STAMP_START, STAMP_INITIAL_RESPONSE);
 }
 const std::string& CVoIPCall::GetRingingDelayText() {
-    return IntervalText(m_texts[TEXT_RINGING_DELAY], STAMP_START, STAMP_RINGING);
+    return IntervalText(TEXT_RINGING_DELAY, STAMP_START, STAMP_RINGING);
 }
 const std::string& CVoIPCall::GetRingDurationText() {
-    return IntervalText(m_texts[TEXT_RING_DURATION], STAMP_RINGING, STAMP_ANSWER);
+    return IntervalText(TEXT_RING_DURATION, STAMP_RINGING, STAMP_ANSWER);
 }
 const std::string& CVoIPCall::GetAnswerDelayText() {
-    return IntervalText(m_texts[TEXT_ANSWER_DELAY], STAMP_START, STAMP_ANSWER);
+    return IntervalText(TEXT_ANSWER_DELAY, STAMP_START, STAMP_ANSWER);
 }
 const std::string& CVoIPCall::GetTimeToConnectText() {
-    return IntervalText(m_texts[TEXT_TIME_TO_CONNECT], STAMP_START, STAMP_CONNECTED);
+    return IntervalText(TEXT_TIME_TO_CONNECT, STAMP_START, STAMP_CONNECTED);
 }
 const std::string& CVoIPCall::GetTeardownTimeText() {
-    return IntervalText(m_texts[TEXT_TEARDOWN], STAMP_DISCONNECT, STAMP_END);
+    return IntervalText(TEXT_TEARDOWN, STAMP_DISCONNECT, STAMP_END);
 }
 const std::string& CVoIPCall::GetConnectedDurationText() {
-    return IntervalText(m_texts[TEXT_CONNECTED_DURATION], STAMP_CONNECTED, STAMP_END);
+    return IntervalText(TEXT_CONNECTED_DURATION, STAMP_CONNECTED, STAMP_END);
 }
 const std::string& CVoIPCall::GetEndToEndTimeText() {
-    return IntervalText(m_texts[TEXT_END_TO_END], STAMP_START, STAMP_END);
+    return IntervalText(TEXT_END_TO_END, STAMP_START, STAMP_END);
 }
 const std::string& CVoIPCall::GetMediaDelayText1() {
-    return IntervalText(m_texts[TEXT_MEDIA_DELAY_1], STAMP_CONNECTED, STAMP_FIRST_SOURCE_AUDIO);
+    return IntervalText(TEXT_MEDIA_DELAY_1, STAMP_CONNECTED, STAMP_FIRST_SOURCE_AUDIO);
 }
 const std::string& CVoIPCall::GetMediaDelayText2() {
-    return IntervalText(m_texts[TEXT_MEDIA_DELAY_2], STAMP_CONNECTED, STAMP_FIRST_SOURCE_VIDEO);
+    return IntervalText(TEXT_MEDIA_DELAY_2, STAMP_CONNECTED, STAMP_FIRST_SOURCE_VIDEO);
 }
 const std::string& CVoIPCall::GetMediaDelayText3() {
-    return IntervalText(m_texts[TEXT_MEDIA_DELAY_3], STAMP_CONNECTED, STAMP_FIRST_DEST_AUDIO);
+    return IntervalText(TEXT_MEDIA_DELAY_3, STAMP_CONNECTED, STAMP_FIRST_DEST_AUDIO);
 }
 const std::string& CVoIPCall::GetMediaDelayText4() {
-    return IntervalText(m_texts[TEXT_MEDIA_DELAY_4], STAMP_CONNECTED, STAMP_FIRST_DEST_VIDEO);
+    return IntervalText(TEXT_MEDIA_DELAY_4, STAMP_CONNECTED, STAMP_FIRST_DEST_VIDEO);
 }
 
 const std::string& CVoIPCall::GetSignallingTimeText() {
-    std::string& cache = m_texts[TEXT_SIGNALLING];
-    if (!cache.empty())
-        return cache;
+    const std::string& kept = KeptText(TEXT_SIGNALLING);
+    if (!kept.empty())
+        return kept;
     const int64_t start = m_stamps[STAMP_START].GetTime();
     const int64_t ringing = m_stamps[STAMP_RINGING].GetTime();
     const int64_t answer = m_stamps[STAMP_ANSWER].GetTime();
@@ -174,29 +182,30 @@ const std::string& CVoIPCall::GetSignallingTimeText() {
     int64_t value = 0;
     if (m_protocol == PROTOCOL_SIP || m_protocol == PROTOCOL_SKINNY) {
         if (start == 0 || ringing == 0 || answer == 0 || connected == 0 || end == 0)
-            return cache;
+            return kept;
         // The time to connect less the ring duration.
         value = (end - start) - (end - connected) - (answer - ringing);
     } else if (m_protocol == PROTOCOL_H323) {
         if (start == 0 || connected == 0 || disconnect == 0 || end == 0)
-            return cache;
+            return kept;
         value = (connected - start) + (end - disconnect);
     } else {
-        return cache;
+        return kept;
     }
+    std::string& cache = TextCache(TEXT_SIGNALLING);
     cache = SpanText(value, 0);
     return cache;
 }
 
 int64_t CVoIPCall::GetDuration() {
-    m_duration = 0;
+    int64_t duration = 0;
     if (m_disconnectTime > 0 && m_answerTime > 0) {
-        m_duration = m_disconnectTime - m_answerTime;
+        duration = m_disconnectTime - m_answerTime;
     } else if (!IsReplay()) {
         if (GetStartTime() > 0 && GetEndTime() > 0)
-            m_duration = GetEndTime() - GetStartTime();
+            duration = GetEndTime() - GetStartTime();
         else if (GetStartTime() > 0)
-            m_duration = NowSeconds() - GetStartTime();
+            duration = NowSeconds() - GetStartTime();
     }
-    return m_duration;
+    return duration;
 }

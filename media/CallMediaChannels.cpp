@@ -5,6 +5,7 @@
 #include "media/RTCP_Media_Channel.h"
 #include "media/RTP_Media_Channel.h"
 
+#include <iterator>
 #include <typeinfo>
 
 namespace {
@@ -43,6 +44,18 @@ void CCallMediaChannels::MakeRtp(CRTP_Media_Channel& rtp, CRTCP_Media_Channel* r
         }
         rtp.voiceQuality.CloseQOS();
     }
+}
+
+int CCallMediaChannels::SlotOf(const void* holder) const {
+    // In the order of the slots.
+    const void* const holders[] = {
+        &sourceAudio, &destAudio,       &sourceVideo,   &destVideo,       &sourceData,
+        &destData,    &sourceAudioRtcp, &destAudioRtcp, &sourceVideoRtcp, &destVideoRtcp};
+    for (int slot = 0; slot < static_cast<int>(std::size(holders)); ++slot) {
+        if (holders[slot] == holder)
+            return slot;
+    }
+    return -1;
 }
 
 void CCallMediaChannels::Make(int slot) {

@@ -30,7 +30,7 @@ class CCallMediaChannels;
 template <class Channel>
 class CCallMediaChannel {
 public:
-    CCallMediaChannel(CCallMediaChannels& owner, int slot) : m_owner(owner), m_slot(slot) {}
+    explicit CCallMediaChannel(CCallMediaChannels& owner) : m_owner(owner) {}
     CCallMediaChannel(const CCallMediaChannel&) = delete;
     CCallMediaChannel& operator=(const CCallMediaChannel&) = delete;
 
@@ -47,8 +47,9 @@ public:
 
 private:
     friend class CCallMediaChannels;
+    // The slot is not kept: the owner tells it from the holder's place, once, when it makes
+    // the channel. Ten holders a call, each eight bytes smaller.
     CCallMediaChannels& m_owner;
-    int m_slot;
     std::shared_ptr<Channel> m_channel; // set once, under the owner's lock, before m_made
     std::atomic<Channel*> m_made{nullptr};
 };
@@ -100,6 +101,8 @@ public:
 
     // Makes the channel in `slot` and its companion, unless they are made already.
     void Make(int slot);
+    // The slot of one of the holders below, by its place; -1 for anything else.
+    int SlotOf(const void* holder) const;
 
     // The most finished pieces one call keeps: a stream that changes its SSRC on every few
     // packets must not grow the call without bound.
@@ -111,16 +114,16 @@ public:
     std::vector<CFinishedStream> FinishedStreams() const;
     uint64_t GetFinishedStreamsDropped() const;
 
-    CCallMediaChannel<CRTP_Audio_Media_Channel> sourceAudio{*this, SLOT_SOURCE_AUDIO};
-    CCallMediaChannel<CRTP_Audio_Media_Channel> destAudio{*this, SLOT_DEST_AUDIO};
-    CCallMediaChannel<CRTP_Video_Media_Channel> sourceVideo{*this, SLOT_SOURCE_VIDEO};
-    CCallMediaChannel<CRTP_Video_Media_Channel> destVideo{*this, SLOT_DEST_VIDEO};
-    CCallMediaChannel<CRTP_Data_Media_Channel> sourceData{*this, SLOT_SOURCE_DATA};
-    CCallMediaChannel<CRTP_Data_Media_Channel> destData{*this, SLOT_DEST_DATA};
-    CCallMediaChannel<CRTCP_Media_Channel> sourceAudioRtcp{*this, SLOT_SOURCE_AUDIO_RTCP};
-    CCallMediaChannel<CRTCP_Media_Channel> destAudioRtcp{*this, SLOT_DEST_AUDIO_RTCP};
-    CCallMediaChannel<CRTCP_Media_Channel> sourceVideoRtcp{*this, SLOT_SOURCE_VIDEO_RTCP};
-    CCallMediaChannel<CRTCP_Media_Channel> destVideoRtcp{*this, SLOT_DEST_VIDEO_RTCP};
+    CCallMediaChannel<CRTP_Audio_Media_Channel> sourceAudio{*this};
+    CCallMediaChannel<CRTP_Audio_Media_Channel> destAudio{*this};
+    CCallMediaChannel<CRTP_Video_Media_Channel> sourceVideo{*this};
+    CCallMediaChannel<CRTP_Video_Media_Channel> destVideo{*this};
+    CCallMediaChannel<CRTP_Data_Media_Channel> sourceData{*this};
+    CCallMediaChannel<CRTP_Data_Media_Channel> destData{*this};
+    CCallMediaChannel<CRTCP_Media_Channel> sourceAudioRtcp{*this};
+    CCallMediaChannel<CRTCP_Media_Channel> destAudioRtcp{*this};
+    CCallMediaChannel<CRTCP_Media_Channel> sourceVideoRtcp{*this};
+    CCallMediaChannel<CRTCP_Media_Channel> destVideoRtcp{*this};
     CMetric oneWayAudio;
     CMetric oneWayVideo;
 
@@ -147,7 +150,7 @@ template <class Channel>
 Channel* CCallMediaChannel<Channel>::get() const {
     if (Channel* made = Find())
         return made;
-    m_owner.Make(m_slot);
+    m_owner.Make(m_owner.SlotOf(this));
     return Find();
 }
 

@@ -11,24 +11,34 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string_view>
 
 namespace {
 
 const char* const kRaiseSuffix[] = {" High Alarm", " High Alert", " Low Alarm", " Low Alert"};
 
-// The call id a SIP or H.323 owner gives a series; empty for any other owner.
-std::string OwnerCallId(const CVoIPCall* owner) {
+// The call id of a SIP or H.323 owner; null for any other owner, or none. Read in place: a
+// series set up like the one before it keeps that one's block, and copies nothing.
+const std::string* SignalledCallId(const CVoIPCall* owner) {
+    if (owner == nullptr)
+        return nullptr;
     if (const auto* sip = dynamic_cast<const CSipCall*>(owner))
-        return sip->GetCallID();
+        return &sip->GetCallID();
     if (const auto* h323 = dynamic_cast<const CH323Call*>(owner))
-        return h323->GetCallID();
-    return std::string();
+        return &h323->GetCallID();
+    return nullptr;
 }
 
-bool IsSignalledCall(const CVoIPCall* owner) {
-    return dynamic_cast<const CSipCall*>(owner) != nullptr ||
-           dynamic_cast<const CH323Call*>(owner) != nullptr;
+const std::string& UnknownCall() {
+    static const std::string text = "Unknown";
+    return text;
+}
+
+const std::string& RogueParty() {
+    static const std::string text = "Rogue";
+    return text;
 }
 
 // An H.323 party: its E.164 number, or its H.323 ID when it has none.
@@ -83,8 +93,8 @@ CMetric::CMetric() {
 
 CMetric::~CMetric() {
     // The view owns the events; it drops each once told that its series is gone.
-    if (m_events)
-        PostEvents(*m_events, true);
+    if (m_watch)
+        PostEvents(m_watch->events, true);
 }
 
 void CMetric::Reset() {
@@ -104,7 +114,9 @@ void CMetric::ResetLocked() {
     SetRelaxed(m_warmUpMaximum, 0.0);
     SetRelaxed(m_last, 0.0);
     m_count.store(0, std::memory_order_release);
-    m_checks.reset();
+    m_thresholds.Clear();
+    if (m_watch)
+        m_watch->running = false;
     SetRelaxed(m_highCheck, false);
     SetRelaxed(m_lowCheck, false);
     SetKindLocked(-1, -1, -1);
@@ -112,26 +124,73 @@ void CMetric::ResetLocked() {
     m_parties.reset();
 }
 
-std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(Parties parties) {
+std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(const PartiesView& parties) {
     // Weak, so that the last block goes with the last series that uses it.
     thread_local std::weak_ptr<const Parties> last;
-    if (auto shared = last.lock(); shared && *shared == parties)
+    if (auto shared = last.lock(); shared && parties.Names(*shared))
         return shared;
-    auto made = std::make_shared<const Parties>(std::move(parties));
-    last = made;
-    return made;
+    Parties made;
+    made.owner = parties.owner;
+    const std::string_view texts[] = {parties.callId, parties.partyText, parties.sourceAddress,
+                                      parties.destAddress};
+    made.texts.reserve(texts[0].size() + texts[1].size() + texts[2].size() + texts[3].size());
+    for (int i = 0; i < 4; ++i) {
+        made.texts += texts[i];
+        if (i < 3)
+            made.ends[i] = static_cast<uint32_t>(made.texts.size());
+    }
+    made.sourcePort = parties.sourcePort;
+    made.destPort = parties.destPort;
+    auto shared = std::make_shared<const Parties>(std::move(made));
+    last = shared;
+    return shared;
 }
 
-struct CMetric::SharedText::Block {
-    explicit Block(const std::string& value) : text(value) {}
-    std::atomic<int64_t> holders{1};
-    const std::string text;
+namespace {
+
+// What the shared values need of their type: a hash, equality, and which value is empty.
+struct SharedTextTraits {
+    static size_t Hash(const std::string& text) { return std::hash<std::string>{}(text); }
+    static bool Equal(const std::string& a, const std::string& b) { return a == b; }
+    static bool Empty(const std::string& text) { return text.empty(); }
 };
 
-// The blocks a thread made or took lately, in a few places chosen by the text's hash: a
-// stream's series take their texts in turn, so a single place would hold only the last one.
-// Each place holds its block, so that the next stream's series find it.
-class CMetric::SharedText::Recent {
+// Thresholds are told apart by their bits, so that a series reads back exactly what it was given.
+template <class Array>
+struct SharedArrayTraits {
+    static size_t Hash(const Array& values) {
+        return std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(values.data()), sizeof(Array)));
+    }
+    static bool Equal(const Array& a, const Array& b) {
+        return std::memcmp(a.data(), b.data(), sizeof(Array)) == 0;
+    }
+    static bool Empty(const Array& values) { return Equal(values, Array{}); }
+};
+
+template <class Value>
+struct SharedTraits;
+template <>
+struct SharedTraits<std::string> : SharedTextTraits {};
+template <>
+struct SharedTraits<std::array<double, 4>> : SharedArrayTraits<std::array<double, 4>> {};
+
+} // namespace
+
+template <class Value>
+struct CMetric::Shared<Value>::Block {
+    explicit Block(const Value& v) : value(v) {}
+    std::atomic<int64_t> holders{1};
+    const Value value;
+};
+
+// The blocks a thread made or took lately, in places chosen by the value's hash: a stream's
+// series take their values in turn, so a single place would hold only the last one. Each place
+// holds its block, so that the next stream's series find it. A value may sit in either of two
+// places: a call's dozen texts, one place each, would often fall on the same place and push
+// each other out, so that every stream made blocks of its own.
+template <class Value>
+class CMetric::Shared<Value>::Recent {
 public:
     Recent() = default;
     Recent(const Recent&) = delete;
@@ -141,42 +200,65 @@ public:
             Release(block);
     }
 
-    Block* Take(const std::string& text) {
-        Block*& place = m_places[std::hash<std::string>{}(text) % m_places.size()];
-        if (place == nullptr || place->text != text) {
-            Release(place);
-            place = new Block(text);
+    Block* Take(const Value& value) {
+        const size_t hash = Traits::Hash(value);
+        Block*& first = m_places[hash % kPlaces];
+        Block*& second = m_places[(hash / kPlaces) % kPlaces];
+        Block** place = nullptr;
+        if (Holds(first, value)) {
+            place = &first;
+        } else if (Holds(second, value)) {
+            place = &second;
+        } else {
+            // An empty place first; else the second, so that a value that keeps its first
+            // place is not pushed out by one that only shares the second.
+            place = first == nullptr ? &first : &second;
+            Release(*place);
+            *place = new Block(value);
         }
-        place->holders.fetch_add(1, std::memory_order_relaxed);
-        return place;
+        (*place)->holders.fetch_add(1, std::memory_order_relaxed);
+        return *place;
     }
 
 private:
-    std::array<Block*, 16> m_places{};
+    using Traits = SharedTraits<Value>;
+    static constexpr size_t kPlaces = 64;
+    static bool Holds(const Block* block, const Value& value) {
+        return block != nullptr && Traits::Equal(block->value, value);
+    }
+
+    std::array<Block*, kPlaces> m_places{};
 };
 
-const std::string& CMetric::SharedText::Get() const {
-    static const std::string kEmpty;
-    return m_block != nullptr ? m_block->text : kEmpty;
+template <class Value>
+const Value& CMetric::Shared<Value>::Get() const {
+    static const Value kEmpty{};
+    return m_block != nullptr ? m_block->value : kEmpty;
 }
 
-void CMetric::SharedText::Set(const std::string& text) {
+template <class Value>
+void CMetric::Shared<Value>::Set(const Value& value) {
     thread_local Recent recent;
-    Block* taken = text.empty() ? nullptr : recent.Take(text);
-    Release();
+    Block* taken = SharedTraits<Value>::Empty(value) ? nullptr : recent.Take(value);
+    Release(m_block);
     m_block = taken;
 }
 
-void CMetric::SharedText::Clear() {
-    Release();
+template <class Value>
+void CMetric::Shared<Value>::Clear() {
+    Release(m_block);
     m_block = nullptr;
 }
 
-void CMetric::SharedText::Release(Block* block) {
-    // The last holder frees it; the acquire orders its reads of the text before the free.
+template <class Value>
+void CMetric::Shared<Value>::Release(Block* block) {
+    // The last holder frees it; the acquire orders its reads of the value before the free.
     if (block != nullptr && block->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete block;
 }
+
+template class CMetric::Shared<std::string>;
+template class CMetric::Shared<CMetric::Thresholds>;
 
 const CMetric::Parties& CMetric::PartiesLocked() const {
     static const Parties kNone;
@@ -185,42 +267,40 @@ const CMetric::Parties& CMetric::PartiesLocked() const {
 
 template <class Change>
 void CMetric::ChangeParties(Change change) {
-    Parties parties = PartiesLocked();
+    // The view reads the block in hand, which stays until the new one takes its place.
+    PartiesView parties(PartiesLocked());
     change(parties);
-    m_parties = ShareParties(std::move(parties));
-}
-
-CMetric::Checks& CMetric::ChecksLocked() {
-    if (!m_checks)
-        m_checks = std::make_unique<Checks>();
-    return *m_checks;
+    m_parties = ShareParties(parties);
 }
 
 double CMetric::ThresholdLocked(MachineIndex index) const {
-    return m_checks ? m_checks->thresholds[index] : 0.0;
+    return m_thresholds.Get()[index];
+}
+
+void CMetric::SetThresholdsLocked(MachineIndex alert, double alertValue, MachineIndex alarm,
+                                  double alarmValue) {
+    Thresholds values = m_thresholds.Get();
+    values[alert] = alertValue;
+    values[alarm] = alarmValue;
+    m_thresholds.Set(values);
 }
 
 void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
                     const std::string& sourceAddress, int sourcePort,
                     const std::string& destAddress, int destPort, const std::string& partyText,
                     const CClock_Time& /*startTime*/, int component, int metricKind, int source) {
-    Parties parties;
-    parties.owner = owner;
-    parties.sourceAddress = sourceAddress;
-    parties.sourcePort = sourcePort;
-    parties.destAddress = destAddress;
-    parties.destPort = destPort;
-    if (IsSignalledCall(owner)) {
-        parties.callId = OwnerCallId(owner);
-        parties.partyText = partyText;
-    } else {
-        parties.callId = "Unknown";
-        parties.partyText = "Rogue";
-    }
+    const std::string* callId = SignalledCallId(owner);
+    const PartiesView parties{owner,
+                              callId != nullptr ? *callId : UnknownCall(),
+                              callId != nullptr ? partyText : RogueParty(),
+                              sourceAddress,
+                              destAddress,
+                              sourcePort,
+                              destPort};
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
     SetRelaxed(m_warmUp, warmUp);
-    m_parties = ShareParties(std::move(parties));
+    m_parties = ShareParties(parties);
     SetKindLocked(component, metricKind, source);
 }
 
@@ -232,14 +312,16 @@ void CMetric::SetKindLocked(int component, int metricKind, int source) {
 
 void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
                      int component, int metricKind, int source) {
-    Parties parties;
-    parties.owner = owner;
-    parties.callId = IsSignalledCall(owner) ? OwnerCallId(owner) : std::string("Unknown");
-    parties.partyText = owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
+    const std::string* callId = SignalledCallId(owner);
+    const std::string partyText =
+        owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
+    static const std::string kNone;
+    const PartiesView parties{
+        owner, callId != nullptr ? *callId : UnknownCall(), partyText, kNone, kNone, 0, 0};
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
     SetRelaxed(m_warmUp, 0);
-    m_parties = ShareParties(std::move(parties));
+    m_parties = ShareParties(parties);
     SetKindLocked(component, metricKind, source);
 }
 
@@ -263,17 +345,13 @@ void CMetric::SetupLike(const CMetric& model, const std::string& text, int compo
 
 void CMetric::SetHighThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
-    Checks& checks = ChecksLocked();
-    checks.thresholds[HIGH_ALERT] = alert;
-    checks.thresholds[HIGH_ALARM] = alarm;
+    SetThresholdsLocked(HIGH_ALERT, alert, HIGH_ALARM, alarm);
     SetRelaxed(m_highCheck, true);
 }
 
 void CMetric::SetLowThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
-    Checks& checks = ChecksLocked();
-    checks.thresholds[LOW_ALERT] = alert;
-    checks.thresholds[LOW_ALARM] = alarm;
+    SetThresholdsLocked(LOW_ALERT, alert, LOW_ALARM, alarm);
     SetRelaxed(m_lowCheck, true);
 }
 
@@ -369,19 +447,21 @@ int64_t CMetric::MachineDuration(const Machine& machine) const {
 }
 
 CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
-    // A check is on only once its thresholds are set, so the series has its thresholds.
-    const double threshold = m_checks->thresholds[index];
+    const double threshold = ThresholdLocked(index);
     const bool high = index == HIGH_ALARM || index == HIGH_ALERT;
     const double last = Relaxed(m_last);
     const bool beyond = high ? last > threshold : last < threshold;
     const bool back = high ? last < threshold : last > threshold;
     // Without machines every machine is idle, and an idle machine moves only on a sample beyond.
-    if (!m_checks->machines) {
+    if (!m_watch || !m_watch->running) {
         if (!beyond)
             return Step::Continue;
-        m_checks->machines = std::make_unique<Machine[]>(kMachineCount);
+        if (!m_watch)
+            m_watch = std::make_unique<Watch>();
+        m_watch->machines = {};
+        m_watch->running = true;
     }
-    Machine& machine = m_checks->machines[index];
+    Machine& machine = m_watch->machines[index];
 
     if (beyond && !machine.pending) {
         machine.pending = true;
@@ -425,31 +505,29 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
         !(alarm ? g_AlarmThresholds.GetRogueAlarms() : g_AlarmThresholds.GetRogueAlerts()))
         return;
 
-    const Machine& machine = m_checks->machines[index];
+    const Machine& machine = m_watch->machines[index];
     auto event =
         std::make_shared<CAlertAlarm>(alarm ? CAlertAlarm::KIND_ALARM : CAlertAlarm::KIND_ALERT);
     event->SetText(m_text.Get() + kRaiseSuffix[index]);
     event->SetTime(machine.start);
     event->SetDuration(machine.duration);
-    event->SetSourceAddress(parties.sourceAddress);
+    event->SetSourceAddress(std::string(parties.SourceAddress()));
     event->SetSourcePort(parties.sourcePort);
-    event->SetDestAddress(parties.destAddress);
+    event->SetDestAddress(std::string(parties.DestAddress()));
     event->SetDestPort(parties.destPort);
-    event->SetThreshold(m_checks->thresholds[index]);
+    event->SetThreshold(ThresholdLocked(index));
     event->SetValue(Relaxed(high ? m_maximum : m_minimum));
     FillFromOwner(parties.owner, *event);
     if (index == HIGH_ALARM) {
-        event->SetCallID(parties.callId);
-        event->SetSourceName(parties.partyText);
+        event->SetCallID(std::string(parties.CallId()));
+        event->SetSourceName(std::string(parties.PartyText()));
     }
     event->SetComponent(m_component);
     event->SetMetric(m_metricKind);
     event->SetSource(m_source);
     if (const char* keyName = KeyName(m_component, m_metricKind))
         event->SetKeyName(keyName);
-    if (!m_events)
-        m_events = std::make_unique<EventList>();
-    m_events->push_back(event);
+    m_watch->events.push_back(event);
     raised.push_back(std::move(event));
 }
 
@@ -551,7 +629,7 @@ bool CMetric::IsLowCheckEnabled() const {
 
 void CMetric::SetText(const std::string& partyText) {
     std::lock_guard lock(m_mutex);
-    ChangeParties([&](Parties& parties) { parties.partyText = partyText; });
+    ChangeParties([&](PartiesView& parties) { parties.partyText = partyText; });
 }
 
 void CMetric::SetDescription(const std::string& text) {
@@ -561,17 +639,17 @@ void CMetric::SetDescription(const std::string& text) {
 
 void CMetric::SetCallID(const std::string& callId) {
     std::lock_guard lock(m_mutex);
-    ChangeParties([&](Parties& parties) { parties.callId = callId; });
+    ChangeParties([&](PartiesView& parties) { parties.callId = callId; });
 }
 
 void CMetric::SetSourceAddress(const std::string& address) {
     std::lock_guard lock(m_mutex);
-    ChangeParties([&](Parties& parties) { parties.sourceAddress = address; });
+    ChangeParties([&](PartiesView& parties) { parties.sourceAddress = address; });
 }
 
 void CMetric::SetDestAddress(const std::string& address) {
     std::lock_guard lock(m_mutex);
-    ChangeParties([&](Parties& parties) { parties.destAddress = address; });
+    ChangeParties([&](PartiesView& parties) { parties.destAddress = address; });
 }
 
 std::string CMetric::GetText() const {
@@ -581,22 +659,22 @@ std::string CMetric::GetText() const {
 
 std::string CMetric::GetCallID() const {
     std::lock_guard lock(m_mutex);
-    return PartiesLocked().callId;
+    return std::string(PartiesLocked().CallId());
 }
 
 std::string CMetric::GetPartyText() const {
     std::lock_guard lock(m_mutex);
-    return PartiesLocked().partyText;
+    return std::string(PartiesLocked().PartyText());
 }
 
 std::string CMetric::GetSourceAddress() const {
     std::lock_guard lock(m_mutex);
-    return PartiesLocked().sourceAddress;
+    return std::string(PartiesLocked().SourceAddress());
 }
 
 std::string CMetric::GetDestAddress() const {
     std::lock_guard lock(m_mutex);
-    return PartiesLocked().destAddress;
+    return std::string(PartiesLocked().DestAddress());
 }
 
 int CMetric::GetComponent() const {
@@ -616,5 +694,5 @@ int CMetric::GetSource() const {
 
 size_t CMetric::GetEventCount() const {
     std::lock_guard lock(m_mutex);
-    return m_events ? m_events->size() : 0;
+    return m_watch ? m_watch->events.size() : 0;
 }

@@ -4,10 +4,12 @@
 #include "core/InstanceCounters.h"
 #include "platform/SpinLock.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CAlertAlarm;
@@ -140,26 +142,62 @@ private:
         CClock_Time judged;
         int64_t duration = 0; // ms
     };
-    // The thresholds and machines of a series that checks its samples. A call holds some fifty
-    // series and most never get a threshold (the RTCP ones none at all): they go without. Most
-    // that do never see a sample beyond one, and an idle machine is no different from none, so
-    // the machines come with the first sample beyond a threshold.
-    struct Checks {
-        double thresholds[kMachineCount] = {};
-        std::unique_ptr<Machine[]> machines; // null until a sample goes beyond a threshold
+    // A series' four thresholds, by machine.
+    using Thresholds = std::array<double, kMachineCount>;
+    // The machines and events of a series whose samples went beyond a threshold. A call holds
+    // some fifty series and most never see a sample beyond one, and an idle machine is no
+    // different from none, so the machines come with the first such sample; Reset puts them
+    // back to none, while the events stay until the series goes.
+    struct Watch {
+        std::array<Machine, kMachineCount> machines;
+        bool running = false; // the machines are in use: false until a sample goes beyond
+        std::vector<std::shared_ptr<CAlertAlarm>> events;
     };
     // Whom a series speaks for. Every series of a stream names the same call, party and
     // addresses, so series set up one after another share one block; a series that changes one
-    // of them gets a block of its own.
+    // of them gets a block of its own. The four texts sit one after another in one string: the
+    // call id and the party are mostly too long for a string's own room, so that four strings
+    // would make a larger block and two more allocations besides.
     struct Parties {
         CVoIPCall* owner = nullptr;
-        std::string callId;
-        std::string partyText;
-        std::string sourceAddress;
-        std::string destAddress;
+        std::string texts;     // call id, party text, source address, destination address
+        uint32_t ends[3] = {}; // where the first three end in `texts`
         int sourcePort = 0;
         int destPort = 0;
-        bool operator==(const Parties&) const = default;
+
+        std::string_view Text(int index) const {
+            const size_t begin = index == 0 ? 0 : ends[index - 1];
+            const size_t end = index < 3 ? ends[index] : texts.size();
+            return std::string_view(texts).substr(begin, end - begin);
+        }
+        std::string_view CallId() const { return Text(0); }
+        std::string_view PartyText() const { return Text(1); }
+        std::string_view SourceAddress() const { return Text(2); }
+        std::string_view DestAddress() const { return Text(3); }
+    };
+    // What a series is about to name, read where it lies.
+    struct PartiesView {
+        CVoIPCall* owner = nullptr;
+        std::string_view callId;
+        std::string_view partyText;
+        std::string_view sourceAddress;
+        std::string_view destAddress;
+        int sourcePort = 0;
+        int destPort = 0;
+
+        explicit PartiesView(const Parties& p)
+            : owner(p.owner), callId(p.CallId()), partyText(p.PartyText()),
+              sourceAddress(p.SourceAddress()), destAddress(p.DestAddress()),
+              sourcePort(p.sourcePort), destPort(p.destPort) {}
+        PartiesView(CVoIPCall* o, std::string_view id, std::string_view party,
+                    std::string_view source, std::string_view dest, int sPort, int dPort)
+            : owner(o), callId(id), partyText(party), sourceAddress(source), destAddress(dest),
+              sourcePort(sPort), destPort(dPort) {}
+        bool Names(const Parties& p) const {
+            return owner == p.owner && sourcePort == p.sourcePort && destPort == p.destPort &&
+                   callId == p.CallId() && partyText == p.PartyText() &&
+                   sourceAddress == p.SourceAddress() && destAddress == p.DestAddress();
+        }
     };
     // What a machine tells the check that runs it.
     enum class Step { Continue, EndCheck };
@@ -174,35 +212,39 @@ private:
     void SetKindLocked(int component, int metricKind, int source);
     // The block for `parties`: the one the last series set up on this thread uses when it
     // names the same, else a new one.
-    static std::shared_ptr<const Parties> ShareParties(Parties parties);
-    // A series' text, shared by the series that hold the same one (every stream's series carry
-    // the same few): one pointer in the series where a string would take four. The text of a
-    // block never changes; the series that hold it count it.
-    class SharedText {
+    static std::shared_ptr<const Parties> ShareParties(const PartiesView& parties);
+    // A value that series share when they hold the same one: a series' text (every stream's
+    // series carry the same few) and its thresholds (every stream of a kind and codec gets the
+    // same from the settings). One pointer in the series where a string would take four, and
+    // one block for all the streams where each would have its own. The value of a block never
+    // changes; the series that hold it count it. An empty value (an empty text, thresholds all
+    // zero) takes no block.
+    template <class Value>
+    class Shared {
     public:
-        SharedText() = default;
-        SharedText(const SharedText&) = delete;
-        SharedText& operator=(const SharedText&) = delete;
-        ~SharedText() { Release(); }
+        Shared() = default;
+        Shared(const Shared&) = delete;
+        Shared& operator=(const Shared&) = delete;
+        ~Shared() { Release(m_block); }
 
-        const std::string& Get() const;
-        // Holds a block of `text`: one that a series on this thread took lately when it has the
-        // same text, else a new one; none for an empty text.
-        void Set(const std::string& text);
+        const Value& Get() const;
+        // Holds a block of `value`: one that a series on this thread took lately when it has
+        // the same value, else a new one.
+        void Set(const Value& value);
         void Clear();
 
     private:
         struct Block;
         class Recent;
         static void Release(Block* block);
-        void Release() { Release(m_block); }
 
         Block* m_block = nullptr;
     };
     const Parties& PartiesLocked() const;
     template <class Change>
     void ChangeParties(Change change);
-    Checks& ChecksLocked();
+    void SetThresholdsLocked(MachineIndex alert, double alertValue, MachineIndex alarm,
+                             double alarmValue);
     double ThresholdLocked(MachineIndex index) const;
     void CheckHigh(EventList& raised);
     void CheckLow(EventList& raised);
@@ -236,9 +278,9 @@ private:
     // Samples from the first non-zero one on: the divisor of the mean.
     std::atomic<int64_t> m_held{0};
     std::atomic<int64_t> m_lastSampleTime{0}; // a CClock_Time's value
-    std::unique_ptr<Checks> m_checks;         // null until a threshold is set
+    Shared<Thresholds> m_thresholds;          // none until a threshold is set
     std::shared_ptr<const Parties> m_parties; // null: no owner, every text empty, both ports 0
-    SharedText m_text;
-    // Events are rare: most series never raise one.
-    std::unique_ptr<EventList> m_events; // null until the first event
+    Shared<std::string> m_text;
+    // Null until a sample goes beyond a threshold: most series never see one.
+    std::unique_ptr<Watch> m_watch;
 };

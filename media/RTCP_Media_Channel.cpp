@@ -23,6 +23,10 @@ CRTCP_Media_Channel::CRTCP_Media_Channel() = default;
 
 CRTCP_Media_Channel::~CRTCP_Media_Channel() = default;
 
+// With the count and the deleter that std::make_shared puts before it (16 bytes), a channel
+// fits the allocator's 1,536-byte class; a call has two, and the next class is 1,792.
+static_assert(sizeof(CRTCP_Media_Channel) <= 1536 - 16);
+
 namespace {
 
 template <class Times>
@@ -35,26 +39,32 @@ auto LowerBound(Times& times, uint32_t key) {
 } // namespace
 
 void CRTCP_Media_Channel::AddSenderReportTime(uint32_t key, const CClock_Time& time) {
-    auto at = LowerBound(m_senderReportTimes, key);
-    if (at != m_senderReportTimes.end() && at->first == key)
+    if (!m_senderReportTimes)
+        m_senderReportTimes = std::make_unique<SenderReportTimes>();
+    SenderReportTimes& times = *m_senderReportTimes;
+    auto at = LowerBound(times, key);
+    if (at != times.end() && at->first == key)
         return;
-    if (m_senderReportTimes.size() >= kMaxSenderReportTimes) {
-        m_senderReportTimes.erase(m_senderReportTimes.begin());
-        at = LowerBound(m_senderReportTimes, key);
+    if (times.size() >= kMaxSenderReportTimes) {
+        times.erase(times.begin());
+        at = LowerBound(times, key);
     }
-    m_senderReportTimes.emplace(at, key, time);
+    times.emplace(at, key, time);
 }
 
 bool CRTCP_Media_Channel::FindSenderReportTime(uint32_t key, CClock_Time& time) const {
-    const auto at = LowerBound(m_senderReportTimes, key);
-    if (at == m_senderReportTimes.end() || at->first != key)
+    if (!m_senderReportTimes)
+        return false;
+    const SenderReportTimes& times = *m_senderReportTimes;
+    const auto at = LowerBound(times, key);
+    if (at == times.end() || at->first != key)
         return false;
     time = at->second;
     return true;
 }
 
 size_t CRTCP_Media_Channel::GetSenderReportTimeCount() const {
-    return m_senderReportTimes.size();
+    return m_senderReportTimes ? m_senderReportTimes->size() : 0;
 }
 
 CRtcpXrSeries& CRTCP_Media_Channel::MakeXrSeries() {

@@ -129,7 +129,10 @@ public:
 private:
     std::atomic<int> m_stopped{0};
     // Sorted by key; a few entries as a rule (a sender reports every few seconds and a report
-    // names one of the last ones), so a vector beats a tree node per entry.
-    std::vector<std::pair<uint32_t, CClock_Time>> m_senderReportTimes;
+    // names one of the last ones), so a vector beats a tree node per entry. Made with the first
+    // sender report: one pointer here instead of the vector's three keeps the channel, with the
+    // count that std::make_shared puts before it, in the allocator's 1,536-byte class.
+    using SenderReportTimes = std::vector<std::pair<uint32_t, CClock_Time>>;
+    std::unique_ptr<SenderReportTimes> m_senderReportTimes;
     std::unique_ptr<CRtcpXrSeries> m_xrSeries;
 };

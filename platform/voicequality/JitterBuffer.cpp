@@ -35,7 +35,7 @@ JitterBuffer::JitterBuffer(const VQmonJitterBufferDesc& desc) {
         m_minMs = std::min(desc.minDelay, desc.maxDelay);
         m_maxMs = std::max(desc.minDelay, desc.maxDelay);
     }
-    m_delayMs = std::clamp(static_cast<double>(desc.nominalDelay), m_minMs, m_maxMs);
+    m_delayMs = std::clamp(static_cast<double>(desc.nominalDelay), MinMs(), MaxMs());
 }
 
 double JitterBuffer::AverageDelayMs() const {
@@ -47,7 +47,7 @@ double JitterBuffer::MeanAbsPdvUs() const {
 }
 
 double JitterBuffer::TargetDelayMs() const {
-    return std::clamp(kJitterMultiple * m_jitterUs / 1000.0, m_minMs, m_maxMs);
+    return std::clamp(kJitterMultiple * m_jitterUs / 1000.0, MinMs(), MaxMs());
 }
 
 void JitterBuffer::Record() {
@@ -89,11 +89,11 @@ Playout JitterBuffer::Place(int64_t transitUs, bool talkSpurt, bool discontinuit
     const double waitUs = m_delayMs * 1000.0 - offsetUs;
     if (waitUs < 0.0) {
         if (!m_fixed) {
-            m_delayMs = std::min(m_maxMs, m_delayMs - waitUs / 1000.0 + kLateMarginMs);
+            m_delayMs = std::min(MaxMs(), m_delayMs - waitUs / 1000.0 + kLateMarginMs);
         }
         return Playout::Late;
     }
-    double capacityMs = m_maxMs;
+    double capacityMs = MaxMs();
     if (m_fixed) {
         capacityMs = m_capacityPackets == 0
                          ? std::numeric_limits<double>::infinity()

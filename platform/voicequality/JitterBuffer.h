@@ -43,15 +43,19 @@ public:
 private:
     void Record();
     double TargetDelayMs() const;
+    double MinMs() const { return m_minMs; }
+    double MaxMs() const { return m_maxMs; }
 
+    // The configured figures are whole milliseconds (and packets) of 16 bits: kept so, in
+    // 16 bytes with the flags, as a voice stream has one buffer and a call two streams.
     bool m_fixed = false;
+    bool m_started = false;
     uint16_t m_nominalMs = 0;
     uint16_t m_configuredMax = 0;
-    double m_minMs = 0;
-    double m_maxMs = 0;
+    uint16_t m_minMs = 0;
+    uint16_t m_maxMs = 0;
     uint32_t m_capacityPackets = 0; // fixed mode; 0 = unbounded
 
-    bool m_started = false;
     double m_referenceUs = 0;
     int64_t m_lastTransitUs = 0;
     double m_delayMs = 0;

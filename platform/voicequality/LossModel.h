@@ -50,14 +50,15 @@ private:
     static bool AddGapPackets(LossSummary& into, uint64_t count, bool gapOpen);
 
     LossSummary m_done;
+    // The flags together, where they take one word.
     bool m_previousKnown = false;
     bool m_previousLost = false;
+    bool m_gapOpen = false;
     uint64_t m_currentRun = 0; // consecutive losses ending at the previous position
     // Losses closer together than Gmin received packets, not yet known to be burst or gap.
     uint64_t m_clusterLosses = 0;
     uint64_t m_clusterPackets = 0; // from its first loss to its last, inclusive
     uint64_t m_receivedSinceLoss = 0;
-    bool m_gapOpen = false;
 };
 
 } // namespace vqmon

@@ -9,6 +9,10 @@
 
 namespace vqmon {
 
+// The library makes one stream for each voice stream of a call, two a call; the allocator's
+// classes go 1,024 then 1,280 bytes.
+static_assert(sizeof(VoiceStream) <= 1024);
+
 namespace {
 
 // A change of transit time larger than this is a jump of the media clock (a sender that
@@ -47,8 +51,8 @@ bool InRange(int value, int low, int high) {
 VoiceStream::VoiceStream(const CodecInfo& codec, const VQmonEndpointDesc& endpoint,
                          const VQmonJitterBufferDesc& jitterBuffer, uint32_t regionCode,
                          uint32_t arrivalUnitsPerSecond)
-    : m_codec(codec), m_endpoint(endpoint), m_region(regionCode),
-      m_arrivalUnitsPerSecond(arrivalUnitsPerSecond), m_buffer(jitterBuffer) {
+    : m_codec(codec), m_buffer(jitterBuffer), m_ssrc(endpoint.ssrc), m_region(regionCode),
+      m_arrivalUnitsPerSecond(arrivalUnitsPerSecond) {
     const EModelInputs defaults;
     m_g107Options = {0, static_cast<int16_t>(defaults.a), static_cast<uint16_t>(defaults.qdu),
                      static_cast<uint16_t>(defaults.wepl)};
@@ -99,7 +103,7 @@ bool VoiceStream::Resequence(uint16_t sequence, int64_t& position) {
     // Two packets in sequence after the jump: the sender restarted its numbering. What is
     // open is decided, and the new numbers continue where the old ones ended.
     m_probation = false;
-    ++m_resyncs;
+    Bump(m_resyncs);
     DecideAll();
     m_highest = m_cursor;
     m_highestSequence = sequence;
@@ -148,19 +152,20 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         return VQMON_ERR_STREAM_TERMINATED;
     }
     const int64_t arrivalUs = ArrivalUs(arrivalOffset);
-    ++m_received;
+    Bump(m_received);
     m_newPackets = true;
-    m_frames += frames;
+    m_figuresCurrent = false;
+    Bump(m_frames, frames);
     const bool dtmf = (flags & VQMON_PKT_DTMF_EVENT) != 0;
     const bool marker = (flags & VQMON_PKT_MARKER) != 0;
     if (dtmf) {
-        ++m_dtmf;
+        Bump(m_dtmf);
     }
     if ((flags & VQMON_PKT_AMR_SID) != 0) {
-        ++m_silence;
+        Bump(m_silence);
     }
     if (marker && !dtmf) {
-        ++m_talkSpurts;
+        Bump(m_talkSpurts);
     }
 
     int64_t position = kFirstPosition;
@@ -171,14 +176,14 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         m_first = m_highest = m_cursor = position;
         SetSlot(position, kOpen);
     } else if (!Resequence(sequence, position)) {
-        ++m_strays;
+        Bump(m_strays);
         return VQMON_OK;
     }
     if (position < m_first) {
         if (m_cursor != m_first || m_highest - position >= kHold) {
             // From before the first packet, after positions were already decided: it was
             // never expected, so it counts nowhere.
-            ++m_strays;
+            Bump(m_strays);
             return VQMON_OK;
         }
         // The stream's first packets arrived out of order: it starts earlier than thought.
@@ -196,19 +201,19 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
             SetSlot(position, kDiscarded);
             --m_lost;
             ++m_discarded;
-            ++m_late;
+            Bump(m_late);
         } else {
-            ++m_duplicates;
+            Bump(m_duplicates);
         }
         return VQMON_OK;
     }
     if (position <= m_highest && SlotAt(position) != kOpen) {
-        ++m_duplicates;
+        Bump(m_duplicates);
         return VQMON_OK;
     }
     const bool inOrder = position >= m_highest;
     if (!inOrder) {
-        ++m_outOfOrder;
+        Bump(m_outOfOrder);
     }
     if (position > m_highest) {
         m_highestSequence = sequence;
@@ -220,7 +225,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     const Slot decision = dtmf ? kReceived : Time(position, timestamp, arrivalUs, marker);
     SetSlot(position, decision);
     if (decision == kReceived) {
-        ++m_good;
+        Bump(m_good);
     } else {
         ++m_discarded;
     }
@@ -248,7 +253,7 @@ VoiceStream::Slot VoiceStream::Time(int64_t position, uint32_t timestamp, int64_
     const int64_t transitUs = arrivalUs - mediaUs;
     if (m_timed && std::llabs(transitUs - m_lastTransitUs) > kTimestampJumpUs) {
         // The media clock jumped against the arrival clock: timing starts over.
-        ++m_timestampJumps;
+        Bump(m_timestampJumps);
         discontinuity = true;
     }
     m_lastTransitUs = transitUs;
@@ -258,10 +263,10 @@ VoiceStream::Slot VoiceStream::Time(int64_t position, uint32_t timestamp, int64_
     case Playout::OnTime:
         return kReceived;
     case Playout::Early:
-        ++m_early;
+        Bump(m_early);
         return kDiscarded;
     case Playout::Late:
-        ++m_late;
+        Bump(m_late);
         return kDiscarded;
     }
     return kReceived;
@@ -272,10 +277,19 @@ void VoiceStream::Terminate() {
         return;
     }
     DecideAll();
-    const bool newPackets = m_newPackets;
-    Update(nullptr);
-    m_newPackets = newPackets;
     m_terminated = true;
+    // The ended stream's figures are taken when first asked for: nothing they are made of
+    // changes any more but the G.107 parameters, which take them first. A stream ended just
+    // before it is destroyed, the usual end, never takes them.
+    m_figuresOwed = true;
+}
+
+void VoiceStream::SettleFigures() {
+    if (!m_figuresOwed) {
+        return;
+    }
+    m_figuresOwed = false;
+    TakeFigures();
     m_metrics.state = 2;
 }
 
@@ -289,6 +303,7 @@ void VoiceStream::GetG107(VQmonG107Options* options, VQmonG107Params* params) co
 }
 
 int16_t VoiceStream::SetG107(const VQmonG107Options& options, const VQmonG107Params& params) {
+    SettleFigures();
     // The permitted ranges of G.107 Table 3; the round-trip delay may be anything measured.
     const bool valid =
         InRange(options.advantageFactor, 0, 20) && InRange(options.quantizingUnits, 1, 14) &&
@@ -302,6 +317,7 @@ int16_t VoiceStream::SetG107(const VQmonG107Options& options, const VQmonG107Par
     }
     m_g107Options = options;
     m_g107Params = params;
+    m_figuresCurrent = false;
     return VQMON_OK;
 }
 
@@ -310,10 +326,14 @@ void VoiceStream::Update(uint32_t* status) {
         *status = m_newPackets ? 1 : 0;
     }
     m_newPackets = false;
-    if (m_terminated) {
-        return;
+    // Figures already taken of the same state stay as they are: the call's end asks twice in a
+    // row, once to rate the call and once as its streams stop.
+    if (!m_terminated && !m_figuresCurrent) {
+        TakeFigures();
     }
+}
 
+void VoiceStream::TakeFigures() {
     const LossSummary loss = m_loss.Summary();
     const double ppl = loss.LossPercent();
     const double burstR = loss.BurstRatio();
@@ -362,6 +382,8 @@ void VoiceStream::Update(uint32_t* status) {
     const double jitterMs = m_buffer.JitterUs() / 1000.0;
     const double maxJitterMs = m_buffer.MaxJitterUs() / 1000.0;
     const int64_t expected = m_started ? m_highest - m_first + 1 : 0;
+    m_figured = true;
+    m_figuresCurrent = true;
 
     VQmonStreamMetrics& m = m_metrics;
     m = {};
@@ -414,7 +436,7 @@ void VoiceStream::Update(uint32_t* status) {
     p.dtmfPackets = Count32(m_dtmf);
     p.silencePackets = Count32(m_silence);
     p.talkSpurts = Count32(m_talkSpurts);
-    p.timestampJumps = Count32(m_timestampJumps + m_resyncs);
+    p.timestampJumps = Count32(uint64_t{m_timestampJumps} + m_resyncs);
     p.jitterBufferMode = m_buffer.Fixed() ? VQMON_JB_FIXED : VQMON_JB_ADAPTIVE;
     p.jbMinDelay = Saturate<uint16_t>(m_buffer.MinDelayMs());
     p.jbMaxDelay = Saturate<uint16_t>(m_buffer.MaxDelayMs());
@@ -428,18 +450,6 @@ void VoiceStream::Update(uint32_t* status) {
     p.highestSequence = Count32(static_cast<uint64_t>(std::max<int64_t>(m_highest, 0)));
     p.framesReceived = Count32(m_frames);
     p.durationMs = m.durationMs;
-
-    VQmonCodecProperties& c = m_codecProperties;
-    c = {};
-    c.codec = m_codec.number;
-    c.clockRate = m_codec.clockRate;
-    c.frameUs = Saturate<uint16_t>(m_codec.frameMs * 1000.0);
-    c.lookaheadUs = Saturate<uint16_t>(m_codec.lookaheadMs * 1000.0);
-    c.wideband = m_codec.wideband ? 1 : 0;
-    c.regionCode = static_cast<uint8_t>(m_region);
-    c.ieX100 = SaturateSigned<int16_t>(m_codec.ie * 100.0);
-    c.bplX100 = Saturate<uint16_t>(m_codec.bpl * 100.0);
-    c.ssrc = m_endpoint.ssrc;
 
     VQmonBurstMetrics& b = m_bursts;
     b = {};
@@ -498,10 +508,25 @@ void VoiceStream::Update(uint32_t* status) {
     t.burstRX100 = Saturate<uint16_t>(burstR * 100.0);
 }
 
+VQmonCodecProperties VoiceStream::CodecProperties() const {
+    VQmonCodecProperties c{};
+    c.codec = m_codec.number;
+    c.clockRate = m_codec.clockRate;
+    c.frameUs = Saturate<uint16_t>(m_codec.frameMs * 1000.0);
+    c.lookaheadUs = Saturate<uint16_t>(m_codec.lookaheadMs * 1000.0);
+    c.wideband = m_codec.wideband ? 1 : 0;
+    c.regionCode = static_cast<uint8_t>(m_region);
+    c.ieX100 = SaturateSigned<int16_t>(m_codec.ie * 100.0);
+    c.bplX100 = Saturate<uint16_t>(m_codec.bpl * 100.0);
+    c.ssrc = m_ssrc;
+    return c;
+}
+
 void VoiceStream::CopyProperties(VQmonStreamMetrics* metrics, VQmonPacketMetrics* packets,
                                  VQmonCodecProperties* codec, VQmonBurstMetrics* bursts,
                                  VQmonDelayMetrics* delays, VQmonJitterMetrics* jitter,
-                                 VQmonEModelTerms* terms) const {
+                                 VQmonEModelTerms* terms) {
+    SettleFigures();
     if (metrics != nullptr) {
         *metrics = m_metrics;
     }
@@ -509,7 +534,7 @@ void VoiceStream::CopyProperties(VQmonStreamMetrics* metrics, VQmonPacketMetrics
         *packets = m_packets;
     }
     if (codec != nullptr) {
-        *codec = m_codecProperties;
+        *codec = m_figured ? CodecProperties() : VQmonCodecProperties{};
     }
     if (bursts != nullptr) {
         *bursts = m_bursts;

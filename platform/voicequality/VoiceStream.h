@@ -37,7 +37,7 @@ public:
     void CopyProperties(VQmonStreamMetrics* metrics, VQmonPacketMetrics* packets,
                         VQmonCodecProperties* codec, VQmonBurstMetrics* bursts,
                         VQmonDelayMetrics* delays, VQmonJitterMetrics* jitter,
-                        VQmonEModelTerms* terms) const;
+                        VQmonEModelTerms* terms);
 
 private:
     // Sequence positions are remembered over this many packets; a packet may come this many
@@ -71,64 +71,93 @@ private:
         packed = static_cast<uint8_t>((packed & ~(3u << shift)) | (unsigned{slot} << shift));
     }
     double PacketIntervalMs() const;
+    // Works the figures out of the stream's state as it stands.
+    void TakeFigures();
+    // Takes the figures that the stream's end left owed.
+    void SettleFigures();
+    // The codec block of the figures: what the stream was created with.
+    VQmonCodecProperties CodecProperties() const;
     // Places a voice packet in the jitter buffer: received, or discarded as early or late.
     Slot Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool marker);
 
+    // Counts that leave the stream only as 32-bit figures are kept in 32 bits and stop at the
+    // largest value, where the figures stop too; the lost and discarded counts, which the rates
+    // divide, keep their 64 bits. With them the stream fits the allocator's 1,024-byte class:
+    // a call has two.
+    static void Bump(uint32_t& count) { count += count != UINT32_MAX; }
+    static void Bump(uint32_t& count, uint32_t by) {
+        if (__builtin_add_overflow(count, by, &count))
+            count = UINT32_MAX;
+    }
+
     const CodecInfo& m_codec;
-    VQmonEndpointDesc m_endpoint;
-    uint32_t m_region;
-    uint32_t m_arrivalUnitsPerSecond;
-    VQmonG107Options m_g107Options;
-    VQmonG107Params m_g107Params;
+    // The members are ordered by alignment so that the stream has no padding.
     JitterBuffer m_buffer;
     LossModel m_loss;
 
-    bool m_started = false;
-    bool m_terminated = false;
-    bool m_newPackets = false;
-
     // Arrival time, unwrapped from its 32-bit offset.
-    uint32_t m_lastArrivalRaw = 0;
     int64_t m_arrivalRaw = 0;
     int64_t m_firstArrivalUs = 0;
     int64_t m_lastArrivalUs = 0;
 
     // Sequence positions: m_highest is the extended position of m_highestSequence.
-    uint16_t m_highestSequence = 0;
     int64_t m_first = 0;
     int64_t m_highest = 0;
     int64_t m_cursor = 0; // first position not yet decided
-    bool m_probation = false;
-    uint16_t m_probationSequence = 0;
-    std::array<uint8_t, kWindow / 4> m_slots{}; // two bits a position: SlotAt, SetSlot
 
     // Media clock, unwrapped.
-    bool m_timed = false;
-    uint32_t m_lastTimestamp = 0;
     int64_t m_timestamp = 0;
     int64_t m_lastTimedPosition = 0;
     int64_t m_intervalTs = 0;
     int64_t m_lastTransitUs = 0;
 
-    uint64_t m_received = 0;
-    uint64_t m_good = 0;
     uint64_t m_lost = 0;
     uint64_t m_discarded = 0;
-    uint64_t m_early = 0;
-    uint64_t m_late = 0;
-    uint64_t m_duplicates = 0;
-    uint64_t m_outOfOrder = 0;
-    uint64_t m_resyncs = 0;
-    uint64_t m_timestampJumps = 0;
-    uint64_t m_dtmf = 0;
-    uint64_t m_silence = 0;
-    uint64_t m_talkSpurts = 0;
-    uint64_t m_frames = 0;
-    uint64_t m_strays = 0;
+
+    // Of the endpoint, only the SSRC is reported.
+    uint32_t m_ssrc;
+    uint32_t m_region;
+    uint32_t m_arrivalUnitsPerSecond;
+    uint32_t m_lastArrivalRaw = 0;
+    uint32_t m_lastTimestamp = 0;
+
+    uint32_t m_received = 0;
+    uint32_t m_good = 0;
+    uint32_t m_early = 0;
+    uint32_t m_late = 0;
+    uint32_t m_duplicates = 0;
+    uint32_t m_outOfOrder = 0;
+    uint32_t m_resyncs = 0;
+    uint32_t m_timestampJumps = 0;
+    uint32_t m_dtmf = 0;
+    uint32_t m_silence = 0;
+    uint32_t m_talkSpurts = 0;
+    uint32_t m_frames = 0;
+    uint32_t m_strays = 0;
+
+    VQmonG107Options m_g107Options;
+    VQmonG107Params m_g107Params;
+    uint16_t m_highestSequence = 0;
+    uint16_t m_probationSequence = 0;
+
+    bool m_started = false;
+    bool m_terminated = false;
+    bool m_newPackets = false;
+    bool m_probation = false;
+    bool m_timed = false;
+    // Whether Update has taken the figures: the codec block, made of what the stream was
+    // created with, is told from then on instead of kept.
+    bool m_figured = false;
+    // Ended, and the figures of the end not yet taken (see Terminate).
+    bool m_figuresOwed = false;
+    // The figures are those of the stream as it stands: no packet and no G.107 parameter
+    // since they were taken.
+    bool m_figuresCurrent = false;
+
+    std::array<uint8_t, kWindow / 4> m_slots{}; // two bits a position: SlotAt, SetSlot
 
     VQmonStreamMetrics m_metrics{};
     VQmonPacketMetrics m_packets{};
-    VQmonCodecProperties m_codecProperties{};
     VQmonBurstMetrics m_bursts{};
     VQmonDelayMetrics m_delays{};
     VQmonJitterMetrics m_jitter{};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +120,27 @@ TEST_F(EndpointTest, TheHistoryKeepsOnlyTheNewestCalls) {
     EXPECT_EQ(endpoint->GetHistory().back().duration, 20);
     EXPECT_EQ(endpoint->GetHistory().front().peerAddress, "192.0.2.2");
     EXPECT_EQ(endpoint->GetSuccessful(), 4);
+}
+
+// The history is empty until a call finishes, and stays empty when no history is kept.
+TEST_F(EndpointTest, TheHistoryStartsEmpty) {
+    for (int size : {0, 1, 8}) {
+        SCOPED_TRACE(size);
+        Configuration.SetEPHistorySize(size);
+        CEndpointList list;
+        auto endpoint = std::make_shared<CEndpoint>();
+        endpoint->SetAddress("192.0.2.1");
+        list.Add("e", endpoint, nullptr);
+        EXPECT_TRUE(endpoint->GetHistory().empty());
+        for (int64_t seconds : {10, 20})
+            Talk(list, *endpoint, seconds, true, seconds == 10);
+        ASSERT_EQ(endpoint->GetHistory().size(), static_cast<size_t>(std::min(size, 2)));
+        if (size > 0) {
+            EXPECT_EQ(endpoint->GetHistory().front().duration, 20);
+        }
+        EXPECT_EQ(endpoint->GetSuccessful(), 1);
+        EXPECT_EQ(endpoint->GetFailed(), 1);
+    }
 }
 
 TEST_F(EndpointTest, AForeignCallLeavesTheEndpointAttached) {

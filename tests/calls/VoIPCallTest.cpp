@@ -97,6 +97,47 @@ TEST_F(VoIPCallTest, PhaseSamplesFeedTheProcessStatistics) {
     EXPECT_EQ(TeardownTimeStatistic().GetCount(), teardowns + 1);
 }
 
+// A text once made stays as it was made; a new call in the same object starts with none, and
+// a text a reader still holds reads empty rather than going away. The trace file's name goes
+// with the texts.
+TEST_F(VoIPCallTest, TextsAreKeptUntilTheObjectTakesANewCall) {
+    auto call = MakeCall(PROTOCOL_SIP);
+    EXPECT_EQ(call->GetTraceFileName(), "");
+    call->SetTraceFileName("/tmp/trace-1.txt");
+    EXPECT_EQ(call->GetTraceFileName(), "/tmp/trace-1.txt");
+    call->SetStartTime(Seconds(100));
+    call->SetRingingTime(Seconds(101));
+    call->SetAnswerTime(Seconds(104));
+    call->SetConnectedTime(Seconds(105));
+    call->SetEndTime(Seconds(200));
+    const std::string& ringing = call->GetRingingDelayText();
+    const std::string made = ringing;
+    ASSERT_FALSE(made.empty());
+    const std::string signalling = call->GetSignallingTimeText();
+    ASSERT_FALSE(signalling.empty());
+    EXPECT_EQ(&call->GetRingingDelayText(), &ringing);
+    EXPECT_EQ(call->GetRingingDelayText(), made);
+    EXPECT_EQ(call->GetSignallingTimeText(), signalling);
+    EXPECT_EQ(call->GetTraceFileName(), "/tmp/trace-1.txt");
+
+    call->Initialize();
+    EXPECT_EQ(ringing, "");
+    EXPECT_EQ(call->GetTraceFileName(), "");
+    EXPECT_EQ(call->GetRingingDelayText(), "");
+    EXPECT_EQ(call->GetSignallingTimeText(), "");
+    call->SetStartTime(Seconds(300));
+    call->SetRingingTime(Seconds(303));
+    EXPECT_EQ(call->GetRingingDelayText(), Seconds(3).FormatSpan());
+
+    // A call asked for texts it cannot make yet, then for one it can.
+    auto fresh = MakeCall(PROTOCOL_SIP);
+    EXPECT_EQ(fresh->GetTeardownTimeText(), "");
+    EXPECT_EQ(fresh->GetSignallingTimeText(), "");
+    fresh->SetDisconnectTime(Seconds(10), TERMINATOR_SOURCE);
+    fresh->SetEndTime(Seconds(12));
+    EXPECT_EQ(fresh->GetTeardownTimeText(), Seconds(2).FormatSpan());
+}
+
 TEST_F(VoIPCallTest, SignallingTimeFollowsTheProtocol) {
     auto sip = MakeCall(PROTOCOL_SIP);
     sip->SetStartTime(Seconds(100));

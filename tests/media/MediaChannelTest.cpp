@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 CClock_Time At(int64_t micros) {
@@ -155,8 +157,11 @@ TEST(MediaChannel, StopFeedsQualityPercentsCappedAtHundred) {
 
 TEST(MediaChannel, SenderReportTimesKeepTheFirst) {
     auto rtcp = std::make_shared<CRTCP_Media_Channel>();
-    CClock_Time found;
+    CClock_Time found = At(5);
+    EXPECT_EQ(rtcp->GetSenderReportTimeCount(), 0u);
     EXPECT_FALSE(rtcp->FindSenderReportTime(0x12345678, found));
+    EXPECT_FALSE(rtcp->FindSenderReportTime(0, found));
+    EXPECT_EQ(found.GetTime(), 5); // untouched when none is found
     rtcp->AddSenderReportTime(0x12345678, At(1000));
     rtcp->AddSenderReportTime(0x12345678, At(2000));
     rtcp->AddSenderReportTime(0x9ABCDEF0, At(3000));
@@ -257,6 +262,64 @@ TEST_F(CallMedia, ChannelsAreMadeWhenTheCallFirstUsesThem) {
     EXPECT_EQ(media->sourceVideo->Get_Stop(), 1);
     EXPECT_TRUE(media->sourceVideoRtcp->IsStopped());
     EXPECT_EQ(media->sourceData->companion, nullptr);
+}
+
+// Each holder makes its own channel and the companion beside it, and nothing else, whichever
+// of the two the call uses first.
+TEST_F(CallMedia, EachHolderMakesItsOwnChannelAndCompanion) {
+    using Media = CCallMediaChannels;
+    const struct {
+        const char* name;
+        std::function<const void*(Media&)> use;  // makes the channel and gives it
+        int rtp;                                 // its place in RtpChannels(), or the companion's
+        std::function<const void*(Media&)> peer; // the companion, looked for; null for none
+    } cases[] = {
+        {"source audio", [](Media& m) { return m.sourceAudio.get(); }, 0,
+         [](Media& m) { return m.sourceAudioRtcp.Find(); }},
+        {"dest audio", [](Media& m) { return m.destAudio.get(); }, 1,
+         [](Media& m) { return m.destAudioRtcp.Find(); }},
+        {"source video", [](Media& m) { return m.sourceVideo.get(); }, 2,
+         [](Media& m) { return m.sourceVideoRtcp.Find(); }},
+        {"dest video", [](Media& m) { return m.destVideo.get(); }, 3,
+         [](Media& m) { return m.destVideoRtcp.Find(); }},
+        {"source data", [](Media& m) { return m.sourceData.get(); }, 4, nullptr},
+        {"dest data", [](Media& m) { return m.destData.get(); }, 5, nullptr},
+        {"source audio RTCP", [](Media& m) { return m.sourceAudioRtcp.get(); }, 0,
+         [](Media& m) { return m.sourceAudio.Find(); }},
+        {"dest audio RTCP", [](Media& m) { return m.destAudioRtcp.get(); }, 1,
+         [](Media& m) { return m.destAudio.Find(); }},
+        {"source video RTCP", [](Media& m) { return m.sourceVideoRtcp.get(); }, 2,
+         [](Media& m) { return m.sourceVideo.Find(); }},
+        {"dest video RTCP", [](Media& m) { return m.destVideoRtcp.get(); }, 3,
+         [](Media& m) { return m.destVideo.Find(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto call = std::make_shared<CVoIPCall>();
+        Media* media = Media::Of(*call);
+        ASSERT_NE(media, nullptr);
+        EXPECT_EQ(media->SlotOf(media), -1);
+        const void* made = c.use(*media);
+        ASSERT_NE(made, nullptr);
+        const auto channels = media->RtpChannels();
+        for (int i = 0; i < 6; ++i) {
+            if (i == c.rtp)
+                EXPECT_NE(channels[i], nullptr);
+            else
+                EXPECT_EQ(channels[i], nullptr) << i;
+        }
+        if (c.peer) {
+            EXPECT_NE(c.peer(*media), nullptr);
+            EXPECT_TRUE(made == channels[c.rtp] || c.peer(*media) == channels[c.rtp]);
+        } else {
+            EXPECT_EQ(made, channels[c.rtp]);
+        }
+        int rtcpMade = 0;
+        for (const auto* rtcp : {media->sourceAudioRtcp.Find(), media->destAudioRtcp.Find(),
+                                 media->sourceVideoRtcp.Find(), media->destVideoRtcp.Find()})
+            rtcpMade += rtcp != nullptr;
+        EXPECT_EQ(rtcpMade, c.peer ? 1 : 0);
+    }
 }
 
 TEST_F(CallMedia, WithoutAFactoryACallHasNoMedia) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 CPayloadMap Map(std::initializer_list<std::pair<int, int>> pairs) {
@@ -51,6 +54,33 @@ TEST(MediaDescriptor, SetPayloadMapReplacesAndAdds) {
     descriptor.SetCodec(4, 138);
     EXPECT_EQ(descriptor.GetCodec(4), 138);
     EXPECT_EQ(descriptor.GetCodec(18), -1);
+}
+
+// The IP thread refines codecs while a view reads the map: every reading is a whole map, and
+// no change is lost.
+TEST(MediaDescriptor, ReadersSeeWholeMapsWhileCodecsChange) {
+    CMediaDescriptor descriptor(MEDIA_SOURCE_AUDIO, Map({{0, 0}}));
+    constexpr int kChanges = 20000;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const CPayloadMap map = descriptor.GetPayloadMap();
+            // Types 96 and 97 change together, always to equal codecs.
+            int a = -1;
+            int b = -1;
+            const bool hasA = map.Lookup(96, a);
+            const bool hasB = map.Lookup(97, b);
+            ASSERT_EQ(hasA, hasB);
+            ASSERT_EQ(a, b);
+            ASSERT_EQ(descriptor.GetCodec(0), 0);
+        }
+    });
+    for (int i = 0; i < kChanges; ++i)
+        descriptor.SetPayloadMap(Map({{96, i}, {97, i}}));
+    done = true;
+    reader.join();
+    EXPECT_EQ(descriptor.GetCodec(96), kChanges - 1);
+    EXPECT_EQ(descriptor.GetChanges(), static_cast<uint32_t>(kChanges) + 1); // and the first map
 }
 
 TEST(MediaDescriptor, CountsItsObjects) {

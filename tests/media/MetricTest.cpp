@@ -553,6 +553,56 @@ TEST_F(MetricTest, SeriesOfAStreamKeepTheirNamesApart) {
     EXPECT_EQ(alarms[0]->GetSourceName(), "Alice");
 }
 
+// A series' four names come back as they were given, empty or long, each one alone changed
+// to empty, to longer or to shorter, while the series set up beside it keeps its own.
+TEST_F(MetricTest, NamesComeBackWhateverTheirLengths) {
+    auto call = std::make_shared<CSipCall>();
+    const std::string longText(300, 'x');
+    const struct {
+        std::string callId, party, source, dest;
+    } cases[] = {
+        {"call-1@example.com", "Alice", "192.0.2.10", "192.0.2.20"},
+        {"", "", "", ""},
+        {"a", "", "2001:db8::1", ""},
+        {longText, "Alice Example <sip:alice@example.com>", "", longText + "y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.callId.substr(0, 20) + "/" + c.party.substr(0, 20));
+        call->SetCallID(c.callId);
+        CMetric series;
+        CMetric beside;
+        series.Setup("Audio Jitter", 0, call.get(), c.source, 6000, c.dest, 7000, c.party, At(0),
+                     CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER, 1);
+        beside.Setup("Audio Bandwidth", 0, call.get(), c.source, 6000, c.dest, 7000, c.party, At(0),
+                     CMetric::COMPONENT_AUDIO, CMetric::METRIC_BANDWIDTH, 1);
+        const auto expect = [&](const CMetric& metric, const std::string& callId,
+                                const std::string& party, const std::string& source,
+                                const std::string& dest) {
+            EXPECT_EQ(metric.GetCallID(), callId);
+            EXPECT_EQ(metric.GetPartyText(), party);
+            EXPECT_EQ(metric.GetSourceAddress(), source);
+            EXPECT_EQ(metric.GetDestAddress(), dest);
+        };
+        expect(series, c.callId, c.party, c.source, c.dest);
+        for (const std::string& next : {std::string(), std::string("z"), longText}) {
+            series.SetCallID(next);
+            expect(series, next, c.party, c.source, c.dest);
+            series.SetCallID(c.callId);
+            series.SetText(next);
+            expect(series, c.callId, next, c.source, c.dest);
+            series.SetText(c.party);
+            series.SetSourceAddress(next);
+            expect(series, c.callId, c.party, next, c.dest);
+            series.SetSourceAddress(c.source);
+            series.SetDestAddress(next);
+            expect(series, c.callId, c.party, c.source, next);
+            series.SetDestAddress(c.dest);
+        }
+        expect(series, c.callId, c.party, c.source, c.dest);
+        expect(beside, c.callId, c.party, c.source, c.dest);
+    }
+}
+
 // Series share the blocks of equal texts, made on any thread; each keeps reading its own text
 // whatever the others do, when more texts pass than a thread remembers, when the thread that
 // made a block has ended, and after Reset or a new description.
@@ -709,6 +759,62 @@ TEST_F(MetricTest, ThresholdsReadZeroUntilSetAndAfterReset) {
     EXPECT_FALSE(metric.IsLowCheckEnabled());
     EXPECT_EQ(metric.GetSourceAddress(), "");
     EXPECT_EQ(metric.GetCallID(), "");
+}
+
+// Streams of a kind get equal thresholds, which their series share: each series still reads
+// and checks against its own, whatever the others are given later, whether they reset, and on
+// whichever thread they were given.
+TEST_F(MetricTest, SharedThresholdsStayEachSeriesOwn) {
+    auto call = std::make_shared<CSipCall>();
+    call->SetCallID("call-1@example.com");
+    constexpr int kSeries = 6;
+    CMetric series[kSeries];
+    for (CMetric& metric : series) {
+        SetUpJitter(metric, call.get());
+        metric.SetLowThresholds(2, 1);
+    }
+    // One changes its high pair, one its low pair, one resets, one is given the same again, one
+    // takes different values on another thread; the last keeps what it was given.
+    series[0].SetHighThresholds(30, 40);
+    series[1].SetLowThresholds(-0.0, -1);
+    series[2].Reset();
+    series[3].SetHighThresholds(10, 20);
+    std::thread([&] {
+        series[4].SetHighThresholds(11, 21);
+        series[4].SetLowThresholds(0, 0);
+    }).join();
+    const struct {
+        double highAlert, highAlarm, lowAlert, lowAlarm;
+        bool high, low;
+    } expected[kSeries] = {
+        {30, 40, 2, 1, true, true}, {10, 20, -0.0, -1, true, true}, {0, 0, 0, 0, false, false},
+        {10, 20, 2, 1, true, true}, {11, 21, 0, 0, true, true},     {10, 20, 2, 1, true, true},
+    };
+    for (int i = 0; i < kSeries; ++i) {
+        SCOPED_TRACE(i);
+        const auto& e = expected[i];
+        EXPECT_EQ(series[i].GetHighAlertThreshold(), e.highAlert);
+        EXPECT_EQ(series[i].GetHighAlarmThreshold(), e.highAlarm);
+        EXPECT_EQ(series[i].GetLowAlertThreshold(), e.lowAlert);
+        EXPECT_EQ(std::signbit(series[i].GetLowAlertThreshold()), std::signbit(e.lowAlert));
+        EXPECT_EQ(series[i].GetLowAlarmThreshold(), e.lowAlarm);
+        EXPECT_EQ(series[i].IsHighCheckEnabled(), e.high);
+        EXPECT_EQ(series[i].IsLowCheckEnabled(), e.low);
+    }
+
+    // Each series' machines run on its own samples: 25 for seven seconds is beyond the high
+    // alarm of those that kept 20 and 21, and within the others' (40, and no check at all).
+    for (int second = 0; second <= 7; ++second) {
+        for (CMetric& metric : series)
+            metric.AddSample(25, At(second), 1);
+    }
+    const size_t raised[kSeries] = {0, 2, 0, 2, 2, 2}; // alarm and alert of 20/10 and 21/11
+    for (int i = 0; i < kSeries; ++i)
+        EXPECT_EQ(series[i].GetEventCount(), raised[i]) << i;
+    std::vector<double> thresholds;
+    for (const auto& alarm : Posted(UM_ADD_ALARM))
+        thresholds.push_back(alarm->GetThreshold());
+    EXPECT_EQ(thresholds, (std::vector<double>{20, 20, 21, 20}));
 }
 
 // The IP thread adds samples while a view reads the series and a timer renames it: the series'

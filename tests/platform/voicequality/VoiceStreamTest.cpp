@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <set>
@@ -563,6 +564,166 @@ TEST_F(VoiceStream, NoPacketsMeansNoScores) {
     EXPECT_EQ(s.listeningR, 0);
     EXPECT_EQ(s.metrics.listeningMos, 0);
     EXPECT_EQ(s.metrics.receivedPackets, 0u);
+}
+
+// The codec block tells what the stream was created with, from its first update on; before
+// it, every block is zero.
+TEST_F(VoiceStream, CodecBlockFromTheFirstUpdateOn) {
+    struct Case {
+        int32_t codec;
+        uint16_t frameUs;
+        uint16_t lookaheadUs;
+        int16_t ieX100;
+        uint16_t bplX100;
+    };
+    for (const Case& c : {Case{0, 10000, 0, 0, 2510}, Case{4, 30000, 7500, 1500, 1610},
+                          Case{6, 2500, 625, 700, 1000}}) {
+        SCOPED_TRACE(c.codec);
+        const uint32_t stream = CreateStream(c.codec);
+        ASSERT_NE(stream, 0u);
+        VQmonCodecProperties codec{};
+        codec.codec = -1;
+        ASSERT_EQ(VQmonSAVoiceStreamGetPropertiesEx(stream, nullptr, nullptr, &codec, nullptr,
+                                                    nullptr, nullptr, nullptr),
+                  VQMON_OK);
+        const VQmonCodecProperties zero{};
+        EXPECT_EQ(std::memcmp(&codec, &zero, sizeof codec), 0);
+
+        EXPECT_EQ(VQmonSAVoiceStreamPacketRcv(stream, 1000, 7, 160, 1, 0), VQMON_OK);
+        uint32_t status = 0;
+        ASSERT_EQ(VQmonSAVoiceStreamUpdateMetrics(stream, &status), VQMON_OK);
+        for (int pass = 0; pass < 2; ++pass) {
+            codec = {};
+            ASSERT_EQ(VQmonSAVoiceStreamGetPropertiesEx(stream, nullptr, nullptr, &codec, nullptr,
+                                                        nullptr, nullptr, nullptr),
+                      VQMON_OK);
+            EXPECT_EQ(codec.codec, c.codec);
+            EXPECT_EQ(codec.clockRate, 8000u);
+            EXPECT_EQ(codec.frameUs, c.frameUs);
+            EXPECT_EQ(codec.lookaheadUs, c.lookaheadUs);
+            EXPECT_EQ(codec.wideband, 0);
+            EXPECT_EQ(codec.regionCode, 2);
+            EXPECT_EQ(codec.ieX100, c.ieX100);
+            EXPECT_EQ(codec.bplX100, c.bplX100);
+            EXPECT_EQ(codec.reserved, 0);
+            EXPECT_EQ(codec.ssrc, 0x11223344u);
+            // The same after the stream ends.
+            EXPECT_EQ(VQmonSAVoiceStreamTerminate(stream, 0), VQMON_OK);
+        }
+        EXPECT_EQ(VQmonSAVoiceStreamDestroy(stream), VQMON_OK);
+    }
+}
+
+// An ended stream's figures are those of its end, whenever and however often they are asked
+// for: an update, or G.107 parameters set after the end, change nothing in them.
+TEST_F(VoiceStream, FiguresOfTheEndStayWhateverComesAfter) {
+    enum class After { Nothing, Update, SetRoundTrip, SetBeforeEnd };
+    const auto figures = [](After after) {
+        const uint32_t stream = CreateStream(0);
+        EXPECT_NE(stream, 0u);
+        PacketClock clock;
+        for (int i = 0; i < 300; ++i) {
+            // Some loss, so that the end's decision of the open positions shows.
+            if (i % 17 != 3 && i < 290)
+                VQmonSAVoiceStreamPacketRcv(stream, clock.arrivalUs, clock.sequence,
+                                            clock.timestamp, 2, 0);
+            clock.Next();
+        }
+        VQmonG107Options options{};
+        VQmonG107Params params{};
+        EXPECT_EQ(VQmonSAVoiceStreamGetLocalG107Params(stream, &options, &params), VQMON_OK);
+        params.roundTripDelay = 900;
+        if (after == After::SetBeforeEnd)
+            EXPECT_EQ(VQmonSAVoiceStreamSetLocalG107Params(stream, &options, &params), VQMON_OK);
+        EXPECT_EQ(VQmonSAVoiceStreamTerminate(stream, 0), VQMON_OK);
+        uint32_t status = 7;
+        if (after == After::Update) {
+            EXPECT_EQ(VQmonSAVoiceStreamUpdateMetrics(stream, &status), VQMON_OK);
+            EXPECT_EQ(status, 1u); // the packets since the last update
+        }
+        if (after == After::SetRoundTrip)
+            EXPECT_EQ(VQmonSAVoiceStreamSetLocalG107Params(stream, &options, &params), VQMON_OK);
+        std::vector<uint8_t> bytes;
+        for (int read = 0; read < 2; ++read) {
+            VQmonStreamMetrics metrics{};
+            VQmonPacketMetrics packets{};
+            VQmonCodecProperties codec{};
+            VQmonBurstMetrics bursts{};
+            VQmonDelayMetrics delays{};
+            VQmonJitterMetrics jitter{};
+            VQmonEModelTerms terms{};
+            EXPECT_EQ(VQmonSAVoiceStreamGetPropertiesEx(stream, &metrics, &packets, &codec, &bursts,
+                                                        &delays, &jitter, &terms),
+                      VQMON_OK);
+            EXPECT_EQ(metrics.state, 2u);
+            EXPECT_EQ(metrics.receivedPackets + metrics.lostPackets, 290u);
+            bytes.clear();
+            const auto add = [&bytes](const auto& block) {
+                const auto* p = reinterpret_cast<const uint8_t*>(&block);
+                bytes.insert(bytes.end(), p, p + sizeof block);
+            };
+            add(metrics);
+            add(packets);
+            add(codec);
+            add(bursts);
+            add(delays);
+            add(jitter);
+            add(terms);
+        }
+        EXPECT_EQ(VQmonSAVoiceStreamDestroy(stream), VQMON_OK);
+        return bytes;
+    };
+    const std::vector<uint8_t> atTheEnd = figures(After::Nothing);
+    EXPECT_EQ(figures(After::Update), atTheEnd);
+    EXPECT_EQ(figures(After::SetRoundTrip), atTheEnd);
+    // A round trip set before the end does reach the figures.
+    EXPECT_NE(figures(After::SetBeforeEnd), atTheEnd);
+}
+
+// An update brings the figures up to date with every packet and G.107 parameter since the
+// last; one with nothing new gives the same figures again.
+TEST_F(VoiceStream, UpdatesFollowPacketsAndParameters) {
+    const uint32_t stream = CreateStream(0);
+    ASSERT_NE(stream, 0u);
+    PacketClock clock;
+    const auto receive = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(VQmonSAVoiceStreamPacketRcv(stream, clock.arrivalUs, clock.sequence,
+                                                  clock.timestamp, 2, 0),
+                      VQMON_OK);
+            clock.Next();
+            clock.Next(); // every other packet lost
+        }
+    };
+    const auto update = [&] {
+        uint32_t status = 0;
+        EXPECT_EQ(VQmonSAVoiceStreamUpdateMetrics(stream, &status), VQMON_OK);
+        VQmonStreamMetrics metrics{};
+        EXPECT_EQ(VQmonSAVoiceStreamGetPropertiesEx(stream, &metrics, nullptr, nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr),
+                  VQMON_OK);
+        return metrics;
+    };
+    receive(200);
+    const VQmonStreamMetrics first = update();
+    EXPECT_EQ(first.receivedPackets, 200u);
+    const VQmonStreamMetrics again = update();
+    EXPECT_EQ(std::memcmp(&first, &again, sizeof first), 0);
+
+    VQmonG107Options options{};
+    VQmonG107Params params{};
+    ASSERT_EQ(VQmonSAVoiceStreamGetLocalG107Params(stream, &options, &params), VQMON_OK);
+    params.roundTripDelay = 1200;
+    ASSERT_EQ(VQmonSAVoiceStreamSetLocalG107Params(stream, &options, &params), VQMON_OK);
+    const VQmonStreamMetrics farther = update();
+    EXPECT_EQ(farther.roundTripDelay, 1200);
+    EXPECT_LT(farther.conversationalR, first.conversationalR);
+    EXPECT_EQ(farther.receivedPackets, 200u);
+
+    receive(1);
+    const VQmonStreamMetrics more = update();
+    EXPECT_EQ(more.receivedPackets, 201u);
+    EXPECT_EQ(VQmonSAVoiceStreamDestroy(stream), VQMON_OK);
 }
 
 TEST(VoiceQualityLibrary, CallsBeforeInitialisationFail) {
