@@ -8,6 +8,16 @@
 #include <algorithm>
 #include <ctime>
 
+namespace {
+
+// A row without a packet type is kept all the same; the warning names the caller's slip.
+void WarnIfUntyped(int packetType) {
+    if (packetType == 0)
+        LogWarning("APO::AddPacket : No Packet Type Specified");
+}
+
+} // namespace
+
 CAPO::CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, int destPort,
            uint8_t protocol, const CPacketParameters* parameters)
     : m_parameters(parameters), m_sourcePort(sourcePort), m_destPort(destPort),
@@ -55,8 +65,7 @@ int CAPO::AddPacket(RowBytes bytes, int packetType, const char* description,
         LogWarning("APO::AddPacket : Data / Length Invalid");
         return 0;
     }
-    if (packetType == 0)
-        LogWarning("APO::AddPacket : No Packet Type Specified");
+    WarnIfUntyped(packetType);
     BuildPendingRows();
     AddRow(std::move(bytes), packetType, description, RowAddressesFor(sourceAddress, destAddress),
            sourcePort, destPort, captureTime, adapterNumber, totalDatagrams);
@@ -92,8 +101,7 @@ void CAPO::BuildPendingRowsNow() {
     m_pendingCount = 0;
     for (uint8_t i = 0; i < count; ++i) {
         PendingRow& row = m_pending[i];
-        if (row.packetType == 0)
-            LogWarning("APO::AddPacket : No Packet Type Specified");
+        WarnIfUntyped(row.packetType);
         AddRow(std::move(row.bytes), row.packetType, RowDescription::OfLiteral(row.description),
                RowAddressesFor(GetSourceAddress(), GetDestAddress()), row.sourcePort, row.destPort,
                m_pendingTime, m_pendingAdapter, m_pendingDatagram);
@@ -102,8 +110,7 @@ void CAPO::BuildPendingRowsNow() {
 
 CPacketRow CAPO::BuildPendingRow(uint8_t index) {
     PendingRow& row = m_pending[index];
-    if (row.packetType == 0)
-        LogWarning("APO::AddPacket : No Packet Type Specified");
+    WarnIfUntyped(row.packetType);
     NoteRowDatagram(m_pendingDatagram);
     // Built in a list the row would be the list's row `index`: the rows before it were taken
     // with it.
@@ -118,8 +125,7 @@ void CAPO::TakePendingRows() {
     m_pendingCount = 0;
     for (uint8_t i = 0; i < count; ++i) {
         PendingRow& row = m_pending[i];
-        if (row.packetType == 0)
-            LogWarning("APO::AddPacket : No Packet Type Specified");
+        WarnIfUntyped(row.packetType);
         NoteRowDatagram(m_pendingDatagram);
         // The frame's bytes are let go now, as the rows built of them would have been.
         row.bytes = RowBytes();
