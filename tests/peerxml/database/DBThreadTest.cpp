@@ -103,6 +103,9 @@ TEST_F(DBThreadTest, KeepsCallsWhileTheServerIsAwayAndStoresThemWhenItIsBack) {
         m_database.SetAccount(testdb::Account());
     }
     ASSERT_TRUE(WaitForRows("call_summary", 3));
+    // The count goes up just after the commit that shows the rows.
+    for (int i = 0; i < 100 && g_DatabaseCallsWritten.load() - written < 3; ++i)
+        std::this_thread::sleep_for(10ms);
     EXPECT_EQ(g_DatabaseCallsWritten.load() - written, 3);
     EXPECT_GE(log.Count("DBThread: the database server cannot be reached"), 1);
     EXPECT_EQ(log.Count("DBThread: the database server is back"), 1);
