@@ -866,14 +866,14 @@ void CPacketRows::AfterHeadTaken() {
     if (m_head < kBlockRecords || m_blockCount == 1)
         return;
     // The first block's records are all taken: it becomes the room at the back, unless there
-    // is room there already or the last block is a small one (which grows instead).
+    // is room there already (every block of a list of several is a whole one).
     const Block taken = m_blocks[0];
     std::copy(m_blocks + 1, m_blocks + m_blockCount, m_blocks);
     --m_blockCount;
     m_head -= kBlockRecords;
     m_end -= kBlockRecords;
     m_spillFrom -= std::min(m_spillFrom, kBlockRecords);
-    if (m_end < Capacity() || m_lastCapacity < kBlockRecords) {
+    if (m_end < Capacity()) {
         FreeBlock(taken.Records(), kBlockRecords);
     } else {
         m_blocks[m_blockCount++] = taken;

@@ -54,7 +54,6 @@ public:
     void SetAttachment(std::unique_ptr<CQueuedAttachment> attachment) {
         m_attachment = std::move(attachment);
     }
-    std::unique_ptr<CQueuedAttachment> TakeAttachment() { return std::move(m_attachment); }
 
 private:
     // The two numbers side by side: the attachment's pointer takes the room their padding took.
