@@ -41,6 +41,19 @@ bool IsCallMessage(unsigned id) {
     }
 }
 
+// The analyzer lets a call go soon after it says the call is over.
+bool IsEndMessage(unsigned id) {
+    switch (id) {
+    case UM_CALL_SUCCESS:
+    case UM_CALL_ERROR:
+    case UM_REGISTRATION_COMPLETE:
+    case UM_REGISTRATION_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int64_t StartKey(const CVoIPCall& call) {
     const int64_t stamp = call.GetStartMicroseconds();
     return stamp != 0 ? stamp : call.GetStartTime() * 1000000;
@@ -76,6 +89,8 @@ void CReplayCollector::Deliver(ViewMessage message) {
         entry.registration = entry.registration || IsRegistrationMessage(message.id);
         entry.rtpKeys.insert(rtp.begin(), rtp.end());
         entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
+        if (IsEndMessage(message.id))
+            m_ended.push_back(call.get());
     }
 }
 
@@ -92,6 +107,33 @@ size_t CReplayCollector::SweepLetGo() {
             }
         }
     }
+    return Summarize(std::move(letGo));
+}
+
+size_t CReplayCollector::SweepEnded() {
+    std::vector<ReplayCallEntry> letGo;
+    {
+        std::lock_guard lock(m_lock);
+        auto kept = m_ended.begin();
+        for (const CVoIPCall* ended : m_ended) {
+            const auto found = m_entries.find(ended);
+            if (found == m_entries.end())
+                continue; // already summarized
+            if (found->second.call.use_count() == 1) {
+                letGo.push_back(std::move(found->second));
+                m_entries.erase(found);
+            } else {
+                *kept++ = ended;
+            }
+        }
+        m_ended.erase(kept, m_ended.end());
+    }
+    return Summarize(std::move(letGo));
+}
+
+size_t CReplayCollector::Summarize(std::vector<ReplayCallEntry> letGo) {
+    if (letGo.empty())
+        return 0;
     // Nothing else refers to these calls, so they are read outside the lock.
     std::vector<ReplayCallSummary> summaries;
     summaries.reserve(letGo.size());
