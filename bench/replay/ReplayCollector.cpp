@@ -146,7 +146,7 @@ size_t CReplayCollector::Summarize(std::vector<ReplayCallEntry> letGo) {
     }
     std::lock_guard lock(m_lock);
     for (const ReplayCallSummary& summary : summaries)
-        m_summaries.push_back(m_summaryFile->Append(summary));
+        m_summaries.Add(m_summaryFile->Append(summary));
     return letGo.size();
 }
 
@@ -198,9 +198,7 @@ ReplaySummaryList CReplayCollector::Summaries(bool registrations) const {
     std::vector<CReplaySummaryFile::Record> written;
     {
         std::lock_guard lock(m_lock);
-        for (const CReplaySummaryFile::Record& record : m_summaries)
-            if (record.registration == registrations)
-                written.push_back(record);
+        written = m_summaries.Records(registrations);
     }
     return ReplaySummaryList(std::move(held), std::move(written), m_summaryFile.get());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/replay/ReplayRecordStore.h"
 #include "bench/replay/ReplaySummaryFile.h"
 #include "platform/MessageBus.h"
 
@@ -78,7 +79,7 @@ private:
     std::unordered_map<const CVoIPCall*, ReplayCallEntry> m_entries; // guarded by m_lock
     uint64_t m_arrivals = 0;                                         // guarded by m_lock
     std::unique_ptr<CReplaySummaryFile> m_summaryFile;               // guarded by m_lock
-    std::vector<CReplaySummaryFile::Record> m_summaries;             // guarded by m_lock
+    CReplayRecordStore m_summaries;                                  // guarded by m_lock
     std::unordered_map<unsigned, uint64_t> m_counts;                 // guarded by m_lock
     std::vector<std::shared_ptr<CRTP_Media_Channel>> m_rogues;       // guarded by m_lock
     // The calls that said they were over, some maybe still held elsewhere; guarded by m_lock.
