@@ -203,9 +203,10 @@ public:
           }) {}
 
 private:
-    // An ended call held a sweep longer costs its memory that long: with a thousand calls
-    // ending a second, 200 ms held some 200 calls past their end, 5 % more memory per call
-    // than the calls up at once take.
+    // An ended call held until a sweep keeps its memory that long: with a thousand calls
+    // ending a second, a sweep every 200 ms held up to 200 of them past their end, and the
+    // peak of calls ending as others start read a fifth more a call than that of as many
+    // calls up at once.
     static constexpr auto kEndedPoll = std::chrono::milliseconds(10);
     static constexpr int kPollsPerFullSweep = 20;
     std::jthread m_thread;
