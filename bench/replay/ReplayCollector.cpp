@@ -41,6 +41,9 @@ bool IsCallMessage(unsigned id) {
     }
 }
 
+// How many times SweepEnded looks at a call that said it was over.
+constexpr unsigned kEndedLooks = 50;
+
 // The analyzer lets a call go soon after it says the call is over.
 bool IsEndMessage(unsigned id) {
     switch (id) {
@@ -90,7 +93,7 @@ void CReplayCollector::Deliver(ViewMessage message) {
         entry.rtpKeys.insert(rtp.begin(), rtp.end());
         entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
         if (IsEndMessage(message.id))
-            m_ended.push_back(call.get());
+            m_ended.push_back({call.get(), 0});
     }
 }
 
@@ -115,16 +118,19 @@ size_t CReplayCollector::SweepEnded() {
     {
         std::lock_guard lock(m_lock);
         auto kept = m_ended.begin();
-        for (const CVoIPCall* ended : m_ended) {
-            const auto found = m_entries.find(ended);
+        for (EndedCall ended : m_ended) {
+            const auto found = m_entries.find(ended.call);
             if (found == m_entries.end())
                 continue; // already summarized
             if (found->second.call.use_count() == 1) {
                 letGo.push_back(std::move(found->second));
                 m_entries.erase(found);
-            } else {
+            } else if (++ended.looks < kEndedLooks) {
                 *kept++ = ended;
             }
+            // A call still held after that many looks (a registration until it expires) is
+            // left to the full sweep, so that calls held long cost no look every few
+            // milliseconds.
         }
         m_ended.erase(kept, m_ended.end());
     }

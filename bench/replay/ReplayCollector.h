@@ -56,9 +56,9 @@ public:
     // Summarizes the calls the analyzer has let go and drops them. Returns how many it dropped.
     size_t SweepLetGo();
     // The same for the calls that said they were over since (those the analyzer still holds
-    // are looked at again next time): a few lookups where SweepLetGo visits every call held,
-    // so that it can run often and an ended call's memory goes about when the program's view
-    // would let it go, not a sweep later.
+    // are looked at again next time, a few dozen times at most): a few lookups where
+    // SweepLetGo visits every call held, so that it can run often and an ended call's memory
+    // goes about when the program's view would let it go, not a sweep later.
     size_t SweepEnded();
     // Every rogue stream the analyzer listed, ordered by addresses and start.
     std::vector<std::shared_ptr<CRTP_Media_Channel>> RogueStreams() const;
@@ -82,6 +82,11 @@ private:
     CReplayRecordStore m_summaries;                                  // guarded by m_lock
     std::unordered_map<unsigned, uint64_t> m_counts;                 // guarded by m_lock
     std::vector<std::shared_ptr<CRTP_Media_Channel>> m_rogues;       // guarded by m_lock
-    // The calls that said they were over, some maybe still held elsewhere; guarded by m_lock.
-    std::vector<const CVoIPCall*> m_ended;
+    // The calls that said they were over, some maybe still held elsewhere, with how many
+    // times SweepEnded found them so; guarded by m_lock.
+    struct EndedCall {
+        const CVoIPCall* call = nullptr;
+        unsigned looks = 0;
+    };
+    std::vector<EndedCall> m_ended;
 };
