@@ -15,7 +15,8 @@ constexpr uint32_t kToTheBlockEnd = std::numeric_limits<uint32_t>::max();
 
 void CReplayRecordStore::StoreIdentifier(std::string_view identifier, Packed& packed) {
     const bool ownBlock = identifier.size() >= kToTheBlockEnd;
-    if (ownBlock || m_identifiers.empty() ||
+    // A block that holds such an identifier takes no other.
+    if (ownBlock || m_identifiers.empty() || m_identifiers.back().size() >= kToTheBlockEnd ||
         m_identifiers.back().capacity() - m_identifiers.back().size() < identifier.size())
         m_identifiers.emplace_back().reserve(std::max(kIdentifierBlock, identifier.size()));
     std::string& block = m_identifiers.back();
@@ -54,7 +55,9 @@ std::vector<CReplaySummaryFile::Record> CReplayRecordStore::Records(bool registr
         record.registration = packed.registration;
         record.quality = packed.quality;
         const std::string& block = m_identifiers[packed.identifierBlock];
-        record.identifier = block.substr(packed.identifierAt, packed.identifierSize);
+        record.identifier = packed.identifierSize == kToTheBlockEnd
+                                ? block.substr(packed.identifierAt)
+                                : block.substr(packed.identifierAt, packed.identifierSize);
     }
     return records;
 }
