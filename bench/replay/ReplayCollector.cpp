@@ -41,6 +41,22 @@ bool IsCallMessage(unsigned id) {
     }
 }
 
+// How many times SweepEnded looks at a call that said it was over.
+constexpr unsigned kEndedLooks = 50;
+
+// The analyzer lets a call go soon after it says the call is over.
+bool IsEndMessage(unsigned id) {
+    switch (id) {
+    case UM_CALL_SUCCESS:
+    case UM_CALL_ERROR:
+    case UM_REGISTRATION_COMPLETE:
+    case UM_REGISTRATION_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
 int64_t StartKey(const CVoIPCall& call) {
     const int64_t stamp = call.GetStartMicroseconds();
     return stamp != 0 ? stamp : call.GetStartTime() * 1000000;
@@ -76,6 +92,8 @@ void CReplayCollector::Deliver(ViewMessage message) {
         entry.registration = entry.registration || IsRegistrationMessage(message.id);
         entry.rtpKeys.insert(rtp.begin(), rtp.end());
         entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
+        if (IsEndMessage(message.id))
+            m_ended.push_back({call.get(), 0});
     }
 }
 
@@ -92,6 +110,36 @@ size_t CReplayCollector::SweepLetGo() {
             }
         }
     }
+    return Summarize(std::move(letGo));
+}
+
+size_t CReplayCollector::SweepEnded() {
+    std::vector<ReplayCallEntry> letGo;
+    {
+        std::lock_guard lock(m_lock);
+        auto kept = m_ended.begin();
+        for (EndedCall ended : m_ended) {
+            const auto found = m_entries.find(ended.call);
+            if (found == m_entries.end())
+                continue; // already summarized
+            if (found->second.call.use_count() == 1) {
+                letGo.push_back(std::move(found->second));
+                m_entries.erase(found);
+            } else if (++ended.looks < kEndedLooks) {
+                *kept++ = ended;
+            }
+            // A call still held after that many looks (a registration until it expires) is
+            // left to the full sweep, so that calls held long cost no look every few
+            // milliseconds.
+        }
+        m_ended.erase(kept, m_ended.end());
+    }
+    return Summarize(std::move(letGo));
+}
+
+size_t CReplayCollector::Summarize(std::vector<ReplayCallEntry> letGo) {
+    if (letGo.empty())
+        return 0;
     // Nothing else refers to these calls, so they are read outside the lock.
     std::vector<ReplayCallSummary> summaries;
     summaries.reserve(letGo.size());
@@ -104,7 +152,7 @@ size_t CReplayCollector::SweepLetGo() {
     }
     std::lock_guard lock(m_lock);
     for (const ReplayCallSummary& summary : summaries)
-        m_summaries.push_back(m_summaryFile->Append(summary));
+        m_summaries.Add(m_summaryFile->Append(summary));
     return letGo.size();
 }
 
@@ -156,9 +204,7 @@ ReplaySummaryList CReplayCollector::Summaries(bool registrations) const {
     std::vector<CReplaySummaryFile::Record> written;
     {
         std::lock_guard lock(m_lock);
-        for (const CReplaySummaryFile::Record& record : m_summaries)
-            if (record.registration == registrations)
-                written.push_back(record);
+        written = m_summaries.Records(registrations);
     }
     return ReplaySummaryList(std::move(held), std::move(written), m_summaryFile.get());
 }

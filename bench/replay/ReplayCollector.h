@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/replay/ReplayRecordStore.h"
 #include "bench/replay/ReplaySummaryFile.h"
 #include "platform/MessageBus.h"
 
@@ -54,6 +55,11 @@ public:
     bool SummariesWhole() const;
     // Summarizes the calls the analyzer has let go and drops them. Returns how many it dropped.
     size_t SweepLetGo();
+    // The same for the calls that said they were over since (those the analyzer still holds
+    // are looked at again next time, a few dozen times at most): a few lookups where
+    // SweepLetGo visits every call held, so that it can run often and an ended call's memory
+    // goes about when the program's view would let it go, not a sweep later.
+    size_t SweepEnded();
     // Every rogue stream the analyzer listed, ordered by addresses and start.
     std::vector<std::shared_ptr<CRTP_Media_Channel>> RogueStreams() const;
     // How many messages with this number arrived.
@@ -64,6 +70,7 @@ public:
 
 private:
     std::vector<ReplayCallEntry> Sorted(bool registrations) const;
+    size_t Summarize(std::vector<ReplayCallEntry> letGo);
     ReplaySummaryList Summaries(bool registrations) const;
 
     bool m_detailTexts = false;
@@ -72,7 +79,14 @@ private:
     std::unordered_map<const CVoIPCall*, ReplayCallEntry> m_entries; // guarded by m_lock
     uint64_t m_arrivals = 0;                                         // guarded by m_lock
     std::unique_ptr<CReplaySummaryFile> m_summaryFile;               // guarded by m_lock
-    std::vector<CReplaySummaryFile::Record> m_summaries;             // guarded by m_lock
+    CReplayRecordStore m_summaries;                                  // guarded by m_lock
     std::unordered_map<unsigned, uint64_t> m_counts;                 // guarded by m_lock
     std::vector<std::shared_ptr<CRTP_Media_Channel>> m_rogues;       // guarded by m_lock
+    // The calls that said they were over, some maybe still held elsewhere, with how many
+    // times SweepEnded found them so; guarded by m_lock.
+    struct EndedCall {
+        const CVoIPCall* call = nullptr;
+        unsigned looks = 0;
+    };
+    std::vector<EndedCall> m_ended;
 };

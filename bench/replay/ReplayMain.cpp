@@ -187,20 +187,28 @@ private:
     std::jthread m_thread;
 };
 
-// Now and then hands the calls the analyzer has let go to the collector's summaries, from a
-// thread of its own as the view lets calls go on its thread in the program.
+// Hands the calls the analyzer has let go to the collector's summaries, from a thread of its own
+// as the view lets calls go on its thread in the program: those that said they were over at
+// once (a few milliseconds later), any other now and then.
 class LetGoSweep {
 public:
     explicit LetGoSweep(CReplayCollector& collector)
         : m_thread([&collector](std::stop_token stop) {
-              while (!stop.stop_requested()) {
-                  std::this_thread::sleep_for(kPoll);
-                  collector.SweepLetGo();
+              for (int turn = 1; !stop.stop_requested(); ++turn) {
+                  std::this_thread::sleep_for(kEndedPoll);
+                  collector.SweepEnded();
+                  if (turn % kPollsPerFullSweep == 0)
+                      collector.SweepLetGo();
               }
           }) {}
 
 private:
-    static constexpr auto kPoll = std::chrono::milliseconds(200);
+    // An ended call held until a sweep keeps its memory that long: with a thousand calls
+    // ending a second, a sweep every 200 ms held up to 200 of them past their end, and the
+    // peak of calls ending as others start read a fifth more a call than that of as many
+    // calls up at once.
+    static constexpr auto kEndedPoll = std::chrono::milliseconds(10);
+    static constexpr int kPollsPerFullSweep = 20;
     std::jthread m_thread;
 };
 

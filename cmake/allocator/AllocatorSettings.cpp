@@ -14,6 +14,14 @@
 // the walks all but go, and so do four in five of the page faults of a growing heap. The cost is
 // the peak: some 15 MiB higher with a thousand long calls or ten thousand, 25-35 MiB with a churn
 // of short calls; it does not grow with the calls.
+//
+// narenas:2: by default every thread that allocates gets an arena of its own (four per core),
+// and on huge pages each arena holds a 2 MiB page or more of its own however little its thread
+// keeps: the loader, the IP thread, the report writer, the timers, the view's. Two arenas
+// shared among them take some 7.5 MiB less at any number of calls (the replay of ten calls
+// 27.8 MiB with an arena a thread, 20.6 with two; of 50,000 short calls 148.8 and 141.3); the
+// threads still allocate from their own caches, and the replay ran as fast. One arena was some
+// 7 % slower.
 extern "C" {
-const char* malloc_conf = "background_thread:true,thp:always";
+const char* malloc_conf = "background_thread:true,thp:always,narenas:2";
 }

@@ -195,6 +195,38 @@ TEST_F(ReplayReportTest, KeepsTheLinesOfACallLetGoInItsPlace) {
     EXPECT_NE(whole.find("media\t10.0.2.15:27942\tRTP\ta-let-go\n"), std::string::npos) << whole;
 }
 
+// A call that said it was over is summarized by the quick sweep as soon as the analyzer lets it
+// go, in its place in the lists; one that said nothing of its end waits for the full sweep.
+TEST_F(ReplayReportTest, SummarizesACallThatSaidItWasOverOnceLetGo) {
+    auto ended = MakeCall("a-ended", kStart);
+    auto silent = MakeCall("b-silent", kStart);
+    ended->SetState(STATE_COMPLETED);
+    Post(UM_ADD_CALL, ended);
+    Post(UM_ADD_CALL, silent);
+    Post(UM_CALL_SUCCESS, ended);
+    const auto print = [&] {
+        return Printed(
+            [&](std::FILE* out) { PrintCallSummaries(out, collector->CallSummaries()); });
+    };
+    const std::string whole = print();
+
+    EXPECT_EQ(collector->SweepEnded(), 0u); // still held
+    std::weak_ptr<CSipCall> endedGone = ended;
+    std::weak_ptr<CSipCall> silentGone = silent;
+    ended.reset();
+    silent.reset();
+    EXPECT_EQ(collector->SweepEnded(), 1u);
+    EXPECT_TRUE(endedGone.expired());
+    EXPECT_FALSE(silentGone.expired());
+    EXPECT_EQ(collector->SweepEnded(), 0u);
+    EXPECT_EQ(collector->SweepLetGo(), 1u);
+    EXPECT_TRUE(silentGone.expired());
+    EXPECT_TRUE(collector->Calls().empty());
+    EXPECT_EQ(print(), whole);
+    EXPECT_NE(whole.find("a-ended"), std::string::npos) << whole;
+    EXPECT_NE(whole.find("b-silent"), std::string::npos) << whole;
+}
+
 // The summaries of calls let go live in a file: read back whole (any byte, empty lists), in the
 // lists' order whatever the order they were written in, and a record that cannot be read back is
 // left out and counted, never printed half.
