@@ -57,8 +57,11 @@ struct CodecMemo {
 // was `userChanges`; while the count stays, the call is still that user, alive, and no call
 // made later at its address can be taken for it. A call's channel of one media type stays the
 // same while the call lives, so the stream holds as long as the call and the media type do.
+// The call's protocol, which its constructor sets for good, is kept beside it: a datagram then
+// reads no line of the call for it.
 struct CallMemo {
     uint32_t userChanges = 0;
+    int protocol = PROTOCOL_NONE;
     CVoIPCall* call = nullptr;
     int mediaType = -1;
     CRTP_Media_Channel* stream = nullptr;
@@ -187,6 +190,8 @@ std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CallMemo& memo) {
     memo.userChanges = flow.GetUserChanges();
     std::shared_ptr<CVoIPCall> call = CallOfUser(flow.GetFirstUser());
     memo.call = call.get();
+    if (call)
+        memo.protocol = call->GetProtocol();
     return call;
 }
 
@@ -601,7 +606,9 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
         return false;
     }
     RtpAnalyzerCounters& counters = RtpCounters();
-    switch (call.GetProtocol()) {
+    CallMemo& memo = state.memo;
+    const bool remembered = memo.Holds(flow) && memo.call == &call;
+    switch (remembered ? memo.protocol : call.GetProtocol()) {
     case PROTOCOL_SIP:
         counters.sipMediaBytes.fetch_add(length, std::memory_order_relaxed);
         break;
@@ -634,8 +641,6 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
         return false;
     }
     mediaType = state.descriptor->GetMediaType();
-    CallMemo& memo = state.memo;
-    const bool remembered = memo.Holds(flow) && memo.call == &call;
     if (remembered && memo.mediaType == mediaType && memo.stream != nullptr) {
         choice = ChoiceOf(*memo.stream, mediaType);
     } else {
