@@ -51,14 +51,13 @@ CRTP_Media_Channel::~CRTP_Media_Channel() {
 }
 
 void CRTP_Media_Channel::FetchAhead() const {
-    // The lines of the counts, sequence and timing state that every datagram compares and
-    // writes (the first, with the source, the datagram has read already), then each series'
-    // line and the voice-quality object's.
-    const char* const front = reinterpret_cast<const char*>(&packets);
+    // The lines of the source, counts, sequence and timing state that every datagram compares
+    // and writes, then each series' line and the voice-quality object's.
+    const char* const front = reinterpret_cast<const char*>(&sourceAddress);
     for (int line = 0; line < 3; ++line)
         __builtin_prefetch(front + 64 * line);
-    for (const CMetric* series : {&packetInterval, &jitter, &packetSize, &burstPacketLoss,
-                                  &lostPacketPercent, &bandwidth})
+    for (const CMetric* series :
+         {&packetInterval, &jitter, &packetSize, &burstPacketLoss, &lostPacketPercent, &bandwidth})
         __builtin_prefetch(series);
     __builtin_prefetch(&voiceQuality);
     voiceQuality.FetchAhead();
