@@ -42,12 +42,12 @@ constexpr int kH323DynamicKey = 163;
 
 // The codec the flow's descriptor gave its payload type, kept as long as neither the descriptor
 // nor its map changes: a datagram then neither locks the map nor walks it. Cleared where the
-// flow takes a descriptor, so that a new one at a freed one's address is never taken for it.
+// flow takes a descriptor, so that it only ever speaks of the descriptor the flow holds (a new
+// one at a freed one's address is never taken for it). A payload type of -1: nothing kept.
 struct CodecMemo {
-    const CMediaDescriptor* descriptor = nullptr;
     uint32_t changes = 0;
-    int payloadType = -1;
-    int codec = -1;
+    int16_t payloadType = -1;
+    int32_t codec = -1;
 };
 
 // The flow's call and the call's stream as the flow's last datagrams found them: a datagram of
@@ -60,26 +60,27 @@ struct CodecMemo {
 // The call's protocol, which its constructor sets for good, is kept beside it: a datagram then
 // reads no line of the call for it.
 struct CallMemo {
-    uint32_t userChanges = 0;
-    int protocol = PROTOCOL_NONE;
     CVoIPCall* call = nullptr;
-    int mediaType = -1;
     CRTP_Media_Channel* stream = nullptr;
+    uint32_t userChanges = 0;
+    int16_t protocol = PROTOCOL_NONE;
+    int16_t mediaType = -1;
 
     bool Holds(const CAPO& flow) const {
         return call != nullptr && userChanges == flow.GetUserChanges();
     }
 };
 
-// What the analyzer remembers of an RTP flow between datagrams.
-class CRtpFlowState : public CFlowStream {
+// What the analyzer remembers of an RTP flow between datagrams. What a datagram of a known
+// stream reads takes the first cache line; the rogue mark, which it reads only without a call,
+// the second.
+class alignas(64) CRtpFlowState : public CFlowStream {
 public:
-    bool hasSsrc = false;
     std::shared_ptr<CMediaDescriptor> descriptor;
-    CodecMemo codec;
     CallMemo memo;
+    CodecMemo codec;
+    bool hasSsrc = false;
     RogueFlowMark rogue;
-    int kind = MEDIA_KIND_NONE;
 };
 
 CRtpFlowState* FlowState(CAPO& flow) {
@@ -191,7 +192,7 @@ std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CallMemo& memo) {
     std::shared_ptr<CVoIPCall> call = CallOfUser(flow.GetFirstUser());
     memo.call = call.get();
     if (call)
-        memo.protocol = call->GetProtocol();
+        memo.protocol = static_cast<int16_t>(call->GetProtocol());
     return call;
 }
 
@@ -272,10 +273,9 @@ int CodecOf(const CVoIPCall& call, const CMediaDescriptor& descriptor, uint8_t p
     // The count is read before the lookup, so that a change during it makes the next datagram
     // look again.
     const uint32_t changes = descriptor.GetChanges();
-    if (memo.descriptor == &descriptor && memo.changes == changes &&
-        memo.payloadType == payloadType)
+    if (memo.changes == changes && memo.payloadType == payloadType)
         return memo.codec;
-    memo = {&descriptor, changes, payloadType, LookUpCodec(call, descriptor, payloadType)};
+    memo = {changes, payloadType, LookUpCodec(call, descriptor, payloadType)};
     return memo.codec;
 }
 
@@ -656,7 +656,7 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
             return false;
         }
         if (remembered) {
-            memo.mediaType = mediaType;
+            memo.mediaType = static_cast<int16_t>(mediaType);
             memo.stream = choice.stream;
         }
     }
@@ -969,7 +969,6 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     stream.totalBytes += static_cast<uint64_t>(length);
     stream.mediaBytes += static_cast<uint64_t>(facts.framing.payloadSize);
     stream.packetSize.AddSampleAlone(length, time, 0);
-    state->kind = stream.kind;
 
     if (stream.kind == MEDIA_KIND_AUDIO && choice.audio != nullptr && !facts.dtmf &&
         choice.audio->previousWasDTMF == 0 && !facts.framing.comfortNoise &&
