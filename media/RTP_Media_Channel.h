@@ -97,14 +97,14 @@ public:
     int32_t jitterBufferMode = 4;
     uint8_t codec = 255;
     uint8_t payloadTypeChangeReported = 0;
-    // A rogue stream: set while a rogue list holds it (guarded by that list's lock), and the
-    // capture time (microseconds) of its next inactivity check when it has no timer.
-    mutable uint8_t rogueListed = 0;
 
 private:
     std::atomic<bool> m_lostCounted{false};
 
 public:
+    // A rogue stream: set while a rogue list holds it (guarded by that list's lock), and the
+    // capture time (microseconds) of its next inactivity check when it has no timer.
+    mutable uint8_t rogueListed = 0;
     int64_t rogueCheckDue = 0;
     // Within a call, the RTCP channel beside this stream; the call's media own both.
     CRTCP_Media_Channel* companion = nullptr;
