@@ -7,12 +7,14 @@
 #include "media/AlertAlarm.h"
 #include "platform/MessageBus.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -110,15 +112,14 @@ void CMetric::ResetLocked() {
     SetRelaxed(m_mean, 0.0);
     SetRelaxed(m_minimum, 0.0);
     SetRelaxed(m_maximum, 0.0);
-    SetRelaxed(m_warmUpMinimum, 0.0);
-    SetRelaxed(m_warmUpMaximum, 0.0);
+    SetRelaxed(m_warmUpMinimum, std::numeric_limits<double>::infinity());
+    SetRelaxed(m_warmUpMaximum, -std::numeric_limits<double>::infinity());
     SetRelaxed(m_last, 0.0);
     m_count.store(0, std::memory_order_release);
     m_thresholds.Clear();
     if (m_watch)
         m_watch->running = false;
-    SetRelaxed(m_highCheck, false);
-    SetRelaxed(m_lowCheck, false);
+    SetRelaxed<uint8_t>(m_checks, 0);
     SetKindLocked(-1, -1, -1);
     m_text.Clear();
     m_parties.reset();
@@ -346,13 +347,13 @@ void CMetric::SetupLike(const CMetric& model, const std::string& text, int compo
 void CMetric::SetHighThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
     SetThresholdsLocked(HIGH_ALERT, alert, HIGH_ALARM, alarm);
-    SetRelaxed(m_highCheck, true);
+    SetRelaxed<uint8_t>(m_checks, Relaxed(m_checks) | kHighCheck);
 }
 
 void CMetric::SetLowThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
     SetThresholdsLocked(LOW_ALERT, alert, LOW_ALARM, alarm);
-    SetRelaxed(m_lowCheck, true);
+    SetRelaxed<uint8_t>(m_checks, Relaxed(m_checks) | kLowCheck);
 }
 
 void CMetric::AddSample(double value, const CClock_Time& time, int check) {
@@ -366,9 +367,10 @@ void CMetric::AddSample(double value, const CClock_Time& time, int check) {
         if (!TakeSample(value, time) || check != 1)
             return;
         // A low event names the minimum, a high one the maximum: both already take the sample.
-        if (Relaxed(m_lowCheck))
+        const uint8_t checks = Relaxed(m_checks);
+        if ((checks & kLowCheck) != 0)
             CheckLow(raised);
-        if (Relaxed(m_highCheck))
+        if ((checks & kHighCheck) != 0)
             CheckHigh(raised);
     }
     PostEvents(raised, false);
@@ -376,7 +378,7 @@ void CMetric::AddSample(double value, const CClock_Time& time, int check) {
 
 void CMetric::AddSampleAlone(double value, const CClock_Time& time, int check) {
     // The checks' machines and events are the lock's, as are the thresholds that switch them on.
-    if (check == 1 && (Relaxed(m_lowCheck) || Relaxed(m_highCheck))) {
+    if (check == 1 && Relaxed(m_checks) != 0) {
         AddSample(value, time, check);
         return;
     }
@@ -399,19 +401,19 @@ bool CMetric::TakeSample(double value, const CClock_Time& time) {
     SetRelaxed(m_last, value);
     const double mean = Relaxed(m_mean);
     SetRelaxed(m_mean, mean + (value - mean) / static_cast<double>(held));
-    if (held == 1 || value < Relaxed(m_warmUpMinimum))
-        SetRelaxed(m_warmUpMinimum, value);
-    if (held == 1 || value > Relaxed(m_warmUpMaximum))
-        SetRelaxed(m_warmUpMaximum, value);
     const bool pastWarmUp = count >= Relaxed(m_warmUp);
-    if (pastWarmUp) {
+    if (!pastWarmUp) {
+        if (value < Relaxed(m_warmUpMinimum))
+            SetRelaxed(m_warmUpMinimum, value);
+        if (value > Relaxed(m_warmUpMaximum))
+            SetRelaxed(m_warmUpMaximum, value);
+    } else if (!Relaxed(m_extremesSet)) {
         // The first sample past the warm-up starts the extremes afresh, so that they describe
         // exactly the samples that the checks see.
-        if (!Relaxed(m_extremesSet)) {
-            SetRelaxed(m_minimum, value);
-            SetRelaxed(m_maximum, value);
-            SetRelaxed(m_extremesSet, true);
-        }
+        SetRelaxed(m_minimum, value);
+        SetRelaxed(m_maximum, value);
+        SetRelaxed(m_extremesSet, true);
+    } else {
         if (value < Relaxed(m_minimum))
             SetRelaxed(m_minimum, value);
         if (value > Relaxed(m_maximum))
@@ -575,20 +577,37 @@ double CMetric::GetLast() const {
     return Relaxed(m_last);
 }
 
+// A sample goes either to the warm-up's extremes or to those past it (a warm-up set anew
+// without a reset may put later samples back within it), so together they hold every sample;
+// none held reads 0.
+double CMetric::AllHeldMinimum() const {
+    double minimum = Relaxed(m_warmUpMinimum);
+    if (Relaxed(m_extremesSet))
+        minimum = std::min(minimum, Relaxed(m_minimum));
+    return std::isinf(minimum) ? 0.0 : minimum;
+}
+
+double CMetric::AllHeldMaximum() const {
+    double maximum = Relaxed(m_warmUpMaximum);
+    if (Relaxed(m_extremesSet))
+        maximum = std::max(maximum, Relaxed(m_maximum));
+    return std::isinf(maximum) ? 0.0 : maximum;
+}
+
 // A series that has not outlived its warm-up (a short stream) shows the extremes of all it
 // holds: its true range, never a maximum of 0 below a mean of 12.
 double CMetric::GetMin() const {
     const int64_t count = GetCount();
     if (count == 0)
         return 0.0;
-    return Relaxed(count <= Relaxed(m_warmUp) ? m_warmUpMinimum : m_minimum);
+    return count <= Relaxed(m_warmUp) ? AllHeldMinimum() : Relaxed(m_minimum);
 }
 
 double CMetric::GetMax() const {
     const int64_t count = GetCount();
     if (count == 0)
         return 0.0;
-    return Relaxed(count <= Relaxed(m_warmUp) ? m_warmUpMaximum : m_maximum);
+    return count <= Relaxed(m_warmUp) ? AllHeldMaximum() : Relaxed(m_maximum);
 }
 
 int64_t CMetric::GetWarmUp() const {
@@ -620,11 +639,11 @@ double CMetric::GetLowAlarmThreshold() const {
 }
 
 bool CMetric::IsHighCheckEnabled() const {
-    return Relaxed(m_highCheck);
+    return (Relaxed(m_checks) & kHighCheck) != 0;
 }
 
 bool CMetric::IsLowCheckEnabled() const {
-    return Relaxed(m_lowCheck);
+    return (Relaxed(m_checks) & kLowCheck) != 0;
 }
 
 void CMetric::SetText(const std::string& partyText) {

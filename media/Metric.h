@@ -199,6 +199,12 @@ private:
                    sourceAddress == p.SourceAddress() && destAddress == p.DestAddress();
         }
     };
+    static constexpr uint8_t kHighCheck = 1;
+    static constexpr uint8_t kLowCheck = 2;
+    // The extremes of every held sample: those within the warm-up with those past it.
+    double AllHeldMinimum() const;
+    double AllHeldMaximum() const;
+
     // What a machine tells the check that runs it.
     enum class Step { Continue, EndCheck };
 
@@ -252,7 +258,10 @@ private:
     int64_t MachineDuration(const Machine& machine) const;
     void Raise(MachineIndex index, EventList& raised);
 
-    // Laid out small: a call's series are a good part of what the call holds.
+    // Laid out small: a call's series are a good part of what the call holds. What a sample
+    // reads and writes once the warm-up is over takes the first 64 bytes, so that a series that
+    // starts on a cache line costs its sample that one line (a stream feeds six series for every
+    // datagram, a thousand streams apart); the stream's channel places its series so.
     mutable SpinLock m_mutex;
     // The figures and what a sample reads are atomic, read and written relaxed, so that readers
     // need no lock; the count is written last (release) and read first (acquire), so a reader
@@ -260,24 +269,27 @@ private:
     std::atomic<bool> m_seenNonZero{false};
     // Whether a sample past the warm-up has set the extremes.
     std::atomic<bool> m_extremesSet{false};
-    std::atomic<bool> m_highCheck{false};
-    std::atomic<bool> m_lowCheck{false};
-    // Small numbers (a component, a quantity, a side), kept in the flags' line.
-    int16_t m_component = -1;
-    int16_t m_metricKind = -1;
-    int16_t m_source = -1;
+    // Which threshold checks are on (kHighCheck, kLowCheck); written under the lock.
+    std::atomic<uint8_t> m_checks{0};
     std::atomic<int32_t> m_warmUp{0};
+    // The extremes of the samples past the warm-up.
     std::atomic<double> m_maximum{0};
     std::atomic<double> m_minimum{0};
     std::atomic<double> m_mean{0};
     std::atomic<double> m_last{0};
-    // The extremes of every held sample, shown until the warm-up is over.
-    std::atomic<double> m_warmUpMinimum{0};
-    std::atomic<double> m_warmUpMaximum{0};
     std::atomic<int64_t> m_count{0};
     // Samples from the first non-zero one on: the divisor of the mean.
     std::atomic<int64_t> m_held{0};
     std::atomic<int64_t> m_lastSampleTime{0}; // a CClock_Time's value
+    // The extremes of the held samples that came within the warm-up (infinite without one):
+    // with those past it, the extremes of every held sample, shown until the warm-up is over.
+    // Apart from the line above, as a sample past the warm-up leaves them be.
+    std::atomic<double> m_warmUpMinimum{0};
+    std::atomic<double> m_warmUpMaximum{0};
+    // Small numbers (a component, a quantity, a side).
+    int16_t m_component = -1;
+    int16_t m_metricKind = -1;
+    int16_t m_source = -1;
     Shared<Thresholds> m_thresholds;          // none until a threshold is set
     std::shared_ptr<const Parties> m_parties; // null: no owner, every text empty, both ports 0
     Shared<std::string> m_text;

@@ -42,12 +42,12 @@ constexpr int kH323DynamicKey = 163;
 
 // The codec the flow's descriptor gave its payload type, kept as long as neither the descriptor
 // nor its map changes: a datagram then neither locks the map nor walks it. Cleared where the
-// flow takes a descriptor, so that a new one at a freed one's address is never taken for it.
+// flow takes a descriptor, so that it only ever speaks of the descriptor the flow holds (a new
+// one at a freed one's address is never taken for it). A payload type of -1: nothing kept.
 struct CodecMemo {
-    const CMediaDescriptor* descriptor = nullptr;
     uint32_t changes = 0;
-    int payloadType = -1;
-    int codec = -1;
+    int16_t payloadType = -1;
+    int32_t codec = -1;
 };
 
 // The flow's call and the call's stream as the flow's last datagrams found them: a datagram of
@@ -57,26 +57,30 @@ struct CodecMemo {
 // was `userChanges`; while the count stays, the call is still that user, alive, and no call
 // made later at its address can be taken for it. A call's channel of one media type stays the
 // same while the call lives, so the stream holds as long as the call and the media type do.
+// The call's protocol, which its constructor sets for good, is kept beside it: a datagram then
+// reads no line of the call for it.
 struct CallMemo {
-    uint32_t userChanges = 0;
     CVoIPCall* call = nullptr;
-    int mediaType = -1;
     CRTP_Media_Channel* stream = nullptr;
+    uint32_t userChanges = 0;
+    int16_t protocol = PROTOCOL_NONE;
+    int16_t mediaType = -1;
 
     bool Holds(const CAPO& flow) const {
         return call != nullptr && userChanges == flow.GetUserChanges();
     }
 };
 
-// What the analyzer remembers of an RTP flow between datagrams.
-class CRtpFlowState : public CFlowStream {
+// What the analyzer remembers of an RTP flow between datagrams. What a datagram of a known
+// stream reads takes the first cache line; the rogue mark, which it reads only without a call,
+// the second.
+class alignas(64) CRtpFlowState : public CFlowStream {
 public:
-    bool hasSsrc = false;
     std::shared_ptr<CMediaDescriptor> descriptor;
-    CodecMemo codec;
     CallMemo memo;
+    CodecMemo codec;
+    bool hasSsrc = false;
     RogueFlowMark rogue;
-    int kind = MEDIA_KIND_NONE;
 };
 
 CRtpFlowState* FlowState(CAPO& flow) {
@@ -187,6 +191,8 @@ std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CallMemo& memo) {
     memo.userChanges = flow.GetUserChanges();
     std::shared_ptr<CVoIPCall> call = CallOfUser(flow.GetFirstUser());
     memo.call = call.get();
+    if (call)
+        memo.protocol = static_cast<int16_t>(call->GetProtocol());
     return call;
 }
 
@@ -267,10 +273,9 @@ int CodecOf(const CVoIPCall& call, const CMediaDescriptor& descriptor, uint8_t p
     // The count is read before the lookup, so that a change during it makes the next datagram
     // look again.
     const uint32_t changes = descriptor.GetChanges();
-    if (memo.descriptor == &descriptor && memo.changes == changes &&
-        memo.payloadType == payloadType)
+    if (memo.changes == changes && memo.payloadType == payloadType)
         return memo.codec;
-    memo = {&descriptor, changes, payloadType, LookUpCodec(call, descriptor, payloadType)};
+    memo = {changes, payloadType, LookUpCodec(call, descriptor, payloadType)};
     return memo.codec;
 }
 
@@ -601,7 +606,9 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
         return false;
     }
     RtpAnalyzerCounters& counters = RtpCounters();
-    switch (call.GetProtocol()) {
+    CallMemo& memo = state.memo;
+    const bool remembered = memo.Holds(flow) && memo.call == &call;
+    switch (remembered ? memo.protocol : call.GetProtocol()) {
     case PROTOCOL_SIP:
         counters.sipMediaBytes.fetch_add(length, std::memory_order_relaxed);
         break;
@@ -634,8 +641,6 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
         return false;
     }
     mediaType = state.descriptor->GetMediaType();
-    CallMemo& memo = state.memo;
-    const bool remembered = memo.Holds(flow) && memo.call == &call;
     if (remembered && memo.mediaType == mediaType && memo.stream != nullptr) {
         choice = ChoiceOf(*memo.stream, mediaType);
     } else {
@@ -651,7 +656,7 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
             return false;
         }
         if (remembered) {
-            memo.mediaType = mediaType;
+            memo.mediaType = static_cast<int16_t>(mediaType);
             memo.stream = choice.stream;
         }
     }
@@ -964,7 +969,6 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     stream.totalBytes += static_cast<uint64_t>(length);
     stream.mediaBytes += static_cast<uint64_t>(facts.framing.payloadSize);
     stream.packetSize.AddSampleAlone(length, time, 0);
-    state->kind = stream.kind;
 
     if (stream.kind == MEDIA_KIND_AUDIO && choice.audio != nullptr && !facts.dtmf &&
         choice.audio->previousWasDTMF == 0 && !facts.framing.comfortNoise &&

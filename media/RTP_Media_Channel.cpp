@@ -20,6 +20,9 @@ MediaStopSeries& GetMediaStopSeries() {
 
 CRTP_Media_Channel::CRTP_Media_Channel() = default;
 
+CRTP_Media_Channel::CRTP_Media_Channel(Class channelClass)
+    : m_class(static_cast<uint8_t>(channelClass)) {}
+
 CRTP_Media_Channel::~CRTP_Media_Channel() {
     if (m_rogueTimer != TimerQueue::kNoTimer) {
         if (TimerQueue* queue = GetTimerQueue())
@@ -48,20 +51,15 @@ CRTP_Media_Channel::~CRTP_Media_Channel() {
 }
 
 void CRTP_Media_Channel::FetchAhead() const {
-    // Each series' fields of a sample cross a cache line.
-    for (const CMetric* series : {&packetInterval, &jitter, &packetSize, &burstPacketLoss,
-                                  &lostPacketPercent, &bandwidth}) {
+    // The lines of the source, counts, sequence and timing state that every datagram compares
+    // and writes, then each series' line and the voice-quality object's.
+    const char* const front = reinterpret_cast<const char*>(&sourceAddress);
+    for (int line = 0; line < 3; ++line)
+        __builtin_prefetch(front + 64 * line);
+    for (const CMetric* series :
+         {&packetInterval, &jitter, &packetSize, &burstPacketLoss, &lostPacketPercent, &bandwidth})
         __builtin_prefetch(series);
-        __builtin_prefetch(reinterpret_cast<const char*>(series) + 64);
-    }
-    // The addresses, counts and sequence state that every datagram compares and writes.
-    __builtin_prefetch(&sourceAddress);
-    __builtin_prefetch(&packets);
-    __builtin_prefetch(&totalBytes);
-    __builtin_prefetch(&score);
-    __builtin_prefetch(&earlyPackets);
     __builtin_prefetch(&voiceQuality);
-    __builtin_prefetch(&lastPacketTime);
     voiceQuality.FetchAhead();
 }
 
@@ -118,7 +116,7 @@ void CRTP_Media_Channel::Set_Stop(int flag) {
     }
 }
 
-CRTP_Audio_Media_Channel::CRTP_Audio_Media_Channel() = default;
+CRTP_Audio_Media_Channel::CRTP_Audio_Media_Channel() : CRTP_Media_Channel(Class::Audio) {}
 
 CRTP_Audio_Media_Channel::~CRTP_Audio_Media_Channel() {
     delete m_dtmf.load(std::memory_order_relaxed);
@@ -147,13 +145,13 @@ int64_t CRTP_Audio_Media_Channel::GetLastDTMFTimestamp() const {
     return dtmf != nullptr ? dtmf->lastTimestamp : -1;
 }
 
-CRTP_Video_Media_Channel::CRTP_Video_Media_Channel() = default;
+CRTP_Video_Media_Channel::CRTP_Video_Media_Channel() : CRTP_Media_Channel(Class::Video) {}
 
 CRTP_Video_Media_Channel::~CRTP_Video_Media_Channel() {
     CloseCaptureFile();
 }
 
-CRTP_Data_Media_Channel::CRTP_Data_Media_Channel() = default;
+CRTP_Data_Media_Channel::CRTP_Data_Media_Channel() : CRTP_Media_Channel(Class::Data) {}
 
 CRTP_Data_Media_Channel::~CRTP_Data_Media_Channel() {
     CloseCaptureFile();

@@ -71,113 +71,141 @@ public:
     bool IsVideo() const { return kind == MEDIA_KIND_VIDEO; }
     // What the class of the channel is, whatever its current kind.
     enum class Class { Plain, Audio, Video, Data };
-    virtual Class GetClass() const { return Class::Plain; }
+    Class GetClass() const { return static_cast<Class>(m_class); }
 
     // The inactivity timer of a rogue stream; cancelled (without waiting) when the stream
     // goes away.
     void SetRogueTimer(TimerQueue::TimerId timer) { m_rogueTimer = timer; }
     TimerQueue::TimerId GetRogueTimer() const { return m_rogueTimer; }
 
-    // The members are ordered by size so that the channel has no padding: a call has four
-    // channels, and an audio channel with its shared count just fits one of the allocator's
-    // size classes.
-    int32_t sourcePort = 0;
-    // Within a call, the RTCP channel beside this stream; the call's media own both.
-    CRTCP_Media_Channel* companion = nullptr;
-    // The call that owns the stream (which outlives it); null for a rogue stream.
-    CVoIPCall* ownerCall = nullptr;
-    std::string sourceMAC;
-    std::string destMAC;
-    // The address under which the stream is known: the signalled one for a call stream, the
-    // source address for a rogue stream.
-    std::string mediaAddress;
-    std::string destAddress;
-    std::string sourceAddress;
-    uint16_t mediaPort = 0;
-    uint16_t destPort = 0;
-    // 1 until the analyzer has set the stream up; 1 again when it restarts it.
-    int32_t pending = 1;
-    int32_t rogue = 0;
-    uint64_t packets = 0;
-
-private:
-    // Beside the packet count, which each datagram writes: the check of the flag then costs the
-    // datagram no cache line of its own.
-    std::atomic<int> m_stopped{0};
+protected:
+    // For the derived channels, which name their class.
+    explicit CRTP_Media_Channel(Class channelClass);
 
 public:
-    uint8_t capturing = 0;
-    uint8_t payloadTypeChangeReported = 0;
-    // Set for good when the input queue was seen paused: no more measurements.
-    uint8_t paused = 0;
-    // A rogue stream: set while a rogue list holds it (guarded by that list's lock), and the
-    // capture time (microseconds) of its next inactivity check when it has no timer.
-    mutable uint8_t rogueListed = 0;
-    int64_t rogueCheckDue = 0;
-    uint64_t inactivitySnapshot = 0;
-    // The packet count of the stream registered for the same destination, taken by the
-    // duplicate list's pre-detection.
-    uint64_t duplicateSnapshot = 0;
-    uint64_t totalBytes = 0;
-    uint64_t mediaBytes = 0;
-    uint64_t frames = 0;
-    int64_t lostPackets = 0;
-    // Packets per second at the nominal interval: the jitter warm-up and how often the
-    // voice-quality figures are brought up to date.
-    int32_t packetsPerSecond = 0;
-    uint32_t ssrc = 0;
-    uint16_t sequenceCycles = 0;
-    uint16_t firstSequence = 0;
-    uint16_t currentSequence = 0;
-    uint16_t previousSequence = 0;
-    uint8_t payloadType = 255;
+    // What every datagram of the stream reads and writes takes three cache lines, then come
+    // the six series it feeds and the voice-quality object, each starting a line: with a
+    // thousand calls at once none of them is still in the caches when the stream's next
+    // datagram comes, so every line a datagram touches is a wait for memory. The offsets count
+    // on the 16 bytes that std::make_shared puts before the channel at the start of a 64-byte
+    // line (the allocator's size classes of channels are multiples of 64): an offset of 48 past
+    // a multiple of 64 starts a line. The rest, which a datagram does not touch, comes first, on
+    // the data connection's last line, and after them.
+    uint16_t mediaPort = 0;
+    uint16_t destPort = 0;
+    int32_t rogue = 0;
+    int32_t jitterBufferMode = 4;
     uint8_t codec = 255;
-    uint8_t tos = 0;
+    uint8_t payloadTypeChangeReported = 0;
 
 private:
     std::atomic<bool> m_lostCounted{false};
 
 public:
+    // A rogue stream: set while a rogue list holds it (guarded by that list's lock), and the
+    // capture time (microseconds) of its next inactivity check when it has no timer.
+    mutable uint8_t rogueListed = 0;
+    int64_t rogueCheckDue = 0;
+    // Within a call, the RTCP channel beside this stream; the call's media own both.
+    CRTCP_Media_Channel* companion = nullptr;
+    // The call that owns the stream (which outlives it); null for a rogue stream.
+    CVoIPCall* ownerCall = nullptr;
+
+    // The three lines of a datagram: first the source that it compares with its own.
+    std::string sourceAddress;
+    uint64_t packets = 0;
+    uint64_t totalBytes = 0;
+    uint64_t mediaBytes = 0;
+    int64_t lostPackets = 0;
+    int64_t firstPacketTime = 0;
+    CClock_Time lastPacketTime;
+    CClock_Time startTime;
+    // Nominal packet interval (ms); the codec's best listening R, listening MOS, conversational
+    // R and conversational MOS follow further down.
+    double perfectInterval = 0;
+    int64_t currentPacketTime = 0;
+    int64_t previousPacketTime = 0;
+    double perfectListeningR = 0;
+    uint64_t burstCount = 0;
+    int32_t sourcePort = 0;
+
+private:
+    // Beside the counts, which each datagram writes: the check of the flag then costs the
+    // datagram no cache line of its own.
+    std::atomic<int> m_stopped{0};
+
+public:
+    uint32_t currentTimestamp = 0;
+    uint32_t previousTimestamp = 0;
+    uint32_t ssrc = 0;
     int32_t kind = MEDIA_KIND_NONE;
+    // 1 until the analyzer has set the stream up; 1 again when it restarts it.
+    int32_t pending = 1;
+    // Packets per second at the nominal interval: the jitter warm-up and how often the
+    // voice-quality figures are brought up to date.
+    int32_t packetsPerSecond = 0;
+    // An audio stream's codec framing, here rather than in the audio channel so that its
+    // datagrams find it on these lines.
+    int32_t framesPerPacket = 0;
+    // The codec whose best values the stream holds (-1 for none yet).
+    int32_t perfectValuesCodec = -1;
+    // Packets in sequence since the last gap; only whether there were 16 matters, so it
+    // stops at its largest value rather than wrapping.
+    uint32_t runLength = 0;
+    uint16_t sequenceCycles = 0;
+    uint16_t firstSequence = 0;
+    uint16_t currentSequence = 0;
+    uint16_t previousSequence = 0;
+    uint8_t payloadType = 255;
+    uint8_t tos = 0;
+    uint8_t capturing = 0;
+    // Set for good when the input queue was seen paused: no more measurements.
+    uint8_t paused = 0;
+    uint8_t waitingForSpeech = 0;
+    uint8_t previousWasDTMF = 0;
+    uint8_t previousWasComfortNoise = 0;
+    // 1 once a G.729 packet came: comfort-noise packets of G.729 streams keep the G.729 best
+    // values.
+    uint8_t g729Seen = 0;
+
+private:
+    uint8_t m_class = static_cast<uint8_t>(Class::Plain);
+
+public:
     CMetric packetInterval;
     CMetric jitter;
     CMetric packetSize;
     CMetric burstPacketLoss;
     CMetric lostPacketPercent;
     CMetric bandwidth;
+    CAudioQOS voiceQuality;
+    // Video frames: only a video stream's datagrams count them.
+    uint64_t frames = 0;
+    uint64_t earlyPackets = 0;
+    uint64_t latePackets = 0;
     // The series of a destination that another source sends to as well, made when the duplicate
     // list first reports the stream (IP thread): most streams never share one. Null until then.
     CMetric* GetDuplicateDestination() const { return m_duplicateDestination.get(); }
     CMetric& MakeDuplicateDestination();
+    std::string sourceMAC;
+    std::string destMAC;
+    // The address under which the stream is known: the signalled one for a call stream, the
+    // source address for a rogue stream.
+    std::string mediaAddress;
+    std::string destAddress;
+    uint64_t inactivitySnapshot = 0;
+    // The packet count of the stream registered for the same destination, taken by the
+    // duplicate list's pre-detection.
+    uint64_t duplicateSnapshot = 0;
     double score = 0;
-    int64_t firstPacketTime = 0;
-    int64_t currentPacketTime = 0;
-    int64_t previousPacketTime = 0;
-    uint32_t currentTimestamp = 0;
-    uint32_t previousTimestamp = 0;
-    // Nominal packet interval (ms), then the codec's best listening R, listening MOS,
-    // conversational R and conversational MOS.
-    double perfectInterval = 0;
-    double perfectListeningR = 0;
     double perfectListeningMos = 0;
     double perfectConversationalR = 0;
     double perfectConversationalMos = 0;
-    uint64_t earlyPackets = 0;
-    uint64_t latePackets = 0;
-    uint64_t runLength = 0;
-    uint64_t burstCount = 0;
-    CAudioQOS voiceQuality;
     std::string codecDescription;
-    CClock_Time startTime;
-    CClock_Time lastPacketTime;
 
 private:
     std::unique_ptr<CMetric> m_duplicateDestination;
     TimerQueue::TimerId m_rogueTimer = TimerQueue::kNoTimer;
-
-public:
-    // Last, so that a derived channel's first member takes the four bytes after it.
-    int32_t jitterBufferMode = 4;
 };
 
 // An audio stream: codec framing, per-codec counts, its capture file and its DTMF events.
@@ -190,7 +218,6 @@ public:
 
     CRTP_Audio_Media_Channel();
     ~CRTP_Audio_Media_Channel() override;
-    Class GetClass() const override { return Class::Audio; }
 
     const std::string& GetDTMFDigits() const;
     size_t GetDTMFEventCount() const;
@@ -214,16 +241,6 @@ public:
     // Ends the file, the trailer taking the last jitter and the mean packet interval.
     void CloseCaptureFile();
 
-    // First, in the four bytes after the stream's own members.
-    int32_t framesPerPacket = 0;
-    // The codec whose best values the stream holds (-1 for none yet).
-    int32_t perfectValuesCodec = -1;
-    uint8_t waitingForSpeech = 0;
-    uint8_t previousWasDTMF = 0;
-    uint8_t previousWasComfortNoise = 0;
-    // 1 once a G.729 packet came: comfort-noise packets of G.729 streams keep the G.729 best
-    // values.
-    uint8_t g729Seen = 0;
     int64_t payloadSize = 0;
     CStreamCaptureFile capture{CMediaCaptureFile::Kind::Audio};
 
@@ -249,7 +266,6 @@ class CRTP_Video_Media_Channel
 public:
     CRTP_Video_Media_Channel();
     ~CRTP_Video_Media_Channel() override;
-    Class GetClass() const override { return Class::Video; }
 
     // As the audio stream's; the payload writer strips the H.261 and H.263 payload headers.
     bool IsCapturing() const { return capture.IsCapturing(); }
@@ -273,7 +289,6 @@ class CRTP_Data_Media_Channel
 public:
     CRTP_Data_Media_Channel();
     ~CRTP_Data_Media_Channel() override;
-    Class GetClass() const override { return Class::Data; }
 
     bool IsCapturing() const { return capture.IsCapturing(); }
     int WriteCapture(const uint8_t* bytes, int length);

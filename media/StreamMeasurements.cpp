@@ -8,6 +8,7 @@
 #include "media/RTP_Media_Channel.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 // A stream's series are set up, given their thresholds, reset and fed by the IP thread alone, so
@@ -104,7 +105,7 @@ void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     const bool inSequence = packet.sequence == static_cast<uint16_t>(stream.previousSequence + 1);
     stream.previousSequence = packet.sequence;
     if (inSequence) {
-        ++stream.runLength;
+        stream.runLength += stream.runLength != UINT32_MAX ? 1 : 0;
         stream.burstCount = 0;
     } else {
         stream.burstCount = stream.runLength < 16 ? stream.burstCount + 1 : 1;

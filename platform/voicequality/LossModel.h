@@ -6,19 +6,20 @@ namespace vqmon {
 
 // Summary of a stream's loss pattern.
 struct LossSummary {
-    uint64_t decided = 0;  // sequence positions decided
+    // What every received position counts first, together.
+    uint64_t decided = 0;       // sequence positions decided
+    uint64_t afterReceived = 0; // positions that follow a received one
+    uint64_t gapPackets = 0;
+    uint64_t gaps = 0;
     uint64_t losses = 0;   // lost or discarded among them
     uint64_t lossRuns = 0; // runs of consecutive losses
     uint64_t longestRun = 0;
     uint64_t bursts = 0;
     uint64_t burstPackets = 0;
     uint64_t burstLosses = 0;
-    uint64_t gapPackets = 0;
     uint64_t gapLosses = 0;
-    uint64_t gaps = 0;
     uint64_t lossToLoss = 0;     // transitions lost -> lost
     uint64_t receivedToLoss = 0; // transitions received -> lost
-    uint64_t afterReceived = 0;  // positions that follow a received one
     uint64_t afterLoss = 0;      // positions that follow a lost one
 
     double LossPercent() const; // Ppl of G.107
@@ -49,8 +50,8 @@ private:
     static bool CloseCluster(LossSummary& into, uint64_t losses, uint64_t packets, bool gapOpen);
     static bool AddGapPackets(LossSummary& into, uint64_t count, bool gapOpen);
 
-    LossSummary m_done;
-    // The flags together, where they take one word.
+    // The flags together, where they take one word; the model's own state ahead of the
+    // summary, whose first counts follow it on the same cache line.
     bool m_previousKnown = false;
     bool m_previousLost = false;
     bool m_gapOpen = false;
@@ -59,6 +60,7 @@ private:
     uint64_t m_clusterLosses = 0;
     uint64_t m_clusterPackets = 0; // from its first loss to its last, inclusive
     uint64_t m_receivedSinceLoss = 0;
+    LossSummary m_done;
 };
 
 } // namespace vqmon

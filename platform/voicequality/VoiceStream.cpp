@@ -51,8 +51,8 @@ bool InRange(int value, int low, int high) {
 VoiceStream::VoiceStream(const CodecInfo& codec, const VQmonEndpointDesc& endpoint,
                          const VQmonJitterBufferDesc& jitterBuffer, uint32_t regionCode,
                          uint32_t arrivalUnitsPerSecond)
-    : m_codec(codec), m_buffer(jitterBuffer), m_ssrc(endpoint.ssrc), m_region(regionCode),
-      m_arrivalUnitsPerSecond(arrivalUnitsPerSecond) {
+    : m_codec(codec), m_arrivalUnitsPerSecond(arrivalUnitsPerSecond), m_buffer(jitterBuffer),
+      m_ssrc(endpoint.ssrc), m_region(regionCode) {
     const EModelInputs defaults;
     m_g107Options = {0, static_cast<int16_t>(defaults.a), static_cast<uint16_t>(defaults.qdu),
                      static_cast<uint16_t>(defaults.wepl)};

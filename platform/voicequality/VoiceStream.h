@@ -25,9 +25,10 @@ public:
     void Update(uint32_t* status);
     void Terminate();
     bool Terminated() const { return m_terminated; }
-    // How many bytes from the stream's start Receive works on: all but the figures' blocks.
+    // How many bytes from the stream's start Receive works on: its state up to the window of
+    // positions, and the window.
     uint32_t PacketBytes() const {
-        return static_cast<uint32_t>(reinterpret_cast<const char*>(&m_metrics) -
+        return static_cast<uint32_t>(reinterpret_cast<const char*>(&m_firstArrivalUs) -
                                      reinterpret_cast<const char*>(this));
     }
 
@@ -90,14 +91,16 @@ private:
             count = UINT32_MAX;
     }
 
+    // What Receive reads and writes for an in-order voice packet comes first (the stream, in
+    // the allocator's 1,024-byte class, starts a cache line): its own state on two lines, then
+    // the jitter buffer and the loss model, then the window of positions. With a thousand calls
+    // at once none of it is still in the caches at the stream's next packet, so every line a
+    // packet touches is a wait for memory; the counts and figures that only the end and the
+    // readers ask for come after the window.
     const CodecInfo& m_codec;
-    // The members are ordered by alignment so that the stream has no padding.
-    JitterBuffer m_buffer;
-    LossModel m_loss;
 
     // Arrival time, unwrapped from its 32-bit offset.
     int64_t m_arrivalRaw = 0;
-    int64_t m_firstArrivalUs = 0;
     int64_t m_lastArrivalUs = 0;
 
     // Sequence positions: m_highest is the extended position of m_highestSequence.
@@ -111,32 +114,12 @@ private:
     int64_t m_intervalTs = 0;
     int64_t m_lastTransitUs = 0;
 
-    uint64_t m_lost = 0;
-    uint64_t m_discarded = 0;
-
-    // Of the endpoint, only the SSRC is reported.
-    uint32_t m_ssrc;
-    uint32_t m_region;
     uint32_t m_arrivalUnitsPerSecond;
     uint32_t m_lastArrivalRaw = 0;
     uint32_t m_lastTimestamp = 0;
-
     uint32_t m_received = 0;
     uint32_t m_good = 0;
-    uint32_t m_early = 0;
-    uint32_t m_late = 0;
-    uint32_t m_duplicates = 0;
-    uint32_t m_outOfOrder = 0;
-    uint32_t m_resyncs = 0;
-    uint32_t m_timestampJumps = 0;
-    uint32_t m_dtmf = 0;
-    uint32_t m_silence = 0;
-    uint32_t m_talkSpurts = 0;
     uint32_t m_frames = 0;
-    uint32_t m_strays = 0;
-
-    VQmonG107Options m_g107Options;
-    VQmonG107Params m_g107Params;
     uint16_t m_highestSequence = 0;
     uint16_t m_probationSequence = 0;
 
@@ -154,7 +137,29 @@ private:
     // since they were taken.
     bool m_figuresCurrent = false;
 
+    JitterBuffer m_buffer;
+    LossModel m_loss;
+
     std::array<uint8_t, kWindow / 4> m_slots{}; // two bits a position: SlotAt, SetSlot
+
+    int64_t m_firstArrivalUs = 0;
+    uint64_t m_lost = 0;
+    uint64_t m_discarded = 0;
+    // Of the endpoint, only the SSRC is reported.
+    uint32_t m_ssrc;
+    uint32_t m_region;
+    uint32_t m_early = 0;
+    uint32_t m_late = 0;
+    uint32_t m_duplicates = 0;
+    uint32_t m_outOfOrder = 0;
+    uint32_t m_resyncs = 0;
+    uint32_t m_timestampJumps = 0;
+    uint32_t m_dtmf = 0;
+    uint32_t m_silence = 0;
+    uint32_t m_talkSpurts = 0;
+    uint32_t m_strays = 0;
+    VQmonG107Options m_g107Options;
+    VQmonG107Params m_g107Params;
 
     VQmonStreamMetrics m_metrics{};
     VQmonPacketMetrics m_packets{};

@@ -20,6 +20,29 @@ CClock_Time At(int64_t micros) {
     return time;
 }
 
+// What every datagram of a stream touches lies on three cache lines, from the source it compares
+// to the last of its flags, and each series it feeds and its voice-quality object start a line
+// of their own; lines counted as in the allocation std::make_shared makes, whose count before
+// the channel (16 bytes) starts a line in the allocator's classes of channels.
+TEST(MediaChannel, ADatagramsFieldsTakeThreeLinesAndEachSeriesStartsOne) {
+    const auto audio = std::make_shared<CRTP_Audio_Media_Channel>();
+    const auto* channel = reinterpret_cast<const char*>(audio.get());
+    const auto at = [&](const void* field) {
+        return static_cast<const char*>(field) - channel + 16;
+    };
+    EXPECT_EQ(at(&audio->sourceAddress) % 64, 0);
+    EXPECT_EQ(at(&audio->g729Seen) / 64 - at(&audio->sourceAddress) / 64, 2);
+    for (const void* start :
+         {static_cast<const void*>(&audio->packetInterval),
+          static_cast<const void*>(&audio->jitter), static_cast<const void*>(&audio->packetSize),
+          static_cast<const void*>(&audio->burstPacketLoss),
+          static_cast<const void*>(&audio->lostPacketPercent),
+          static_cast<const void*>(&audio->bandwidth),
+          static_cast<const void*>(&audio->voiceQuality)})
+        EXPECT_EQ(at(start) % 64, 0) << at(start);
+    EXPECT_EQ(std::make_shared<CRTP_Media_Channel>()->GetClass(), CRTP_Media_Channel::Class::Plain);
+}
+
 TEST(MediaChannel, Defaults) {
     const auto audio = std::make_shared<CRTP_Audio_Media_Channel>();
     EXPECT_EQ(audio->pending, 1);

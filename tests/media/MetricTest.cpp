@@ -102,6 +102,53 @@ TEST_F(MetricTest, WarmUpSamplesStayOutOfTheExtremes) {
     EXPECT_EQ(metric.GetCount(), 12);
 }
 
+// A warm-up set anew over held samples (a stream's series set up again without a reset): until
+// the new warm-up is over the series shows the range of every sample it holds, those taken
+// before the change too, and afterwards the range of the samples from the warm-up's end on,
+// with those that were already past the old one.
+TEST_F(MetricTest, AWarmUpSetAnewShowsEverySampleUntilItIsOver) {
+    CMetric metric;
+    metric.Setup("Audio Jitter", 0, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
+    metric.AddSampleAlone(5, At(0), 0);
+    metric.AddSampleAlone(6, At(1), 0);
+    metric.Setup("Audio Jitter", 10, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
+    metric.AddSampleAlone(1, At(2), 0);
+    EXPECT_EQ(metric.GetMin(), 1);
+    EXPECT_EQ(metric.GetMax(), 6);
+    for (int second = 3; second < 9; ++second)
+        metric.AddSampleAlone(2, At(second), 0);
+    metric.AddSampleAlone(3, At(9), 0); // the tenth: past the warm-up, still shown within it
+    EXPECT_EQ(metric.GetCount(), 10);
+    EXPECT_EQ(metric.GetMin(), 1);
+    EXPECT_EQ(metric.GetMax(), 6);
+    metric.AddSampleAlone(8, At(10), 0);
+    EXPECT_EQ(metric.GetMin(), 3);
+    EXPECT_EQ(metric.GetMax(), 8);
+
+    // A warm-up shortened over samples within it: the next sample starts the extremes.
+    CMetric shortened;
+    shortened.Setup("Audio Jitter", 5, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
+    shortened.AddSample(4, At(0), 0);
+    shortened.AddSample(9, At(1), 0);
+    EXPECT_EQ(shortened.GetMin(), 4);
+    EXPECT_EQ(shortened.GetMax(), 9);
+    shortened.Setup("Audio Jitter", 0, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
+    shortened.AddSample(7, At(2), 0);
+    EXPECT_EQ(shortened.GetMin(), 7);
+    EXPECT_EQ(shortened.GetMax(), 7);
+
+    // A reset forgets the range; a series of leading zeros alone shows none.
+    metric.Reset();
+    EXPECT_EQ(metric.GetMin(), 0);
+    EXPECT_EQ(metric.GetMax(), 0);
+    metric.Setup("Audio Jitter", 10, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
+    metric.AddSampleAlone(0, At(11), 0);
+    metric.AddSampleAlone(0, At(12), 0);
+    EXPECT_EQ(metric.GetCount(), 2);
+    EXPECT_EQ(metric.GetMin(), 0);
+    EXPECT_EQ(metric.GetMax(), 0);
+}
+
 TEST_F(MetricTest, HighAlarmRaisesAtTheSixthSecond) {
     auto call = std::make_shared<CSipCall>();
     call->SetCallID("call-1@example.com");
