@@ -8,6 +8,7 @@
 #include "sip/NumericLines.h"
 #include "sip/SdpLines.h"
 #include "sip/SipHeaderTable.h"
+#include "sip/SipLineArena.h"
 #include "sip/SipMessageLine.h"
 #include "sip/SipText.h"
 #include "sip/StartLines.h"
@@ -201,6 +202,8 @@ bool CSipMessage::ParseText(std::optional<std::string_view> text, int level) {
         m_valid = true;
         return m_valid;
     }
+    // A line object takes some ten times the bytes of its text.
+    const SipLineArenaScope arena(LineArena(m_givenText.size() * 12));
     const bool parsed = Parse();
     m_valid = level <= 3 ? true : CheckRequired();
     if (parsed || m_valid)
