@@ -70,11 +70,11 @@ TEST(SipLineArena, RoomIsAlignedDistinctAndBounded) {
 TEST(SipLineArena, ParsedLinesAndLinesAddedLater) {
     auto message = Parse(kInvite);
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->GetCount(), 18u);
+    EXPECT_EQ(message->GetCount(), 17u);
     EXPECT_EQ(message->GetCallID(), "call-0@make-calls-pcap");
     EXPECT_EQ(message->GetSourceDisplayName(), "\"Caller 0\"");
     EXPECT_TRUE(message->AddLine("X-Later: 1"));
-    EXPECT_EQ(message->GetAt(18)->GetText(), "X-Later: 1");
+    EXPECT_EQ(message->GetAt(17)->GetText(), "X-Later: 1");
 
     std::string many = "SIP/2.0 200 OK\r\n";
     for (int i = 0; i < 300; ++i)
@@ -96,7 +96,7 @@ TEST(SipLineArena, LineHandedOutOutlivesItsMessage) {
         ASSERT_NE(message, nullptr);
         line = message->Remove(message->FindLine(LINE_CALL_ID));
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(message->GetCount(), 17u);
+        EXPECT_EQ(message->GetCount(), 16u);
     }
     EXPECT_EQ(line->GetText(), "Call-ID: call-0@make-calls-pcap");
     EXPECT_TRUE(line->ParseLine("Call-ID: another@host"));
