@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <span>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -119,9 +120,13 @@ std::unique_ptr<CSipMessage> TakeSipMessageAhead(std::string_view text) {
     CQueued_Object* frame = AnalyzedFrame();
     if (frame == nullptr || frame->GetAttachment() == nullptr)
         return nullptr;
-    auto* ahead = dynamic_cast<CSipMessageAhead*>(frame->GetAttachment());
+    // The class is final: its exact type says what a search through the hierarchy would.
+    CQueuedAttachment* attachment = frame->GetAttachment();
+    if (typeid(*attachment) != typeid(CSipMessageAhead))
+        return nullptr;
+    auto* ahead = static_cast<CSipMessageAhead*>(attachment);
     // The same text makes the same message: the bytes decide, wherever they are.
-    if (ahead == nullptr || ahead->Message().GetGivenText() != text)
+    if (ahead->Message().GetGivenText() != text)
         return nullptr;
     std::unique_ptr<CSipMessage> message = ahead->TakeMessage();
     frame->SetAttachment(nullptr);
