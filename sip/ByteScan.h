@@ -11,8 +11,7 @@ namespace siptext {
 
 // The first place of `byte` in `text` at which `accept(index)` holds, or npos. The places are
 // found sixteen bytes at a time, so that a search that passes a dozen places in a few hundred
-// bytes (the colons of a message before its CSeq line, its line ends before the empty line)
-// costs no library call for each of them.
+// bytes (the colons of a message before its CSeq line) costs no library call for each of them.
 template <class Accept>
 std::size_t FindByteWhere(std::string_view text, char byte, Accept accept) {
     const char* data = text.data();

@@ -4,7 +4,6 @@
 #include "core/TrafficLog.h"
 #include "platform/StrFormat.h"
 #include "sip/AddressLines.h"
-#include "sip/ByteScan.h"
 #include "sip/HeaderRules.h"
 #include "sip/NumericLines.h"
 #include "sip/SdpLines.h"
@@ -213,13 +212,7 @@ bool CSipMessage::ParseText(std::optional<std::string_view> text, int level) {
 }
 
 void CSipMessage::TakeBody() {
-    // The first CR LF CR LF, found by its line feeds: one a line, where a search for the whole
-    // sequence stops at every CR.
-    const std::string_view text = m_givenText;
-    const std::size_t feed = siptext::FindByteWhere(text, '\n', [text](std::size_t at) {
-        return at >= 1 && text[at - 1] == '\r' && text.substr(at + 1, 2) == "\r\n";
-    });
-    const std::size_t end = feed == std::string_view::npos ? feed : feed - 1;
+    const std::size_t end = m_givenText.find(kHeaderEnd);
     if (end != std::string::npos && end + kHeaderEnd.size() < m_givenText.size())
         m_body = std::string_view(m_givenText).substr(end + kHeaderEnd.size());
 }
