@@ -10,7 +10,7 @@ namespace {
 constexpr std::size_t kAlignment = 16;
 constexpr std::size_t kNoteSize = 16;
 // A later block; the first is sized by the caller's guess.
-constexpr std::size_t kBlockSize = 4096;
+constexpr std::size_t kBlockSize = 2048;
 constexpr std::size_t kSmallestFirst = 1024;
 constexpr std::size_t kLargestFirst = 8192;
 
