@@ -20,13 +20,74 @@ constexpr std::size_t RoundUp(std::size_t size) {
 
 thread_local CSipLineArena* t_arena = nullptr;
 
+// A block of memory and its size.
+struct Room {
+    void* memory;
+    std::size_t size;
+};
+
+// The blocks of the thread's arenas that went, for its next messages: a message takes a block
+// or two and gives them back a moment later, which for some allocators is a slow request each
+// time (blocks of kilobytes make the C library's malloc gather its freed small chunks first). A
+// block serves any request from its size down to three quarters of it, so that little of it
+// lies unused; when the store is full, the block kept longest goes back to the heap, so that
+// what is kept follows the sizes asked for.
+class SpareBlocks {
+public:
+    SpareBlocks() = default;
+    SpareBlocks(const SpareBlocks&) = delete;
+    SpareBlocks& operator=(const SpareBlocks&) = delete;
+    // A message may still go after the thread's spares have (one the program holds until its
+    // very end): from then on its blocks go straight back to the heap.
+    ~SpareBlocks() {
+        for (std::size_t i = 0; i < m_count; ++i)
+            ::operator delete(m_spares[i].memory, m_spares[i].size);
+        m_count = 0;
+        m_closed = true;
+    }
+
+    Room Take(std::size_t size) {
+        for (std::size_t i = m_count; i-- > 0;) {
+            const Room spare = m_spares[i];
+            if (spare.size < size || spare.size - spare.size / 4 > size)
+                continue;
+            std::copy(m_spares + i + 1, m_spares + m_count, m_spares + i);
+            --m_count;
+            return spare;
+        }
+        return {::operator new(size), size};
+    }
+
+    void Give(Room room) {
+        if (m_closed) {
+            ::operator delete(room.memory, room.size);
+            return;
+        }
+        if (m_count == kMost) {
+            ::operator delete(m_spares[0].memory, m_spares[0].size);
+            std::copy(m_spares + 1, m_spares + m_count, m_spares);
+            --m_count;
+        }
+        m_spares[m_count++] = room;
+    }
+
+private:
+    static constexpr std::size_t kMost = 8;
+    Room m_spares[kMost] = {};
+    std::size_t m_count = 0;
+    bool m_closed = false;
+};
+
+thread_local SpareBlocks t_spares;
+
 } // namespace
 
 CSipLineArena* CSipLineArena::Create(std::size_t expected) {
     const std::size_t head = RoundUp(sizeof(CSipLineArena));
-    const std::size_t size = head + std::clamp(RoundUp(expected), kSmallestFirst, kLargestFirst);
-    char* memory = static_cast<char*>(::operator new(size));
-    return new (memory) CSipLineArena(size, memory + head, memory + size);
+    const Room room =
+        t_spares.Take(head + std::clamp(RoundUp(expected), kSmallestFirst, kLargestFirst));
+    char* memory = static_cast<char*>(room.memory);
+    return new (memory) CSipLineArena(room.size, memory + head, memory + room.size);
 }
 
 void* CSipLineArena::Allocate(std::size_t size) {
@@ -35,10 +96,11 @@ void* CSipLineArena::Allocate(std::size_t size) {
         const std::size_t head = RoundUp(sizeof(Block));
         if (size > kBlockSize - head)
             return nullptr;
-        char* memory = static_cast<char*>(::operator new(kBlockSize));
-        m_later = new (memory) Block{m_later, kBlockSize};
+        const Room room = t_spares.Take(kBlockSize);
+        char* memory = static_cast<char*>(room.memory);
+        m_later = new (memory) Block{m_later, room.size};
         m_cursor = memory + head;
-        m_end = memory + kBlockSize;
+        m_end = memory + room.size;
     }
     void* room = m_cursor;
     m_cursor += size;
@@ -51,7 +113,7 @@ void CSipLineArena::Release() {
     FreeLaterBlocks();
     const std::size_t size = m_size;
     this->~CSipLineArena();
-    ::operator delete(static_cast<void*>(this), size);
+    t_spares.Give({static_cast<void*>(this), size});
 }
 
 void CSipLineArena::Rewind() {
@@ -66,7 +128,7 @@ void CSipLineArena::FreeLaterBlocks() {
     while (m_later != nullptr) {
         Block* block = m_later;
         m_later = block->next;
-        ::operator delete(static_cast<void*>(block), block->size);
+        t_spares.Give({static_cast<void*>(block), block->size});
     }
 }
 

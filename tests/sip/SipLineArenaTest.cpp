@@ -124,4 +124,35 @@ TEST(SipLineArena, ReparsesReadTheSame) {
     EXPECT_EQ(held->GetText(), first[1]);
 }
 
+// Messages of many sizes parsed one after the other, some kept while later ones come and some let
+// go at once, each read as it was written: the blocks of messages that went serve later ones.
+TEST(SipLineArena, MessagesOfManySizesComeAndGo) {
+    std::vector<std::unique_ptr<CSipMessage>> kept;
+    std::vector<std::string> keptTexts;
+    for (int i = 0; i < 120; ++i) {
+        std::string text = "SIP/2.0 200 OK\r\nCall-ID: size-" + std::to_string(i) + "@host\r\n";
+        for (int via = 0; via < i % 23; ++via)
+            text += "Via: SIP/2.0/UDP 10.0.0.1:5060;branch=z9hG4bK-" + std::to_string(via) + "\r\n";
+        text += "CSeq: 1 INVITE\r\n\r\n";
+        if (i % 3 == 0)
+            text += "v=0\r\no=x 1 1 IN IP4 10.0.0.1\r\ns=-\r\nc=IN IP4 10.0.0.1\r\nt=0 0\r\n"
+                    "m=audio 4000 RTP/AVP 0\r\n";
+        auto message = Parse(text);
+        ASSERT_NE(message, nullptr) << i;
+        EXPECT_EQ(message->GetCallID(), "size-" + std::to_string(i) + "@host");
+        EXPECT_EQ(message->GetCount(),
+                  3u + static_cast<std::size_t>(i % 23) + (i % 3 == 0 ? 6u : 0u));
+        if (i % 4 == 0) {
+            keptTexts.push_back(message->GetAt(1)->GetText());
+            kept.push_back(std::move(message));
+        }
+        if (i % 10 == 9 && !kept.empty()) {
+            kept.erase(kept.begin());
+            keptTexts.erase(keptTexts.begin());
+        }
+    }
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(kept[i]->GetAt(1)->GetText(), keptTexts[i]);
+}
+
 } // namespace
