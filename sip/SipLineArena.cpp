@@ -31,61 +31,68 @@ struct Room {
 // time (blocks of kilobytes make the C library's malloc gather its freed small chunks first). A
 // block serves any request from its size down to three quarters of it, so that little of it
 // lies unused; when the store is full, the block kept longest goes back to the heap, so that
-// what is kept follows the sizes asked for.
-class SpareBlocks {
-public:
-    SpareBlocks() = default;
-    SpareBlocks(const SpareBlocks&) = delete;
-    SpareBlocks& operator=(const SpareBlocks&) = delete;
-    // A message may still go after the thread's spares have (one the program holds until its
-    // very end): from then on its blocks go straight back to the heap.
-    ~SpareBlocks() {
-        for (std::size_t i = 0; i < m_count; ++i)
-            ::operator delete(m_spares[i].memory, m_spares[i].size);
-        m_count = 0;
-        m_closed = true;
-    }
-
-    Room Take(std::size_t size) {
-        for (std::size_t i = m_count; i-- > 0;) {
-            const Room spare = m_spares[i];
-            if (spare.size < size || spare.size - spare.size / 4 > size)
-                continue;
-            std::copy(m_spares + i + 1, m_spares + m_count, m_spares + i);
-            --m_count;
-            return spare;
-        }
-        return {::operator new(size), size};
-    }
-
-    void Give(Room room) {
-        if (m_closed) {
-            ::operator delete(room.memory, room.size);
-            return;
-        }
-        if (m_count == kMost) {
-            ::operator delete(m_spares[0].memory, m_spares[0].size);
-            std::copy(m_spares + 1, m_spares + m_count, m_spares);
-            --m_count;
-        }
-        m_spares[m_count++] = room;
-    }
-
-private:
+// what is kept follows the sizes asked for. The store itself has no destructor: a message may
+// still go after the thread's end has emptied it (one the program holds until its very end), and
+// must then find it closed, which only a store that outlives its emptying can say.
+struct SpareBlocks {
     static constexpr std::size_t kMost = 8;
-    Room m_spares[kMost] = {};
-    std::size_t m_count = 0;
-    bool m_closed = false;
+    Room spares[kMost];
+    std::size_t count;
+    bool closed;
 };
 
-thread_local SpareBlocks t_spares;
+thread_local SpareBlocks t_spares{};
+
+// Empties the thread's store when the thread ends; made with the store's first use.
+struct SpareBlocksCloser {
+    SpareBlocksCloser() = default;
+    SpareBlocksCloser(const SpareBlocksCloser&) = delete;
+    SpareBlocksCloser& operator=(const SpareBlocksCloser&) = delete;
+    ~SpareBlocksCloser() {
+        for (std::size_t i = 0; i < t_spares.count; ++i)
+            ::operator delete(t_spares.spares[i].memory, t_spares.spares[i].size);
+        t_spares.count = 0;
+        t_spares.closed = true;
+    }
+    void Arm() {}
+};
+
+thread_local SpareBlocksCloser t_sparesCloser;
+
+Room TakeBlock(std::size_t size) {
+    SpareBlocks& store = t_spares;
+    for (std::size_t i = store.count; i-- > 0;) {
+        const Room spare = store.spares[i];
+        if (spare.size < size || spare.size - spare.size / 4 > size)
+            continue;
+        std::copy(store.spares + i + 1, store.spares + store.count, store.spares + i);
+        --store.count;
+        return spare;
+    }
+    return {::operator new(size), size};
+}
+
+void GiveBlock(Room room) {
+    SpareBlocks& store = t_spares;
+    if (store.closed) {
+        ::operator delete(room.memory, room.size);
+        return;
+    }
+    t_sparesCloser.Arm();
+    if (store.count == SpareBlocks::kMost) {
+        ::operator delete(store.spares[0].memory, store.spares[0].size);
+        std::copy(store.spares + 1, store.spares + store.count, store.spares);
+        --store.count;
+    }
+    store.spares[store.count++] = room;
+}
 
 } // namespace
 
 CSipLineArena* CSipLineArena::Create(std::size_t expected) {
     const std::size_t head = RoundUp(sizeof(CSipLineArena));
     const Room room =
-        t_spares.Take(head + std::clamp(RoundUp(expected), kSmallestFirst, kLargestFirst));
+        TakeBlock(head + std::clamp(RoundUp(expected), kSmallestFirst, kLargestFirst));
     char* memory = static_cast<char*>(room.memory);
     return new (memory) CSipLineArena(room.size, memory + head, memory + room.size);
 }
@@ -96,7 +103,7 @@ void* CSipLineArena::Allocate(std::size_t size) {
         const std::size_t head = RoundUp(sizeof(Block));
         if (size > kBlockSize - head)
             return nullptr;
-        const Room room = t_spares.Take(kBlockSize);
+        const Room room = TakeBlock(kBlockSize);
         char* memory = static_cast<char*>(room.memory);
         m_later = new (memory) Block{m_later, room.size};
         m_cursor = memory + head;
@@ -113,7 +120,7 @@ void CSipLineArena::Release() {
     FreeLaterBlocks();
     const std::size_t size = m_size;
     this->~CSipLineArena();
-    t_spares.Give({static_cast<void*>(this), size});
+    GiveBlock({static_cast<void*>(this), size});
 }
 
 void CSipLineArena::Rewind() {
@@ -128,7 +135,7 @@ void CSipLineArena::FreeLaterBlocks() {
     while (m_later != nullptr) {
         Block* block = m_later;
         m_later = block->next;
-        t_spares.Give({static_cast<void*>(block), block->size});
+        GiveBlock({static_cast<void*>(block), block->size});
     }
 }
 
