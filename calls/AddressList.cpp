@@ -28,15 +28,14 @@ CAddressList::~CAddressList() {
 }
 
 int CAddressList::Add(std::string_view key, const std::shared_ptr<CDataConnection>& connection) {
-    const std::string keyText(key);
     if (!connection) {
-        LogWarning("CAddressList : Could Not Add %s To %s - Call Is NULL", keyText.c_str(),
+        LogWarning("CAddressList : Could Not Add %s To %s - Call Is NULL", std::string(key).c_str(),
                    m_name.c_str());
         return 0;
     }
     if (connection->IsComplete()) {
-        LogWarning("CAddressList : Could Not Add %s To %s - Call %08X Is Complete", keyText.c_str(),
-                   m_name.c_str(), Identity(connection.get()));
+        LogWarning("CAddressList : Could Not Add %s To %s - Call %08X Is Complete",
+                   std::string(key).c_str(), m_name.c_str(), Identity(connection.get()));
         return 0;
     }
     if (key.empty()) {
@@ -48,7 +47,8 @@ int CAddressList::Add(std::string_view key, const std::shared_ptr<CDataConnectio
         LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 118);
         return 0;
     }
-    if (!m_entries.emplace(keyText, connection).second)
+    // The key's one copy is the map's own.
+    if (!m_entries.emplace(std::string(key), connection).second)
         return 0;
     m_entriesMade.fetch_add(1, std::memory_order_release);
     BumpCounter(InstanceCounter::AddressListConnectionsAdded);
@@ -66,8 +66,10 @@ int CAddressList::Remove(std::string_view key) {
     }
     const auto found = m_entries.find(key);
     if (found == m_entries.end()) {
-        LogDebug("AddressList::Remove: The key '%s' does not exist in AddressList %s.",
-                 std::string(key).c_str(), m_name.c_str());
+        // A call announcing an address asks for it to be removed first, nearly always in vain:
+        // the key goes to the log as it is, without a copy.
+        LogDebug("AddressList::Remove: The key '%.*s' does not exist in AddressList %s.",
+                 static_cast<int>(key.size()), key.data(), m_name.c_str());
         return 0;
     }
     removed = std::move(found->second);
@@ -88,8 +90,9 @@ int CAddressList::Remove(std::string_view key, const CDataConnection* owner) {
     }
     const auto found = m_entries.find(key);
     if (found == m_entries.end()) {
-        LogDebug("AddressList::Remove: The key '%s' does not exist in AddressList %s.",
-                 std::string(key).c_str(), m_name.c_str());
+        // The key goes to the log as it is, without a copy.
+        LogDebug("AddressList::Remove: The key '%.*s' does not exist in AddressList %s.",
+                 static_cast<int>(key.size()), key.data(), m_name.c_str());
         return 0;
     }
     if (found->second.get() != owner)

@@ -129,14 +129,15 @@ std::shared_ptr<CEndpoint> CEndpointList::Find(std::string_view key) {
 
 int CEndpointList::Add(const std::string& key, const std::shared_ptr<CEndpoint>& endpoint,
                        const CVoIPCall* call) {
-    if (!endpoint || Find(key))
+    if (!endpoint)
         return 0;
     const size_t limit = static_cast<size_t>(std::max(0, Configuration.GetMaxEndpoints()));
     std::shared_ptr<CEndpoint> oldest;
     size_t count = 0;
     {
+        // The listed check and the count under one hold of the lock.
         auto lock = LockOrWait(m_lock, kLockTimeout);
-        if (!lock.owns_lock())
+        if (!lock.owns_lock() || m_map.contains(key))
             return 0;
         count = m_order.size();
         if (!m_order.empty())

@@ -46,31 +46,58 @@ constexpr std::string_view kAnonymousHost = "anonymous.invalid";
 // without printf: every message of every call is summed up so. It names the message's row,
 // and the rows' descriptions know a text first by its address: a trace repeats a few summaries
 // ("INVITE Request", "BYE 200 OK") over and over, so each is kept once per thread at an address
-// of its own instead of being put together anew at a new one for every message.
+// of its own instead of being put together anew at a new one for every message. A kept summary
+// is found again by what it was made of (method, code, reason), which costs a few comparisons of
+// numbers where the text would have to be written out and compared first.
+struct KeptSummary {
+    bool used = false;
+    bool request = false;
+    int method = 0;
+    int code = 0;
+    std::string reason;
+    std::string text;
+
+    bool Sums(bool isRequest, int methodId, int statusCode, std::string_view reasonText) const {
+        return used && request == isRequest && method == methodId &&
+               (isRequest || (code == statusCode && reason == reasonText));
+    }
+};
+
 const std::string& SummaryOf(const CSipMessage& message) {
     thread_local std::string text;
-    thread_local std::array<std::string, 16> kept;
+    thread_local std::array<KeptSummary, 16> kept;
     thread_local std::size_t next = 0;
+    const bool request = message.IsKind(MESSAGE_KIND_REQUEST);
+    const int method = message.GetMethod();
+    const int code = request ? 0 : message.GetResponseCode();
+    const char* reasonText = request ? nullptr : message.GetResponseText();
+    const std::string_view reason = reasonText != nullptr ? reasonText : "";
+    for (const KeptSummary& summary : kept) {
+        if (summary.Sums(request, method, code, reason))
+            return summary.text;
+    }
     text = message.GetMethodName();
-    if (message.IsKind(MESSAGE_KIND_REQUEST)) {
+    if (request) {
         text += " Request";
     } else {
-        const char* reason = message.GetResponseText();
-        char code[16];
-        const auto written = std::to_chars(code, code + sizeof(code), message.GetResponseCode());
-        text.append(" ")
-            .append(code, written.ptr)
-            .append(" ")
-            .append(reason != nullptr ? reason : "");
+        char digits[16];
+        const auto written = std::to_chars(digits, digits + sizeof(digits), code);
+        text.append(" ").append(digits, written.ptr).append(" ").append(reason);
     }
-    for (const std::string& summary : kept) {
-        if (summary == text)
-            return summary;
+    // Two makings of one text (methods that share a name) share its kept copy.
+    for (const KeptSummary& summary : kept) {
+        if (summary.used && summary.text == text)
+            return summary.text;
     }
-    std::string& summary = kept[next];
+    KeptSummary& summary = kept[next];
     next = (next + 1) % kept.size();
-    summary = text;
-    return summary;
+    summary.used = true;
+    summary.request = request;
+    summary.method = method;
+    summary.code = code;
+    summary.reason.assign(reason);
+    summary.text = text;
+    return summary.text;
 }
 
 // The host of a party line's URL, as a view into the line. The From and To lines keep the host
@@ -84,9 +111,19 @@ std::string_view HostOf(const CSipMessageLine& line) {
 
 // The texts of one message that name its call and its parties: the message's own fields,
 // read where they are (the message outlives its run), and the hosts, views of the flow's
-// addresses or of the party lines' URLs.
+// addresses or of the party lines' URLs. The hosts matter only to a message that may start a
+// call, so they are worked out when first asked for, not for every message of every call.
 struct MessageTexts {
     MessageTexts(const CSipMessage& message, const CAPO& flow);
+
+    std::string_view SourceHost() {
+        ReadHosts();
+        return m_sourceHost;
+    }
+    std::string_view DestHost() {
+        ReadHosts();
+        return m_destHost;
+    }
 
     const std::string& summary;
     const std::string& callId;
@@ -97,8 +134,15 @@ struct MessageTexts {
     const std::string& toUser;
     const std::string& toName;
     const std::string& toUri;
-    std::string_view sourceHost;
-    std::string_view destHost;
+
+private:
+    void ReadHosts();
+
+    const CSipMessage& m_message;
+    const CAPO& m_flow;
+    bool m_hostsRead = false;
+    std::string_view m_sourceHost;
+    std::string_view m_destHost;
 };
 
 // In a response the From party is the message's destination.
@@ -114,17 +158,24 @@ MessageTexts::MessageTexts(const CSipMessage& message, const CAPO& flow)
       toName(message.IsKind(MESSAGE_KIND_REQUEST) ? message.GetDestDisplayName()
                                                   : message.GetSourceDisplayName()),
       toUri(message.IsKind(MESSAGE_KIND_REQUEST) ? message.GetDestURI() : message.GetSourceURI()),
-      sourceHost(flow.GetSourceAddress()), destHost(flow.GetDestAddress()) {
-    if (const CSipMessageLine* from = message.FindLine(LINE_FROM)) {
-        sourceHost = HostOf(*from);
-        if (const CSipMessageLine* to = message.FindLine(LINE_TO))
-            destHost = HostOf(*to);
+      m_message(message), m_flow(flow) {}
+
+void MessageTexts::ReadHosts() {
+    if (m_hostsRead)
+        return;
+    m_hostsRead = true;
+    m_sourceHost = m_flow.GetSourceAddress();
+    m_destHost = m_flow.GetDestAddress();
+    if (const CSipMessageLine* from = m_message.FindLine(LINE_FROM)) {
+        m_sourceHost = HostOf(*from);
+        if (const CSipMessageLine* to = m_message.FindLine(LINE_TO))
+            m_destHost = HostOf(*to);
     }
     // An anonymous party is known only by the address its packets use.
-    if (sourceHost.find(kAnonymousHost) != std::string_view::npos)
-        sourceHost = flow.GetSourceAddress();
-    if (destHost.find(kAnonymousHost) != std::string_view::npos)
-        destHost = flow.GetDestAddress();
+    if (m_sourceHost.find(kAnonymousHost) != std::string_view::npos)
+        m_sourceHost = m_flow.GetSourceAddress();
+    if (m_destHost.find(kAnonymousHost) != std::string_view::npos)
+        m_destHost = m_flow.GetDestAddress();
 }
 
 // The host of a URI: after the first '@' up to the ':' that follows; without '@', between the
@@ -346,7 +397,7 @@ bool CSipMessageRun::MayCreate() {
     const bool filtering = g_CallFilters.GetCount() > 0;
     if (filtering) {
         for (std::string_view value : std::initializer_list<std::string_view>{
-                 FlowSource(), FlowDest(), m_texts->sourceHost, m_texts->destHost,
+                 FlowSource(), FlowDest(), m_texts->SourceHost(), m_texts->DestHost(),
                  m_flow.GetSourceMAC(), m_flow.GetDestMAC(), m_texts->callId, m_texts->fromUser,
                  m_texts->fromName, m_texts->fromUri, m_texts->toUser, m_texts->toName,
                  m_texts->toUri})
@@ -399,7 +450,7 @@ void CSipMessageRun::Create() {
     if (hasAt && IsValidIPv4(fromHost) && fromHost != FlowSource())
         call->SetRegistrar(FlowDest());
 
-    call->SetSourceIP(std::string(m_texts->sourceHost));
+    call->SetSourceIP(std::string(m_texts->SourceHost()));
     call->SetSignalingPort(m_flow.GetSourcePort());
     call->SetSourceID(m_texts->fromUser);
     call->SetSourceName(m_texts->fromName);
@@ -433,7 +484,7 @@ void CSipMessageRun::SetDestination() {
     const bool hasColon = siptext::TrimLeft(m_texts->toUri).find(':') != std::string_view::npos;
     if (hasAt) {
         if (IsValidIPv4(host)) {
-            call.SetDestIP(std::string(m_texts->destHost));
+            call.SetDestIP(std::string(m_texts->DestHost()));
             if (host != FlowDest() && FlowDest() != "255.255.255.255")
                 call.SetRegistrar(FlowDest());
             else

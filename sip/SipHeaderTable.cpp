@@ -10,6 +10,7 @@
 #include "sip/TokenLines.h"
 #include "sip/ViaLine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -92,13 +93,16 @@ constexpr std::array<SipHeaderEntry, 57> kHeaders = {{
 
 // A header line's name is found by one probe into a table of slots built at compile time: the
 // seed below is the first that gives every long and compact name a slot of its own (a perfect
-// hash), so a message's lines cost a hash each instead of a walk through the table above.
+// hash), so a message's lines cost a hash each instead of a walk through the table above. The
+// hash reads a name's length and its first, middle and last letters only, which tell the names
+// apart; the one entry a slot names is then compared with the whole name.
 constexpr std::size_t kSlotCount = 512;
 
 constexpr std::uint32_t NameHash(std::string_view name, std::uint32_t seed) {
-    std::uint32_t hash = seed;
-    for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 16777619u;
+    std::uint32_t hash = (seed ^ static_cast<std::uint32_t>(name.size())) * 16777619u;
+    hash = (hash ^ static_cast<unsigned char>(AsciiLower(name.front()))) * 16777619u;
+    hash = (hash ^ static_cast<unsigned char>(AsciiLower(name[name.size() / 2]))) * 16777619u;
+    hash = (hash ^ static_cast<unsigned char>(AsciiLower(name.back()))) * 16777619u;
     return hash ^ (hash >> 15);
 }
 
@@ -195,11 +199,42 @@ bool IsSipHeader(std::string_view line, std::string_view longName, const char* c
     return NameIs(siptext::Trim(line.substr(0, colon)), longName, compactName);
 }
 
-const SipHeaderEntry* FindSipHeader(std::string_view line) {
+namespace {
+
+constexpr std::size_t LongestName() {
+    std::size_t longest = 0;
+    for (const SipHeaderEntry& entry : kHeaders)
+        longest = std::max(longest, std::string_view(entry.longName).size());
+    return longest;
+}
+
+constexpr std::size_t kLongestName = LongestName();
+
+// The name of a header line: the text before its first ':', trimmed. Nearly every line starts
+// with its name and the colon right after it, which one short walk finds; a line whose name
+// would be longer than any header's is no header whatever its name is.
+std::string_view HeaderName(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && at <= kLongestName && line[at] != ':' &&
+           !siptext::IsWhiteSpace(line[at]))
+        ++at;
+    if (at < line.size() && line[at] == ':')
+        return line.substr(0, at);
+    if (at > kLongestName)
+        return {};
+    // White space around the name, or no colon within reach.
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos)
+        return {};
+    return siptext::Trim(line.substr(0, colon));
+}
+
+} // namespace
+
+const SipHeaderEntry* FindSipHeader(std::string_view line) {
+    const std::string_view name = HeaderName(line);
+    if (name.empty())
         return nullptr;
-    const std::string_view name = siptext::Trim(line.substr(0, colon));
     const std::uint8_t slot = kSlots[NameHash(name, kSeed) % kSlotCount];
     if (slot == 0)
         return nullptr;

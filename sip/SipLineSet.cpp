@@ -1,5 +1,6 @@
 #include "sip/SipLineSet.h"
 
+#include "sip/SipLineArena.h"
 #include "sip/SipMessageLine.h"
 
 #include <algorithm>
@@ -8,7 +9,18 @@ CSipLineSet::CSipLineSet() {
     m_lines.reserve(16);
 }
 
-CSipLineSet::~CSipLineSet() = default;
+// The lines first: the arena they came from goes with the last of them.
+CSipLineSet::~CSipLineSet() {
+    m_lines.clear();
+    if (m_arena != nullptr)
+        m_arena->Release();
+}
+
+CSipLineArena* CSipLineSet::LineArena(std::size_t expected) {
+    if (m_arena == nullptr)
+        m_arena = CSipLineArena::Create(expected);
+    return m_arena;
+}
 
 CSipMessageLine* CSipLineSet::GetAt(std::ptrdiff_t index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m_lines.size())
@@ -24,6 +36,8 @@ CSipMessageLine* CSipLineSet::GetNext(std::ptrdiff_t& position) const {
 
 void CSipLineSet::RemoveAll() {
     m_lines.clear();
+    if (m_arena != nullptr)
+        m_arena->Rewind();
 }
 
 CSipMessageLine* CSipLineSet::FindLine(int lineType) const {

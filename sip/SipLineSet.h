@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+class CSipLineArena;
 class CSipMessageLine;
 
 // The lines of one message in the order in which they were read. The set owns its lines.
@@ -38,6 +39,11 @@ public:
 
     std::span<const std::unique_ptr<CSipMessageLine>> Lines() const { return m_lines; }
 
+protected:
+    // The arena of this set's lines, made with a first block of about `expected` bytes.
+    CSipLineArena* LineArena(std::size_t expected);
+
 private:
     std::vector<std::unique_ptr<CSipMessageLine>> m_lines;
+    CSipLineArena* m_arena = nullptr; // held until the set goes
 };

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 #include <span>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -74,11 +75,17 @@ bool FirstLineNamesSipVersion(std::string_view text) {
     const auto isVersion = [](std::string_view token) {
         return token.size() > kSip.size() && siptext::EqualsNoCase(token.substr(0, 4), kSip);
     };
+    // The blanks are looked for by hand: find_first_of and find_last_of search their set once
+    // for every character they pass.
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
     const std::string_view line = FirstLine(text);
-    const size_t lastBlank = line.find_last_of(" \t");
-    const std::string_view last =
-        lastBlank == std::string_view::npos ? line : line.substr(lastBlank + 1);
-    return isVersion(line.substr(0, line.find_first_of(" \t"))) || isVersion(last);
+    size_t firstEnd = 0;
+    while (firstEnd < line.size() && !isBlank(line[firstEnd]))
+        ++firstEnd;
+    size_t lastStart = line.size();
+    while (lastStart > 0 && !isBlank(line[lastStart - 1]))
+        --lastStart;
+    return isVersion(line.substr(0, firstEnd)) || isVersion(line.substr(lastStart));
 }
 
 void LookAheadSipFrame(CQueued_Object& frame) {
@@ -113,9 +120,13 @@ std::unique_ptr<CSipMessage> TakeSipMessageAhead(std::string_view text) {
     CQueued_Object* frame = AnalyzedFrame();
     if (frame == nullptr || frame->GetAttachment() == nullptr)
         return nullptr;
-    auto* ahead = dynamic_cast<CSipMessageAhead*>(frame->GetAttachment());
+    // The class is final: its exact type says what a search through the hierarchy would.
+    CQueuedAttachment* attachment = frame->GetAttachment();
+    if (typeid(*attachment) != typeid(CSipMessageAhead))
+        return nullptr;
+    auto* ahead = static_cast<CSipMessageAhead*>(attachment);
     // The same text makes the same message: the bytes decide, wherever they are.
-    if (ahead == nullptr || ahead->Message().GetGivenText() != text)
+    if (ahead->Message().GetGivenText() != text)
         return nullptr;
     std::unique_ptr<CSipMessage> message = ahead->TakeMessage();
     frame->SetAttachment(nullptr);

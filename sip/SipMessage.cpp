@@ -8,6 +8,7 @@
 #include "sip/NumericLines.h"
 #include "sip/SdpLines.h"
 #include "sip/SipHeaderTable.h"
+#include "sip/SipLineArena.h"
 #include "sip/SipMessageLine.h"
 #include "sip/SipText.h"
 #include "sip/StartLines.h"
@@ -201,15 +202,21 @@ bool CSipMessage::ParseText(std::optional<std::string_view> text, int level) {
         m_valid = true;
         return m_valid;
     }
+    // A header line's object takes some eight times the bytes of its text, a session
+    // description's shorter line some sixteen times: the first block of the message's arena is
+    // sized from where its headers end, which is where its body starts as well.
+    const std::size_t headerEnd = m_givenText.find(kHeaderEnd);
+    const std::size_t headerBytes = std::min(headerEnd, m_givenText.size());
+    const SipLineArenaScope arena(
+        LineArena(9 * headerBytes + 18 * (m_givenText.size() - headerBytes)));
     const bool parsed = Parse();
     m_valid = level <= 3 ? true : CheckRequired();
     if (parsed || m_valid)
-        TakeBody();
+        TakeBody(headerEnd);
     return m_valid;
 }
 
-void CSipMessage::TakeBody() {
-    const std::size_t end = m_givenText.find(kHeaderEnd);
+void CSipMessage::TakeBody(std::size_t end) {
     if (end != std::string::npos && end + kHeaderEnd.size() < m_givenText.size())
         m_body = std::string_view(m_givenText).substr(end + kHeaderEnd.size());
 }

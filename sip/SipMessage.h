@@ -130,7 +130,8 @@ private:
     void AddNonHeaderLine(std::string_view line, std::string_view& rest, ParseState& state);
     void ParseSdp(std::string_view firstLine, std::string_view& rest);
     void CopyProblems(const CSipMessageLine& line);
-    void TakeBody();
+    // The body after the headers that end at `headerEnd` (the first CR LF CR LF; npos for none).
+    void TakeBody(std::size_t headerEnd);
 
     int m_kind = MESSAGE_KIND_UNDEFINED;
     int m_method;

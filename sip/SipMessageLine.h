@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sip/ErrorMessages.h"
+#include "sip/SipLineArena.h"
 #include "sip/SipTypes.h"
 
 #include <atomic>
@@ -28,6 +29,12 @@ public:
     virtual ~CSipMessageLine();
     CSipMessageLine(const CSipMessageLine&) = delete;
     CSipMessageLine& operator=(const CSipMessageLine&) = delete;
+
+    // A message's lines come from its arena while it parses them (SipLineArena.h).
+    static void* operator new(std::size_t size) { return AllocateSipLine(size); }
+    static void operator delete(void* object, std::size_t size) noexcept {
+        FreeSipLine(object, size);
+    }
 
     virtual const char* GetClassName() const { return "CSipMessageLine"; }
 

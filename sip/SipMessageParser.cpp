@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/TrafficLog.h"
 #include "sip/AuthLines.h"
+#include "sip/ByteScan.h"
 #include "sip/SipMethodMessages.h"
 #include "sip/SipText.h"
 
@@ -36,24 +37,18 @@ constexpr std::array<MethodName, 14> kMethodOrder = {{
 constexpr std::size_t kMaxMethodText = 1023;
 
 // The index of the first "cseq:" in `text`, without regard to case. Every "cseq:" ends in a
-// colon, so the colons are the places to look: a message has a few dozen of them, and the
-// search between them runs at full width.
+// colon, so the colons are the places to look: a message has a few dozen of them, and most
+// follow another name, whose last letter rules it out before a comparison.
 std::size_t FindCSeq(std::string_view text) {
-    constexpr std::string_view kName = "cseq";
-    std::size_t colon = kName.size();
-    while (colon < text.size()) {
-        colon = text.find(':', colon);
-        if (colon == std::string_view::npos)
-            break;
-        const std::size_t start = colon - kName.size();
-        // Most colons follow another name: its last letter rules it out before a comparison.
-        const char last = text[colon - 1];
-        if ((last == 'q' || last == 'Q') &&
-            siptext::EqualsNoCase(text.substr(start, kName.size()), kName))
-            return start;
-        ++colon;
-    }
-    return std::string_view::npos;
+    static constexpr std::string_view kName = "cseq";
+    const std::size_t colon = siptext::FindByteWhere(text, ':', [text](std::size_t at) {
+        if (at < kName.size())
+            return false;
+        const char last = text[at - 1];
+        return (last == 'q' || last == 'Q') &&
+               siptext::EqualsNoCase(text.substr(at - kName.size(), kName.size()), kName);
+    });
+    return colon == std::string_view::npos ? colon : colon - kName.size();
 }
 
 bool IsSkippedBeforeMethod(char c) {

@@ -4,24 +4,33 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace siptext {
 
 std::size_t FindLineBreak(std::string_view text) {
-    // Window by window, so that the work stays in proportion to the distance to the break,
-    // whatever follows it (a text of bare CRs would otherwise have its LF search run to the end
-    // for every line).
-    constexpr std::size_t kWindow = 256;
-    for (std::size_t at = 0; at < text.size(); at += kWindow) {
-        const std::size_t size = std::min(kWindow, text.size() - at);
-        const char* window = text.data() + at;
-        const auto* lf = static_cast<const char*>(std::memchr(window, '\n', size));
-        const std::size_t lfAt = lf != nullptr ? static_cast<std::size_t>(lf - window) : size;
-        // A CR counts only before the LF; most lines end in CR LF, so this search is short.
-        const auto* cr = static_cast<const char*>(std::memchr(window, '\r', lfAt));
-        if (cr != nullptr)
-            return at + static_cast<std::size_t>(cr - window);
-        if (lf != nullptr)
-            return at + lfAt;
+    // One pass for both characters, sixteen at a time: most lines are a few dozen characters,
+    // for which two library searches (one for each) cost more in calls than in reading. The
+    // work stays in proportion to the distance to the break, whatever follows it.
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; size - at >= 16; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const int found =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)));
+        if (found != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(found)));
+    }
+#endif
+    for (; at < size; ++at) {
+        if (data[at] == '\r' || data[at] == '\n')
+            return at;
     }
     return std::string_view::npos;
 }

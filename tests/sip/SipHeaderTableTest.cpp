@@ -94,6 +94,56 @@ TEST(SipHeaderTable, EveryNameFindsItsEntryAndNearMissesNone) {
     EXPECT_EQ(FindSipHeader(std::string(300, 'A') + ": x"), nullptr);
 }
 
+// The entry a line names is the one whose name equals the text before the line's first colon,
+// trimmed, without regard to case: the same as a plain walk through the table, whatever blanks
+// stand around or inside the name and however long it is.
+TEST(SipHeaderTable, FindsWhatAPlainWalkFinds) {
+    const auto plain = [](std::string_view line) -> const SipHeaderEntry* {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            return nullptr;
+        std::string_view name = line.substr(0, colon);
+        const auto white = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        while (!name.empty() && white(name.front()))
+            name.remove_prefix(1);
+        while (!name.empty() && white(name.back()))
+            name.remove_suffix(1);
+        for (const SipHeaderEntry& entry : GetSipHeaderTable()) {
+            if (IsSipHeader(std::string(name) + ":", entry.longName, entry.compactName))
+                return &entry;
+        }
+        return nullptr;
+    };
+    std::vector<std::string> lines = {"",
+                                      ":",
+                                      " :",
+                                      "a",
+                                      "Via",
+                                      "Via:",
+                                      "via :x",
+                                      "V i a: x",
+                                      "Call-ID;x: y",
+                                      "To\t:\tx",
+                                      "\tTo: x",
+                                      "Reply-To: x",
+                                      "Refer-To: x",
+                                      "Refer-to : x",
+                                      "r: x",
+                                      "R : x"};
+    for (const SipHeaderEntry& entry : GetSipHeaderTable()) {
+        const std::string name = entry.longName;
+        for (std::size_t pad = 0; pad < 24; pad += 5) {
+            lines.push_back(name + std::string(pad, ' ') + ": x");
+            lines.push_back(std::string(pad, ' ') + name + ":");
+            lines.push_back(name + std::string(pad, 'x') + ": x");
+            lines.push_back(name + std::string(pad, ' ') + "x: x");
+            lines.push_back(name + std::string(pad, '-'));
+        }
+    }
+    for (const std::string& line : lines)
+        EXPECT_EQ(FindSipHeader(line), plain(line)) << "'" << line << "'";
+}
+
 TEST(SipHeaderTable, TypesWithoutAClass) {
     for (int type : {int{LINE_ANNONYMITY}, int{LINE_REMOTE_PARTY_ID}, int{LINE_SDP_MEDIA},
                      int{LINE_END_OF_RULES}, -1})

@@ -12,8 +12,10 @@
 #include "tests/capture/LinkFrames.h"
 #include "tests/sip/SipAnalyzerFixture.h"
 
+#include <cctype>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -226,6 +228,55 @@ TEST_F(SipLookAheadAnalyzerTest, OutsideAnAnalysedFrameNothingIsTaken) {
     Send(Invite(), kAlice, kBob, 1.0);
     EXPECT_NE(frame->GetAttachment(), nullptr);
     EXPECT_NE(Call(kCallId), nullptr);
+}
+
+// A first line names a SIP version when its first or its last word does; the words end at
+// blanks and tabs only. Compared with the plain reading through find_first_of and find_last_of.
+TEST(FirstLineNamesSipVersion, FirstOrLastWordOfTheFirstLine) {
+    const auto plain = [](std::string_view text) {
+        const auto isVersion = [](std::string_view token) {
+            if (token.size() <= 4)
+                return false;
+            std::string head(token.substr(0, 4));
+            for (char& c : head)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return head == "sip/";
+        };
+        std::size_t start = 0;
+        while (start < text.size() &&
+               (text[start] == ' ' || (text[start] >= '\t' && text[start] <= '\r')))
+            ++start;
+        text.remove_prefix(start);
+        std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+        while (!line.empty() &&
+               (line.back() == ' ' || (line.back() >= '\t' && line.back() <= '\r')))
+            line.remove_suffix(1);
+        const std::size_t lastBlank = line.find_last_of(" \t");
+        const std::string_view last =
+            lastBlank == std::string_view::npos ? line : line.substr(lastBlank + 1);
+        return isVersion(line.substr(0, line.find_first_of(" \t"))) || isVersion(last);
+    };
+    const std::string cases[] = {
+        "",
+        "SIP/2.0 200 OK\r\n",
+        "sip/2.0 180 Ringing",
+        "INVITE sip:bob@example.com SIP/2.0\r\nVia: x\r\n",
+        "INVITE\tsip:bob@example.com\tSIP/2.0",
+        "  \r\n OPTIONS sip:a SIP/3\r\n",
+        "SIP/",
+        "SIP/2",
+        "GET / HTTP/1.1\r\n",
+        "INVITE sip:bob SIP/2.0 \t \r\n",
+        "SIP/2.0",
+        "word",
+        "a b c SIP/x",
+        "SIP/2.0\tonly-tabs\there",
+        "first\rSIP/2.0",
+        "x SIP/2.0\nSIP/2.0 y",
+        "sip/1 middle sip/ end",
+    };
+    for (const std::string& text : cases)
+        EXPECT_EQ(FirstLineNamesSipVersion(text), plain(text)) << text;
 }
 
 } // namespace

@@ -118,6 +118,26 @@ TEST(SipMessageParser, ClassifyMethod) {
     EXPECT_NE(dynamic_cast<CInviteMessage*>(message.get()), nullptr);
 }
 
+// The first "cseq:" is found wherever it stands among other colons, before, across and after
+// every sixteen-byte boundary of the text.
+TEST(SipMessageParser, ClassifyMethodAtEveryOffset) {
+    for (std::size_t offset = 0; offset <= 40; ++offset) {
+        std::string filler;
+        for (std::size_t i = 0; i < offset; ++i)
+            filler += i % 3 == 0 ? ':' : (i % 5 == 0 ? 'q' : 'x');
+        EXPECT_EQ(CSipMessageParser::ClassifyMethod(filler + "CSeq: 1 BYE\r\n"), METHOD_BYE)
+            << offset;
+        EXPECT_EQ(CSipMessageParser::ClassifyMethod(filler + "cSEQ:2 ACK"), METHOD_ACK) << offset;
+        EXPECT_EQ(CSipMessageParser::ClassifyMethod(filler + "CSeq :1 BYE"), METHOD_UNKNOWN)
+            << offset;
+        EXPECT_EQ(CSipMessageParser::ClassifyMethod(filler + "Seq: 1 BYE"), METHOD_UNKNOWN)
+            << offset;
+        EXPECT_EQ(CSipMessageParser::ClassifyMethod(filler + "CSeq: 1 INFO cseq: 2 BYE"),
+                  METHOD_INFO)
+            << offset;
+    }
+}
+
 TEST(SipMessage, RequestFieldsAndSdp) {
     auto message = Parse(kInvite);
     ASSERT_NE(message, nullptr);
@@ -315,6 +335,23 @@ TEST(SipMessage, BodyLines) {
     EXPECT_EQ(binary->GetPayload(), "Signal=5\r\nDuration=160\r\n");
     EXPECT_TRUE(binary->HasBody());
     EXPECT_FALSE(binary->HasSDP());
+}
+
+// The body starts after the first CR LF CR LF of the text, wherever it stands, and only there:
+// a lone CR or LF around it does not end the headers.
+TEST(SipMessage, BodyStartsAfterTheFirstEmptyLineAtEveryOffset) {
+    for (std::size_t pad = 0; pad <= 40; ++pad) {
+        for (const std::string& before : {""s, "\r"s, "\n"s, "\r\n\r"s, "\n\r\n"s}) {
+            const std::string text =
+                "MESSAGE sip:a@b SIP/2.0\r\nCSeq: 1 MESSAGE\r\nSubject: " + std::string(pad, 's') +
+                before + "\r\nContent-Length: 5\r\n\r\nHello";
+            auto message = Parse(text);
+            ASSERT_NE(message, nullptr) << pad;
+            const std::size_t end = text.find("\r\n\r\n");
+            EXPECT_EQ(message->GetPayload(), std::string_view(text).substr(end + 4))
+                << pad << " " << before.size();
+        }
+    }
 }
 
 TEST(SipMessage, UnknownHeaderDoesNotSwallowHeaders) {

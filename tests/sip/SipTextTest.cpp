@@ -35,6 +35,32 @@ TEST(SipText, FindLineBreakFindsTheFirstCrOrLf) {
     }
 }
 
+// The same at every place of every short text, whatever bytes stand around the break (the
+// search reads sixteen bytes at a time, then the rest one by one).
+TEST(SipText, FindLineBreakAtEveryPlaceOfShortTexts) {
+    for (const char filler : {'x', '\x8d', '\x8a', '\0'}) {
+        for (std::size_t size = 0; size <= 50; ++size) {
+            const std::string plain(size, filler);
+            EXPECT_EQ(siptext::FindLineBreak(plain), std::string_view::npos) << size;
+            for (std::size_t at = 0; at < size; ++at) {
+                for (const char brk : {'\r', '\n'}) {
+                    std::string text = plain;
+                    text[at] = brk;
+                    if (at + 3 < size)
+                        text[at + 3] = brk == '\r' ? '\n' : '\r';
+                    const std::string_view view = text;
+                    EXPECT_EQ(siptext::FindLineBreak(view), view.find_first_of("\r\n"))
+                        << size << " " << at;
+                    // A view that starts inside a larger text.
+                    EXPECT_EQ(siptext::FindLineBreak(view.substr(1)),
+                              view.substr(1).find_first_of("\r\n"))
+                        << size << " " << at;
+                }
+            }
+        }
+    }
+}
+
 // White space is the blank and the five control codes from tab to CR, and no other byte; the
 // trims and the case-blind comparison agree with their plain definitions on every byte.
 TEST(SipText, WhiteSpaceTrimsAndCaseBlindComparisonCoverEveryByte) {
