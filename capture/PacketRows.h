@@ -223,8 +223,24 @@ public:
     int32_t GetLength() const { return static_cast<int32_t>(bytes.size()); }
     // Stamps the row with the present moment.
     void StampNow() { stampMilliseconds = NowMilliseconds(); }
-    // The present moment in calendar milliseconds.
+    // The present moment in calendar milliseconds: the reading of this thread's StampScope while
+    // one lives, else the clock's.
     static int64_t NowMilliseconds();
+
+    // While one lives, the rows this thread makes are stamped with the one reading of the clock
+    // it took when it was made: the IP thread makes one for every batch of frames it takes,
+    // which lasts far less than the millisecond a stamp counts, instead of reading the clock
+    // for every datagram. Scopes nest; the inner one's reading holds until it ends.
+    class StampScope {
+    public:
+        StampScope();
+        ~StampScope();
+        StampScope(const StampScope&) = delete;
+        StampScope& operator=(const StampScope&) = delete;
+
+    private:
+        int64_t m_outer;
+    };
     // Calendar seconds when the row was made.
     int64_t WallClockTime() const;
     // Milliseconds since local midnight when the row was made.
