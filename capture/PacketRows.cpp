@@ -969,7 +969,7 @@ void CPacketRows::Erase(size_t first, size_t count) {
         m_spillFrom = m_end + kBlockRecords;
 }
 
-void CPacketRows::RemoveAll() {
+void CPacketRows::RemoveAllNow() {
     if (m_blockCount == 0) {
         // Nothing stored and nothing allocated: what most flows' lists are when cleared.
         m_position = 0;

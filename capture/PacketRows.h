@@ -327,7 +327,13 @@ public:
     // progress keeps pointing at the same next row, or at the row after the deleted ones.
     void RemoveRange(size_t first, size_t count);
     // Deletes every row and gives the storage back.
-    void RemoveAll();
+    void RemoveAll() {
+        // Nothing stored, nothing allocated and no walk: what most lists are when cleared (a
+        // media stream's flow past its first rows clears its list for every datagram).
+        if (m_blockCount == 0 && m_position == 0 && !m_walkKnown)
+            return;
+        RemoveAllNow();
+    }
     // The walk: the first row (none when empty), then each next one (none at the end).
     std::optional<CPacketRow> First();
     std::optional<CPacketRow> Next();
@@ -404,6 +410,7 @@ private:
     void Erase(size_t first, size_t count);
     // The head moved: a block left behind goes to the back, an emptied list starts again at 0.
     void AfterHeadTaken();
+    void RemoveAllNow();
     void FreeBlocks();
     // Frees the last block (in memory, past the last record's).
     void FreeLastBlock();
