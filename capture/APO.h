@@ -165,10 +165,11 @@ public:
 
     const std::string& GetSourceMAC() const { return m_sourceMAC; }
     const std::string& GetDestMAC() const { return m_destMAC; }
-    void SetMACs(std::string sourceMAC, std::string destMAC) {
-        m_sourceMAC = std::move(sourceMAC);
-        m_destMAC = std::move(destMAC);
-    }
+    void SetMACs(std::string sourceMAC, std::string destMAC);
+    // A number that names the MAC texts the flow holds, never given to other texts (0 before
+    // the first SetMACs): a connection that labelled these texts knows them again by it,
+    // without comparing them for every datagram.
+    uint64_t GetMACsStamp() const { return m_macsStamp; }
 
     uint8_t GetType() const { return m_type; }
     void SetType(uint8_t type) { m_type = type; }
@@ -372,6 +373,7 @@ private:
     FlowKey m_flowKey;
     int m_sourcePort;
     int m_destPort;
+    uint64_t m_macsStamp = 0;
     PendingRow m_pending[kPendingRows];
     CPacketRows m_rows;
     // Rows per datagram past the first kRowDatagrams still held, oldest first; they are the
