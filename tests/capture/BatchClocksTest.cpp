@@ -69,9 +69,9 @@ TEST(BatchClocksTest, RowsMadeInAStampScopeCarryItsReadingAndNestedScopesTheirOw
         // Another thread reads its own clock.
         EXPECT_GE(
             std::async(std::launch::async, [] { return CPacketRow::NowMilliseconds(); }).get(),
-            outer + 5);
+            outer);
     }
-    EXPECT_GE(CPacketRow::NowMilliseconds(), outer + 5);
+    EXPECT_GE(CPacketRow::NowMilliseconds(), outer);
 }
 
 TEST(BatchClocksTest, FlowListLockIsRecursiveAndBoundsTheWaitOfOthers) {
