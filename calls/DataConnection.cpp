@@ -244,14 +244,22 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
 
 void CDataConnection::LabelFlowMACs(const CAPO& flow) {
     const bool caseSensitive = Configuration.GetCaseSensitiveWatchSearches();
-    if (!m_labelledSourceMAC.empty() && caseSensitive == m_labelledCaseSensitive &&
-        flow.GetSourceMAC() == m_labelledSourceMAC && flow.GetDestMAC() == m_labelledDestMAC)
+    if (caseSensitive != m_labelledCaseSensitive) {
+        // Labelled under the other rule, the texts' keys were other texts.
+        m_labelledMACs.fill(0);
+        m_labelledCaseSensitive = caseSensitive;
+    }
+    // A flow without MAC texts has no stamp: its (empty) texts are labelled every time.
+    const uint64_t stamp = flow.GetMACsStamp();
+    if (stamp != 0 &&
+        std::find(m_labelledMACs.begin(), m_labelledMACs.end(), stamp) != m_labelledMACs.end())
         return;
     SetLabelValue("Source MAC Address", flow.GetSourceMAC());
     SetLabelValue("Dest MAC Address", flow.GetDestMAC());
-    m_labelledSourceMAC = flow.GetSourceMAC();
-    m_labelledDestMAC = flow.GetDestMAC();
-    m_labelledCaseSensitive = caseSensitive;
+    if (stamp == 0)
+        return;
+    m_labelledMACs[m_nextLabelledMACs] = stamp;
+    m_nextLabelledMACs = static_cast<uint8_t>((m_nextLabelledMACs + 1) % kLabelledMACs);
 }
 
 void CDataConnection::AttachFlow(const std::shared_ptr<CAPO>& flow) {

@@ -281,11 +281,14 @@ private:
 
     mutable std::timed_mutex m_labelLock;
     std::map<std::string, std::string> m_labels; // value -> label; guarded by m_labelLock
-    // The MAC addresses last labelled from a flow (IP thread). Labels are never replaced, so a
-    // message from a flow with the same addresses has nothing to add: the per-message cost of
-    // the two look-ups under the label lock is spent once per flow instead.
-    std::string m_labelledSourceMAC;
-    std::string m_labelledDestMAC;
+    // The MAC texts labelled from flows lately, by their stamps (CAPO::GetMACsStamp), under the
+    // case rule of m_labelledCaseSensitive (IP thread). Labels are never replaced, so a message
+    // from a flow whose texts were labelled already has nothing to add: the per-message cost of
+    // the two look-ups under the label lock is spent once per pair of texts instead. A call's
+    // flows carry a pair and its reverse, which its messages alternate between.
+    static constexpr size_t kLabelledMACs = 4;
+    std::array<uint64_t, kLabelledMACs> m_labelledMACs{};
+    uint8_t m_nextLabelledMACs = 0;
     bool m_labelledCaseSensitive = false;
     void LabelFlowMACs(const CAPO& flow);
 

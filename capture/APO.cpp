@@ -6,9 +6,35 @@
 #include "core/Log.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <ctime>
 
 namespace {
+
+// The stamp of two MAC texts. Each stamp is given to one pair of texts only; the pairs this
+// thread stamped last keep theirs, so that the flows of one link, both ways, share two stamps
+// (the IP thread makes the flows; tests make them on other threads as well).
+uint64_t StampOfMACs(const std::string& source, const std::string& dest) {
+    struct Stamped {
+        std::string source;
+        std::string dest;
+        uint64_t stamp = 0;
+    };
+    static std::atomic<uint64_t> lastStamp{0};
+    thread_local std::array<Stamped, 2> recent;
+    thread_local size_t next = 0;
+    for (const Stamped& pair : recent) {
+        if (pair.stamp != 0 && pair.source == source && pair.dest == dest)
+            return pair.stamp;
+    }
+    Stamped& pair = recent[next];
+    next = (next + 1) % recent.size();
+    pair.source = source;
+    pair.dest = dest;
+    pair.stamp = lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+    return pair.stamp;
+}
 
 // A row without a packet type is kept all the same; the warning names the caller's slip.
 void WarnIfUntyped(int packetType) {
@@ -20,18 +46,25 @@ void WarnIfUntyped(int packetType) {
 
 CAPO::CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, int destPort,
            uint8_t protocol, const CPacketParameters* parameters)
-    : m_parameters(parameters), m_sourcePort(sourcePort), m_destPort(destPort),
+    : m_parameters(parameters), m_rowAddresses(RowAddresses::Make(sourceAddress, destAddress)),
       m_flowKey(FlowKey::FromText(sourceAddress, sourcePort, destAddress, destPort, protocol)),
-      m_creationTime(static_cast<int64_t>(time(nullptr))),
-      m_rowAddresses(RowAddresses::Make(sourceAddress, destAddress)) {}
+      m_sourcePort(sourcePort), m_destPort(destPort),
+      m_creationTime(static_cast<int64_t>(time(nullptr))) {}
 
 CAPO::CAPO(const FlowKey& key, const CPacketParameters* parameters)
-    : m_parameters(parameters), m_sourcePort(key.sourcePort), m_destPort(key.destPort),
-      m_flowKey(key), m_creationTime(static_cast<int64_t>(time(nullptr))),
-      m_rowAddresses(RowAddresses::Make(FormatIPAddress(key.sourceAddress),
-                                        FormatIPAddress(key.destAddress))) {}
+    : m_parameters(parameters),
+      m_rowAddresses(
+          RowAddresses::Make(FormatIPAddress(key.sourceAddress), FormatIPAddress(key.destAddress))),
+      m_flowKey(key), m_sourcePort(key.sourcePort), m_destPort(key.destPort),
+      m_creationTime(static_cast<int64_t>(time(nullptr))) {}
 
 CAPO::~CAPO() = default;
+
+void CAPO::SetMACs(std::string sourceMAC, std::string destMAC) {
+    m_sourceMAC = std::move(sourceMAC);
+    m_destMAC = std::move(destMAC);
+    m_macsStamp = StampOfMACs(m_sourceMAC, m_destMAC);
+}
 
 std::string CAPO::MakeKey(const std::string& sourceAddress, int sourcePort,
                           const std::string& destAddress, int destPort, int protocol) {

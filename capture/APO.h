@@ -122,9 +122,11 @@ public:
     void clear() { m_first = m_count = 0; }
 
 private:
-    uint32_t m_counts[kCapacity] = {};
+    // The two bytes first: clearing an empty ring, as every datagram of a media stream past its
+    // first rows does, touches the line they lie on, not the counts.
     uint8_t m_first = 0;
     uint8_t m_count = 0;
+    uint32_t m_counts[kCapacity] = {};
 };
 
 // A layer handed the raw flow reaches the flow's owners through weak_from_this(): a flow that is
@@ -163,10 +165,11 @@ public:
 
     const std::string& GetSourceMAC() const { return m_sourceMAC; }
     const std::string& GetDestMAC() const { return m_destMAC; }
-    void SetMACs(std::string sourceMAC, std::string destMAC) {
-        m_sourceMAC = std::move(sourceMAC);
-        m_destMAC = std::move(destMAC);
-    }
+    void SetMACs(std::string sourceMAC, std::string destMAC);
+    // A number that names the MAC texts the flow holds, never given to other texts (0 before
+    // the first SetMACs): a connection that labelled these texts knows them again by it,
+    // without comparing them for every datagram.
+    uint64_t GetMACsStamp() const { return m_macsStamp; }
 
     uint8_t GetType() const { return m_type; }
     void SetType(uint8_t type) { m_type = type; }
@@ -189,14 +192,8 @@ public:
     int64_t GetLastActivity() const { return m_lastActivity.load(std::memory_order_relaxed); }
     void Touch(int64_t seconds) { m_lastActivity.store(seconds, std::memory_order_relaxed); }
 
-    uint64_t totalDatagrams = 0;
-    FlowTraffic traffic;
-    DetectionRuns runs;
-    std::unique_ptr<CTCP_Datagram_List> tcpSegments;
-    std::unique_ptr<CTPKT_Datagram> tpktBuffer;
-    // What the layer above the TCP layer keeps of the stream between segments (the SIP text
-    // between messages); the flow owns it, so it goes with the flow.
-    std::unique_ptr<CFlowStream> stream;
+    // The counters, the detection runs and the reassembly and stream state are the layers' own:
+    // they are declared below, among the flow's other state.
 
     // A flow keeps the rows of its first kRowDatagrams datagrams until a call or channel takes
     // them; after those, only the rows of its last kLateRowDatagrams datagrams, so a connection
@@ -313,21 +310,6 @@ private:
     friend void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
                                 CAPOList& globalList);
 
-    const CPacketParameters* m_parameters;
-    int m_sourcePort;
-    int m_destPort;
-    FlowKey m_flowKey;
-    std::string m_sourceMAC;
-    std::string m_destMAC;
-    uint8_t m_typeOfService = 0;
-    uint8_t m_type = FLOW_UNTYPED;
-    bool m_firstPacket = true;
-    bool m_tunnelledH245 = false;
-    uint16_t m_tunnelCallReference = 0;
-    uint32_t m_lastRtpSsrc = 0;
-    std::atomic<uint32_t> m_userChanges{0}; // written under m_userLock
-    int64_t m_creationTime;
-    std::atomic<int64_t> m_lastActivity{0};
     // Takes `user` out of the users, counting the change; false when it was not one. Every
     // removal goes through here, so that the count an analyzer checks never misses one.
     bool EraseUserLocked(CAPOUser* user);
@@ -348,28 +330,73 @@ private:
     // Counts a row of datagram number `datagram` in the late window.
     void NoteRowDatagram(uint64_t datagram);
 
-    PendingRow m_pending[kPendingRows];
-    CClock_Time m_pendingTime;
-    uint64_t m_pendingDatagram = 0;
-    int32_t m_pendingAdapter = 0;
+    // The flow's state, laid out by how often a datagram touches it. With thousands of flows
+    // the lines of a flow are out of the cache by the time its next datagram comes, and each
+    // line a datagram touches is a wait: what every datagram reads or writes (the busy flag,
+    // the activity time, the counters, the waiting rows, the row list's head) lies on the first
+    // lines, beside the shared count in front of the object; what only a new flow, a flow's
+    // first rows or a signalling message needs comes after.
+    std::atomic<bool> m_busy{true};
+    uint8_t m_typeOfService = 0;
+    uint8_t m_type = FLOW_UNTYPED;
+    bool m_firstPacket = true;
     uint8_t m_pendingCount = 0;
+    bool m_tunnelledH245 = false;
+    uint16_t m_tunnelCallReference = 0;
 
-    CPacketRows m_rows;
+public:
+    uint64_t totalDatagrams = 0;
+
+private:
+    std::atomic<int64_t> m_lastActivity{0};
+    uint64_t m_pendingDatagram = 0;
+
+public:
+    FlowTraffic traffic;
+
+private:
+    CClock_Time m_pendingTime;
+    int32_t m_pendingAdapter = 0;
+    uint32_t m_lastRtpSsrc = 0;
+    const CPacketParameters* m_parameters;
+
+public:
+    // What the layer above the TCP layer keeps of the stream between segments (the SIP text
+    // between messages); the flow owns it, so it goes with the flow.
+    std::unique_ptr<CFlowStream> stream;
+
+private:
     // The flow's own addresses, made with the flow and never changed: what other threads read
     // through GetSourceAddress and GetDestAddress.
     RowAddressesRef m_rowAddresses;
-    RowAddressesRef m_otherRowAddresses;
+    std::atomic<uint32_t> m_userChanges{0}; // written under m_userLock
+    FlowKey m_flowKey;
+    int m_sourcePort;
+    int m_destPort;
+    uint64_t m_macsStamp = 0;
+    PendingRow m_pending[kPendingRows];
+    CPacketRows m_rows;
     // Rows per datagram past the first kRowDatagrams still held, oldest first; they are the
     // tail of m_rows (rows are taken from the head).
     LateRowCounts m_lateRows;
     size_t m_lateRowTotal = 0;
     uint64_t m_lastRowDatagram = 0;
+
+    RowAddressesRef m_otherRowAddresses;
     uint64_t m_droppedRows = 0;
     std::atomic<CAPOList*> m_owner{nullptr};
+    std::string m_sourceMAC;
+    std::string m_destMAC;
+    int64_t m_creationTime;
 
+public:
+    DetectionRuns runs;
+    std::unique_ptr<CTCP_Datagram_List> tcpSegments;
+    std::unique_ptr<CTPKT_Datagram> tpktBuffer;
+
+private:
     mutable std::mutex m_userLock;
     std::vector<CAPOUser*> m_users; // guarded by m_userLock
-    std::atomic<bool> m_busy{true};
 };
 
 // A user lets go of a flow (a call or channel is destroyed or done with it). A flow left

@@ -27,6 +27,14 @@ int64_t CAPOList::NowSeconds() const {
         .count();
 }
 
+CAPOList::BatchClock::BatchClock(CAPOList& list) : m_list(list) {
+    m_list.m_batchSeconds.store(m_list.NowSeconds(), std::memory_order_relaxed);
+}
+
+CAPOList::BatchClock::~BatchClock() {
+    m_list.m_batchSeconds.store(kNoBatchTime, std::memory_order_relaxed);
+}
+
 bool CAPOList::Acquire(Lock& lock, const char* operation) const {
     // The lock is as good as always free: taken at once, it costs no clock reading for a
     // deadline (the IP thread takes it for every datagram).
@@ -55,7 +63,7 @@ std::shared_ptr<CAPO> CAPOList::Find(const FlowKey& key) {
     if (found == nullptr)
         return nullptr;
     (*found)->SetBusy(true);
-    (*found)->Touch(NowSeconds());
+    (*found)->Touch(ActivitySeconds());
     return *found;
 }
 
@@ -76,7 +84,7 @@ int CAPOList::Add(const std::shared_ptr<CAPO>& flow) {
         return 0;
     }
     flow->SetOwner(this);
-    flow->Touch(NowSeconds());
+    flow->Touch(ActivitySeconds());
     BumpCounter(InstanceCounter::ApoObjectsAdded);
     return 1;
 }

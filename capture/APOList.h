@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/FlowKey.h"
+#include "capture/FlowListLock.h"
 #include "capture/FlowTable.h"
 #include "platform/TimerQueue.h"
 
@@ -71,14 +72,37 @@ public:
     // Seconds on the list's clock.
     int64_t NowSeconds() const;
 
+    // While one lives, the flows that Find and Add stamp with their activity time get the one
+    // reading of the list's clock it took when it was made, instead of a reading each: the IP
+    // thread makes one for every batch of frames it takes, which lasts far less than a second,
+    // and idleness is measured in whole seconds against limits of 30 and 60. The purge still
+    // reads the clock itself. One at a time per list (the IP thread's).
+    class BatchClock {
+    public:
+        explicit BatchClock(CAPOList& list);
+        ~BatchClock();
+        BatchClock(const BatchClock&) = delete;
+        BatchClock& operator=(const BatchClock&) = delete;
+
+    private:
+        CAPOList& m_list;
+    };
+
 private:
-    using Lock = std::unique_lock<std::recursive_timed_mutex>;
+    using Lock = std::unique_lock<FlowListLock>;
+    static constexpr int64_t kNoBatchTime = INT64_MIN;
+    // The batch's reading when a BatchClock lives, else the clock's.
+    int64_t ActivitySeconds() const {
+        const int64_t batch = m_batchSeconds.load(std::memory_order_relaxed);
+        return batch != kNoBatchTime ? batch : NowSeconds();
+    }
     bool Acquire(Lock& lock, const char* operation) const;
     void PurgeLocked();
 
     TimerClock& m_clock;
-    mutable std::recursive_timed_mutex m_mutex;
+    mutable FlowListLock m_mutex;
     FlowTable m_flows; // guarded by m_mutex
+    std::atomic<int64_t> m_batchSeconds{kNoBatchTime};
     std::atomic<int> m_purgeDue{0};
     std::mutex m_timerLock;
     TimerQueue* m_timerQueue = nullptr; // guarded by m_timerLock

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <span>
 #include <vector>
 
 namespace {
@@ -81,8 +82,37 @@ struct IPv4Header {
     uint32_t dest = 0;
 };
 
+constexpr size_t kFixedHeader = 20;
+
+uint16_t BigEndian16(std::span<const uint8_t, kFixedHeader> bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+uint32_t BigEndian32(std::span<const uint8_t, kFixedHeader> bytes, size_t at) {
+    return static_cast<uint32_t>(BigEndian16(bytes, at)) << 16 | BigEndian16(bytes, at + 2);
+}
+
 IPv4Header ReadHeader(ByteReader reader) {
     IPv4Header h;
+    if (reader.Size() >= kFixedHeader) {
+        // Every datagram that gets here has its fixed header captured (the callers see to it):
+        // the window's length is checked once, and the fields are read from a span of that
+        // length without a check each.
+        const std::span<const uint8_t, kFixedHeader> bytes = reader.Bytes().first<kFixedHeader>();
+        h.version = bytes[0] >> 4;
+        h.headerLength = (bytes[0] & 0x0F) * 4;
+        h.typeOfService = bytes[1];
+        h.totalLength = BigEndian16(bytes, 2);
+        const uint16_t flags = BigEndian16(bytes, 6);
+        h.reservedFlag = (flags & 0x8000) != 0;
+        h.dontFragment = (flags & 0x4000) != 0;
+        h.moreFragments = (flags & 0x2000) != 0;
+        h.fragmentOffset = flags & 0x1FFF;
+        h.protocol = bytes[9];
+        h.source = BigEndian32(bytes, 12);
+        h.dest = BigEndian32(bytes, 16);
+        return h;
+    }
     const uint8_t first = reader.U8();
     h.version = first >> 4;
     h.headerLength = (first & 0x0F) * 4;
@@ -299,10 +329,15 @@ void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows
         return;
     const ByteReader datagram = frameReader.Window(
         static_cast<size_t>(where.headerOffset), static_cast<size_t>(length - where.headerOffset));
-    const size_t headerLength = static_cast<size_t>(datagram.PeekU8(0) & 0x0F) * 4;
-    flows.Prefetch(FlowKey{datagram.PeekU32(12), datagram.PeekU32(16),
+    if (datagram.Size() < kFixedHeader)
+        return;
+    // The fixed header is there (checked once, above); the ports may not be, which only makes
+    // the guess wrong: a prefetch changes nothing but the cache.
+    const std::span<const uint8_t, kFixedHeader> header = datagram.Bytes().first<kFixedHeader>();
+    const size_t headerLength = static_cast<size_t>(header[0] & 0x0F) * 4;
+    flows.Prefetch(FlowKey{BigEndian32(header, 12), BigEndian32(header, 16),
                            datagram.PeekU16(headerLength), datagram.PeekU16(headerLength + 2),
-                           datagram.PeekU8(9)});
+                           header[9]});
 }
 
 std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length) {

@@ -5,6 +5,7 @@
 #include "capture/IPLayer.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketParameters.h"
+#include "capture/PacketRows.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Queue.h"
@@ -125,6 +126,10 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
         }
         // The mode changes only between sessions: once a batch is enough to read it.
         const bool replay = Configuration.IsReplayMode();
+        // The batch is over in far less than the second a flow's activity counts and the
+        // millisecond a row's stamp counts: one reading of each clock serves all its frames.
+        const CAPOList::BatchClock activityClock(flows);
+        const CPacketRow::StampScope rowStamps;
         for (size_t i = 0; i < batch.size(); ++i) {
             PrefetchAhead(batch, i, flows);
             std::unique_ptr<CQueued_Object>& frame = batch[i];

@@ -28,21 +28,3 @@ RowBytes CPacket::RowBytesOf(int length) const {
     const size_t count = length > 0 ? std::min(static_cast<size_t>(length), m_size - m_offset) : 0;
     return RowBytes(m_buffer, m_data + m_offset, count);
 }
-
-bool CPacket::Advance(int count) {
-    if (count < 0) {
-        if (static_cast<size_t>(-static_cast<int64_t>(count)) > m_offset)
-            return false;
-    } else if (static_cast<size_t>(count) > m_size - m_offset) {
-        return false;
-    }
-    m_offset = static_cast<size_t>(static_cast<int64_t>(m_offset) + count);
-    return true;
-}
-
-bool CPacket::Limit(int length) {
-    if (length < 0 || static_cast<size_t>(length) > m_size - m_offset)
-        return false;
-    m_size = m_offset + static_cast<size_t>(length);
-    return true;
-}

@@ -50,12 +50,27 @@ public:
     ByteReader Reader() const { return ByteReader(Bytes()); }
 
     // Steps over the current layer's header. A step past the end of the data (or backwards
-    // before its start) is refused: the offset stays and the result is false.
-    bool Advance(int count);
+    // before its start) is refused: the offset stays and the result is false. Every layer of
+    // every datagram steps: in the header, so that the step costs no call.
+    bool Advance(int count) {
+        if (count < 0) {
+            if (static_cast<size_t>(-static_cast<int64_t>(count)) > m_offset)
+                return false;
+        } else if (static_cast<size_t>(count) > m_size - m_offset) {
+            return false;
+        }
+        m_offset = static_cast<size_t>(static_cast<int64_t>(m_offset) + count);
+        return true;
+    }
     int GetOffset() const { return static_cast<int>(m_offset); }
     // Drops the bytes after the first `length` of the current layer (a header that claims
     // fewer bytes than the frame carries, the rest being padding). Never grows the data.
-    bool Limit(int length);
+    bool Limit(int length) {
+        if (length < 0 || static_cast<size_t>(length) > m_size - m_offset)
+            return false;
+        m_size = m_offset + static_cast<size_t>(length);
+        return true;
+    }
 
     const CClock_Time& GetCaptureTime() const { return m_captureTime; }
     void SetCaptureTime(const CClock_Time& time) { m_captureTime = time; }

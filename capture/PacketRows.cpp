@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -559,9 +560,29 @@ const std::string& CPacketRow::DestAddress() const {
     return addresses ? addresses->dest : kNoAddress;
 }
 
-int64_t CPacketRow::NowMilliseconds() {
+namespace {
+
+constexpr int64_t kNoScopeStamp = INT64_MIN;
+thread_local int64_t t_scopeStamp = kNoScopeStamp;
+
+int64_t ReadMillisecondsClock() {
     const auto now = std::chrono::system_clock::now();
     return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+}
+
+} // namespace
+
+int64_t CPacketRow::NowMilliseconds() {
+    const int64_t scoped = t_scopeStamp;
+    return scoped != kNoScopeStamp ? scoped : ReadMillisecondsClock();
+}
+
+CPacketRow::StampScope::StampScope() : m_outer(t_scopeStamp) {
+    t_scopeStamp = ReadMillisecondsClock();
+}
+
+CPacketRow::StampScope::~StampScope() {
+    t_scopeStamp = m_outer;
 }
 
 int64_t CPacketRow::WallClockTime() const {
@@ -948,7 +969,7 @@ void CPacketRows::Erase(size_t first, size_t count) {
         m_spillFrom = m_end + kBlockRecords;
 }
 
-void CPacketRows::RemoveAll() {
+void CPacketRows::RemoveAllNow() {
     if (m_blockCount == 0) {
         // Nothing stored and nothing allocated: what most flows' lists are when cleared.
         m_position = 0;

@@ -223,8 +223,24 @@ public:
     int32_t GetLength() const { return static_cast<int32_t>(bytes.size()); }
     // Stamps the row with the present moment.
     void StampNow() { stampMilliseconds = NowMilliseconds(); }
-    // The present moment in calendar milliseconds.
+    // The present moment in calendar milliseconds: the reading of this thread's StampScope while
+    // one lives, else the clock's.
     static int64_t NowMilliseconds();
+
+    // While one lives, the rows this thread makes are stamped with the one reading of the clock
+    // it took when it was made: the IP thread makes one for every batch of frames it takes,
+    // which lasts far less than the millisecond a stamp counts, instead of reading the clock
+    // for every datagram. Scopes nest; the inner one's reading holds until it ends.
+    class StampScope {
+    public:
+        StampScope();
+        ~StampScope();
+        StampScope(const StampScope&) = delete;
+        StampScope& operator=(const StampScope&) = delete;
+
+    private:
+        int64_t m_outer;
+    };
     // Calendar seconds when the row was made.
     int64_t WallClockTime() const;
     // Milliseconds since local midnight when the row was made.
@@ -311,7 +327,13 @@ public:
     // progress keeps pointing at the same next row, or at the row after the deleted ones.
     void RemoveRange(size_t first, size_t count);
     // Deletes every row and gives the storage back.
-    void RemoveAll();
+    void RemoveAll() {
+        // Nothing stored, nothing allocated and no walk: what most lists are when cleared (a
+        // media stream's flow past its first rows clears its list for every datagram).
+        if (m_blockCount == 0 && m_position == 0 && !m_walkKnown)
+            return;
+        RemoveAllNow();
+    }
     // The walk: the first row (none when empty), then each next one (none at the end).
     std::optional<CPacketRow> First();
     std::optional<CPacketRow> Next();
@@ -388,6 +410,7 @@ private:
     void Erase(size_t first, size_t count);
     // The head moved: a block left behind goes to the back, an emptied list starts again at 0.
     void AfterHeadTaken();
+    void RemoveAllNow();
     void FreeBlocks();
     // Frees the last block (in memory, past the last record's).
     void FreeLastBlock();

@@ -81,7 +81,8 @@ bool RowSpool::Append(const uint8_t* data, uint32_t size, std::shared_ptr<Segmen
     current.m_tail.insert(current.m_tail.end(), data, data + size);
     offset = current.m_used;
     current.m_used += size;
-    m_appended.fetch_add(size, std::memory_order_relaxed);
+    // Written under the lock alone: no read-modify-write is needed.
+    m_appended.store(m_appended.load(std::memory_order_relaxed) + size, std::memory_order_relaxed);
     // A caller that holds the segment already (as good as always) keeps its share.
     if (segment != m_current)
         segment = m_current;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SpinLock.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -97,7 +99,10 @@ private:
     const std::string m_folder;
     const uint32_t m_segmentBytes;
     const uint32_t m_tailBytes;
-    mutable std::mutex m_lock;
+    // The IP thread takes it for every datagram whose rows it keeps, and nearly always finds it
+    // free: a reader seldom waits, and then for a copy of a row or, now and then, the write of a
+    // tail.
+    mutable SpinLock m_lock;
     std::shared_ptr<Segment> m_current; // guarded by m_lock
     std::vector<uint32_t> m_freeSlots;  // guarded by m_lock
     uint32_t m_slots = 0;               // guarded by m_lock

@@ -378,6 +378,38 @@ TEST_F(DataConnectionTest, WatchesMatchByCaseAndPatternOptions) {
     }
 }
 
+TEST_F(DataConnectionTest, MessagesBothWaysLabelTheMACTextsOfEachFlowUnderTheCaseRule) {
+    Configuration.SetCaseSensitiveWatchSearches(false);
+    auto connection = std::make_shared<CDataConnection>();
+    auto there = MakeFlow(5060);
+    auto back = std::make_shared<CAPO>("10.0.0.2", 5060, "10.0.0.1", 5060, 17, nullptr);
+    back->SetBusy(false);
+    auto unnamed = MakeFlow(5062);
+    there->SetMACs("00:11:22:AA:BB:CC", "00:11:22:DD:EE:FF");
+    back->SetMACs("00:11:22:DD:EE:FF", "00:11:22:AA:BB:CC");
+    const int64_t before = ReadCounter(InstanceCounter::DataConnectionWatchesCreated);
+    for (int i = 0; i < 3; ++i) {
+        connection->AddPackets(there, kMessage, 4, 3009, "INVITE", "a", 1, "b", 2, Seconds(1), 0);
+        connection->AddPackets(back, kMessage, 4, 3009, "200", "b", 2, "a", 1, Seconds(2), 0);
+    }
+    // The first label of a value stays, whichever way the messages went since.
+    EXPECT_EQ(connection->GetLabel("00:11:22:aa:bb:cc"), "Source MAC Address");
+    EXPECT_EQ(connection->GetLabel("00:11:22:dd:ee:ff"), "Dest MAC Address");
+    EXPECT_EQ(ReadCounter(InstanceCounter::DataConnectionWatchesCreated), before + 2);
+    // A flow without MAC texts labels the empty text; one with new texts labels them.
+    connection->AddPackets(unnamed, kMessage, 4, 3009, "ACK", "a", 1, "b", 2, Seconds(3), 0);
+    EXPECT_EQ(connection->GetLabel(""), "Source MAC Address");
+    there->SetMACs("00:11:22:AA:BB:CC", "00:11:22:00:00:01");
+    connection->AddPackets(there, kMessage, 4, 3009, "BYE", "a", 1, "b", 2, Seconds(4), 0);
+    EXPECT_EQ(connection->GetLabel("00:11:22:00:00:01"), "Dest MAC Address");
+    // Under the case-sensitive rule the same texts are other values, labelled as they come.
+    Configuration.SetCaseSensitiveWatchSearches(true);
+    connection->AddPackets(back, kMessage, 4, 3009, "200", "b", 2, "a", 1, Seconds(5), 0);
+    EXPECT_EQ(connection->GetLabel("00:11:22:DD:EE:FF"), "Source MAC Address");
+    EXPECT_EQ(connection->GetLabel("00:11:22:AA:BB:CC"), "Dest MAC Address");
+    Configuration.SetCaseSensitiveWatchSearches(false);
+}
+
 TEST_F(DataConnectionTest, AWatchWithoutEntryReportsNoEntry) {
     CDataConnection connection;
     connection.SetSourceIP("10.0.0.9");
