@@ -94,22 +94,6 @@ public:
     uint16_t mediaPort = 0;
     uint16_t destPort = 0;
     int32_t rogue = 0;
-    int32_t jitterBufferMode = 4;
-    uint8_t codec = 255;
-    uint8_t payloadTypeChangeReported = 0;
-
-private:
-    std::atomic<bool> m_lostCounted{false};
-
-public:
-    // A rogue stream: set while a rogue list holds it (guarded by that list's lock), and the
-    // capture time (microseconds) of its next inactivity check when it has no timer.
-    mutable uint8_t rogueListed = 0;
-    int64_t rogueCheckDue = 0;
-    // Within a call, the RTCP channel beside this stream; the call's media own both.
-    CRTCP_Media_Channel* companion = nullptr;
-    // The call that owns the stream (which outlives it); null for a rogue stream.
-    CVoIPCall* ownerCall = nullptr;
 
     // The three lines of a datagram: first the source that it compares with its own.
     std::string sourceAddress;
@@ -179,6 +163,22 @@ public:
     CMetric lostPacketPercent;
     CMetric bandwidth;
     CAudioQOS voiceQuality;
+    int32_t jitterBufferMode = 4;
+    uint8_t codec = 255;
+    uint8_t payloadTypeChangeReported = 0;
+
+private:
+    std::atomic<bool> m_lostCounted{false};
+
+public:
+    // A rogue stream: set while a rogue list holds it (guarded by that list's lock), and the
+    // capture time (microseconds) of its next inactivity check when it has no timer.
+    mutable uint8_t rogueListed = 0;
+    int64_t rogueCheckDue = 0;
+    // Within a call, the RTCP channel beside this stream; the call's media own both.
+    CRTCP_Media_Channel* companion = nullptr;
+    // The call that owns the stream (which outlives it); null for a rogue stream.
+    CVoIPCall* ownerCall = nullptr;
     // Video frames: only a video stream's datagrams count them.
     uint64_t frames = 0;
     uint64_t earlyPackets = 0;
