@@ -20,6 +20,16 @@ constexpr std::size_t RoundUp(std::size_t size) {
 
 thread_local CSipLineArena* t_arena = nullptr;
 
+// Frees a block with its size where the compiler passes sizes on (the allocator then need not
+// look the size up), else without it.
+void FreeRoom(void* memory, [[maybe_unused]] std::size_t size) noexcept {
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(memory, size);
+#else
+    ::operator delete(memory);
+#endif
+}
+
 // A block of memory and its size.
 struct Room {
     void* memory;
@@ -50,7 +60,7 @@ struct SpareBlocksCloser {
     SpareBlocksCloser& operator=(const SpareBlocksCloser&) = delete;
     ~SpareBlocksCloser() {
         for (std::size_t i = 0; i < t_spares.count; ++i)
-            ::operator delete(t_spares.spares[i].memory, t_spares.spares[i].size);
+            FreeRoom(t_spares.spares[i].memory, t_spares.spares[i].size);
         t_spares.count = 0;
         t_spares.closed = true;
     }
@@ -75,12 +85,12 @@ Room TakeBlock(std::size_t size) {
 void GiveBlock(Room room) {
     SpareBlocks& store = t_spares;
     if (store.closed) {
-        ::operator delete(room.memory, room.size);
+        FreeRoom(room.memory, room.size);
         return;
     }
     t_sparesCloser.Arm();
     if (store.count == SpareBlocks::kMost) {
-        ::operator delete(store.spares[0].memory, store.spares[0].size);
+        FreeRoom(store.spares[0].memory, store.spares[0].size);
         std::copy(store.spares + 1, store.spares + store.count, store.spares);
         --store.count;
     }
@@ -168,5 +178,5 @@ void FreeSipLine(void* object, std::size_t size) noexcept {
     if (arena != nullptr)
         arena->Release();
     else
-        ::operator delete(static_cast<void*>(memory), kNoteSize + size);
+        FreeRoom(memory, kNoteSize + size);
 }
