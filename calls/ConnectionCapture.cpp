@@ -166,10 +166,6 @@ int CDataConnection::SaveCapture(const char* path) {
     return 1;
 }
 
-bool CDataConnection::IsRecording() const {
-    return m_recording.load(std::memory_order_acquire);
-}
-
 int CDataConnection::OpenRecordFile() {
     if (!MayCreateFile())
         return 0;

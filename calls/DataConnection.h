@@ -57,6 +57,23 @@ enum ConnectionState : int {
 // timer thread that ends the connection under its timer lock. The labelled values have their
 // own lock because the view matches watches from its thread.
 class CDataConnection : public std::enable_shared_from_this<CDataConnection>, public CAPOUser {
+    // First, after the weak reference that the media analyzers lock for each datagram: what a
+    // datagram reads of its call then shares the first line of the allocation with that
+    // reference and with the shared count std::make_shared puts just before the object.
+    int m_error = 0;
+    // Whether the record file is open, written with it under m_recordLock: the media analyzers
+    // ask for every datagram, without the lock.
+    std::atomic<bool> m_recording{false};
+    // The labelled MAC texts' ring position and case rule (see m_labelledMACs), in what would
+    // be padding.
+    uint8_t m_nextLabelledMACs = 0;
+    bool m_labelledCaseSensitive = false;
+    // Set by the view's watch check on the user-interface thread, read by the analyzers.
+    std::atomic<int> m_watched{0};
+    // Beside the flags above, where it fills what would be padding: the channels are made by the
+    // thousand.
+    std::atomic<int> m_complete{0};
+
 public:
     static constexpr std::chrono::milliseconds kLabelLockTimeout{2000};
     static constexpr int kTimerCount = 8;
@@ -116,7 +133,7 @@ public:
     bool IsWatched() const { return m_watched.load(std::memory_order_acquire) != 0; }
     void SetWatched();
     bool IsComplete() const { return m_complete != 0; }
-    bool IsRecording() const;
+    bool IsRecording() const { return m_recording.load(std::memory_order_acquire); }
 
     // Records `value` (lower-cased unless watch searches are case-sensitive) under `label`; the
     // first label of a value stays. Always 0.
@@ -261,21 +278,12 @@ private:
     std::string m_sourceAddress;
     std::string m_destAddress;
     int m_state = STATE_CONNECTING;
-    // Whether the record file is open, written with it under m_recordLock: the media analyzers
-    // ask for every datagram, without the lock and in the error flag's line they read anyway.
-    std::atomic<bool> m_recording{false};
     std::string m_stateText;
-    int m_error = 0;
-    // Set by the view's watch check on the user-interface thread, read by the analyzers.
-    std::atomic<int> m_watched{0};
     int64_t m_startTime = 0;
     int64_t m_endTime = 0;
     CClock_Time m_firstPacketTime;
     CClock_Time m_lastPacketTime;
     int m_lastRowValue = 0;
-    // Beside the int above, where it fills what would be padding: the channels are made by the
-    // thousand.
-    std::atomic<int> m_complete{0};
     FlowTraffic m_traffic;
     std::vector<std::string> m_errors;
 
@@ -288,8 +296,6 @@ private:
     // flows carry a pair and its reverse, which its messages alternate between.
     static constexpr size_t kLabelledMACs = 4;
     std::array<uint64_t, kLabelledMACs> m_labelledMACs{};
-    uint8_t m_nextLabelledMACs = 0;
-    bool m_labelledCaseSensitive = false;
     void LabelFlowMACs(const CAPO& flow);
 
     std::timed_mutex m_timerLock;

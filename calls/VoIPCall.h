@@ -235,6 +235,11 @@ private:
     // Beside the counted flags, in what would be padding.
     int m_registrationTTL = 0;
     int m_terminator = TERMINATOR_UNKNOWN;
+    int64_t m_answerTime = 0;
+    // At an offset of a multiple of 64 (the data connection takes 936 bytes, the members above
+    // 24): with the shared count's 16 bytes before the object, the media counters then start a
+    // line of the allocation, and the eight that an audio datagram adds to share it.
+    uint64_t m_counters[kCounterCount] = {};
 
 public:
     std::string sourceMAC;
@@ -310,8 +315,6 @@ private:
     // handle over only after the end is posted.
     void DeleteRegistrationTimer();
 
-    uint64_t m_counters[kCounterCount] = {};
-    int64_t m_answerTime = 0;
     int64_t m_disconnectTime = 0;
 
     // One lock for both maps: no step takes the two together, each is a look-up or two, and a

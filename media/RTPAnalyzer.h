@@ -14,17 +14,17 @@ inline constexpr int kRtpRowData = 9005;
 inline constexpr int kRtpRowDTMF = 9009;
 
 // The call's media counters (CVoIPCall::Counter from kFirstMediaCounter on) that the RTP
-// analyzer keeps.
+// analyzer keeps. The eight an audio datagram adds to come first: they fill one cache line.
 enum RtpCallCounter : int {
     RTP_CALL_PACKETS,
     RTP_CALL_BYTES,
     RTP_CALL_PAYLOAD_BYTES,
     RTP_CALL_AUDIO_PAYLOAD_BYTES,
-    RTP_CALL_VIDEO_PAYLOAD_BYTES,
     RTP_CALL_SOURCE_PACKETS,
     RTP_CALL_SOURCE_BYTES,
     RTP_CALL_DEST_PACKETS,
     RTP_CALL_DEST_BYTES,
+    RTP_CALL_VIDEO_PAYLOAD_BYTES,
 };
 
 // Process-wide RTP figures, bumped by the IP thread and read by the statistics dump.

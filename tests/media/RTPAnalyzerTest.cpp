@@ -576,6 +576,24 @@ TEST_F(RtpAnalyzerTest, CallCountersAndRowsFollowThePackets) {
     EXPECT_EQ(Audio().packetSize.GetMean(), 172);
 }
 
+// The call's counters that an audio datagram adds to share one cache line, counted as in the
+// allocation std::make_shared makes, whose count before the call (16 bytes) starts a line in
+// the allocator's classes of calls.
+TEST(RtpCallCounters, AnAudioDatagramsCountersShareOneLine) {
+    const auto call = std::make_shared<CSipCall>();
+    const auto* object = reinterpret_cast<const char*>(call.get());
+    const auto at = [&](int which) {
+        const auto counter =
+            static_cast<enum CVoIPCall::Counter>(CVoIPCall::kFirstMediaCounter + which);
+        return reinterpret_cast<const char*>(&call->Counter(counter)) - object + 16;
+    };
+    EXPECT_EQ(at(RTP_CALL_PACKETS) % 64, 0);
+    for (const int which : {RTP_CALL_BYTES, RTP_CALL_PAYLOAD_BYTES, RTP_CALL_AUDIO_PAYLOAD_BYTES,
+                            RTP_CALL_SOURCE_PACKETS, RTP_CALL_SOURCE_BYTES, RTP_CALL_DEST_PACKETS,
+                            RTP_CALL_DEST_BYTES})
+        EXPECT_EQ(at(which) / 64, at(RTP_CALL_PACKETS) / 64) << which;
+}
+
 // A flow remembers its call and stream between datagrams; whatever changes the call or the
 // stream behind the flow must send the next datagrams where a fresh look-up would.
 TEST_F(RtpAnalyzerTest, AFlowTakenOverByAnotherCallOrStreamFeedsTheNewOne) {
