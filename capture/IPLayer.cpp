@@ -320,24 +320,30 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
 
 } // namespace
 
-void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows) {
+bool FindIPFrameFlowHash(const uint8_t* frame, int length, size_t& hash) {
     if (frame == nullptr || length < 20 || length > kMaxFrame)
-        return;
+        return false;
     const ByteReader frameReader(frame, static_cast<size_t>(length));
     const Located where = LocateDatagram(frameReader, length);
     if (!where.found || length - where.headerOffset < 20)
-        return;
+        return false;
     const ByteReader datagram = frameReader.Window(
         static_cast<size_t>(where.headerOffset), static_cast<size_t>(length - where.headerOffset));
     if (datagram.Size() < kFixedHeader)
-        return;
+        return false;
     // The fixed header is there (checked once, above); the ports may not be, which only makes
     // the guess wrong: a prefetch changes nothing but the cache.
     const std::span<const uint8_t, kFixedHeader> header = datagram.Bytes().first<kFixedHeader>();
     const size_t headerLength = static_cast<size_t>(header[0] & 0x0F) * 4;
-    flows.Prefetch(FlowKey{BigEndian32(header, 12), BigEndian32(header, 16),
-                           datagram.PeekU16(headerLength), datagram.PeekU16(headerLength + 2),
-                           header[9]});
+    hash = FlowKeyHash{}(FlowKey{BigEndian32(header, 12), BigEndian32(header, 16),
+                                 datagram.PeekU16(headerLength), datagram.PeekU16(headerLength + 2),
+                                 header[9]});
+    return true;
+}
+
+void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows) {
+    if (size_t hash = 0; FindIPFrameFlowHash(frame, length, hash))
+        flows.PrefetchHash(hash);
 }
 
 std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length) {
