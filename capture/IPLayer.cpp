@@ -37,6 +37,26 @@ constexpr const char* kTooLargeError =
 
 std::atomic<TcpLayerFunction> g_tcpLayer{&TCPLayer};
 
+// The MAC texts of the last frame that made a flow: the flows of one link share the pair, and
+// formatting it again for each new flow cost more than comparing its twelve bytes.
+struct MACTexts {
+    std::array<uint8_t, 12> bytes{};
+    std::string source;
+    std::string dest;
+    bool known = false;
+};
+
+const MACTexts& MACTextsOf(const uint8_t* frame) {
+    thread_local MACTexts last;
+    if (!last.known || !std::equal(last.bytes.begin(), last.bytes.end(), frame)) {
+        std::copy(frame, frame + last.bytes.size(), last.bytes.begin());
+        last.source = FormatMACAddress(frame + 6);
+        last.dest = FormatMACAddress(frame);
+        last.known = true;
+    }
+    return last;
+}
+
 struct Located {
     bool found = false;
     int headerOffset = 0;
@@ -252,9 +272,10 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         flow->SetFirstPacket(false);
     } else {
         flow = std::make_shared<CAPO>(key, &DefaultPacketParameters);
-        if (where.headerOffset > 0)
-            flow->SetMACs(FormatMACAddress(frame + 6), FormatMACAddress(frame));
-        else
+        if (where.headerOffset > 0) {
+            const MACTexts& macs = MACTextsOf(frame);
+            flow->SetMACs(macs.source, macs.dest);
+        } else
             flow->SetMACs("000000000000", "000000000000");
     }
     flow->SetTypeOfService(h.typeOfService);
