@@ -275,8 +275,9 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         if (where.headerOffset > 0) {
             const MACTexts& macs = MACTextsOf(frame);
             flow->SetMACs(macs.source, macs.dest);
-        } else
+        } else {
             flow->SetMACs("000000000000", "000000000000");
+        }
     }
     flow->SetTypeOfService(h.typeOfService);
     ++flow->totalDatagrams;
