@@ -41,6 +41,7 @@ public:
     std::shared_ptr<CAPO> Find(const FlowKey& key);
     // Starts reading where Find will look for the key; the datagram's checks run meanwhile.
     void Prefetch(const FlowKey& key) const { m_flows.Prefetch(key); }
+    void PrefetchHash(size_t hash) const { m_flows.PrefetchHash(hash); }
     // The same for a flow given by its address texts.
     std::shared_ptr<CAPO> Find(const std::string& sourceAddress, int sourcePort,
                                const std::string& destAddress, int destPort, uint8_t protocol);

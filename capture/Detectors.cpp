@@ -120,6 +120,27 @@ size_t HeaderBlockEnd(std::string_view text) {
     return std::string_view::npos;
 }
 
+// Whether the first line of the message FirstSipMessage cuts from the payload's C text names
+// the version, as the start line of nearly every SIP message does. That line always lies within
+// the message, so the answer is the one a search of the whole message gives, without scanning
+// the payload for a NUL and walking its header block first. False says nothing: the message is
+// searched as a whole then.
+bool FirstLineHasSipVersion(const unsigned char* payload, size_t length) {
+    const auto* text = reinterpret_cast<const char*>(payload);
+    size_t start = 0;
+    while (start < length && std::isspace(static_cast<unsigned char>(text[start])))
+        ++start;
+    const void* lineBreak = std::memchr(text + start, '\n', length - start);
+    const size_t end = lineBreak != nullptr
+                           ? static_cast<size_t>(static_cast<const char*>(lineBreak) - text)
+                           : length;
+    const std::string_view line(text + start, end - start);
+    // A NUL ends the C text: a line that holds one is left to the whole search.
+    if (line.empty() || line.find('\0') != std::string_view::npos)
+        return false;
+    return line.find("SIP/2.0") != std::string_view::npos;
+}
+
 } // namespace
 
 void SetRASDetector(RasDetectorFunction detector) {
@@ -193,6 +214,11 @@ int DetectSIP(CAPO* flow, const unsigned char* payload, int length) {
     if (!HasInput(flow, payload, length) || !Configuration.AnalyzeSIP() || length < kSipMinimum ||
         !PortsAboveLowLimit(*flow))
         return 0;
+    if (g_sipSplitter.load() == &FirstSipMessage &&
+        FirstLineHasSipVersion(payload, std::min(static_cast<size_t>(length), kSipCopyLimit))) {
+        flow->SetType(FLOW_SIP);
+        return 1;
+    }
     const std::string_view text =
         AsCText(payload, std::min(static_cast<size_t>(length), kSipCopyLimit));
     // A view, not a copy: the message is only searched for the version.

@@ -1,5 +1,6 @@
 #include "capture/FrameLookAhead.h"
 
+#include "capture/IPLayer.h"
 #include "core/Queued_Object.h"
 
 #include <atomic>
@@ -11,9 +12,14 @@ std::atomic<bool> g_enabled{true};
 thread_local CQueued_Object* t_analyzedFrame = nullptr;
 
 FrameLookAheadFunction ActiveLookAhead() {
-    if (!g_enabled.load(std::memory_order_relaxed))
-        return nullptr;
     return g_lookAhead.load(std::memory_order_acquire);
+}
+
+// The IP thread fetches the slot of the next frame's flow while it analyses a frame: this
+// thread reads the headers for it once, so that the IP thread need not read them twice.
+void NoteFlowHint(CQueued_Object& frame) {
+    if (size_t hash = 0; FindIPFrameFlowHash(frame.GetData(), frame.GetLength(), hash))
+        frame.SetFlowHint(static_cast<uint32_t>(hash));
 }
 
 } // namespace
@@ -31,16 +37,22 @@ bool IsFrameLookAheadEnabled() {
 }
 
 void LookAheadFrames(std::span<const std::unique_ptr<CQueued_Object>> frames) {
-    const FrameLookAheadFunction function = ActiveLookAhead();
-    if (function == nullptr)
+    if (!g_enabled.load(std::memory_order_relaxed))
         return;
+    const FrameLookAheadFunction function = ActiveLookAhead();
     for (const std::unique_ptr<CQueued_Object>& frame : frames) {
-        if (frame)
+        if (!frame)
+            continue;
+        NoteFlowHint(*frame);
+        if (function != nullptr)
             function(*frame);
     }
 }
 
 void LookAheadFrame(CQueued_Object& frame) {
+    if (!g_enabled.load(std::memory_order_relaxed))
+        return;
+    NoteFlowHint(frame);
     if (const FrameLookAheadFunction function = ActiveLookAhead())
         function(frame);
 }

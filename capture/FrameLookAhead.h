@@ -23,7 +23,8 @@ void SetFrameLookAhead(FrameLookAheadFunction function);
 void EnableFrameLookAhead(bool enabled);
 bool IsFrameLookAheadEnabled();
 
-// Runs the registered function on each frame (nothing when none is registered or it is off).
+// Notes on each frame where the flow list keeps its flow (CQueued_Object::GetFlowHint) and runs
+// the registered function on it, if any; does nothing when it is off.
 void LookAheadFrames(std::span<const std::unique_ptr<CQueued_Object>> frames);
 void LookAheadFrame(CQueued_Object& frame);
 

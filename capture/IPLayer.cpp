@@ -37,6 +37,26 @@ constexpr const char* kTooLargeError =
 
 std::atomic<TcpLayerFunction> g_tcpLayer{&TCPLayer};
 
+// The MAC texts of the last frame that made a flow: the flows of one link share the pair, and
+// formatting it again for each new flow cost more than comparing its twelve bytes.
+struct MACTexts {
+    std::array<uint8_t, 12> bytes{};
+    std::string source;
+    std::string dest;
+    bool known = false;
+};
+
+const MACTexts& MACTextsOf(const uint8_t* frame) {
+    thread_local MACTexts last;
+    if (!last.known || !std::equal(last.bytes.begin(), last.bytes.end(), frame)) {
+        std::copy(frame, frame + last.bytes.size(), last.bytes.begin());
+        last.source = FormatMACAddress(frame + 6);
+        last.dest = FormatMACAddress(frame);
+        last.known = true;
+    }
+    return last;
+}
+
 struct Located {
     bool found = false;
     int headerOffset = 0;
@@ -252,10 +272,12 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         flow->SetFirstPacket(false);
     } else {
         flow = std::make_shared<CAPO>(key, &DefaultPacketParameters);
-        if (where.headerOffset > 0)
-            flow->SetMACs(FormatMACAddress(frame + 6), FormatMACAddress(frame));
-        else
+        if (where.headerOffset > 0) {
+            const MACTexts& macs = MACTextsOf(frame);
+            flow->SetMACs(macs.source, macs.dest);
+        } else {
             flow->SetMACs("000000000000", "000000000000");
+        }
     }
     flow->SetTypeOfService(h.typeOfService);
     ++flow->totalDatagrams;
@@ -320,24 +342,30 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
 
 } // namespace
 
-void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows) {
+bool FindIPFrameFlowHash(const uint8_t* frame, int length, size_t& hash) {
     if (frame == nullptr || length < 20 || length > kMaxFrame)
-        return;
+        return false;
     const ByteReader frameReader(frame, static_cast<size_t>(length));
     const Located where = LocateDatagram(frameReader, length);
     if (!where.found || length - where.headerOffset < 20)
-        return;
+        return false;
     const ByteReader datagram = frameReader.Window(
         static_cast<size_t>(where.headerOffset), static_cast<size_t>(length - where.headerOffset));
     if (datagram.Size() < kFixedHeader)
-        return;
+        return false;
     // The fixed header is there (checked once, above); the ports may not be, which only makes
     // the guess wrong: a prefetch changes nothing but the cache.
     const std::span<const uint8_t, kFixedHeader> header = datagram.Bytes().first<kFixedHeader>();
     const size_t headerLength = static_cast<size_t>(header[0] & 0x0F) * 4;
-    flows.Prefetch(FlowKey{BigEndian32(header, 12), BigEndian32(header, 16),
-                           datagram.PeekU16(headerLength), datagram.PeekU16(headerLength + 2),
-                           header[9]});
+    hash = FlowKeyHash{}(FlowKey{BigEndian32(header, 12), BigEndian32(header, 16),
+                                 datagram.PeekU16(headerLength), datagram.PeekU16(headerLength + 2),
+                                 header[9]});
+    return true;
+}
+
+void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows) {
+    if (size_t hash = 0; FindIPFrameFlowHash(frame, length, hash))
+        flows.PrefetchHash(hash);
 }
 
 std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length) {

@@ -33,6 +33,10 @@ short AnalyzeIPFrame(const std::shared_ptr<const uint8_t[]>& frame, int length,
 // AnalyzeIPFrame takes next: the IP thread calls it one frame ahead, so the look-up finds its
 // slot in the cache. Reads only bytes the frame has; a frame without an IPv4 header is left alone.
 void PrefetchIPFrameFlow(const uint8_t* frame, int length, const CAPOList& flows);
+// The hash of the flow key PrefetchIPFrameFlow would fetch for, worked out by another thread
+// ahead of the IP thread (FrameLookAhead.h); false for a frame it would leave alone. Reads
+// nothing but the frame's bytes.
+bool FindIPFrameFlowHash(const uint8_t* frame, int length, size_t& hash);
 
 // The payload that the UDP layer would hand on for the frame, as AnalyzeIPFrame reads a queued
 // frame: only for a whole datagram (no fragment, nothing cut off) whose IPv4 and UDP headers pass

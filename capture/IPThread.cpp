@@ -61,13 +61,21 @@ bool PassesBufferChecks(const CQueued_Object& frame) {
            frame.GetLength() <= kMaxFrameLength;
 }
 
+// The slot of the frame's flow, from the hint the look-ahead left when there is one.
+void PrefetchFlow(const CQueued_Object& frame, const CAPOList& flows) {
+    if (frame.HasFlowHint())
+        flows.PrefetchHash(frame.GetFlowHint());
+    else
+        PrefetchIPFrameFlow(frame.GetData(), frame.GetLength(), flows);
+}
+
 // With thousands of calls the next frames' bytes and their flows' slots are not in the cache:
 // the bytes of the frame after next are fetched, and the slot of the next frame's flow, while
 // this frame is analyzed. A batch's first frame has its slot asked for as the batch begins.
 void PrefetchAhead(const std::vector<std::unique_ptr<CQueued_Object>>& batch, size_t index,
                    const CAPOList& flows) {
     if (index == 0 && !batch.empty())
-        PrefetchIPFrameFlow(batch[0]->GetData(), batch[0]->GetLength(), flows);
+        PrefetchFlow(*batch[0], flows);
     if (index + 2 < batch.size()) {
         const CQueued_Object& later = *batch[index + 2];
         if (later.GetData() != nullptr && later.GetLength() > 0) {
@@ -76,8 +84,7 @@ void PrefetchAhead(const std::vector<std::unique_ptr<CQueued_Object>>& batch, si
         }
     }
     if (index + 1 < batch.size()) {
-        const CQueued_Object& next = *batch[index + 1];
-        PrefetchIPFrameFlow(next.GetData(), next.GetLength(), flows);
+        PrefetchFlow(*batch[index + 1], flows);
     }
 }
 

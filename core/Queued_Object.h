@@ -49,6 +49,16 @@ public:
     int GetSourceTag() const { return m_sourceTag; }
     void SetSourceTag(int tag) { m_sourceTag = tag; }
 
+    // Where the flow list keeps the frame's flow (the low bits of its key's hash), when the
+    // stage before the IP thread worked it out: the IP thread fetches that slot ahead without
+    // reading the frame's headers for it. A hint for the cache only; nothing is decided by it.
+    bool HasFlowHint() const { return m_hasFlowHint; }
+    uint32_t GetFlowHint() const { return m_flowHint; }
+    void SetFlowHint(uint32_t hint) {
+        m_flowHint = hint;
+        m_hasFlowHint = true;
+    }
+
     // Null for nearly every frame.
     CQueuedAttachment* GetAttachment() const { return m_attachment.get(); }
     void SetAttachment(std::unique_ptr<CQueuedAttachment> attachment) {
@@ -62,4 +72,7 @@ private:
     std::shared_ptr<const uint8_t[]> m_data;
     CClock_Time m_captureTime;
     std::unique_ptr<CQueuedAttachment> m_attachment;
+    // In the room the allocator's 48-byte class leaves after the 40 bytes above.
+    uint32_t m_flowHint = 0;
+    bool m_hasFlowHint = false;
 };

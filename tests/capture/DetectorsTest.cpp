@@ -169,6 +169,42 @@ TEST(DetectorsTest, SipNeedsFiftyBytesHighPortsAndTheVersionInItsFirstMessage) {
     }
 }
 
+// The version is looked for in the first line before the whole message is cut and searched:
+// the answer is the same either way.
+TEST(DetectorsTest, SipVersionInTheFirstLineOrLaterInTheFirstMessage) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"status line after blank lines",
+         "\r\n \tSIP/2.0 180 Ringing\r\nVia: SIP/2.0/UDP x\r\nTo: y\r\n\r\n", 1},
+        {"first line without a line break",
+         "OPTIONS sip:carol@example.com SIP/2.0" + std::string(20, ' '), 1},
+        {"version only in a header", "NOTIFY sip:carol@example.com\r\nVia: SIP/2.0/UDP h\r\n\r\n",
+         1},
+        {"zero byte before the version in the first line",
+         std::string("INVITE sip:bob@example.com ") + '\0' + "SIP/2.0\r\nVia: y\r\n\r\n", 0},
+        {"zero byte after the first line", kInvite + '\0' + "garbage", 1},
+        {"only white space", std::string(60, ' '), 0},
+    };
+    for (const Case& c : cases) {
+        CAPO flow = Flow(5060, 5060);
+        EXPECT_EQ(Detect(&DetectSIP, flow, ToBytes(c.text)), c.expected) << c.name;
+        EXPECT_EQ(flow.GetType(), c.expected ? FLOW_SIP : FLOW_UNTYPED) << c.name;
+    }
+}
+
+// Another splitter decides alone what the message is, even when the first line names the version.
+TEST(DetectorsTest, SipFollowsAnInstalledSplitter) {
+    SetSipMessageSplitter([](std::string_view) { return std::string_view(); });
+    CAPO flow = Flow(5060, 5060);
+    EXPECT_EQ(Detect(&DetectSIP, flow, ToBytes(kInvite)), 0);
+    SetSipMessageSplitter(nullptr);
+    EXPECT_EQ(Detect(&DetectSIP, flow, ToBytes(kInvite)), 1);
+}
+
 TEST(DetectorsTest, SipObeysItsOption) {
     Configuration.SetAnalyzeSIP(false);
     CAPO flow = Flow(5060, 5060);

@@ -9,6 +9,7 @@
 #include "capture/UDPLayer.h"
 #include "core/Clock_Time.h"
 #include "core/Statistics.h"
+#include "platform/StrFormat.h"
 #include "tests/capture/FrameBuilder.h"
 #include "tests/capture/PcapFrames.h"
 #include "tests/kit/LogCapture.h"
@@ -178,6 +179,28 @@ TEST_F(IPLayerTest, ServiceTagsAreVlanTagsToo) {
         ASSERT_EQ(row->GetLength(), static_cast<int>(14 + kRtpDatagram.size()));
         EXPECT_EQ(row->bytes[14], 0x45);
         flows.Clear();
+    }
+}
+
+// New flows take the MAC texts of their own frame, whichever link the frame before came from.
+TEST_F(IPLayerTest, EachNewFlowNamesTheMACsOfItsFrame) {
+    const auto frame = [](uint8_t last, uint16_t sourcePort) {
+        Bytes bytes = EthernetFrame(Ipv4Datagram(17, {10, 0, 0, 1}, {10, 0, 0, 2},
+                                                 UdpDatagram(sourcePort, 30000, RtpPacket(0, 5))));
+        bytes[5] = last;  // the destination's last byte
+        bytes[11] = last; // the source's
+        return bytes;
+    };
+    const struct {
+        uint8_t last;
+        uint16_t sourcePort;
+    } cases[] = {{0x55, 20000}, {0x01, 20002}, {0x55, 20004}, {0x55, 20006}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Feed(frame(c.last, c.sourcePort)), 1);
+        auto flow = flows.Find("10.0.0.1", c.sourcePort, "10.0.0.2", 30000, 17);
+        ASSERT_NE(flow, nullptr);
+        EXPECT_EQ(flow->GetSourceMAC(), StrFormat("66778899AA%02X", c.last)) << c.sourcePort;
+        EXPECT_EQ(flow->GetDestMAC(), StrFormat("0011223344%02X", c.last)) << c.sourcePort;
     }
 }
 

@@ -124,6 +124,25 @@ TEST_F(IPThreadTest, RunsFramesAndStopsInOrder) {
     EXPECT_EQ(flows.GetCount(), 1u);
 }
 
+// The flow hint only says which slot to fetch ahead: a frame whose hint is wrong, or that has
+// none, finds its flow all the same.
+TEST_F(IPThreadTest, AWrongFlowHintChangesNothing) {
+    StartThread();
+    const Bytes rtp = EthernetFrame(Ipv4Datagram(
+        17, {10, 0, 0, 1}, {10, 0, 0, 2}, UdpDatagram(20000, 30000, testkit::RtpPacket(0, 7))));
+    for (int i = 0; i < 6; ++i) {
+        std::unique_ptr<CQueued_Object> frame = Frame(rtp, 6000000 + i);
+        if (i % 3 != 2)
+            frame->SetFlowHint(0x5A5A5A5Au * static_cast<uint32_t>(i + 1));
+        ipQueue.Put(std::move(frame));
+    }
+    ASSERT_TRUE(WaitForProcessed(6));
+    EXPECT_TRUE(thread.Stop());
+    EXPECT_EQ(g_rtp, 6);
+    EXPECT_EQ(flows.GetCount(), 1u);
+    EXPECT_TRUE(flows.Find("10.0.0.1", 20000, "10.0.0.2", 30000, 17));
+}
+
 TEST_F(IPThreadTest, EndsByItselfOnAStoppedQueueWhenNoSessionRuns) {
     g_AnalyzerRunning = false;
     StartThread();
