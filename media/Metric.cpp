@@ -150,15 +150,20 @@ std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(const PartiesView&
 namespace {
 
 // What the shared values need of their type: a hash, equality, and which value is empty.
-struct SharedTextTraits {
+template <class Value>
+struct SharedTraits;
+
+template <>
+struct SharedTraits<std::string> {
     static size_t Hash(const std::string& text) { return std::hash<std::string>{}(text); }
     static bool Equal(const std::string& a, const std::string& b) { return a == b; }
     static bool Empty(const std::string& text) { return text.empty(); }
 };
 
 // Thresholds are told apart by their bits, so that a series reads back exactly what it was given.
-template <class Array>
-struct SharedArrayTraits {
+template <>
+struct SharedTraits<std::array<double, 4>> {
+    using Array = std::array<double, 4>;
     static size_t Hash(const Array& values) {
         return std::hash<std::string_view>{}(
             std::string_view(reinterpret_cast<const char*>(values.data()), sizeof(Array)));
@@ -168,13 +173,6 @@ struct SharedArrayTraits {
     }
     static bool Empty(const Array& values) { return Equal(values, Array{}); }
 };
-
-template <class Value>
-struct SharedTraits;
-template <>
-struct SharedTraits<std::string> : SharedTextTraits {};
-template <>
-struct SharedTraits<std::array<double, 4>> : SharedArrayTraits<std::array<double, 4>> {};
 
 } // namespace
 
