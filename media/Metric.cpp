@@ -33,15 +33,8 @@ const std::string* SignalledCallId(const CVoIPCall* owner) {
     return nullptr;
 }
 
-const std::string& UnknownCall() {
-    static const std::string text = "Unknown";
-    return text;
-}
-
-const std::string& RogueParty() {
-    static const std::string text = "Rogue";
-    return text;
-}
+constexpr std::string_view kUnknownCall = "Unknown";
+constexpr std::string_view kRogueParty = "Rogue";
 
 // An H.323 party: its E.164 number, or its H.323 ID when it has none.
 const std::string& H323Party(const std::string& e164, const std::string& h323Id) {
@@ -290,8 +283,8 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
                     const CClock_Time& /*startTime*/, int component, int metricKind, int source) {
     const std::string* callId = SignalledCallId(owner);
     const PartiesView parties{owner,
-                              callId != nullptr ? *callId : UnknownCall(),
-                              callId != nullptr ? partyText : RogueParty(),
+                              callId != nullptr ? std::string_view(*callId) : kUnknownCall,
+                              callId != nullptr ? std::string_view(partyText) : kRogueParty,
                               sourceAddress,
                               destAddress,
                               sourcePort,
@@ -314,9 +307,8 @@ void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Tim
     const std::string* callId = SignalledCallId(owner);
     const std::string partyText =
         owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
-    static const std::string kNone;
-    const PartiesView parties{
-        owner, callId != nullptr ? *callId : UnknownCall(), partyText, kNone, kNone, 0, 0};
+    const std::string_view id = callId != nullptr ? std::string_view(*callId) : kUnknownCall;
+    const PartiesView parties{owner, id, partyText, {}, {}, 0, 0};
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
     SetRelaxed(m_warmUp, 0);
