@@ -33,15 +33,8 @@ const std::string* SignalledCallId(const CVoIPCall* owner) {
     return nullptr;
 }
 
-const std::string& UnknownCall() {
-    static const std::string text = "Unknown";
-    return text;
-}
-
-const std::string& RogueParty() {
-    static const std::string text = "Rogue";
-    return text;
-}
+constexpr std::string_view kUnknownCall = "Unknown";
+constexpr std::string_view kRogueParty = "Rogue";
 
 // An H.323 party: its E.164 number, or its H.323 ID when it has none.
 const std::string& H323Party(const std::string& e164, const std::string& h323Id) {
@@ -150,15 +143,20 @@ std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(const PartiesView&
 namespace {
 
 // What the shared values need of their type: a hash, equality, and which value is empty.
-struct SharedTextTraits {
+template <class Value>
+struct SharedTraits;
+
+template <>
+struct SharedTraits<std::string> {
     static size_t Hash(const std::string& text) { return std::hash<std::string>{}(text); }
     static bool Equal(const std::string& a, const std::string& b) { return a == b; }
     static bool Empty(const std::string& text) { return text.empty(); }
 };
 
 // Thresholds are told apart by their bits, so that a series reads back exactly what it was given.
-template <class Array>
-struct SharedArrayTraits {
+template <>
+struct SharedTraits<std::array<double, 4>> {
+    using Array = std::array<double, 4>;
     static size_t Hash(const Array& values) {
         return std::hash<std::string_view>{}(
             std::string_view(reinterpret_cast<const char*>(values.data()), sizeof(Array)));
@@ -168,13 +166,6 @@ struct SharedArrayTraits {
     }
     static bool Empty(const Array& values) { return Equal(values, Array{}); }
 };
-
-template <class Value>
-struct SharedTraits;
-template <>
-struct SharedTraits<std::string> : SharedTextTraits {};
-template <>
-struct SharedTraits<std::array<double, 4>> : SharedArrayTraits<std::array<double, 4>> {};
 
 } // namespace
 
@@ -292,8 +283,8 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
                     const CClock_Time& /*startTime*/, int component, int metricKind, int source) {
     const std::string* callId = SignalledCallId(owner);
     const PartiesView parties{owner,
-                              callId != nullptr ? *callId : UnknownCall(),
-                              callId != nullptr ? partyText : RogueParty(),
+                              callId != nullptr ? std::string_view(*callId) : kUnknownCall,
+                              callId != nullptr ? std::string_view(partyText) : kRogueParty,
                               sourceAddress,
                               destAddress,
                               sourcePort,
@@ -316,9 +307,8 @@ void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Tim
     const std::string* callId = SignalledCallId(owner);
     const std::string partyText =
         owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
-    static const std::string kNone;
-    const PartiesView parties{
-        owner, callId != nullptr ? *callId : UnknownCall(), partyText, kNone, kNone, 0, 0};
+    const std::string_view id = callId != nullptr ? std::string_view(*callId) : kUnknownCall;
+    const PartiesView parties{owner, id, partyText, {}, {}, 0, 0};
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
     SetRelaxed(m_warmUp, 0);
