@@ -25,14 +25,6 @@ std::mutex g_givenBackLock;
 std::vector<std::unique_ptr<CSipMessage>> g_givenBack; // guarded by g_givenBackLock
 std::atomic<size_t> g_givenBackCount{0};
 
-// Frees the pile, outside the lock: the giver does not wait for the frees.
-void FreeGivenBack() {
-    std::vector<std::unique_ptr<CSipMessage>> taken;
-    std::lock_guard lock(g_givenBackLock);
-    taken.swap(g_givenBack);
-    g_givenBackCount.store(0, std::memory_order_relaxed);
-}
-
 // A frame's parsed message, counted while it waits.
 class CSipMessageAhead final : public CQueuedAttachment {
 public:
@@ -90,7 +82,7 @@ bool FirstLineNamesSipVersion(std::string_view text) {
 
 void LookAheadSipFrame(CQueued_Object& frame) {
     if (g_givenBackCount.load(std::memory_order_relaxed) >= kFreeTogether)
-        FreeGivenBack();
+        FreeGivenBackSipMessages();
     if (g_waiting.load(std::memory_order_relaxed) >= kMostSipMessagesAhead)
         return;
     const std::span<const uint8_t> payload = FindUdpPayload(frame.GetData(), frame.GetLength());
@@ -150,8 +142,12 @@ void GiveBackSipMessage(std::unique_ptr<CSipMessage> message) {
     }
 }
 
+// Frees the pile, outside the lock: the giver does not wait for the frees.
 void FreeGivenBackSipMessages() {
-    FreeGivenBack();
+    std::vector<std::unique_ptr<CSipMessage>> taken;
+    std::lock_guard lock(g_givenBackLock);
+    taken.swap(g_givenBack);
+    g_givenBackCount.store(0, std::memory_order_relaxed);
 }
 
 size_t SipMessagesGivenBack() {

@@ -1,7 +1,5 @@
 #include "sip/SipText.h"
 
-#include <algorithm>
-#include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
