@@ -39,8 +39,8 @@ public:
     // Runs a due purge, then looks the flow up. A found flow is marked busy and its activity
     // time moves to now.
     std::shared_ptr<CAPO> Find(const FlowKey& key);
-    // Starts reading where Find will look for the key; the datagram's checks run meanwhile.
-    void Prefetch(const FlowKey& key) const { m_flows.Prefetch(key); }
+    // Starts reading where Find will look for the key of this hash (FlowKeyHash); the
+    // datagram's checks run meanwhile.
     void PrefetchHash(size_t hash) const { m_flows.PrefetchHash(hash); }
     // The same for a flow given by its address texts.
     std::shared_ptr<CAPO> Find(const std::string& sourceAddress, int sourcePort,

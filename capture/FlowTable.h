@@ -32,12 +32,10 @@ public:
     // Takes every flow out.
     std::vector<Flow> TakeAll();
 
-    // Starts reading the key's home slot into the cache, so that the Find that follows does
-    // not wait for it. Any thread, without the lock: it reads only the last published slot
+    // Starts reading the home slot of the key whose hash (FlowKeyHash) is given into the cache,
+    // so that the Find that follows does not wait for it; only the hash's low bits are read, as
+    // many as the mask has. Any thread, without the lock: it reads only the last published slot
     // array and mask, and a prefetch of an address that has just moved is harmless.
-    void Prefetch(const FlowKey& key) const { PrefetchHash(FlowKeyHash{}(key)); }
-    // The same for a key's hash (FlowKeyHash) worked out before; only its low bits are read,
-    // as many as the mask has.
     void PrefetchHash(size_t hash) const {
         const Slot* slots = m_prefetchSlots.load(std::memory_order_relaxed);
         if (slots != nullptr)

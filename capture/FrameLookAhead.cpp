@@ -32,10 +32,6 @@ void EnableFrameLookAhead(bool enabled) {
     g_enabled.store(enabled, std::memory_order_relaxed);
 }
 
-bool IsFrameLookAheadEnabled() {
-    return g_enabled.load(std::memory_order_relaxed);
-}
-
 void LookAheadFrames(std::span<const std::unique_ptr<CQueued_Object>> frames) {
     if (!g_enabled.load(std::memory_order_relaxed))
         return;

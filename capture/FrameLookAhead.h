@@ -21,7 +21,6 @@ void SetFrameLookAhead(FrameLookAheadFunction function);
 // On unless turned off (the replay's --no-look-ahead, for comparing and measuring): off, every
 // frame reaches the IP thread as it was captured.
 void EnableFrameLookAhead(bool enabled);
-bool IsFrameLookAheadEnabled();
 
 // Notes on each frame where the flow list keeps its flow (CQueued_Object::GetFlowHint) and runs
 // the registered function on it, if any; does nothing when it is off.

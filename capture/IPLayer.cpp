@@ -112,43 +112,22 @@ uint32_t BigEndian32(std::span<const uint8_t, kFixedHeader> bytes, size_t at) {
     return static_cast<uint32_t>(BigEndian16(bytes, at)) << 16 | BigEndian16(bytes, at + 2);
 }
 
-IPv4Header ReadHeader(ByteReader reader) {
+// The callers read only datagrams whose fixed header was captured: they check the length once,
+// and the fields are read from a span of that length without a check each.
+IPv4Header ReadHeader(std::span<const uint8_t, kFixedHeader> bytes) {
     IPv4Header h;
-    if (reader.Size() >= kFixedHeader) {
-        // Every datagram that gets here has its fixed header captured (the callers see to it):
-        // the window's length is checked once, and the fields are read from a span of that
-        // length without a check each.
-        const std::span<const uint8_t, kFixedHeader> bytes = reader.Bytes().first<kFixedHeader>();
-        h.version = bytes[0] >> 4;
-        h.headerLength = (bytes[0] & 0x0F) * 4;
-        h.typeOfService = bytes[1];
-        h.totalLength = BigEndian16(bytes, 2);
-        const uint16_t flags = BigEndian16(bytes, 6);
-        h.reservedFlag = (flags & 0x8000) != 0;
-        h.dontFragment = (flags & 0x4000) != 0;
-        h.moreFragments = (flags & 0x2000) != 0;
-        h.fragmentOffset = flags & 0x1FFF;
-        h.protocol = bytes[9];
-        h.source = BigEndian32(bytes, 12);
-        h.dest = BigEndian32(bytes, 16);
-        return h;
-    }
-    const uint8_t first = reader.U8();
-    h.version = first >> 4;
-    h.headerLength = (first & 0x0F) * 4;
-    h.typeOfService = reader.U8();
-    h.totalLength = reader.U16();
-    reader.U16(); // identification
-    const uint16_t flags = reader.U16();
+    h.version = bytes[0] >> 4;
+    h.headerLength = (bytes[0] & 0x0F) * 4;
+    h.typeOfService = bytes[1];
+    h.totalLength = BigEndian16(bytes, 2);
+    const uint16_t flags = BigEndian16(bytes, 6);
     h.reservedFlag = (flags & 0x8000) != 0;
     h.dontFragment = (flags & 0x4000) != 0;
     h.moreFragments = (flags & 0x2000) != 0;
     h.fragmentOffset = flags & 0x1FFF;
-    reader.U8(); // time to live
-    h.protocol = reader.U8();
-    reader.U16(); // header checksum
-    h.source = reader.U32();
-    h.dest = reader.U32();
+    h.protocol = bytes[9];
+    h.source = BigEndian32(bytes, 12);
+    h.dest = BigEndian32(bytes, 16);
     return h;
 }
 
@@ -223,7 +202,7 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
     }
     const ByteReader datagram =
         frameReader.Window(static_cast<size_t>(where.headerOffset), static_cast<size_t>(captured));
-    const IPv4Header h = ReadHeader(datagram);
+    const IPv4Header h = ReadHeader(datagram.Bytes().first<kFixedHeader>());
     CountNet(NetRow::IP, h.totalLength);
 
     // The transport's first two words, for every protocol (type, code and checksum for ICMP).
@@ -379,7 +358,7 @@ std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length) {
         return {};
     const ByteReader datagram =
         frameReader.Window(static_cast<size_t>(where.headerOffset), static_cast<size_t>(captured));
-    const IPv4Header h = ReadHeader(datagram);
+    const IPv4Header h = ReadHeader(datagram.Bytes().first<kFixedHeader>());
     bool withNewline = false;
     bool countOther = false;
     if (CheckHeader(h, withNewline, countOther) != nullptr || h.protocol != 17 ||
