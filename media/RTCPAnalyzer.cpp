@@ -573,10 +573,12 @@ short RTCPAnalyzer(CPacket* packet, CAPO* flow) {
     if (!call)
         return 0;
     // The media byte counts are the RTP analyzer's, shared by both media analyzers.
+    RtpAnalyzerCounters& rtpCounters = RtpCounters();
+    rtpCounters.ApplyReset();
     if (call->GetProtocol() == PROTOCOL_SIP)
-        Bump(RtpCounters().sipMediaBytes, length);
+        rtpCounters.Add(rtpCounters.sipMediaBytes, length);
     else if (call->GetProtocol() == PROTOCOL_H323)
-        Bump(RtpCounters().h323MediaBytes, length);
+        rtpCounters.Add(rtpCounters.h323MediaBytes, length);
     else
         return 0;
     CCallMediaChannels* media = CCallMediaChannels::Of(*call);

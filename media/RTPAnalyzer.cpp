@@ -72,8 +72,8 @@ struct CallMemo {
 };
 
 // What the analyzer remembers of an RTP flow between datagrams. What a datagram of a known
-// stream reads takes the first cache line; the rogue mark, which it reads only without a call,
-// the second.
+// stream reads takes the first cache line, but for the weak share of its call, which does not
+// fit there: that lies on the second, after the rogue mark, which it reads only without a call.
 class alignas(64) CRtpFlowState : public CFlowStream {
 public:
     std::shared_ptr<CMediaDescriptor> descriptor;
@@ -81,6 +81,10 @@ public:
     CodecMemo codec;
     bool hasSsrc = false;
     RogueFlowMark rogue;
+    // The memo's call, held weakly, which a datagram takes its share of the call from: taken
+    // from the call's own weak reference to itself, it would cost a copy of that reference
+    // (two more locked instructions a datagram). Set and cleared with the memo's call.
+    std::weak_ptr<CVoIPCall> memoCall;
 };
 
 CRtpFlowState* FlowState(CAPO& flow) {
@@ -182,15 +186,18 @@ std::shared_ptr<CVoIPCall> CallOfUser(CAPOUser* user) {
 
 // The call that is the flow's first user: the remembered one while the flow's users are as
 // they were, else asked for again (and the remembered stream with it forgotten).
-std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CallMemo& memo) {
+std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CRtpFlowState& state) {
+    CallMemo& memo = state.memo;
+    // Empty, as SharedCall is, for a call that is being freed.
     if (memo.Holds(flow))
-        return SharedCall(memo.call);
+        return state.memoCall.lock();
     // The count is read before the users, so that a change meanwhile makes the next datagram
     // ask again.
     memo = {};
     memo.userChanges = flow.GetUserChanges();
     std::shared_ptr<CVoIPCall> call = CallOfUser(flow.GetFirstUser());
     memo.call = call.get();
+    state.memoCall = call;
     if (call)
         memo.protocol = static_cast<int16_t>(call->GetProtocol());
     return call;
@@ -334,8 +341,8 @@ void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
 void CountCodec(CRTP_Media_Channel& stream, int codec, int64_t payload) {
     RtpAnalyzerCounters& counters = RtpCounters();
     if (IsAudioCodec(codec) || IsVideoCodec(codec) || codec == CODEC_DATA) {
-        counters.codecPackets[codec & 0xFF].fetch_add(1, std::memory_order_relaxed);
-        counters.codecBytes[codec & 0xFF].fetch_add(payload, std::memory_order_relaxed);
+        counters.Add(counters.codecPackets[codec & 0xFF], 1);
+        counters.Add(counters.codecBytes[codec & 0xFF], payload);
         if (codec == CODEC_DATA && stream.GetClass() == CRTP_Media_Channel::Class::Data) {
             auto& data = static_cast<CRTP_Data_Media_Channel&>(stream);
             ++data.dataPackets;
@@ -610,10 +617,10 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
     const bool remembered = memo.Holds(flow) && memo.call == &call;
     switch (remembered ? memo.protocol : call.GetProtocol()) {
     case PROTOCOL_SIP:
-        counters.sipMediaBytes.fetch_add(length, std::memory_order_relaxed);
+        counters.Add(counters.sipMediaBytes, length);
         break;
     case PROTOCOL_H323:
-        counters.h323MediaBytes.fetch_add(length, std::memory_order_relaxed);
+        counters.Add(counters.h323MediaBytes, length);
         break;
     case PROTOCOL_SKINNY:
         break;
@@ -708,10 +715,10 @@ void CountProcessWide(CRTP_Media_Channel& stream, CVoIPCall* call, const RtpPack
                       int length) {
     RtpAnalyzerCounters& counters = RtpCounters();
     const int64_t payload = facts.framing.payloadSize;
-    counters.packets.fetch_add(1, std::memory_order_relaxed);
-    counters.bytes.fetch_add(length, std::memory_order_relaxed);
-    counters.payloadBytes.fetch_add(payload, std::memory_order_relaxed);
-    counters.headerBytes.fetch_add(length - payload, std::memory_order_relaxed);
+    counters.Add(counters.packets, 1);
+    counters.Add(counters.bytes, length);
+    counters.Add(counters.payloadBytes, payload);
+    counters.Add(counters.headerBytes, length - payload);
     auto callCounter = [&](int which) -> uint64_t& {
         return call->Counter(
             static_cast<enum CVoIPCall::Counter>(CVoIPCall::kFirstMediaCounter + which));
@@ -721,12 +728,12 @@ void CountProcessWide(CRTP_Media_Channel& stream, CVoIPCall* call, const RtpPack
         if (call != nullptr)
             callCounter(RTP_CALL_AUDIO_PAYLOAD_BYTES) += static_cast<uint64_t>(payload);
         if (!facts.dtmf) {
-            counters.audioPackets.fetch_add(1, std::memory_order_relaxed);
-            counters.audioPayloadBytes.fetch_add(payload, std::memory_order_relaxed);
+            counters.Add(counters.audioPackets, 1);
+            counters.Add(counters.audioPayloadBytes, payload);
         }
         if (IsDynamicCodec(facts.framing.codec)) {
-            counters.dynamicPackets.fetch_add(1, std::memory_order_relaxed);
-            counters.dynamicBytes.fetch_add(payload, std::memory_order_relaxed);
+            counters.Add(counters.dynamicPackets, 1);
+            counters.Add(counters.dynamicBytes, payload);
         }
         if (stream.GetClass() == CRTP_Media_Channel::Class::Audio) {
             auto& audio = static_cast<CRTP_Audio_Media_Channel&>(stream);
@@ -737,16 +744,16 @@ void CountProcessWide(CRTP_Media_Channel& stream, CVoIPCall* call, const RtpPack
     case MEDIA_KIND_VIDEO:
         if (call != nullptr)
             callCounter(RTP_CALL_VIDEO_PAYLOAD_BYTES) += static_cast<uint64_t>(payload);
-        counters.videoPackets.fetch_add(1, std::memory_order_relaxed);
-        counters.videoPayloadBytes.fetch_add(payload, std::memory_order_relaxed);
+        counters.Add(counters.videoPackets, 1);
+        counters.Add(counters.videoPayloadBytes, payload);
         break;
     case MEDIA_KIND_ROGUE_DYNAMIC:
-        counters.dynamicPackets.fetch_add(1, std::memory_order_relaxed);
-        counters.dynamicBytes.fetch_add(payload, std::memory_order_relaxed);
+        counters.Add(counters.dynamicPackets, 1);
+        counters.Add(counters.dynamicBytes, payload);
         break;
     case MEDIA_KIND_DATA:
-        counters.dataPackets.fetch_add(1, std::memory_order_relaxed);
-        counters.dataBytes.fetch_add(payload, std::memory_order_relaxed);
+        counters.Add(counters.dataPackets, 1);
+        counters.Add(counters.dataBytes, payload);
         break;
     default:
         counters.notAnalysedPackets.fetch_add(1, std::memory_order_relaxed);
@@ -762,33 +769,20 @@ void ResetCounters() {
 } // namespace
 
 void RtpAnalyzerCounters::Reset() {
-    for (std::atomic<int64_t>* counter : {&packets,
-                                          &bytes,
-                                          &payloadBytes,
-                                          &headerBytes,
-                                          &audioPackets,
-                                          &audioPayloadBytes,
-                                          &videoPackets,
-                                          &videoPayloadBytes,
-                                          &dynamicPackets,
-                                          &dynamicBytes,
-                                          &dataPackets,
-                                          &dataBytes,
-                                          &notAnalysedPackets,
-                                          &notAnalysedBytes,
-                                          &deadPackets,
-                                          &packetsWithoutCall,
-                                          &roguePayloadsRefused,
-                                          &sipMediaBytes,
-                                          &h323MediaBytes,
-                                          &audioStreams,
-                                          &videoStreams,
-                                          &dataStreams,
-                                          &activeDataStreams,
-                                          &dynamicStreams,
-                                          &otherStreams,
-                                          &callsWithAudio,
-                                          &callsWithVideo})
+    for (std::atomic<int64_t>* counter :
+         {&notAnalysedPackets, &notAnalysedBytes, &roguePayloadsRefused, &audioStreams,
+          &videoStreams, &dataStreams, &activeDataStreams, &dynamicStreams, &otherStreams,
+          &callsWithAudio, &callsWithVideo})
+        counter->store(0, std::memory_order_relaxed);
+    ZeroAdded();
+    m_resets.fetch_add(1, std::memory_order_relaxed);
+}
+
+void RtpAnalyzerCounters::ZeroAdded() {
+    for (std::atomic<int64_t>* counter :
+         {&packets, &bytes, &payloadBytes, &headerBytes, &audioPackets, &audioPayloadBytes,
+          &videoPackets, &videoPayloadBytes, &dynamicPackets, &dynamicBytes, &dataPackets,
+          &dataBytes, &deadPackets, &packetsWithoutCall, &sipMediaBytes, &h323MediaBytes})
         counter->store(0, std::memory_order_relaxed);
     for (size_t i = 0; i < 256; ++i) {
         codecPackets[i].store(0, std::memory_order_relaxed);
@@ -836,6 +830,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     if (state == nullptr)
         state = &scratch;
     RtpAnalyzerCounters& counters = RtpCounters();
+    counters.ApplyReset();
     AgeRogueStreams(time);
 
     // The flow's SSRC: the same one means the same stream, whose call took the flow's rows.
@@ -843,9 +838,9 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     bool ssrcChanged = false;
     bool newSsrc = false;
     if (state->hasSsrc && flow->GetLastRtpSsrc() == header.ssrc) {
-        call = CallOfFlow(*flow, state->memo);
+        call = CallOfFlow(*flow, *state);
         if (!call && flow->totalDatagrams > kDeadAfterPackets && !state->rogue.rogue) {
-            counters.deadPackets.fetch_add(1, std::memory_order_relaxed);
+            counters.Add(counters.deadPackets, 1);
             return 0;
         }
     } else {
@@ -873,7 +868,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         if (newSsrc || wasRogue)
             RetireRogueStreamOfCall(*flow);
     } else {
-        counters.packetsWithoutCall.fetch_add(1, std::memory_order_relaxed);
+        counters.Add(counters.packetsWithoutCall, 1);
         rogue = ClaimRogueStream(*flow, state->rogue, header.payloadType, header.payloadSize,
                                  header.ssrc, time);
         if (!rogue)

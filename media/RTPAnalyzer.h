@@ -63,7 +63,31 @@ struct RtpAnalyzerCounters {
     std::atomic<int64_t> codecPackets[256] = {};
     std::atomic<int64_t> codecBytes[256] = {};
 
+    // The counters a datagram adds to (the sums of packets and bytes, all, by kind and by
+    // codec, the dead packets, the packets without a call and the media bytes of SIP and H.323
+    // calls) are added to by the IP thread alone, so a load and a store do (Add), without the
+    // locked add that would wait for every store before it; readers still read atomics. A
+    // reset on another thread may fall between a load and its store and be undone, so the IP
+    // thread zeroes them once more (ApplyReset) before the next datagram adds to them: the
+    // reset then counts from there.
+    void ApplyReset() {
+        const uint64_t resets = m_resets.load(std::memory_order_relaxed);
+        if (resets != m_resetsApplied.load(std::memory_order_relaxed)) {
+            m_resetsApplied.store(resets, std::memory_order_relaxed);
+            ZeroAdded();
+        }
+    }
+    static void Add(std::atomic<int64_t>& counter, int64_t by) {
+        counter.store(counter.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+    }
+    // Any thread.
     void Reset();
+
+private:
+    void ZeroAdded();
+
+    std::atomic<uint64_t> m_resets{0};
+    std::atomic<uint64_t> m_resetsApplied{0}; // the counting thread's
 };
 RtpAnalyzerCounters& RtpCounters();
 

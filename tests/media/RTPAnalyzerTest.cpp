@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -574,6 +575,28 @@ TEST_F(RtpAnalyzerTest, CallCountersAndRowsFollowThePackets) {
     EXPECT_EQ(RtpCounters().audioPackets.load(), 120);
     EXPECT_EQ(RtpCounters().codecPackets[0].load(), 120);
     EXPECT_EQ(Audio().packetSize.GetMean(), 172);
+}
+
+// The process-wide counters a datagram adds to are added to with a plain load and store: a
+// reset on another thread that lands between the two is undone by the store, and the analyzer
+// makes it again before its next datagram counts. Stream counts, which it does not touch that
+// way, keep what the reset left.
+TEST_F(RtpAnalyzerTest, ResetOnAnotherThreadIsNotUndoneByACountInFlight) {
+    SendG711(Range(1, 10));
+    RtpAnalyzerCounters& counters = RtpCounters();
+    EXPECT_EQ(counters.audioPackets.load(), 10);
+    std::thread([] { RtpCounters().Reset(); }).join();
+    EXPECT_EQ(counters.audioPackets.load(), 0);
+    EXPECT_EQ(counters.codecPackets[0].load(), 0);
+    // The store of an add that read the count before the reset.
+    counters.audioPackets.store(11);
+    counters.sipMediaBytes.store(10 * 172 + 172);
+    counters.audioStreams.store(3);
+    SendG711(Range(11, 5));
+    EXPECT_EQ(counters.audioPackets.load(), 5);
+    EXPECT_EQ(counters.codecPackets[0].load(), 5);
+    EXPECT_EQ(counters.sipMediaBytes.load(), 5 * 172);
+    EXPECT_EQ(counters.audioStreams.load(), 3);
 }
 
 // The call's counters that an audio datagram adds to share one cache line, counted as in the
