@@ -276,11 +276,10 @@ void VoiceStream::Terminate() {
     if (m_terminated) {
         return;
     }
-    DecideAll();
     m_terminated = true;
-    // The ended stream's figures are taken when first asked for: nothing they are made of
-    // changes any more but the G.107 parameters, which take them first. A stream ended just
-    // before it is destroyed, the usual end, never takes them.
+    // The ended stream's open positions are decided and its figures taken when first asked
+    // for: nothing they are made of changes any more but the G.107 parameters, which take them
+    // first. A stream ended just before it is destroyed, the usual end, never does either.
     m_figuresOwed = true;
 }
 
@@ -289,6 +288,7 @@ void VoiceStream::SettleFigures() {
         return;
     }
     m_figuresOwed = false;
+    DecideAll();
     TakeFigures();
     m_metrics.state = 2;
 }
