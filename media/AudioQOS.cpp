@@ -150,6 +150,7 @@ void CAudioQOS::ClearFiguresLocked() {
     // quality must not stand for the new one's.
     m_packetCount = 0;
     m_error = 0;
+    m_figuresFresh = false;
     m_metrics = {};
     m_packets = {};
 }
@@ -162,6 +163,7 @@ int CAudioQOS::AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t a
         return 0;
     if (channel != nullptr && channel->Get_Stop() != 0)
         return 0;
+    m_figuresFresh = false;
     const int16_t code =
         VQmonSAVoiceStreamPacketRcv(m_handle, arrivalOffset, sequence, timestamp, frames, flags);
     if (code == 0) {
@@ -206,6 +208,10 @@ int CAudioQOS::CloseQOS() {
 }
 
 bool CAudioQOS::UpdateLocked() {
+    // The call's end reads a stream twice in a row (its score, then its stop): the second read
+    // would fetch what the first did. A library that was shut down answers as before.
+    if (m_figuresFresh && IsVoiceQualityAvailable())
+        return true;
     uint32_t status = 0;
     int16_t code = VQmonSAVoiceStreamUpdateMetrics(m_handle, &status);
     if (code != 0) {
@@ -231,6 +237,7 @@ bool CAudioQOS::UpdateLocked() {
         m_error = 1;
         return false;
     }
+    m_figuresFresh = true;
     return true;
 }
 
@@ -272,6 +279,7 @@ void CAudioQOS::SetG107Params(uint16_t roundTripMs) {
         return;
     }
     params.roundTripDelay = roundTripMs;
+    m_figuresFresh = false;
     if (VQmonSAVoiceStreamSetLocalG107Params(m_handle, &options, &params) != 0) {
         LogWarning("AudioQOS: Unable to set VQMon G.107 parameters for stream %08x", m_handle);
         return;

@@ -98,6 +98,9 @@ private:
     uint32_t m_packetCount = 0;
     int m_audioType = 0;
     uint32_t m_handle = 0;
+    // The figures and the packet block are the library's as they stand: no packet went to it
+    // and no G.107 parameter changed since they were read, so reading them again gives the same.
+    bool m_figuresFresh = false;
     CClock_Time m_lastPacketTime;
     int m_libraryCodec = -1;
     int m_created = 0;
