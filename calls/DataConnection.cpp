@@ -262,9 +262,7 @@ void CDataConnection::LabelFlowMACs(const CAPO& flow) {
     m_nextLabelledMACs = static_cast<uint8_t>((m_nextLabelledMACs + 1) % kLabelledMACs);
 }
 
-void CDataConnection::AttachFlow(const std::shared_ptr<CAPO>& flow) {
-    if (IsRememberedAttached(flow.get()))
-        return;
+void CDataConnection::AttachUnrememberedFlow(const std::shared_ptr<CAPO>& flow) {
     std::shared_ptr<CAPO> replaced;
     std::shared_ptr<CAPO> oldest;
     {
