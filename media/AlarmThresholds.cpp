@@ -215,6 +215,12 @@ double CAlarmThresholds::GetAlarmThreshold(AlarmRow row) const {
     return m_fields.rows[Index(row)].alarm;
 }
 
+CAlarmThresholds::Pair CAlarmThresholds::GetThresholds(AlarmRow row) const {
+    std::lock_guard lock(m_mutex);
+    const Row& fields = m_fields.rows[Index(row)];
+    return Pair{fields.alert, fields.alarm};
+}
+
 void CAlarmThresholds::SetThresholds(AlarmRow row, double alert, double alarm) {
     if (row == AlarmRow::DuplicateDestination) {
         alert = WholeNumber(alert);

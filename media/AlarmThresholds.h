@@ -69,6 +69,12 @@ public:
     void SetEnabled(AlarmRow row, bool enabled);
     double GetAlertThreshold(AlarmRow row) const;
     double GetAlarmThreshold(AlarmRow row) const;
+    // Both thresholds of a row, read together: a stream's set-up takes several rows' pairs.
+    struct Pair {
+        double alert = 0;
+        double alarm = 0;
+    };
+    Pair GetThresholds(AlarmRow row) const;
     // Sets both thresholds of a row; those of the duplicate-destination row are cut to whole
     // numbers.
     void SetThresholds(AlarmRow row, double alert, double alarm);

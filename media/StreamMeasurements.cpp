@@ -25,13 +25,12 @@ int Check(AlarmRow row) {
 }
 
 void SetHigh(CMetric& series, AlarmRow row, double scale = 1.0) {
-    series.SetHighThresholds(g_AlarmThresholds.GetAlertThreshold(row) * scale,
-                             g_AlarmThresholds.GetAlarmThreshold(row) * scale);
+    const auto [alert, alarm] = g_AlarmThresholds.GetThresholds(row);
+    series.SetHighThresholds(alert * scale, alarm * scale);
 }
 
 void SetIntervalThresholds(CMetric& series, AlarmRow row, double interval) {
-    const double alert = g_AlarmThresholds.GetAlertThreshold(row);
-    const double alarm = g_AlarmThresholds.GetAlarmThreshold(row);
+    const auto [alert, alarm] = g_AlarmThresholds.GetThresholds(row);
     series.SetHighThresholds(interval * (1 + alert / 100), interval * (1 + alarm / 100));
     series.SetLowThresholds(interval * (1 - alert / 100), interval * (1 - alarm / 100));
 }
@@ -65,12 +64,10 @@ void SetUpQualitySeries(CRTP_Audio_Media_Channel& audio, const StreamOwner& owne
                 CMetric::METRIC_LISTENING_R_FACTOR);
     SetUpSeries(mos, mosText, 0, naming, owner, CMetric::COMPONENT_AUDIO,
                 CMetric::METRIC_LISTENING_MOS);
-    const double rAlert = g_AlarmThresholds.GetAlertThreshold(AlarmRow::RFactor);
-    const double rAlarm = g_AlarmThresholds.GetAlarmThreshold(AlarmRow::RFactor);
+    const auto [rAlert, rAlarm] = g_AlarmThresholds.GetThresholds(AlarmRow::RFactor);
     r.SetLowThresholds(audio.perfectListeningR * (1 - rAlert / 100),
                        audio.perfectListeningR * (1 - rAlarm / 100));
-    const double mosAlert = g_AlarmThresholds.GetAlertThreshold(AlarmRow::MOS);
-    const double mosAlarm = g_AlarmThresholds.GetAlarmThreshold(AlarmRow::MOS);
+    const auto [mosAlert, mosAlarm] = g_AlarmThresholds.GetThresholds(AlarmRow::MOS);
     mos.SetLowThresholds(audio.perfectListeningMos * (1 - mosAlert / 100),
                          audio.perfectListeningMos * (1 - mosAlarm / 100));
 }
