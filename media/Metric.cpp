@@ -343,16 +343,15 @@ void CMetric::SetKindLocked(int component, int metricKind, int source) {
 
 void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
                      int component, int metricKind, int source) {
+    Setup(NameShort(owner), text, 0, component, metricKind, source);
+}
+
+CMetric::Naming CMetric::NameShort(CVoIPCall* owner) {
     const std::string* callId = SignalledCallId(owner);
     const std::string partyText =
         owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
     const std::string_view id = callId != nullptr ? std::string_view(*callId) : kUnknownCall;
-    const PartiesView parties{owner, id, partyText, {}, {}, 0, 0};
-    std::lock_guard lock(m_mutex);
-    m_text.Set(text);
-    SetRelaxed(m_warmUp, 0);
-    m_parties = ShareParties(parties);
-    SetKindLocked(component, metricKind, source);
+    return Naming(ShareParties(PartiesView{owner, id, partyText, {}, {}, 0, 0}));
 }
 
 void CMetric::SetupLike(const CMetric& model, const std::string& text, int component,

@@ -74,6 +74,8 @@ public:
     // Setup with what `naming` names.
     void Setup(const Naming& naming, const std::string& text, int32_t warmUp, int component,
                int metricKind, int source);
+    // What Setup2 names: the owner's call id and best source name, no addresses.
+    static Naming NameShort(CVoIPCall* owner);
     // The short form for calls and the duplicate-destination check: no warm-up, no addresses;
     // the party text is the owner's best source name ("Unknown User" without an owner).
     void Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& startTime,
