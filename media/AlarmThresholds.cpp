@@ -195,10 +195,6 @@ void CAlarmThresholds::PublishEnabledLocked() {
     m_enabledRows.store(rows, std::memory_order_release);
 }
 
-bool CAlarmThresholds::IsEnabled(AlarmRow row) const {
-    return (m_enabledRows.load(std::memory_order_acquire) >> Index(row) & 1) != 0;
-}
-
 void CAlarmThresholds::SetEnabled(AlarmRow row, bool enabled) {
     std::lock_guard lock(m_mutex);
     m_fields.rows[Index(row)].enabled = enabled;

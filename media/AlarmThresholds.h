@@ -65,7 +65,10 @@ public:
     // The operator chose the thresholds held now: Save may replace the file again.
     void ClearLoadProblem() { m_loadState.Clear(); }
 
-    bool IsEnabled(AlarmRow row) const;
+    // Asked with nearly every sample of every stream: read without the lock, and inline.
+    bool IsEnabled(AlarmRow row) const {
+        return (m_enabledRows.load(std::memory_order_acquire) >> static_cast<size_t>(row) & 1) != 0;
+    }
     void SetEnabled(AlarmRow row, bool enabled);
     double GetAlertThreshold(AlarmRow row) const;
     double GetAlarmThreshold(AlarmRow row) const;

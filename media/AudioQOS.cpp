@@ -46,19 +46,6 @@ int CAudioQOS::MapCodec(int audioType) {
     return -1;
 }
 
-uint32_t CAudioQOS::ArrivalOffset(const CClock_Time& packetTime, const CClock_Time& firstTime) {
-    // The difference is taken in 64 bits and only then cut to 32.
-    const uint64_t elapsed =
-        static_cast<uint64_t>(packetTime.GetTime()) - static_cast<uint64_t>(firstTime.GetTime());
-    return static_cast<uint32_t>(elapsed);
-}
-
-uint8_t CAudioQOS::FrameCount(int64_t frames) {
-    if (frames <= 0)
-        return 0;
-    return frames > 255 ? 255 : static_cast<uint8_t>(frames);
-}
-
 int CAudioQOS::CreateStream(const std::string& sourceAddress, int sourcePort,
                             const std::string& destAddress, int destPort, uint32_t ssrc,
                             int adapter, int audioType, int rogue) {
