@@ -601,10 +601,6 @@ double CMetric::GetMean() const {
     return Relaxed(m_mean);
 }
 
-double CMetric::GetLast() const {
-    return Relaxed(m_last);
-}
-
 // A sample goes either to the warm-up's extremes or to those past it (a warm-up set anew
 // without a reset may put later samples back within it), so together they hold every sample;
 // none held reads 0.

@@ -100,7 +100,8 @@ public:
 
     int64_t GetCount() const;
     double GetMean() const;
-    double GetLast() const;
+    // Inline: a stream's jitter reads it for every datagram.
+    double GetLast() const { return m_last.load(std::memory_order_relaxed); }
     // The extremes of the samples past the warm-up; until the samples outnumber the warm-up,
     // those of every sample held (0.0 with none).
     double GetMin() const;
