@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/Statistics.h"
 #include "core/TextHelpers.h"
+#include "core/TimedLock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,8 +23,12 @@ std::atomic<TimerQueue*> g_connectionTimerQueue{nullptr};
 std::string LowerUnlessCaseSensitive(const std::string& text) {
     std::string result = text;
     if (!Configuration.GetCaseSensitiveWatchSearches()) {
-        std::transform(result.begin(), result.end(), result.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        // Only a capital or a byte past ASCII can change in any locale: the addresses and URIs
+        // labelled with every call are mostly neither, and stay as they are without asking.
+        std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
+            const bool unchanged = c < 0x80 && (c < 'A' || c > 'Z');
+            return static_cast<char>(unchanged ? c : std::tolower(c));
+        });
     }
     return result;
 }
@@ -130,13 +135,13 @@ void CDataConnection::SetWatched() {
 
 int CDataConnection::SetLabelValue(const std::string& label, const std::string& value) {
     std::string key = LowerUnlessCaseSensitive(value);
-    std::unique_lock lock(m_labelLock, kLabelLockTimeout);
+    auto lock = LockOrWait(m_labelLock, kLabelLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Data Connection (%08X): labelled values busy, '%s' not recorded.",
                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), label.c_str());
         return 0;
     }
-    if (m_labels.emplace(std::move(key), label).second)
+    if (m_labels.try_emplace(std::move(key), label).second)
         BumpCounter(InstanceCounter::DataConnectionWatchesCreated);
     return 0;
 }
@@ -262,9 +267,7 @@ void CDataConnection::LabelFlowMACs(const CAPO& flow) {
     m_nextLabelledMACs = static_cast<uint8_t>((m_nextLabelledMACs + 1) % kLabelledMACs);
 }
 
-void CDataConnection::AttachFlow(const std::shared_ptr<CAPO>& flow) {
-    if (IsRememberedAttached(flow.get()))
-        return;
+void CDataConnection::AttachUnrememberedFlow(const std::shared_ptr<CAPO>& flow) {
     std::shared_ptr<CAPO> replaced;
     std::shared_ptr<CAPO> oldest;
     {

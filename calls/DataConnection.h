@@ -267,7 +267,12 @@ private:
     // longer holds (a registration refreshed every few seconds for days, a call's signalling
     // taken out of the list): the new object carries on the same conversation, so it takes the
     // earlier one's place, and the earlier one is let go.
-    void AttachFlow(const std::shared_ptr<CAPO>& flow);
+    void AttachFlow(const std::shared_ptr<CAPO>& flow) {
+        // Nearly every datagram's flow is one of the remembered: that check makes no frame.
+        if (!IsRememberedAttached(flow.get()))
+            AttachUnrememberedFlow(flow);
+    }
+    void AttachUnrememberedFlow(const std::shared_ptr<CAPO>& flow);
     void ReleaseFlows();
     int ArmTimer(TimerSlot slot, std::chrono::milliseconds due, std::chrono::milliseconds period,
                  const std::shared_ptr<CVoIPCall>& call,

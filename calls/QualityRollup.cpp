@@ -10,9 +10,13 @@
 #include <atomic>
 #include <mutex>
 
+namespace quality_detail {
+std::atomic<bool> g_voiceQualityAvailable{true};
+}
+
 namespace {
 
-std::atomic<bool> g_voiceQualityAvailable{true};
+using quality_detail::g_voiceQualityAvailable;
 std::mutex g_sinkLock;
 std::shared_ptr<CCallRollupSink> g_sink; // guarded by g_sinkLock
 
@@ -142,10 +146,6 @@ void SetVoiceQualityAvailable(bool available) {
 void SetCallRollupSink(std::shared_ptr<CCallRollupSink> sink) {
     std::lock_guard lock(g_sinkLock);
     g_sink = std::move(sink);
-}
-
-bool IsVoiceQualityAvailable() {
-    return g_voiceQualityAvailable.load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<CCallRollupSink> GetCallRollupSink() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -83,8 +84,13 @@ CallQualityScores CurrentQualityScores(CVoIPCall& call);
 // left out of the scores.
 void SetVoiceQualityAvailable(bool available);
 // Whether the voice-quality engine was set up: the media analyzers create and feed
-// voice-quality streams only then.
-bool IsVoiceQualityAvailable();
+// voice-quality streams only then. Inline: every audio datagram asks.
+namespace quality_detail {
+extern std::atomic<bool> g_voiceQualityAvailable;
+}
+inline bool IsVoiceQualityAvailable() {
+    return quality_detail::g_voiceQualityAvailable.load(std::memory_order_relaxed);
+}
 
 void SetCallRollupSink(std::shared_ptr<CCallRollupSink> sink);
 std::shared_ptr<CCallRollupSink> GetCallRollupSink();

@@ -195,10 +195,6 @@ void CAlarmThresholds::PublishEnabledLocked() {
     m_enabledRows.store(rows, std::memory_order_release);
 }
 
-bool CAlarmThresholds::IsEnabled(AlarmRow row) const {
-    return (m_enabledRows.load(std::memory_order_acquire) >> Index(row) & 1) != 0;
-}
-
 void CAlarmThresholds::SetEnabled(AlarmRow row, bool enabled) {
     std::lock_guard lock(m_mutex);
     m_fields.rows[Index(row)].enabled = enabled;
@@ -213,6 +209,12 @@ double CAlarmThresholds::GetAlertThreshold(AlarmRow row) const {
 double CAlarmThresholds::GetAlarmThreshold(AlarmRow row) const {
     std::lock_guard lock(m_mutex);
     return m_fields.rows[Index(row)].alarm;
+}
+
+CAlarmThresholds::Pair CAlarmThresholds::GetThresholds(AlarmRow row) const {
+    std::lock_guard lock(m_mutex);
+    const Row& fields = m_fields.rows[Index(row)];
+    return Pair{fields.alert, fields.alarm};
 }
 
 void CAlarmThresholds::SetThresholds(AlarmRow row, double alert, double alarm) {

@@ -65,10 +65,19 @@ public:
     // The operator chose the thresholds held now: Save may replace the file again.
     void ClearLoadProblem() { m_loadState.Clear(); }
 
-    bool IsEnabled(AlarmRow row) const;
+    // Asked with nearly every sample of every stream: read without the lock, and inline.
+    bool IsEnabled(AlarmRow row) const {
+        return (m_enabledRows.load(std::memory_order_acquire) >> static_cast<size_t>(row) & 1) != 0;
+    }
     void SetEnabled(AlarmRow row, bool enabled);
     double GetAlertThreshold(AlarmRow row) const;
     double GetAlarmThreshold(AlarmRow row) const;
+    // Both thresholds of a row, read together: a stream's set-up takes several rows' pairs.
+    struct Pair {
+        double alert = 0;
+        double alarm = 0;
+    };
+    Pair GetThresholds(AlarmRow row) const;
     // Sets both thresholds of a row; those of the duplicate-destination row are cut to whole
     // numbers.
     void SetThresholds(AlarmRow row, double alert, double alarm);

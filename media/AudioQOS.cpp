@@ -46,19 +46,6 @@ int CAudioQOS::MapCodec(int audioType) {
     return -1;
 }
 
-uint32_t CAudioQOS::ArrivalOffset(const CClock_Time& packetTime, const CClock_Time& firstTime) {
-    // The difference is taken in 64 bits and only then cut to 32.
-    const uint64_t elapsed =
-        static_cast<uint64_t>(packetTime.GetTime()) - static_cast<uint64_t>(firstTime.GetTime());
-    return static_cast<uint32_t>(elapsed);
-}
-
-uint8_t CAudioQOS::FrameCount(int64_t frames) {
-    if (frames <= 0)
-        return 0;
-    return frames > 255 ? 255 : static_cast<uint8_t>(frames);
-}
-
 int CAudioQOS::CreateStream(const std::string& sourceAddress, int sourcePort,
                             const std::string& destAddress, int destPort, uint32_t ssrc,
                             int adapter, int audioType, int rogue) {
@@ -150,6 +137,7 @@ void CAudioQOS::ClearFiguresLocked() {
     // quality must not stand for the new one's.
     m_packetCount = 0;
     m_error = 0;
+    m_figuresFresh = false;
     m_metrics = {};
     m_packets = {};
 }
@@ -162,6 +150,7 @@ int CAudioQOS::AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t a
         return 0;
     if (channel != nullptr && channel->Get_Stop() != 0)
         return 0;
+    m_figuresFresh = false;
     const int16_t code =
         VQmonSAVoiceStreamPacketRcv(m_handle, arrivalOffset, sequence, timestamp, frames, flags);
     if (code == 0) {
@@ -206,6 +195,10 @@ int CAudioQOS::CloseQOS() {
 }
 
 bool CAudioQOS::UpdateLocked() {
+    // The call's end reads a stream twice in a row (its score, then its stop): the second read
+    // would fetch what the first did. A library that was shut down answers as before.
+    if (m_figuresFresh && IsVoiceQualityAvailable())
+        return true;
     uint32_t status = 0;
     int16_t code = VQmonSAVoiceStreamUpdateMetrics(m_handle, &status);
     if (code != 0) {
@@ -231,6 +224,7 @@ bool CAudioQOS::UpdateLocked() {
         m_error = 1;
         return false;
     }
+    m_figuresFresh = true;
     return true;
 }
 
@@ -272,6 +266,7 @@ void CAudioQOS::SetG107Params(uint16_t roundTripMs) {
         return;
     }
     params.roundTripDelay = roundTripMs;
+    m_figuresFresh = false;
     if (VQmonSAVoiceStreamSetLocalG107Params(m_handle, &options, &params) != 0) {
         LogWarning("AudioQOS: Unable to set VQMon G.107 parameters for stream %08x", m_handle);
         return;

@@ -31,8 +31,17 @@ public:
     // What the stream hands the library for a packet: the arrival offset is the low 32 bits of
     // the time since the stream's first packet (the library follows it across the wrap), and
     // the frame count saturates at 255 rather than wrapping on a large packet.
-    static uint32_t ArrivalOffset(const CClock_Time& packetTime, const CClock_Time& firstTime);
-    static uint8_t FrameCount(int64_t frames);
+    static uint32_t ArrivalOffset(const CClock_Time& packetTime, const CClock_Time& firstTime) {
+        // The difference is taken in 64 bits and only then cut to 32.
+        const uint64_t elapsed = static_cast<uint64_t>(packetTime.GetTime()) -
+                                 static_cast<uint64_t>(firstTime.GetTime());
+        return static_cast<uint32_t>(elapsed);
+    }
+    static uint8_t FrameCount(int64_t frames) {
+        if (frames <= 0)
+            return 0;
+        return frames > 255 ? 255 : static_cast<uint8_t>(frames);
+    }
 
     // 1 when a library stream exists afterwards (also when one existed already), 0 when the
     // codec has no library codec or the library refused the stream. Without a library stream
@@ -98,6 +107,9 @@ private:
     uint32_t m_packetCount = 0;
     int m_audioType = 0;
     uint32_t m_handle = 0;
+    // The figures and the packet block are the library's as they stand: no packet went to it
+    // and no G.107 parameter changed since they were read, so reading them again gives the same.
+    bool m_figuresFresh = false;
     CClock_Time m_lastPacketTime;
     int m_libraryCodec = -1;
     int m_created = 0;

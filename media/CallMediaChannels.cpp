@@ -130,17 +130,19 @@ uint64_t CCallMediaChannels::GetFinishedStreamsDropped() const {
 }
 
 void CCallMediaChannels::Initialize(CVoIPCall& call) {
-    const CClock_Time start = call.GetStamp(CVoIPCall::STAMP_START);
+    // Made once: every call's two series carry them.
+    static const std::string kAudioText = "Bi-Directional Audio was not detected.";
+    static const std::string kVideoText = "Bi-Directional Video was not detected.";
+    // Both name the call as Setup2 does, worked out once.
+    const CMetric::Naming naming = CMetric::NameShort(&call);
     oneWayAudio.Reset();
-    oneWayAudio.Setup2("Bi-Directional Audio was not detected.", &call, start,
-                       CMetric::COMPONENT_AUDIO, kOneWayMetric, -1);
-    oneWayAudio.SetHighThresholds(g_AlarmThresholds.GetAlertThreshold(AlarmRow::OneWayAudio),
-                                  g_AlarmThresholds.GetAlarmThreshold(AlarmRow::OneWayAudio));
+    oneWayAudio.Setup(naming, kAudioText, 0, CMetric::COMPONENT_AUDIO, kOneWayMetric, -1);
+    const auto audio = g_AlarmThresholds.GetThresholds(AlarmRow::OneWayAudio);
+    oneWayAudio.SetHighThresholds(audio.alert, audio.alarm);
     oneWayVideo.Reset();
-    oneWayVideo.Setup2("Bi-Directional Video was not detected.", &call, start,
-                       CMetric::COMPONENT_VIDEO, kOneWayMetric, -1);
-    oneWayVideo.SetHighThresholds(g_AlarmThresholds.GetAlertThreshold(AlarmRow::OneWayVideo),
-                                  g_AlarmThresholds.GetAlarmThreshold(AlarmRow::OneWayVideo));
+    oneWayVideo.Setup(naming, kVideoText, 0, CMetric::COMPONENT_VIDEO, kOneWayMetric, -1);
+    const auto video = g_AlarmThresholds.GetThresholds(AlarmRow::OneWayVideo);
+    oneWayVideo.SetHighThresholds(video.alert, video.alarm);
 }
 
 OneWayTraffic CCallMediaChannels::GetOneWayTraffic(OneWayMedium medium) const {

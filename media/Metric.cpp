@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -82,9 +81,8 @@ void PostEvents(const std::vector<std::shared_ptr<CAlertAlarm>>& events, bool re
 
 } // namespace
 
-CMetric::CMetric() {
-    ResetLocked();
-}
+// Every member starts as a reset leaves it.
+CMetric::CMetric() = default;
 
 CMetric::~CMetric() {
     // The view owns the events; it drops each once told that its series is gone.
@@ -146,9 +144,36 @@ namespace {
 template <class Value>
 struct SharedTraits;
 
+// The hash only picks a value's two places among a thread's recent blocks, and a value found in
+// neither takes a block of its own: a few words of it spread well enough, at a fraction of the
+// cost of hashing every byte.
+size_t MixWords(uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
+    uint64_t h = a * 0x9E3779B97F4A7C15u ^ b * 0xC2B2AE3D27D4EB4Fu ^ c * 0x165667B19E3779F9u ^
+                 d * 0xD6E8FEB86659FD93u;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9u;
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
+uint64_t WordAt(const char* bytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
 template <>
 struct SharedTraits<std::string> {
-    static size_t Hash(const std::string& text) { return std::hash<std::string>{}(text); }
+    // The first, middle and last eight bytes with the length; a shorter text whole.
+    static size_t Hash(const std::string& text) {
+        const size_t size = text.size();
+        if (size < 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, text.data(), size);
+            return MixWords(word, 0, 0, size);
+        }
+        return MixWords(WordAt(text.data()), WordAt(text.data() + size / 2 - 4),
+                        WordAt(text.data() + size - 8), size);
+    }
     static bool Equal(const std::string& a, const std::string& b) { return a == b; }
     static bool Empty(const std::string& text) { return text.empty(); }
 };
@@ -158,8 +183,10 @@ template <>
 struct SharedTraits<std::array<double, 4>> {
     using Array = std::array<double, 4>;
     static size_t Hash(const Array& values) {
-        return std::hash<std::string_view>{}(
-            std::string_view(reinterpret_cast<const char*>(values.data()), sizeof(Array)));
+        uint64_t words[4];
+        static_assert(sizeof words == sizeof(Array));
+        std::memcpy(words, values.data(), sizeof words);
+        return MixWords(words[0], words[1], words[2], words[3]);
     }
     static bool Equal(const Array& a, const Array& b) {
         return std::memcmp(a.data(), b.data(), sizeof(Array)) == 0;
@@ -281,6 +308,13 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
                     const std::string& sourceAddress, int sourcePort,
                     const std::string& destAddress, int destPort, const std::string& partyText,
                     const CClock_Time& /*startTime*/, int component, int metricKind, int source) {
+    Setup(Name(owner, sourceAddress, sourcePort, destAddress, destPort, partyText), text, warmUp,
+          component, metricKind, source);
+}
+
+CMetric::Naming CMetric::Name(CVoIPCall* owner, const std::string& sourceAddress, int sourcePort,
+                              const std::string& destAddress, int destPort,
+                              const std::string& partyText) {
     const std::string* callId = SignalledCallId(owner);
     const PartiesView parties{owner,
                               callId != nullptr ? std::string_view(*callId) : kUnknownCall,
@@ -289,10 +323,15 @@ void CMetric::Setup(const std::string& text, int32_t warmUp, CVoIPCall* owner,
                               destAddress,
                               sourcePort,
                               destPort};
+    return Naming(ShareParties(parties));
+}
+
+void CMetric::Setup(const Naming& naming, const std::string& text, int32_t warmUp, int component,
+                    int metricKind, int source) {
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
     SetRelaxed(m_warmUp, warmUp);
-    m_parties = ShareParties(parties);
+    m_parties = naming.m_parties;
     SetKindLocked(component, metricKind, source);
 }
 
@@ -304,16 +343,15 @@ void CMetric::SetKindLocked(int component, int metricKind, int source) {
 
 void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
                      int component, int metricKind, int source) {
+    Setup(NameShort(owner), text, 0, component, metricKind, source);
+}
+
+CMetric::Naming CMetric::NameShort(CVoIPCall* owner) {
     const std::string* callId = SignalledCallId(owner);
     const std::string partyText =
         owner != nullptr ? owner->GetSourceName() : std::string("Unknown User");
     const std::string_view id = callId != nullptr ? std::string_view(*callId) : kUnknownCall;
-    const PartiesView parties{owner, id, partyText, {}, {}, 0, 0};
-    std::lock_guard lock(m_mutex);
-    m_text.Set(text);
-    SetRelaxed(m_warmUp, 0);
-    m_parties = ShareParties(parties);
-    SetKindLocked(component, metricKind, source);
+    return Naming(ShareParties(PartiesView{owner, id, partyText, {}, {}, 0, 0}));
 }
 
 void CMetric::SetupLike(const CMetric& model, const std::string& text, int component,
@@ -561,10 +599,6 @@ int64_t CMetric::GetCount() const {
 
 double CMetric::GetMean() const {
     return Relaxed(m_mean);
-}
-
-double CMetric::GetLast() const {
-    return Relaxed(m_last);
 }
 
 // A sample goes either to the warm-up's extremes or to those past it (a warm-up set anew

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -64,6 +65,17 @@ public:
                const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
                int destPort, const std::string& partyText, const CClock_Time& startTime,
                int component, int metricKind, int source);
+
+    // Whom the series of one stream speak for (the owner, call id, party and addresses of
+    // Setup), worked out once for all of them: a stream sets up some ten series at once.
+    class Naming;
+    static Naming Name(CVoIPCall* owner, const std::string& sourceAddress, int sourcePort,
+                       const std::string& destAddress, int destPort, const std::string& partyText);
+    // Setup with what `naming` names.
+    void Setup(const Naming& naming, const std::string& text, int32_t warmUp, int component,
+               int metricKind, int source);
+    // What Setup2 names: the owner's call id and best source name, no addresses.
+    static Naming NameShort(CVoIPCall* owner);
     // The short form for calls and the duplicate-destination check: no warm-up, no addresses;
     // the party text is the owner's best source name ("Unknown User" without an owner).
     void Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& startTime,
@@ -88,7 +100,8 @@ public:
 
     int64_t GetCount() const;
     double GetMean() const;
-    double GetLast() const;
+    // Inline: a stream's jitter reads it for every datagram.
+    double GetLast() const { return m_last.load(std::memory_order_relaxed); }
     // The extremes of the samples past the warm-up; until the samples outnumber the warm-up,
     // those of every sample held (0.0 with none).
     double GetMin() const;
@@ -284,8 +297,8 @@ private:
     // The extremes of the held samples that came within the warm-up (infinite without one):
     // with those past it, the extremes of every held sample, shown until the warm-up is over.
     // Apart from the line above, as a sample past the warm-up leaves them be.
-    std::atomic<double> m_warmUpMinimum{0};
-    std::atomic<double> m_warmUpMaximum{0};
+    std::atomic<double> m_warmUpMinimum{std::numeric_limits<double>::infinity()};
+    std::atomic<double> m_warmUpMaximum{-std::numeric_limits<double>::infinity()};
     // Small numbers (a component, a quantity, a side).
     int16_t m_component = -1;
     int16_t m_metricKind = -1;
@@ -295,4 +308,11 @@ private:
     Shared<std::string> m_text;
     // Null until a sample goes beyond a threshold: most series never see one.
     std::unique_ptr<Watch> m_watch;
+};
+
+class CMetric::Naming {
+private:
+    friend class CMetric;
+    explicit Naming(std::shared_ptr<const Parties> parties) : m_parties(std::move(parties)) {}
+    std::shared_ptr<const Parties> m_parties;
 };

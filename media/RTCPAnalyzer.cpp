@@ -189,9 +189,10 @@ void RtcpRun::Reinitialise() {
     c.destPort = static_cast<uint16_t>(m_flow.GetDestPort());
 
     const std::string party = m_dir.source ? m_call.GetSourceName() : m_call.GetDestName();
+    const CMetric::Naming naming =
+        CMetric::Name(&m_call, c.sourceAddress, c.sourcePort, c.destAddress, c.destPort, party);
     auto setUp = [&](CMetric& metric, const SeriesName& name) {
-        metric.Setup(name.text, 0, &m_call, c.sourceAddress, c.sourcePort, c.destAddress,
-                     c.destPort, party, m_time, name.component, name.kind, m_dir.side);
+        metric.Setup(naming, name.text, 0, name.component, name.kind, m_dir.side);
     };
     setUp(c.fractionLost, kFractionLost);
     setUp(c.jitter, kRtcpJitter);

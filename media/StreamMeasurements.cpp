@@ -25,22 +25,26 @@ int Check(AlarmRow row) {
 }
 
 void SetHigh(CMetric& series, AlarmRow row, double scale = 1.0) {
-    series.SetHighThresholds(g_AlarmThresholds.GetAlertThreshold(row) * scale,
-                             g_AlarmThresholds.GetAlarmThreshold(row) * scale);
+    const auto [alert, alarm] = g_AlarmThresholds.GetThresholds(row);
+    series.SetHighThresholds(alert * scale, alarm * scale);
 }
 
 void SetIntervalThresholds(CMetric& series, AlarmRow row, double interval) {
-    const double alert = g_AlarmThresholds.GetAlertThreshold(row);
-    const double alarm = g_AlarmThresholds.GetAlarmThreshold(row);
+    const auto [alert, alarm] = g_AlarmThresholds.GetThresholds(row);
     series.SetHighThresholds(interval * (1 + alert / 100), interval * (1 + alarm / 100));
     series.SetLowThresholds(interval * (1 - alert / 100), interval * (1 - alarm / 100));
 }
 
-void SetUpSeries(CMetric& series, const char* text, int32_t warmUp,
-                 const CRTP_Media_Channel& stream, const StreamOwner& owner,
-                 const std::string& party, const CClock_Time& time, int component, int metric) {
-    series.Setup(text, warmUp, owner.call, stream.sourceAddress, stream.sourcePort,
-                 stream.destAddress, stream.destPort, party, time, component, metric, owner.source);
+// Whom every series of the stream speaks for, as it stands now.
+CMetric::Naming NameSeries(const CRTP_Media_Channel& stream, const StreamOwner& owner) {
+    return CMetric::Name(owner.call, stream.sourceAddress, stream.sourcePort, stream.destAddress,
+                         stream.destPort, owner.Party());
+}
+
+void SetUpSeries(CMetric& series, const std::string& text, int32_t warmUp,
+                 const CMetric::Naming& naming, const StreamOwner& owner, int component,
+                 int metric) {
+    series.Setup(naming, text, warmUp, component, metric, owner.source);
 }
 
 void CreateVoiceQuality(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, int codec) {
@@ -50,25 +54,20 @@ void CreateVoiceQuality(CRTP_Media_Channel& stream, const RtpPacketFacts& packet
 }
 
 void SetUpQualitySeries(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
-                        const RtpPacketFacts& packet, const std::string& rText,
-                        const std::string& mosText) {
+                        const CMetric::Naming& naming, const RtpPacketFacts& packet,
+                        const std::string& rText, const std::string& mosText) {
     audio.jitterBufferMode = Configuration.GetJitterBufferMode();
     CreateVoiceQuality(audio, packet, audio.codec);
     CMetric& r = audio.voiceQuality.ListeningRFactor();
     CMetric& mos = audio.voiceQuality.ListeningMOS();
-    const std::string party = owner.Party();
-    r.Setup(rText, 0, owner.call, audio.sourceAddress, audio.sourcePort, audio.destAddress,
-            audio.destPort, party, packet.time, CMetric::COMPONENT_AUDIO,
-            CMetric::METRIC_LISTENING_R_FACTOR, owner.source);
-    mos.Setup(mosText, 0, owner.call, audio.sourceAddress, audio.sourcePort, audio.destAddress,
-              audio.destPort, party, packet.time, CMetric::COMPONENT_AUDIO,
-              CMetric::METRIC_LISTENING_MOS, owner.source);
-    const double rAlert = g_AlarmThresholds.GetAlertThreshold(AlarmRow::RFactor);
-    const double rAlarm = g_AlarmThresholds.GetAlarmThreshold(AlarmRow::RFactor);
+    SetUpSeries(r, rText, 0, naming, owner, CMetric::COMPONENT_AUDIO,
+                CMetric::METRIC_LISTENING_R_FACTOR);
+    SetUpSeries(mos, mosText, 0, naming, owner, CMetric::COMPONENT_AUDIO,
+                CMetric::METRIC_LISTENING_MOS);
+    const auto [rAlert, rAlarm] = g_AlarmThresholds.GetThresholds(AlarmRow::RFactor);
     r.SetLowThresholds(audio.perfectListeningR * (1 - rAlert / 100),
                        audio.perfectListeningR * (1 - rAlarm / 100));
-    const double mosAlert = g_AlarmThresholds.GetAlertThreshold(AlarmRow::MOS);
-    const double mosAlarm = g_AlarmThresholds.GetAlarmThreshold(AlarmRow::MOS);
+    const auto [mosAlert, mosAlarm] = g_AlarmThresholds.GetThresholds(AlarmRow::MOS);
     mos.SetLowThresholds(audio.perfectListeningMos * (1 - mosAlert / 100),
                          audio.perfectListeningMos * (1 - mosAlarm / 100));
 }
@@ -190,11 +189,13 @@ void CountVideoFrame(CRTP_Video_Media_Channel& video, const StreamOwner& owner,
     const auto step =
         static_cast<uint32_t>(video.lastFrameTimestamp - video.previousFrameTimestamp);
     video.perfectInterval = static_cast<double>(step) / kVideoUnitsPerMs;
-    const std::string party = owner.Party();
-    SetUpSeries(video.packetInterval, "Video Packet Interval", 0, video, owner, party, packet.time,
-                CMetric::COMPONENT_VIDEO, CMetric::METRIC_INTERVAL);
+    static const std::string kIntervalText = "Video Packet Interval";
+    static const std::string kJitterText = "Video Jitter";
+    const CMetric::Naming naming = NameSeries(video, owner);
+    SetUpSeries(video.packetInterval, kIntervalText, 0, naming, owner, CMetric::COMPONENT_VIDEO,
+                CMetric::METRIC_INTERVAL);
     SetIntervalThresholds(video.packetInterval, AlarmRow::VideoInterval, video.perfectInterval);
-    SetUpSeries(video.jitter, "Video Jitter", kVideoJitterWarmUp, video, owner, party, packet.time,
+    SetUpSeries(video.jitter, kJitterText, kVideoJitterWarmUp, naming, owner,
                 CMetric::COMPONENT_VIDEO, CMetric::METRIC_JITTER);
     SetHigh(video.jitter, AlarmRow::VideoJitter, video.perfectInterval / 100);
 }
@@ -240,19 +241,24 @@ void SetUpAudioStream(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
                       const RtpPacketFacts& packet) {
     const int codec = packet.framing.codec;
     audio.perfectInterval = packet.framing.IntervalMs();
-    const std::string party = owner.Party();
-    SetUpSeries(audio.bandwidth, "Audio Bandwidth", 0, audio, owner, party, packet.time,
-                CMetric::COMPONENT_AUDIO, CMetric::METRIC_BANDWIDTH);
-    SetUpSeries(audio.lostPacketPercent, "Audio Lost Packet Percent", 0, audio, owner, party,
-                packet.time, CMetric::COMPONENT_AUDIO, CMetric::METRIC_PACKET_LOSS);
+    static const std::string kBandwidthText = "Audio Bandwidth";
+    static const std::string kLossText = "Audio Lost Packet Percent";
+    static const std::string kBurstText = "Audio Burst Packet Loss";
+    static const std::string kJitterText = "Audio Jitter";
+    static const std::string kIntervalText = "Audio Packet Interval";
+    const CMetric::Naming naming = NameSeries(audio, owner);
+    SetUpSeries(audio.bandwidth, kBandwidthText, 0, naming, owner, CMetric::COMPONENT_AUDIO,
+                CMetric::METRIC_BANDWIDTH);
+    SetUpSeries(audio.lostPacketPercent, kLossText, 0, naming, owner, CMetric::COMPONENT_AUDIO,
+                CMetric::METRIC_PACKET_LOSS);
     SetHigh(audio.lostPacketPercent, AlarmRow::AudioPacketLoss);
-    SetUpSeries(audio.burstPacketLoss, "Audio Burst Packet Loss", 0, audio, owner, party,
-                packet.time, CMetric::COMPONENT_AUDIO, CMetric::METRIC_BURST_LOSS);
+    SetUpSeries(audio.burstPacketLoss, kBurstText, 0, naming, owner, CMetric::COMPONENT_AUDIO,
+                CMetric::METRIC_BURST_LOSS);
     SetHigh(audio.burstPacketLoss, AlarmRow::AudioBurstLoss);
-    SetUpSeries(audio.jitter, "Audio Jitter", audio.packetsPerSecond, audio, owner, party,
-                packet.time, CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER);
-    SetUpSeries(audio.packetInterval, "Audio Packet Interval", 0, audio, owner, party, packet.time,
-                CMetric::COMPONENT_AUDIO, CMetric::METRIC_INTERVAL);
+    SetUpSeries(audio.jitter, kJitterText, audio.packetsPerSecond, naming, owner,
+                CMetric::COMPONENT_AUDIO, CMetric::METRIC_JITTER);
+    SetUpSeries(audio.packetInterval, kIntervalText, 0, naming, owner, CMetric::COMPONENT_AUDIO,
+                CMetric::METRIC_INTERVAL);
     if (WaitsForSpeech(codec)) {
         audio.waitingForSpeech = 1;
         return;
@@ -262,7 +268,8 @@ void SetUpAudioStream(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
     if (IsVoiceQualityAvailable()) {
         std::string name;
         GetCodecName(codec, name);
-        SetUpQualitySeries(audio, owner, packet, "Audio Listening R Factor, (" + name + "), ",
+        SetUpQualitySeries(audio, owner, naming, packet,
+                           "Audio Listening R Factor, (" + name + "), ",
                            "Audio Listening MOS Score, (" + name + "), ");
     }
 }
@@ -277,21 +284,25 @@ void FinishAudioSetUp(CRTP_Audio_Media_Channel& audio, const StreamOwner& owner,
     if (IsVoiceQualityAvailable()) {
         std::string name;
         GetCodecName(audio.codec, name);
-        SetUpQualitySeries(audio, owner, packet, "Audio L R Factor, Codec = " + name + ", ",
+        SetUpQualitySeries(audio, owner, NameSeries(audio, owner), packet,
+                           "Audio L R Factor, Codec = " + name + ", ",
                            "Audio L MOS Score, Codec = " + name + ", ");
     }
 }
 
 void SetUpVideoStream(CRTP_Video_Media_Channel& video, const StreamOwner& owner,
                       const RtpPacketFacts& packet) {
-    const std::string party = owner.Party();
-    SetUpSeries(video.bandwidth, "Video Bandwidth", 0, video, owner, party, packet.time,
-                CMetric::COMPONENT_VIDEO, CMetric::METRIC_BANDWIDTH);
-    SetUpSeries(video.lostPacketPercent, "Video Lost Packet Percent", 0, video, owner, party,
-                packet.time, CMetric::COMPONENT_VIDEO, CMetric::METRIC_PACKET_LOSS);
+    static const std::string kBandwidthText = "Video Bandwidth";
+    static const std::string kLossText = "Video Lost Packet Percent";
+    static const std::string kBurstText = "Video Burst Packet Loss";
+    const CMetric::Naming naming = NameSeries(video, owner);
+    SetUpSeries(video.bandwidth, kBandwidthText, 0, naming, owner, CMetric::COMPONENT_VIDEO,
+                CMetric::METRIC_BANDWIDTH);
+    SetUpSeries(video.lostPacketPercent, kLossText, 0, naming, owner, CMetric::COMPONENT_VIDEO,
+                CMetric::METRIC_PACKET_LOSS);
     SetHigh(video.lostPacketPercent, AlarmRow::VideoPacketLoss);
-    SetUpSeries(video.burstPacketLoss, "Video Burst Packet Loss", 0, video, owner, party,
-                packet.time, CMetric::COMPONENT_VIDEO, CMetric::METRIC_BURST_LOSS);
+    SetUpSeries(video.burstPacketLoss, kBurstText, 0, naming, owner, CMetric::COMPONENT_VIDEO,
+                CMetric::METRIC_BURST_LOSS);
     SetHigh(video.burstPacketLoss, AlarmRow::VideoBurstLoss);
     video.perfectInterval = kVideoNominalInterval;
     if (IsVoiceQualityAvailable())

@@ -11,9 +11,15 @@
 // and no 40-byte mutex in each of a call's streams.
 class CVQMon {
 public:
-    // Always 1: the lock cannot fail to be taken.
-    int Lock();
-    int Unlock();
+    // Always 1: the lock cannot fail to be taken. Inline: every datagram of a stream takes it.
+    int Lock() {
+        m_lock.lock();
+        return 1;
+    }
+    int Unlock() {
+        m_lock.unlock();
+        return 1;
+    }
     bool IsHeld() const { return m_lock.IsHeld(); }
 
 protected:

@@ -58,23 +58,6 @@ bool StreamTable::Close() {
     return true;
 }
 
-StreamTable::Slot* StreamTable::SlotAt(uint32_t index) {
-    const uint32_t chunkIndex = index / kChunkSize;
-    if (chunkIndex >= kChunks) {
-        return nullptr;
-    }
-    Chunk* chunk = m_chunks[chunkIndex].load(std::memory_order_acquire);
-    return chunk == nullptr ? nullptr : &chunk->slots[index % kChunkSize];
-}
-
-StreamTable::Slot* StreamTable::Find(uint32_t handle) {
-    const uint32_t indexPlusOne = handle & kMaxCapacity;
-    if (indexPlusOne == 0) {
-        return nullptr;
-    }
-    return SlotAt(indexPlusOne - 1);
-}
-
 uint32_t StreamTable::Add(std::unique_ptr<VoiceStream> stream) {
     std::lock_guard tableLock(m_mutex);
     if (!m_open.load(std::memory_order_relaxed) || m_count.load() >= m_capacity) {

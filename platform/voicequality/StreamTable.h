@@ -72,8 +72,22 @@ private:
     };
 
     static uint32_t GenerationOf(uint32_t handle) { return handle >> kIndexBits; }
-    Slot* Find(uint32_t handle);
-    Slot* SlotAt(uint32_t index);
+    // Inline: every packet of every stream finds its slot.
+    Slot* Find(uint32_t handle) {
+        const uint32_t indexPlusOne = handle & kMaxCapacity;
+        if (indexPlusOne == 0) {
+            return nullptr;
+        }
+        return SlotAt(indexPlusOne - 1);
+    }
+    Slot* SlotAt(uint32_t index) {
+        const uint32_t chunkIndex = index / kChunkSize;
+        if (chunkIndex >= kChunks) {
+            return nullptr;
+        }
+        Chunk* chunk = m_chunks[chunkIndex].load(std::memory_order_acquire);
+        return chunk == nullptr ? nullptr : &chunk->slots[index % kChunkSize];
+    }
 
     // Chunks are made as the table grows and live as long as the table; readers find them
     // without the table's lock.

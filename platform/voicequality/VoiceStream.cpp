@@ -21,11 +21,20 @@ constexpr int64_t kTimestampJumpUs = 2'000'000;
 
 template <typename T>
 T Saturate(double value) {
+    static_assert(std::numeric_limits<T>::max() <= UINT32_MAX);
     if (!(value > 0.0)) {
         return 0;
     }
     const double top = static_cast<double>(std::numeric_limits<T>::max());
-    return static_cast<T>(std::min(std::round(value), top));
+    if (value >= top) {
+        return std::numeric_limits<T>::max();
+    }
+    // Rounded half away from zero, as std::round does, without a call to it (the figures take
+    // some twenty a stream): below the top the integer fits, and what is left over after it
+    // is exact.
+    const auto whole = static_cast<uint64_t>(value);
+    const double rest = value - static_cast<double>(whole);
+    return static_cast<T>(whole + (rest >= 0.5 ? 1 : 0));
 }
 
 template <typename T>
@@ -276,11 +285,10 @@ void VoiceStream::Terminate() {
     if (m_terminated) {
         return;
     }
-    DecideAll();
     m_terminated = true;
-    // The ended stream's figures are taken when first asked for: nothing they are made of
-    // changes any more but the G.107 parameters, which take them first. A stream ended just
-    // before it is destroyed, the usual end, never takes them.
+    // The ended stream's open positions are decided and its figures taken when first asked
+    // for: nothing they are made of changes any more but the G.107 parameters, which take them
+    // first. A stream ended just before it is destroyed, the usual end, never does either.
     m_figuresOwed = true;
 }
 
@@ -289,6 +297,7 @@ void VoiceStream::SettleFigures() {
         return;
     }
     m_figuresOwed = false;
+    DecideAll();
     TakeFigures();
     m_metrics.state = 2;
 }

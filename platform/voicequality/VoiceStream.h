@@ -131,7 +131,8 @@ private:
     // Whether Update has taken the figures: the codec block, made of what the stream was
     // created with, is told from then on instead of kept.
     bool m_figured = false;
-    // Ended, and the figures of the end not yet taken (see Terminate).
+    // Ended, and neither its open positions decided nor the figures of the end taken yet (see
+    // Terminate).
     bool m_figuresOwed = false;
     // The figures are those of the stream as it stands: no packet and no G.107 parameter
     // since they were taken.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -337,6 +338,25 @@ TEST_F(DataConnectionTest, AValueKeepsItsFirstLabel) {
     EXPECT_EQ(connection.GetLabelCount(), 1u);
     EXPECT_EQ(ReadCounter(InstanceCounter::DataConnectionWatchesCreated), before + 1);
     EXPECT_EQ(connection.GetDestAddress(), "10.1.2.3");
+}
+
+TEST_F(DataConnectionTest, ALabelledValueIsKeyedLowerCasedByteForByteUnlessCaseSensitive) {
+    // Every ASCII byte from the space on, and bytes past ASCII, as the C library lowers them.
+    std::string value;
+    for (int c = 0x20; c < 0x7f; ++c)
+        value += static_cast<char>(c);
+    value += "\xC9\xE9\xFF";
+    std::string lowered = value;
+    for (char& c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_NE(lowered, value);
+    for (const bool caseSensitive : {false, true}) {
+        Configuration.SetCaseSensitiveWatchSearches(caseSensitive);
+        CDataConnection connection;
+        connection.SetLabelValue("Source ID", value);
+        EXPECT_EQ(connection.GetLabel(caseSensitive ? value : lowered), "Source ID");
+        EXPECT_EQ(connection.GetLabelCount(), 1u);
+    }
 }
 
 struct WatchCase {

@@ -67,6 +67,19 @@ CAlarmThresholds EditedRecord() {
     return record;
 }
 
+TEST(AlarmThresholdsTest, ARowsPairIsItsTwoThresholds) {
+    const CAlarmThresholds record = EditedRecord();
+    for (size_t i = 0; i < kAlarmRowCount; ++i) {
+        const auto row = static_cast<AlarmRow>(i);
+        const CAlarmThresholds::Pair pair = record.GetThresholds(row);
+        EXPECT_EQ(pair.alert, record.GetAlertThreshold(row)) << CAlarmThresholds::RowKey(row);
+        EXPECT_EQ(pair.alarm, record.GetAlarmThreshold(row)) << CAlarmThresholds::RowKey(row);
+    }
+    EXPECT_EQ(record.GetThresholds(AlarmRow::AudioJitter).alert, 12.5);
+    EXPECT_EQ(record.GetThresholds(AlarmRow::AudioJitter).alarm, 33.25);
+    EXPECT_EQ(record.GetThresholds(AlarmRow::DuplicateDestination).alert, 250);
+}
+
 TEST(AlarmThresholdsTest, SaveAndLoadGiveTheSameRecord) {
     TempDir dir;
     const std::string path = (dir / "AlertsAlarms.cfg").string();
