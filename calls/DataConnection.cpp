@@ -22,8 +22,12 @@ std::atomic<TimerQueue*> g_connectionTimerQueue{nullptr};
 std::string LowerUnlessCaseSensitive(const std::string& text) {
     std::string result = text;
     if (!Configuration.GetCaseSensitiveWatchSearches()) {
-        std::transform(result.begin(), result.end(), result.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        // Only capitals and bytes past ASCII can change in any locale: the rest of a Call-ID or
+        // URI (small letters, digits, signs) is not looked up character by character.
+        std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
+            const bool mayChange = (c >= 'A' && c <= 'Z') || c >= 0x80;
+            return static_cast<char>(mayChange ? std::tolower(c) : c);
+        });
     }
     return result;
 }
