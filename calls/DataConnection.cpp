@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/Statistics.h"
 #include "core/TextHelpers.h"
+#include "core/TimedLock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -134,13 +135,14 @@ void CDataConnection::SetWatched() {
 
 int CDataConnection::SetLabelValue(const std::string& label, const std::string& value) {
     std::string key = LowerUnlessCaseSensitive(value);
-    std::unique_lock lock(m_labelLock, kLabelLockTimeout);
+    // A call labels some ten values as it starts, with no one else asking yet.
+    auto lock = LockOrWait(m_labelLock, kLabelLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Data Connection (%08X): labelled values busy, '%s' not recorded.",
                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), label.c_str());
         return 0;
     }
-    if (m_labels.emplace(std::move(key), label).second)
+    if (m_labels.try_emplace(std::move(key), label).second)
         BumpCounter(InstanceCounter::DataConnectionWatchesCreated);
     return 0;
 }
