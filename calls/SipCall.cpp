@@ -161,7 +161,7 @@ void CSipCall::SetDestURI(const std::string& uri, int isRegister) {
 std::shared_ptr<CEndpoint> CSipCall::FindEndpoint(const std::string& uri, int isRegister,
                                                   const std::string& address,
                                                   const std::string& id) {
-    const std::string key = EndpointKey(uri);
+    const std::string_view key = EndpointKeyOf(uri);
     if (auto endpoint = EndpointList().Find(key)) {
         // A party already in another call gives this one no endpoint.
         if (endpoint->IsActive() || endpoint->Attach(this) == 0)
@@ -174,7 +174,7 @@ std::shared_ptr<CEndpoint> CSipCall::FindEndpoint(const std::string& uri, int is
     endpoint->SetAddress(address);
     endpoint->SetID(id);
     endpoint->SetProtocol("SIP");
-    return EndpointList().Add(key, endpoint, this) != 0 ? endpoint : nullptr;
+    return EndpointList().Add(std::string(key), endpoint, this) != 0 ? endpoint : nullptr;
 }
 
 void CSipCall::SetSourceName(const std::string& name) {
@@ -210,14 +210,17 @@ std::string CSipCall::GetLastResponseReason() const {
 }
 
 std::string CSipCall::EndpointKey(const std::string& uri) {
+    return std::string(EndpointKeyOf(uri));
+}
+
+// A view of the URI's text: a call looks its two parties up before it makes either endpoint.
+std::string_view CSipCall::EndpointKeyOf(std::string_view uri) {
     size_t start = 0;
     while (start < uri.size() && std::isspace(static_cast<unsigned char>(uri[start])))
         ++start;
-    std::string key = uri.substr(start);
+    std::string_view key = uri.substr(start);
     if (key.find(':') != 3)
         return key;
-    key.erase(0, 4);
-    if (const size_t port = key.find(':'); port != std::string::npos)
-        key.erase(port);
-    return key;
+    key.remove_prefix(4);
+    return key.substr(0, key.find(':'));
 }

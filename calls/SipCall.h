@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Process-wide SIP call counts of the main view: started, passed and failed.
 extern std::atomic<uint64_t> g_SipCallsStarted;
@@ -89,6 +90,7 @@ public:
     // The endpoint key of a URI: a three-letter scheme ("sip:") and the port are cut off, any
     // other form (such as "sips:") stays whole.
     static std::string EndpointKey(const std::string& uri);
+    static std::string_view EndpointKeyOf(std::string_view uri);
 
 private:
     // First, in the four bytes after the call's own members.

@@ -14,7 +14,7 @@ int CSipCallList::Add(const std::shared_ptr<CVoIPCall>& call) {
         LogWarning("SipCallList: Error on add - NULL call %05d: %s", __LINE__, kSourceName);
         return 0;
     }
-    const std::string callId = call->GetCallIdentifierText();
+    std::string callId = call->GetCallIdentifierText();
     if (callId.empty()) {
         LogDebug("SipCallList: Call without a Call ID not added");
         return 0;
@@ -27,7 +27,7 @@ int CSipCallList::Add(const std::shared_ptr<CVoIPCall>& call) {
     }
     // One hold of the lock for the check and the insertion: two threads adding the same
     // Call-ID cannot both win.
-    return m_calls.emplace(callId, call).second ? 1 : 0;
+    return m_calls.try_emplace(std::move(callId), call).second ? 1 : 0;
 }
 
 int CSipCallList::Remove(const CVoIPCall* call) {

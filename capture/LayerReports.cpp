@@ -116,7 +116,7 @@ bool IsQuietReporting() {
     const int quiet = g_quietOverride.load(std::memory_order_relaxed);
     if (quiet >= 0)
         return quiet != 0;
-    return Configuration.GetCommandLineOptions().IsQuiet();
+    return Configuration.IsQuietCommandLine();
 }
 
 void SetQuietReportingOverride(int quiet) {

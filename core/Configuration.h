@@ -237,6 +237,10 @@ public:
         return m_commandLineConfiguration.load(std::memory_order_relaxed);
     }
     CCommandLine GetCommandLineOptions() const;
+    // The command line's quiet mode ("-q" or station mode), without a copy of the command line.
+    bool IsQuietCommandLine() const {
+        return m_quietCommandLine.load(std::memory_order_relaxed);
+    }
     // The rogue streams held at once: twice "Maximum Calls", from the defaults and each load on
     // (start-up may set it again); twice the replay's call limit while a recording is replayed.
     int GetMaxRogueStreams() const {
@@ -329,6 +333,7 @@ private:
     CSettingsFileState m_loadState;
     std::atomic<int> m_instanceNumber{1};
     std::atomic<bool> m_commandLineConfiguration{false};
+    std::atomic<bool> m_quietCommandLine{false}; // m_commandLine.IsQuiet(), written with it
     std::atomic<bool> m_replayMode{false};
     std::atomic<int> m_replayMaxCalls{kReplayMaxCalls};
     std::atomic<int> m_maxRogueStreams{0};

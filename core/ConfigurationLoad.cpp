@@ -129,6 +129,7 @@ void CConfiguration::SetDefaults() {
     for (size_t folder = 0; folder < std::size(kFolderNames); ++folder)
         m_folders[folder] = kFolderNames[folder];
     m_commandLine = CCommandLine();
+    m_quietCommandLine.store(false, std::memory_order_relaxed);
     for (std::string& unreadable : m_unreadablePasswords)
         unreadable.clear();
     m_commandLineConfiguration.store(false, std::memory_order_relaxed);
@@ -169,6 +170,7 @@ int CConfiguration::Load(const CCommandLine& commandLine, int instanceNumber,
         m_optionsFilePath = optionsPath;
         m_section = section;
         m_commandLine = commandLine;
+        m_quietCommandLine.store(commandLine.IsQuiet(), std::memory_order_relaxed);
     }
     m_instanceNumber.store(instanceNumber, std::memory_order_relaxed);
     m_commandLineConfiguration.store(fromCommandLine, std::memory_order_relaxed);

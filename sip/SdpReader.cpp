@@ -49,25 +49,55 @@ const Line* As(const std::unique_ptr<CSipMessageLine>& line, int lineType) {
     return line && line->IsType(lineType) ? static_cast<const Line*>(line.get()) : nullptr;
 }
 
-// The first m= line of `medium` (ignoring case) and the media-level c= line between it and the
-// next m= line.
-MediaDescription FindMedia(Lines lines, std::string_view medium) {
-    MediaDescription found;
+// What the reader takes from a session description: the session's c= line, and for audio,
+// image (fax) and video the first m= line of that medium (ignoring case) with the media-level
+// c= line between it and the next m= line. One walk over the lines finds them all.
+struct SessionDescription {
+    const CSDPConnectionDataLine* session = nullptr;
+    MediaDescription audio;
+    MediaDescription fax;
+    MediaDescription video;
+};
+
+SessionDescription ReadDescription(Lines lines) {
+    SessionDescription found;
+    MediaDescription* open = nullptr; // the description whose c= line is still looked for
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(lines.size()); ++i) {
-        const auto* media = As<CSDPMediaLine>(lines[i], LINE_SDP_MEDIA);
-        if (media == nullptr || !siptext::EqualsNoCase(media->GetMedia(), medium))
+        const CSipMessageLine* line = lines[i].get();
+        if (line == nullptr)
             continue;
-        found.mediaIndex = i;
-        found.media = media;
-        for (std::ptrdiff_t j = i + 1; j < static_cast<std::ptrdiff_t>(lines.size()); ++j) {
-            if (lines[j]->IsType(LINE_SDP_MEDIA))
-                break;
-            if (const auto* c = As<CSDPConnectionDataLine>(lines[j], LINE_SDP_MEDIA_CONNECTION)) {
-                found.connection = c;
-                break;
+        switch (line->GetType()) {
+        case LINE_SDP_SESSION_CONNECTION:
+            if (found.session == nullptr)
+                found.session = static_cast<const CSDPConnectionDataLine*>(line);
+            break;
+        case LINE_SDP_MEDIA_CONNECTION:
+            if (open != nullptr) {
+                open->connection = static_cast<const CSDPConnectionDataLine*>(line);
+                open = nullptr;
             }
+            break;
+        case LINE_SDP_MEDIA: {
+            const auto* media = static_cast<const CSDPMediaLine*>(line);
+            const std::string_view medium = media->GetMedia();
+            MediaDescription* description = nullptr;
+            if (siptext::EqualsNoCase(medium, "audio"))
+                description = &found.audio;
+            else if (siptext::EqualsNoCase(medium, "image"))
+                description = &found.fax;
+            else if (siptext::EqualsNoCase(medium, "video"))
+                description = &found.video;
+            open = nullptr;
+            if (description != nullptr && description->media == nullptr) {
+                description->mediaIndex = i;
+                description->media = media;
+                open = description;
+            }
+            break;
         }
-        break;
+        default:
+            break;
+        }
     }
     return found;
 }
@@ -152,9 +182,9 @@ void MoveAudioToFax(CSipCall& call, CAnnouncedMedia& audio, const std::string& f
 } // namespace
 
 int RtpmapToPayloadType(std::string_view encoding) {
-    const std::string lower = siptext::ToLower(encoding);
+    // The table is in lower case.
     for (const RtpmapEntry& entry : kAudioRtpmaps) {
-        if (lower == entry.encoding)
+        if (siptext::EqualsNoCase(encoding, entry.encoding))
             return entry.codec;
     }
     return -1;
@@ -181,22 +211,20 @@ int GetSDP(const CAPO* flow, CSipCall* call, CSipMessage* message, const CClock_
     const bool caller = DescribesCaller(*flow, *call, *message);
     const std::string& owner = flow->GetSourceAddress();
 
-    const CSDPConnectionDataLine* session = nullptr;
-    for (const auto& line : lines) {
-        if ((session = As<CSDPConnectionDataLine>(line, LINE_SDP_SESSION_CONNECTION)) != nullptr)
-            break;
-    }
-    const std::string sessionAddress = session != nullptr ? session->GetAddress() : "";
+    const SessionDescription description = ReadDescription(lines);
+    const CSDPConnectionDataLine* session = description.session;
+    static const std::string kNoAddress;
+    const std::string& sessionAddress = session != nullptr ? session->GetAddress() : kNoAddress;
     bool addressFound = false;
 
     // Audio, unless fax replaced it: an image medium with no audio, or with the audio stream
     // refused (port 0).
-    const MediaDescription audio = FindMedia(lines, "audio");
-    const std::string audioAddress =
-        audio.connection != nullptr ? audio.connection->GetAddress() : "";
-    const MediaDescription fax = FindMedia(lines, "image");
+    const MediaDescription& audio = description.audio;
+    const std::string& audioAddress =
+        audio.connection != nullptr ? audio.connection->GetAddress() : kNoAddress;
+    const MediaDescription& fax = description.fax;
     if (fax.media != nullptr && (audio.media == nullptr || MediaPort(*audio.media) == 0)) {
-        const std::string faxAddress =
+        const std::string& faxAddress =
             fax.connection != nullptr ? fax.connection->GetAddress() : sessionAddress;
         MoveAudioToFax(*call, call->media[caller ? CSipCall::CALLER_AUDIO : CSipCall::CALLEE_AUDIO],
                        faxAddress, MediaPort(*fax.media), caller, owner);
@@ -204,7 +232,7 @@ int GetSDP(const CAPO* flow, CSipCall* call, CSipMessage* message, const CClock_
         CAnnouncedMedia& side =
             call->media[caller ? CSipCall::CALLER_AUDIO : CSipCall::CALLEE_AUDIO];
         const uint16_t port = MediaPort(*audio.media);
-        const std::string address = audio.connection != nullptr ? audioAddress : sessionAddress;
+        const std::string& address = audio.connection != nullptr ? audioAddress : sessionAddress;
         ReadRtpmaps(lines, audio.mediaIndex, &RtpmapToPayloadType, side.payloads);
         addressFound = true;
         // A hold (0.0.0.0) keeps the address the side announced before; a repeated offer
@@ -227,12 +255,12 @@ int GetSDP(const CAPO* flow, CSipCall* call, CSipMessage* message, const CClock_
     }
 
     // Video: the announced address and both keys are set every time.
-    const MediaDescription video = FindMedia(lines, "video");
+    const MediaDescription& video = description.video;
     if (video.media != nullptr && (video.connection != nullptr || session != nullptr)) {
         CAnnouncedMedia& side =
             call->media[caller ? CSipCall::CALLER_VIDEO : CSipCall::CALLEE_VIDEO];
         const uint16_t port = MediaPort(*video.media);
-        const std::string address =
+        const std::string& address =
             video.connection != nullptr ? video.connection->GetAddress() : sessionAddress;
         ReadRtpmaps(lines, video.mediaIndex, &VideoRtpmapToPayloadType, side.payloads);
         side.address = address;

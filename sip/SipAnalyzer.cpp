@@ -36,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 namespace {
 
@@ -201,6 +202,14 @@ bool IsValidIPv4(const std::string& text) {
     return siptext::IsValidIPAddress(text);
 }
 
+// The call list and the registration table hold SIP calls: their exact type answers at once
+// what a search through the class hierarchy would (a class derived from them still searches).
+std::shared_ptr<CSipCall> AsSipCall(std::shared_ptr<CVoIPCall> call) {
+    if (call && typeid(*call) == typeid(CSipCall))
+        return std::static_pointer_cast<CSipCall>(std::move(call));
+    return std::dynamic_pointer_cast<CSipCall>(std::move(call));
+}
+
 void Bump(std::atomic<int64_t>& counter, int64_t by = 1) {
     counter.fetch_add(by, std::memory_order_relaxed);
 }
@@ -339,8 +348,7 @@ void CSipMessageRun::CountNotSip() {
 
 void CSipMessageRun::FindCall() {
     if (IsRegister()) {
-        std::shared_ptr<CVoIPCall> found = RegistrationTable().Find(m_texts->fromUri);
-        m_call = std::dynamic_pointer_cast<CSipCall>(found);
+        m_call = AsSipCall(RegistrationTable().Find(m_texts->fromUri));
         if (m_call && !m_replay && m_call->IsRegistered() && IsRequest() &&
             m_call->GetPacketRows().GetCount() > 0) {
             // A refresh starts the registration's packet list afresh.
@@ -351,7 +359,7 @@ void CSipMessageRun::FindCall() {
         }
         return;
     }
-    m_call = std::dynamic_pointer_cast<CSipCall>(SipCallList().Find(m_texts->callId));
+    m_call = AsSipCall(SipCallList().Find(m_texts->callId));
 }
 
 // A message of a dialog that ended a moment ago: a retransmission or a late answer. Only a new

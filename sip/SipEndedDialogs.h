@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // The SIP dialogs that ended a short while ago, by Call-ID. Their retransmissions and late
@@ -16,11 +17,11 @@ public:
     static constexpr std::size_t kMaxEntries = 10000;
 
     // `callId` ended at `endTime` (capture time, microseconds) with `cseq` its highest CSeq.
-    void Add(const std::string& callId, int cseq, int64_t endTime);
+    void Add(std::string_view callId, int cseq, int64_t endTime);
     // Whether a message of `callId` at `time` comes after that dialog ended, and not later than
     // its transactions may linger; `cseq` receives the dialog's highest CSeq. A message from
     // before the end (the same capture replayed again) does not belong to the ended dialog.
-    bool EndedBefore(const std::string& callId, int64_t time, int& cseq) const;
+    bool EndedBefore(std::string_view callId, int64_t time, int& cseq) const;
     std::size_t GetCount() const { return m_entries.size(); }
     void Clear();
 
@@ -29,11 +30,18 @@ private:
         int64_t end = 0;
         int cseq = 0;
     };
+    struct Ended {
+        int64_t end = 0;
+        std::string callId;
+    };
 
     void Forget(int64_t now);
 
-    std::unordered_map<std::string, Entry> m_entries;
-    std::deque<std::pair<int64_t, std::string>> m_order; // end times in the order of Add
+    // The Call-ID is kept once, in the order of Add: a deque never moves what it holds, so the
+    // table's keys are views of the newest record of their Call-ID, which is also the last of
+    // that Call-ID's records to go.
+    std::unordered_map<std::string_view, Entry> m_entries;
+    std::deque<Ended> m_order;
 };
 
 CSipEndedDialogs& SipEndedDialogs();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 constexpr int64_t kSecond = 1000000;
@@ -35,6 +37,35 @@ TEST(SipEndedDialogsTest, ForgetsOldDialogsAndNeverGrowsPastItsLimit) {
     EXPECT_EQ(dialogs.GetCount(), CSipEndedDialogs::kMaxEntries);
     dialogs.Clear();
     EXPECT_EQ(dialogs.GetCount(), 0u);
+}
+
+TEST(SipEndedDialogsTest, ADialogEndedAgainKeepsItsNewerEndUntilThatOneGoes) {
+    CSipEndedDialogs dialogs;
+    int cseq = 0;
+    // Ended again later: the newer end holds after the older one is forgotten.
+    dialogs.Add(std::string("again@host"), 1, 0);
+    dialogs.Add(std::string("again@host"), 2, 20 * kSecond);
+    dialogs.Add("other@host", 1, 40 * kSecond);
+    EXPECT_TRUE(dialogs.EndedBefore("again@host", 45 * kSecond, cseq));
+    EXPECT_EQ(cseq, 2);
+    dialogs.Add("other@host", 1, 60 * kSecond);
+    EXPECT_FALSE(dialogs.EndedBefore("again@host", 45 * kSecond, cseq));
+    EXPECT_EQ(dialogs.GetCount(), 1u);
+
+    // Ended twice at one time and pushed out by the limit: the first record to go takes the
+    // dialog with it, and the second finds nothing left to forget.
+    dialogs.Clear();
+    dialogs.Add("twice@host", 1, 50 * kSecond);
+    dialogs.Add("twice@host", 3, 50 * kSecond);
+    for (size_t i = 0; i + 2 < CSipEndedDialogs::kMaxEntries; ++i)
+        dialogs.Add("call-" + std::to_string(i), 1, 50 * kSecond);
+    EXPECT_TRUE(dialogs.EndedBefore("twice@host", 50 * kSecond, cseq));
+    EXPECT_EQ(cseq, 3);
+    dialogs.Add("last@host", 1, 50 * kSecond);
+    EXPECT_FALSE(dialogs.EndedBefore("twice@host", 50 * kSecond, cseq));
+    dialogs.Add("after@host", 1, 50 * kSecond);
+    EXPECT_EQ(dialogs.GetCount(), CSipEndedDialogs::kMaxEntries);
+    EXPECT_TRUE(dialogs.EndedBefore("after@host", 50 * kSecond, cseq));
 }
 
 } // namespace
