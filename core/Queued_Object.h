@@ -37,6 +37,11 @@ public:
     CQueued_Object(const CQueued_Object&) = delete;
     CQueued_Object& operator=(const CQueued_Object&) = delete;
 
+    // Made on a capture thread and dropped on the IP thread: recycled through the frame pool,
+    // as the bytes are.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* frame, size_t bytes) noexcept;
+
     int GetLength() const { return m_length; }
     // Null when the length is 0.
     const uint8_t* GetData() const { return m_data.get(); }
