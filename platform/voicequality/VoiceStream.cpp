@@ -55,6 +55,17 @@ bool InRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
+// A media time in microseconds, truncated toward zero. While the product fits 64 bits (some 36
+// years of an 8 kHz clock) integers give the very value the extended-precision quotient does:
+// that quotient is off by less than half of 1/rate, and a fraction of it is at least 1/rate
+// away from the next whole number, so both truncate alike.
+int64_t TimestampToUs(int64_t timestamp, uint32_t clockRate) {
+    constexpr int64_t kExactLimit = std::numeric_limits<int64_t>::max() / 1'000'000;
+    if (clockRate != 0 && timestamp > -kExactLimit && timestamp < kExactLimit)
+        return timestamp * 1'000'000 / static_cast<int64_t>(clockRate);
+    return static_cast<int64_t>(static_cast<long double>(timestamp) * 1'000'000.0L / clockRate);
+}
+
 } // namespace
 
 VoiceStream::VoiceStream(const CodecInfo& codec, const VQmonEndpointDesc& endpoint,
@@ -257,8 +268,7 @@ VoiceStream::Slot VoiceStream::Time(int64_t position, uint32_t timestamp, int64_
     m_lastTimestamp = timestamp;
     m_lastTimedPosition = position;
 
-    const auto mediaUs = static_cast<int64_t>(static_cast<long double>(m_timestamp) * 1'000'000.0L /
-                                              m_codec.clockRate);
+    const int64_t mediaUs = TimestampToUs(m_timestamp, m_codec.clockRate);
     const int64_t transitUs = arrivalUs - mediaUs;
     if (m_timed && std::llabs(transitUs - m_lastTransitUs) > kTimestampJumpUs) {
         // The media clock jumped against the arrival clock: timing starts over.
