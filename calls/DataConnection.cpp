@@ -202,11 +202,14 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     __builtin_prefetch(&m_signallingFlow, 1);
     __builtin_prefetch(&m_attachedMemo, 1);
     __builtin_prefetch(&m_recordLock, 1);
+    __builtin_prefetch(&m_recordFile);
     __builtin_prefetch(&m_labelledMACs, 1);
-    __builtin_prefetch(&m_traffic.udpBytes, 1);
-    __builtin_prefetch(&m_firstPacketTime, 1);
+    __builtin_prefetch(&m_startTime, 1);
+    __builtin_prefetch(&m_traffic.ipDatagrams, 1);
+    __builtin_prefetch(&m_traffic.tpktBytes, 1);
     __builtin_prefetch(&m_rows, 1);
     __builtin_prefetch(&m_droppedRows, 1);
+    __builtin_prefetch(&flow->traffic.tpktBytes);
     m_rows.FetchAhead();
     if (flow != m_signallingFlow)
         AttachFlow(flow);

@@ -17,6 +17,10 @@
 
 namespace {
 
+// How far past its last bytes a tail is fetched ahead (four lines, the second half of it, at
+// each append): some two datagrams of a call's stream.
+constexpr uint32_t kFetchAheadBytes = 512;
+
 // Opens a file without a name in `folder`: O_TMPFILE where the file system has it, else a
 // file made and unlinked at once.
 int OpenNamelessFile(const std::string& folder, int& error) {
@@ -123,6 +127,17 @@ bool RowSpool::Append(const uint8_t* data, uint32_t size, std::shared_ptr<Segmen
             current.m_tail = NewTailLocked(size, current.m_tailRoom);
         std::memcpy(current.m_tail.get() + current.m_tailFill, data, size);
         current.m_tailFill += size;
+        // The next appends come within microseconds, from other calls: the lines they write to
+        // are asked for now. Written while still on their way, they held up the next locked step
+        // of this thread (the shares a row takes) until they came. The lines up to the first
+        // quarter of the way were asked for by the appends before.
+        if (current.m_tailRoom - current.m_tailFill >= kFetchAheadBytes) {
+            const uint8_t* next = current.m_tail.get() + current.m_tailFill + kFetchAheadBytes / 2;
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(next + 64, 1);
+            __builtin_prefetch(next + 128, 1);
+            __builtin_prefetch(next + 192, 1);
+        }
         offset = current.m_used;
         current.m_used += size;
         // Written under the lock alone: no read-modify-write is needed.
