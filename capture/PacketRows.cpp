@@ -834,6 +834,11 @@ void CPacketRows::SpillFilled() {
     if (spool == nullptr)
         return;
     Record* records = m_blocks[block].Records();
+    // The block's records were written one at a time over the call's last datagrams and have
+    // left the cache since: their lines are asked for all at once, not one after the other.
+    const auto* bytes = reinterpret_cast<const char*>(records);
+    for (size_t line = 0; line < kBlockRecords * sizeof(Record); line += 64)
+        __builtin_prefetch(bytes + line);
     Packing& packing = Packing::OfThisThread();
     PackedBlock packed;
     for (uint32_t i = 0; i < kBlockRecords; ++i)
