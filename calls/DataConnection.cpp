@@ -210,6 +210,7 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     __builtin_prefetch(&m_rows, 1);
     __builtin_prefetch(&m_droppedRows, 1);
     __builtin_prefetch(&flow->traffic.tpktBytes);
+    flow->FetchRowsAhead();
     m_rows.FetchAhead();
     if (flow != m_signallingFlow)
         AttachFlow(flow);
