@@ -11,6 +11,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -71,8 +72,14 @@ std::shared_ptr<RowSpool> RowSpool::Open(const std::string& folder, std::string&
     std::shared_ptr<RowSpool> spool(new RowSpool(file, folder, segmentBytes, tailBytes));
     if (writes == Writes::Behind) {
         auto writer = std::make_shared<Writer>();
-        writer->thread = std::thread([writer] { RunWriter(writer); });
-        spool->m_writer = std::move(writer);
+        try {
+            writer->thread = std::thread([writer] { RunWriter(writer); });
+            spool->m_writer = std::move(writer);
+        } catch (const std::system_error& failure) {
+            // The spool is opened on the IP thread, with a datagram's rows: it writes in place.
+            LogWarning("Row Spool: No Thread To Write The Spool File (%s), The IP Thread Writes It",
+                       failure.what());
+        }
     }
     return spool;
 }
