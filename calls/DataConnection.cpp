@@ -198,6 +198,25 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
                                 const CClock_Time& captureTime, int value) {
     if (!flow || bytes == nullptr || length <= 0)
         return 0;
+    // A call's next datagram comes a thousand other calls' datagrams later, when the lines of the
+    // connection that its rows and counts touch are long out of the cache: they are asked for all
+    // at once, rather than waited for one after the other as each step below reaches its own. The
+    // place of the row list's next record too: writing it while it was still on its way held up
+    // the locked steps after it (the shares taken and dropped) until it came. Only this thread
+    // moves the list's records, so the place is found without the lock.
+    __builtin_prefetch(&m_signallingFlow, 1);
+    __builtin_prefetch(&m_attachedMemo, 1);
+    __builtin_prefetch(&m_recordLock, 1);
+    __builtin_prefetch(&m_recordFile);
+    __builtin_prefetch(&m_labelledMACs, 1);
+    __builtin_prefetch(&m_startTime, 1);
+    __builtin_prefetch(&m_traffic.ipDatagrams, 1);
+    __builtin_prefetch(&m_traffic.tpktBytes, 1);
+    __builtin_prefetch(&m_rows, 1);
+    __builtin_prefetch(&m_droppedRows, 1);
+    __builtin_prefetch(&flow->traffic.tpktBytes);
+    flow->FetchRowsAhead();
+    m_rows.FetchAhead();
     if (flow != m_signallingFlow)
         AttachFlow(flow);
     {

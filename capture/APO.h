@@ -271,6 +271,13 @@ public:
     }
     // Lets go of the waiting rows as TakeRows does once it handed them on.
     void TakePendingRows();
+    // Asks for the row list's head and the late rows' counts, which only a call taking the rows
+    // touches in a datagram (the waiting rows lie with the flow's other hot state).
+    void FetchRowsAhead() const {
+        __builtin_prefetch(&m_rows, 1);
+        __builtin_prefetch(&m_lateRows, 1);
+        __builtin_prefetch(&m_lastRowDatagram, 1);
+    }
     // The address block for rows that name these two addresses: the flow's own when they are
     // the flow's addresses (as good as always), else the last other pair asked for, else a new
     // block. IP thread.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -200,13 +201,14 @@ struct CPacketRows::Record {
     uint16_t sourcePort = 0;
     uint16_t destPort = 0;
     uint32_t firstOffset = 0;
-    // The rows' own fields are written as the rows come: a record starts with its count alone.
-    uint16_t offset[kRecordRows]; // after firstOffset
+    // The rows' own fields are written as the rows come, into places that start as zeros: a
+    // filled block is packed by copying each array whole, whatever the record's count.
+    uint16_t offset[kRecordRows] = {}; // after firstOffset
     uint8_t count = 0;
     bool spooled = false;
-    uint32_t size[kRecordRows];
-    int32_t sequence[kRecordRows];
-    int32_t packetType[kRecordRows];
+    uint32_t size[kRecordRows] = {};
+    int32_t sequence[kRecordRows] = {};
+    int32_t packetType[kRecordRows] = {};
     RowDescription description[kRecordRows];
 
     // Whether a row with `shared` and `rowAddresses`, whose bytes lie at `at` of `rowBuffer`
@@ -379,7 +381,7 @@ struct CPacketRows::Packing {
 
     // Packs record `index` of the block, taking a share of what the block does not hold yet.
     void Pack(const Record& record, uint32_t index, PackedRecord& packed) {
-        packed = PackedRecord{};
+        // Every field is written (the places past the record's rows hold what they held).
         packed.captureTime = record.captureTime.GetTime();
         packed.stampMilliseconds = record.stampMilliseconds;
         packed.adapterNumber = record.adapterNumber;
@@ -390,13 +392,17 @@ struct CPacketRows::Packing {
         packed.spooled = record.spooled;
         packed.buffer = PlaceOf(buffers, record.buffer);
         packed.addresses = PlaceOf(addresses, record.addresses);
-        for (uint32_t row = 0; row < record.count; ++row) {
-            packed.offset[row] = record.offset[row];
-            packed.size[row] = record.size[row];
-            packed.sequence[row] = record.sequence[row];
-            packed.packetType[row] = record.packetType[row];
+        static_assert(sizeof packed.offset == sizeof record.offset &&
+                      sizeof packed.size == sizeof record.size &&
+                      sizeof packed.sequence == sizeof record.sequence &&
+                      sizeof packed.packetType == sizeof record.packetType);
+        std::memcpy(packed.offset, record.offset, sizeof packed.offset);
+        std::memcpy(packed.size, record.size, sizeof packed.size);
+        std::memcpy(packed.sequence, record.sequence, sizeof packed.sequence);
+        std::memcpy(packed.packetType, record.packetType, sizeof packed.packetType);
+        for (uint32_t row = 0; row < kRecordRows; ++row)
             packed.description[row] = Word(record.description[row]);
-        }
+        std::memset(packed.unused, 0, sizeof packed.unused);
         counts |= static_cast<uint64_t>(record.count) << (2 * index);
         rows += record.count;
     }
@@ -754,12 +760,15 @@ void CPacketRows::Stored() {
     // A call's next datagram comes a thousand other calls' rows later, into a place long out of
     // the cache: it is fetched now, while the list is at hand, instead of stalling the next
     // append.
-    if (m_end < Capacity()) {
-        const auto* next = reinterpret_cast<const char*>(&Slot(m_end));
-        for (size_t line = 0; line < sizeof(Record); line += 64)
-            __builtin_prefetch(next + line, 1);
-        __builtin_prefetch(next + sizeof(Record) - 1, 1);
-    }
+    if (m_end < Capacity())
+        FetchRecord(m_end);
+}
+
+void CPacketRows::FetchRecord(uint32_t place) const {
+    const auto* next = reinterpret_cast<const char*>(&Slot(place));
+    for (size_t line = 0; line < sizeof(Record); line += 64)
+        __builtin_prefetch(next + line, 1);
+    __builtin_prefetch(next + sizeof(Record) - 1, 1);
 }
 
 CPacketRows::Record* CPacketRows::AppendSlot() {
@@ -825,6 +834,11 @@ void CPacketRows::SpillFilled() {
     if (spool == nullptr)
         return;
     Record* records = m_blocks[block].Records();
+    // The block's records were written one at a time over the call's last datagrams and have
+    // left the cache since: their lines are asked for all at once, not one after the other.
+    const auto* bytes = reinterpret_cast<const char*>(records);
+    for (size_t line = 0; line < kBlockRecords * sizeof(Record); line += 64)
+        __builtin_prefetch(bytes + line);
     Packing& packing = Packing::OfThisThread();
     PackedBlock packed;
     for (uint32_t i = 0; i < kBlockRecords; ++i)

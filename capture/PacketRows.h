@@ -314,6 +314,14 @@ public:
         uint16_t sourcePort;
         uint16_t destPort;
     };
+    // Asks for the place the next record goes to. A call's next datagram comes a thousand other
+    // calls' datagrams later, and writing its record into a place out of the cache held up the
+    // locked steps after it (the shares the record takes) for as long as the memory takes: a
+    // connection asks for the place as it starts on a datagram, before the other steps of it.
+    void FetchAhead() const {
+        if (m_end < Capacity() && m_blockCount > 0)
+            FetchRecord(m_end);
+    }
     // Appends the rows of one datagram, stamped with the present moment, as Emplace would
     // append them one after the other: a call stores every datagram's rows this way, without
     // a row value or a share of the bytes for each. Every row's window lies inside `frame`
@@ -405,6 +413,7 @@ private:
                  RowDescription&& description);
     // A record was made at the end: the place of the next one is fetched ahead.
     void Stored();
+    void FetchRecord(uint32_t place) const;
     // Takes `count` rows from position `first` on (all there) out of the records, moving the
     // records after them up; the row count is the caller's.
     void Erase(size_t first, size_t count);

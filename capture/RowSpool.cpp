@@ -1,16 +1,26 @@
 #include "capture/RowSpool.h"
 
 #include "core/Log.h"
+#include "platform/Thread.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
+
+// How far past its last bytes a tail is fetched ahead (four lines, the second half of it, at
+// each append): some two datagrams of a call's stream.
+constexpr uint32_t kFetchAheadBytes = 512;
 
 // Opens a file without a name in `folder`: O_TMPFILE where the file system has it, else a
 // file made and unlinked at once.
@@ -37,8 +47,20 @@ RowSpool::Segment::~Segment() {
     m_spool->Release(m_slot);
 }
 
+// What a spool that writes behind shares with its writer's thread, which holds it as long as it
+// runs: the spool may go from that very thread, as its last segment goes once written.
+struct RowSpool::Writer {
+    std::mutex lock;
+    std::condition_variable wake;               // a tail was handed out, or stop
+    std::condition_variable done;               // a tail was written (or given up)
+    std::deque<std::shared_ptr<Segment>> tails; // a segment for each tail handed out of it
+    size_t waiting = 0;                         // tails handed out and not yet done
+    bool stop = false;
+    std::thread thread;
+};
+
 std::shared_ptr<RowSpool> RowSpool::Open(const std::string& folder, std::string& error,
-                                         uint32_t segmentBytes, uint32_t tailBytes) {
+                                         uint32_t segmentBytes, uint32_t tailBytes, Writes writes) {
     int code = 0;
     const int file = OpenNamelessFile(folder, code);
     if (file < 0) {
@@ -47,7 +69,19 @@ std::shared_ptr<RowSpool> RowSpool::Open(const std::string& folder, std::string&
     }
     segmentBytes = std::max<uint32_t>(segmentBytes, 4096);
     tailBytes = std::clamp<uint32_t>(tailBytes, 1, segmentBytes);
-    return std::shared_ptr<RowSpool>(new RowSpool(file, folder, segmentBytes, tailBytes));
+    std::shared_ptr<RowSpool> spool(new RowSpool(file, folder, segmentBytes, tailBytes));
+    if (writes == Writes::Behind) {
+        auto writer = std::make_shared<Writer>();
+        try {
+            writer->thread = std::thread([writer] { RunWriter(writer); });
+            spool->m_writer = std::move(writer);
+        } catch (const std::system_error& failure) {
+            // The spool is opened on the IP thread, with a datagram's rows: it writes in place.
+            LogWarning("Row Spool: No Thread To Write The Spool File (%s), The IP Thread Writes It",
+                       failure.what());
+        }
+    }
+    return spool;
 }
 
 std::string RowSpool::DefaultFolder() {
@@ -61,6 +95,18 @@ RowSpool::RowSpool(int file, std::string folder, uint32_t segmentBytes, uint32_t
       m_tailBytes(tailBytes) {}
 
 RowSpool::~RowSpool() {
+    // No tail waits for the writer: each holds its segment, and so the spool.
+    if (m_writer) {
+        {
+            std::lock_guard lock(m_writer->lock);
+            m_writer->stop = true;
+        }
+        m_writer->wake.notify_all();
+        if (m_writer->thread.get_id() == std::this_thread::get_id())
+            m_writer->thread.detach(); // its last segment went on it: it holds the shared state
+        else
+            m_writer->thread.join();
+    }
     close(m_file);
 }
 
@@ -68,38 +114,57 @@ bool RowSpool::Append(const uint8_t* data, uint32_t size, std::shared_ptr<Segmen
                       uint32_t& offset) {
     if (data == nullptr || size == 0 || size > m_segmentBytes)
         return false;
-    // A segment left behind goes after the lock: its going takes the lock.
+    // A segment left behind goes after the lock: its going takes the lock. So does the
+    // hand-out of a tail to the writer.
     std::shared_ptr<Segment> retired;
-    std::lock_guard lock(m_lock);
-    if (HasFailed())
-        return false;
-    if ((!m_current || m_segmentBytes - m_current->m_used < size) && !StartSegmentLocked(retired))
-        return false;
-    Segment& current = *m_current;
-    if (current.m_tail.size() + size > m_tailBytes && !WriteTailLocked(current))
-        return false;
-    current.m_tail.insert(current.m_tail.end(), data, data + size);
-    offset = current.m_used;
-    current.m_used += size;
-    // Written under the lock alone: no read-modify-write is needed.
-    m_appended.store(m_appended.load(std::memory_order_relaxed) + size, std::memory_order_relaxed);
-    // A caller that holds the segment already (as good as always) keeps its share.
-    if (segment != m_current)
-        segment = m_current;
+    std::shared_ptr<Segment> handed;
+    {
+        std::lock_guard lock(m_lock);
+        if (HasFailed())
+            return false;
+        if ((!m_current || m_segmentBytes - m_current->m_used < size) &&
+            !StartSegmentLocked(retired, handed))
+            return false;
+        Segment& current = *m_current;
+        if (current.m_tailFill > 0 && current.m_tailFill + size > m_tailBytes &&
+            !EmptyTailLocked(current, handed))
+            return false;
+        // A row larger than a tail has a tail of its own.
+        if (current.m_tailRoom - current.m_tailFill < size)
+            current.m_tail = NewTailLocked(size, current.m_tailRoom);
+        std::memcpy(current.m_tail.get() + current.m_tailFill, data, size);
+        current.m_tailFill += size;
+        // The next appends come within microseconds, from other calls: the lines they write to
+        // are asked for now. Written while still on their way, they held up the next locked step
+        // of this thread (the shares a row takes) until they came. The lines up to the first
+        // quarter of the way were asked for by the appends before.
+        if (current.m_tailRoom - current.m_tailFill >= kFetchAheadBytes) {
+            const uint8_t* next = current.m_tail.get() + current.m_tailFill + kFetchAheadBytes / 2;
+            __builtin_prefetch(next, 1);
+            __builtin_prefetch(next + 64, 1);
+            __builtin_prefetch(next + 128, 1);
+            __builtin_prefetch(next + 192, 1);
+        }
+        offset = current.m_used;
+        current.m_used += size;
+        // Written under the lock alone: no read-modify-write is needed.
+        m_appended.store(m_appended.load(std::memory_order_relaxed) + size,
+                         std::memory_order_relaxed);
+        // A caller that holds the segment already (as good as always) keeps its share.
+        if (segment.get() != m_current.get())
+            segment = m_current;
+    }
+    if (handed)
+        HandToWriter(std::move(handed));
     return true;
 }
 
-bool RowSpool::StartSegmentLocked(std::shared_ptr<Segment>& retired) {
-    std::vector<uint8_t> tail;
+bool RowSpool::StartSegmentLocked(std::shared_ptr<Segment>& retired,
+                                  std::shared_ptr<Segment>& handed) {
     if (m_current) {
-        if (!WriteTailLocked(*m_current))
+        if (m_current->m_tailFill > 0 && !EmptyTailLocked(*m_current, handed))
             return false;
-        // The tail's room goes on to the next segment.
-        tail = std::move(m_current->m_tail);
-        tail.clear();
         retired = std::move(m_current);
-    } else {
-        tail.reserve(m_tailBytes);
     }
     uint32_t slot = m_slots;
     if (!m_freeSlots.empty()) {
@@ -111,31 +176,136 @@ bool RowSpool::StartSegmentLocked(std::shared_ptr<Segment>& retired) {
         ++m_slots;
     }
     m_current = std::make_shared<Segment>(shared_from_this(), slot);
-    m_current->m_tail = std::move(tail);
+    // The tail's room goes on to the next segment (a written tail leaves it behind).
+    if (retired && retired->m_tail && retired->m_tailRoom == m_tailBytes) {
+        m_current->m_tail = std::move(retired->m_tail);
+        m_current->m_tailRoom = std::exchange(retired->m_tailRoom, 0);
+    } else {
+        m_current->m_tail = NewTailLocked(m_tailBytes, m_current->m_tailRoom);
+    }
     ++m_liveSegments;
     return true;
 }
 
+std::unique_ptr<uint8_t[]> RowSpool::NewTailLocked(uint32_t size, uint32_t& room) {
+    if (size <= m_tailBytes && m_spareTail) {
+        room = m_tailBytes;
+        return std::move(m_spareTail);
+    }
+    room = std::max(size, m_tailBytes);
+    return std::make_unique_for_overwrite<uint8_t[]>(room);
+}
+
+bool RowSpool::EmptyTailLocked(Segment& segment, std::shared_ptr<Segment>& handed) {
+    if (!m_writer)
+        return WriteTailLocked(segment);
+    Segment::Handed out;
+    out.offset = segment.m_tailStart;
+    out.size = segment.m_tailFill;
+    out.room = segment.m_tailRoom;
+    out.bytes = std::move(segment.m_tail);
+    const uint32_t room = out.room;
+    segment.m_handed.push_back(std::move(out));
+    segment.m_tailStart += segment.m_tailFill;
+    segment.m_tailFill = 0;
+    // The next tail: a spare one, else one of its own (a larger one goes back to the usual).
+    segment.m_tail = NewTailLocked(std::min(room, m_tailBytes), segment.m_tailRoom);
+    // Only the current segment is appended to, so only its tail fills.
+    handed = m_current;
+    return true;
+}
+
 bool RowSpool::WriteTailLocked(Segment& segment) {
-    const uint8_t* data = segment.m_tail.data();
-    size_t left = segment.m_tail.size();
-    off_t at = FileOffset(segment.m_slot, segment.m_written);
-    while (left > 0) {
-        const ssize_t written = pwrite(m_file, data, left, at);
+    const int error = WriteAt(segment.m_tail.get(), segment.m_tailFill,
+                              FileOffset(segment.m_slot, segment.m_written));
+    if (error != 0) {
+        // What the tail holds stays in it, readable, for the segment's life.
+        FailLocked("Write To", error);
+        return false;
+    }
+    segment.m_written += segment.m_tailFill;
+    segment.m_tailStart = segment.m_written;
+    segment.m_tailFill = 0;
+    return true;
+}
+
+int RowSpool::WriteAt(const uint8_t* data, size_t size, off_t at) {
+    while (size > 0) {
+        const ssize_t written = pwrite(m_file, data, size, at);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            // What the tail holds stays in it, readable, for the segment's life.
-            FailLocked("Write To", written < 0 ? errno : ENOSPC);
-            return false;
-        }
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
         data += written;
         at += written;
-        left -= static_cast<size_t>(written);
+        size -= static_cast<size_t>(written);
     }
-    segment.m_written += static_cast<uint32_t>(segment.m_tail.size());
-    segment.m_tail.clear();
-    return true;
+    return 0;
+}
+
+void RowSpool::HandToWriter(std::shared_ptr<Segment> segment) {
+    Writer& writer = *m_writer;
+    std::unique_lock lock(writer.lock);
+    writer.tails.push_back(std::move(segment));
+    ++writer.waiting;
+    writer.wake.notify_one();
+    // A disk slower than the traffic holds back the appends, not the memory.
+    writer.done.wait(lock, [&] { return writer.waiting <= kMostWaitingTails; });
+}
+
+void RowSpool::WaitForWrites() {
+    if (!m_writer)
+        return;
+    std::unique_lock lock(m_writer->lock);
+    m_writer->done.wait(lock, [&] { return m_writer->waiting == 0; });
+}
+
+void RowSpool::RunWriter(const std::shared_ptr<Writer>& writer) {
+    SetCurrentThreadName("RowSpoolWriter");
+    std::unique_lock lock(writer->lock);
+    for (;;) {
+        writer->wake.wait(lock, [&] { return writer->stop || !writer->tails.empty(); });
+        if (writer->tails.empty())
+            return;
+        std::shared_ptr<Segment> segment = std::move(writer->tails.front());
+        writer->tails.pop_front();
+        lock.unlock();
+        segment->Spool().WriteHanded(*segment);
+        // The segment's last row may have gone meanwhile: its place is given back now, and the
+        // spool may go with it.
+        segment.reset();
+        lock.lock();
+        --writer->waiting;
+        writer->done.notify_all();
+    }
+}
+
+void RowSpool::WriteHanded(Segment& segment) {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    uint32_t offset = 0;
+    {
+        std::lock_guard lock(m_lock);
+        // A failed spool writes no more: what it was handed stays readable where it is.
+        if (HasFailed() || segment.m_handed.empty())
+            return;
+        const Segment::Handed& oldest = segment.m_handed.front();
+        data = oldest.bytes.get();
+        size = oldest.size;
+        offset = oldest.offset;
+    }
+    // Only this thread takes a handed tail away: its bytes stay where they are meanwhile.
+    const int error = WriteAt(data, size, FileOffset(segment.m_slot, offset));
+    std::lock_guard lock(m_lock);
+    if (error != 0) {
+        FailLocked("Write To", error);
+        return;
+    }
+    segment.m_written = offset + size;
+    Segment::Handed& oldest = segment.m_handed.front();
+    if (!m_spareTail && oldest.room == m_tailBytes)
+        m_spareTail = std::move(oldest.bytes);
+    segment.m_handed.erase(segment.m_handed.begin());
 }
 
 void RowSpool::FailLocked(const char* what, int error) {
@@ -149,10 +319,26 @@ bool RowSpool::Read(const Segment& segment, uint32_t offset, uint32_t size, uint
         std::lock_guard lock(m_lock);
         if (offset > segment.m_used || size > segment.m_used - offset)
             return false;
-        if (offset >= segment.m_written) {
-            std::memcpy(out, segment.m_tail.data() + (offset - segment.m_written), size);
-            return true;
+        // The bytes not yet in the file, from the end back: the tail, then the handed tails.
+        uint32_t end = offset + size;
+        if (end > segment.m_tailStart) {
+            const uint32_t from = std::max(offset, segment.m_tailStart);
+            std::memcpy(out + (from - offset), segment.m_tail.get() + (from - segment.m_tailStart),
+                        end - from);
+            end = from;
         }
+        for (auto handed = segment.m_handed.rbegin();
+             end > offset && handed != segment.m_handed.rend(); ++handed) {
+            if (end <= handed->offset)
+                continue;
+            const uint32_t from = std::max(offset, handed->offset);
+            std::memcpy(out + (from - offset), handed->bytes.get() + (from - handed->offset),
+                        end - from);
+            end = from;
+        }
+        if (end == offset)
+            return true;
+        size = end - offset;
     }
     // Written bytes never change while a row holds their segment: read without the lock.
     off_t at = FileOffset(segment.m_slot, offset);
@@ -194,25 +380,28 @@ namespace {
 std::mutex g_processSpoolLock;
 std::atomic<RowSpool*> g_processSpool{nullptr};
 std::atomic<bool> g_spoolEnabled{false};
-std::string g_spoolFolder;                         // guarded by g_processSpoolLock
-uint32_t g_segmentBytes = RowSpool::kSegmentBytes; // guarded by g_processSpoolLock
-uint32_t g_tailBytes = RowSpool::kTailBytes;       // guarded by g_processSpoolLock
-bool g_spoolOpenTried = false;                     // guarded by g_processSpoolLock
+std::string g_spoolFolder;                             // guarded by g_processSpoolLock
+uint32_t g_segmentBytes = RowSpool::kSegmentBytes;     // guarded by g_processSpoolLock
+uint32_t g_tailBytes = RowSpool::kTailBytes;           // guarded by g_processSpoolLock
+RowSpool::Writes g_writes = RowSpool::Writes::InPlace; // guarded by g_processSpoolLock
+bool g_spoolOpenTried = false;                         // guarded by g_processSpoolLock
 // Every spool the process opened: a row may be stored in one while another thread replaces it.
 std::vector<std::shared_ptr<RowSpool>> g_spools; // guarded by g_processSpoolLock
 std::atomic<uint64_t> g_fallbackRows{0};
 
 } // namespace
 
-void EnableRowSpool(const std::string& folder, uint32_t segmentBytes, uint32_t tailBytes) {
+void EnableRowSpool(const std::string& folder, uint32_t segmentBytes, uint32_t tailBytes,
+                    RowSpool::Writes writes) {
     std::lock_guard lock(g_processSpoolLock);
     if (g_spoolEnabled.load() && g_spoolFolder == folder && g_segmentBytes == segmentBytes &&
-        g_tailBytes == tailBytes)
+        g_tailBytes == tailBytes && g_writes == writes)
         return;
     g_processSpool.store(nullptr, std::memory_order_release);
     g_spoolFolder = folder;
     g_segmentBytes = segmentBytes;
     g_tailBytes = tailBytes;
+    g_writes = writes;
     g_spoolOpenTried = false;
     g_spoolEnabled.store(true, std::memory_order_release);
 }
@@ -232,7 +421,8 @@ RowSpool* ActiveRowSpool() {
     if (!g_spoolOpenTried && g_spoolEnabled.load()) {
         g_spoolOpenTried = true;
         std::string error;
-        if (auto spool = RowSpool::Open(g_spoolFolder, error, g_segmentBytes, g_tailBytes)) {
+        if (auto spool =
+                RowSpool::Open(g_spoolFolder, error, g_segmentBytes, g_tailBytes, g_writes)) {
             g_spools.push_back(spool);
             g_processSpool.store(spool.get(), std::memory_order_release);
         } else {

@@ -89,8 +89,10 @@ void BuildGlobalObjects() {
         // of its streams, the lists' leftovers at exit included.
         StartVoiceQuality();
         // The bytes of the rows that calls and connections keep go to a file rather than
-        // memory (opened with the first row; memory when it cannot be).
-        EnableRowSpool();
+        // memory (opened with the first row; memory when it cannot be), written by a thread of
+        // its own rather than the IP thread.
+        EnableRowSpool(RowSpool::DefaultFolder(), RowSpool::kSegmentBytes,
+                       RowSpool::kBehindTailBytes, RowSpool::Writes::Behind);
         // The report managers go last, so the lists' last rows still find them.
         (void)LocalReports();
         (void)PeerReports();

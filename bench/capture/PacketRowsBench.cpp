@@ -40,11 +40,16 @@ void StoreDatagram(CPacketRows& rows, const RowAddressesRef& addresses, int64_t 
                  "RTP Audio", addresses, 20000, 30000, time, 0);
 }
 
-// The row spool enabled in the system's temporary folder for as long as it lives, when asked.
+// The row spool enabled in the system's temporary folder for as long as it lives, when asked:
+// written in place, or behind as the program's is.
 class SpoolWhile {
 public:
-    explicit SpoolWhile(bool enabled) : m_enabled(enabled) {
-        if (m_enabled)
+    explicit SpoolWhile(bool enabled, RowSpool::Writes writes = RowSpool::Writes::InPlace)
+        : m_enabled(enabled) {
+        if (m_enabled && writes == RowSpool::Writes::Behind)
+            EnableRowSpool(RowSpool::DefaultFolder(), RowSpool::kSegmentBytes,
+                           RowSpool::kBehindTailBytes, writes);
+        else if (m_enabled)
             EnableRowSpool();
     }
     SpoolWhile(const SpoolWhile&) = delete;
@@ -58,8 +63,9 @@ private:
     bool m_enabled;
 };
 
-void StoreRowsOfManyCalls(benchmark::State& state, bool spooled) {
-    const SpoolWhile spool(spooled);
+void StoreRowsOfManyCalls(benchmark::State& state, bool spooled,
+                          RowSpool::Writes writes = RowSpool::Writes::InPlace) {
+    const SpoolWhile spool(spooled, writes);
     const auto calls = static_cast<size_t>(state.range(0));
     std::vector<CPacketRows> lists(calls);
     const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");
@@ -95,6 +101,12 @@ void BM_StoreSpooledRowsOfManyCalls(benchmark::State& state) {
     StoreRowsOfManyCalls(state, true);
 }
 BENCHMARK(BM_StoreSpooledRowsOfManyCalls)->Arg(1)->Arg(1000)->Arg(10000);
+
+// The spool as the program has it: its filled tails written by a thread of its own.
+void BM_StoreRowsSpooledBehindOfManyCalls(benchmark::State& state) {
+    StoreRowsOfManyCalls(state, true, RowSpool::Writes::Behind);
+}
+BENCHMARK(BM_StoreRowsSpooledBehindOfManyCalls)->Arg(1)->Arg(1000)->Arg(10000);
 
 // One call's rows, a hundred datagrams of them.
 void FillCall(CPacketRows& rows) {
