@@ -81,10 +81,6 @@ public:
     CodecMemo codec;
     bool hasSsrc = false;
     RogueFlowMark rogue;
-    // The memo's call, held weakly, which a datagram takes its share of the call from: taken
-    // from the call's own weak reference to itself, it would cost a copy of that reference
-    // (two more locked instructions a datagram). Set and cleared with the memo's call.
-    std::weak_ptr<CVoIPCall> memoCall;
 };
 
 CRtpFlowState* FlowState(CAPO& flow) {
@@ -186,18 +182,15 @@ std::shared_ptr<CVoIPCall> CallOfUser(CAPOUser* user) {
 
 // The call that is the flow's first user: the remembered one while the flow's users are as
 // they were, else asked for again (and the remembered stream with it forgotten).
-std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CRtpFlowState& state) {
-    CallMemo& memo = state.memo;
-    // Empty, as SharedCall is, for a call that is being freed.
+std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CallMemo& memo) {
     if (memo.Holds(flow))
-        return state.memoCall.lock();
+        return SharedCall(memo.call);
     // The count is read before the users, so that a change meanwhile makes the next datagram
     // ask again.
     memo = {};
     memo.userChanges = flow.GetUserChanges();
     std::shared_ptr<CVoIPCall> call = CallOfUser(flow.GetFirstUser());
     memo.call = call.get();
-    state.memoCall = call;
     if (call)
         memo.protocol = static_cast<int16_t>(call->GetProtocol());
     return call;
@@ -838,7 +831,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     bool ssrcChanged = false;
     bool newSsrc = false;
     if (state->hasSsrc && flow->GetLastRtpSsrc() == header.ssrc) {
-        call = CallOfFlow(*flow, *state);
+        call = CallOfFlow(*flow, state->memo);
         if (!call && flow->totalDatagrams > kDeadAfterPackets && !state->rogue.rogue) {
             counters.Add(counters.deadPackets, 1);
             return 0;
