@@ -72,8 +72,8 @@ struct CallMemo {
 };
 
 // What the analyzer remembers of an RTP flow between datagrams. What a datagram of a known
-// stream reads takes the first cache line, but for the weak share of its call, which does not
-// fit there: that lies on the second, after the rogue mark, which it reads only without a call.
+// stream reads takes the first cache line; the rogue mark, which it reads only without a call,
+// the second.
 class alignas(64) CRtpFlowState : public CFlowStream {
 public:
     std::shared_ptr<CMediaDescriptor> descriptor;
