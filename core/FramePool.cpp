@@ -16,21 +16,24 @@
 namespace frame_pool {
 namespace {
 
-// An RTP datagram of a usual codec fits the 256-byte class, a SIP message one of the larger
-// ones; the smallest holds the queued frame object itself.
-constexpr size_t kClassBytes[] = {48, 128, 256, 512, 1024, 2048};
+// The classes of small frames (RTP and RTCP datagrams, which are nearly all of them), as fine as
+// the general allocator's, so that a frame whose bytes rows keep for a while takes no more room
+// than it did there; the smallest holds the queued frame object itself. Larger frames (SIP
+// messages) are few, and stay with the general allocator.
+constexpr size_t kClassBytes[] = {48, 64, 80, 96, 112, 128, 160, 192, 224, 256};
 constexpr int kClasses = static_cast<int>(std::size(kClassBytes));
-// What a class may keep beyond the frames in use, so that a burst leaves no lasting weight.
-constexpr size_t kMostPooledBytes = size_t{2} << 20;
+// What a class may keep beyond the frames in use, so that a burst leaves no lasting weight: a
+// steady flow needs a few batches, as the capture side takes the blocks back as fast as they
+// come. Counted are the blocks shared and those a thread took from there and still holds.
+constexpr size_t kMostPooledBytes = size_t{128} << 10;
 // Blocks a thread gathers before it shares them: one compare-and-swap for so many frees.
 constexpr int kBatch = 32;
 
 // A pooled block. Blocks are chained into batches through `next`; a shared batch's first block
-// also holds the batch's length and the batch shared before it.
+// also holds the batch shared before it.
 struct Node {
     Node* next;
     Node* nextBatch;
-    size_t length;
 };
 static_assert(sizeof(Node) <= kClassBytes[0]);
 
@@ -48,16 +51,19 @@ int ClassOf(size_t bytes) {
     return -1;
 }
 
-size_t MostPooled(int c) {
-    return kMostPooledBytes / kClassBytes[c];
+ptrdiff_t MostPooled(int c) {
+    return static_cast<ptrdiff_t>(kMostPooledBytes / kClassBytes[c]);
 }
 
-void FreeChain(Node* node) {
-    while (node != nullptr) {
+// Frees the chain's blocks to the general allocator; how many there were.
+size_t FreeChain(Node* node) {
+    size_t blocks = 0;
+    for (; node != nullptr; ++blocks) {
         Node* next = node->next;
         ::operator delete(node);
         node = next;
     }
+    return blocks;
 }
 
 // Plain data, so that a thread's frees during its own exit still find it; CacheCloser empties it.
@@ -66,11 +72,13 @@ struct ThreadCache {
         Node* head;
         int length;
     };
-    Node* current[kClasses]; // blocks of the batch being handed out
-    Node* batches[kClasses]; // batches taken from the shared list, not yet started
-    Chain freed[kClasses];   // blocks this thread let go of, not yet shared
-    bool armed;              // the closer is set to empty the cache when the thread ends
-    bool closed;             // the thread is ending: the general allocator serves it
+    Node* current[kClasses];      // blocks of the batch being handed out
+    bool currentShared[kClasses]; // they came from the shared list, and count there
+    int handedOut[kClasses];      // shared blocks handed out since the count last heard of them
+    Node* batches[kClasses];      // batches taken from the shared list, not yet started
+    Chain freed[kClasses];        // blocks this thread let go of, not yet shared
+    bool armed;                   // the closer is set to empty the cache when the thread ends
+    bool closed;                  // the thread is ending: the general allocator serves it
 };
 thread_local ThreadCache t_cache;
 
@@ -79,16 +87,19 @@ struct CacheCloser {
         ThreadCache& cache = t_cache;
         cache.closed = true;
         for (int c = 0; c < kClasses; ++c) {
-            FreeChain(cache.current[c]);
+            ptrdiff_t counted = cache.handedOut[c];
+            const size_t current = FreeChain(cache.current[c]);
+            if (cache.currentShared[c])
+                counted += static_cast<ptrdiff_t>(current);
             for (Node* batch = cache.batches[c]; batch != nullptr;) {
                 Node* next = batch->nextBatch;
-                g_lists[c].blocks.fetch_sub(static_cast<ptrdiff_t>(batch->length),
-                                            std::memory_order_relaxed);
-                FreeChain(batch);
+                counted += static_cast<ptrdiff_t>(FreeChain(batch));
                 batch = next;
             }
             FreeChain(cache.freed[c].head);
+            g_lists[c].blocks.fetch_sub(counted, std::memory_order_relaxed);
             cache.current[c] = cache.batches[c] = nullptr;
+            cache.handedOut[c] = 0;
             cache.freed[c] = {};
         }
     }
@@ -110,6 +121,7 @@ Node* NextBatch(ThreadCache& cache, int c) {
     if (freed.head != nullptr) {
         Node* own = freed.head;
         freed = {};
+        cache.currentShared[c] = false;
         return own;
     }
     Node* batch = cache.batches[c];
@@ -119,21 +131,20 @@ Node* NextBatch(ThreadCache& cache, int c) {
         return nullptr;
     Arm(cache);
     cache.batches[c] = batch->nextBatch;
-    g_lists[c].blocks.fetch_sub(static_cast<ptrdiff_t>(batch->length), std::memory_order_relaxed);
+    cache.currentShared[c] = true;
     return batch;
 }
 
 void Share(ThreadCache::Chain& chain, int c) {
     SharedList& list = g_lists[c];
     Node* batch = chain.head;
-    const auto length = static_cast<size_t>(chain.length);
+    const ptrdiff_t length = chain.length;
     chain = {};
-    if (static_cast<size_t>(list.blocks.load(std::memory_order_relaxed)) + length > MostPooled(c)) {
+    if (list.blocks.load(std::memory_order_relaxed) + length > MostPooled(c)) {
         FreeChain(batch);
         return;
     }
-    batch->length = length;
-    list.blocks.fetch_add(static_cast<ptrdiff_t>(length), std::memory_order_relaxed);
+    list.blocks.fetch_add(length, std::memory_order_relaxed);
     Node* top = list.batches.load(std::memory_order_relaxed);
     do {
         batch->nextBatch = top;
@@ -170,6 +181,10 @@ void* Allocate(size_t bytes) {
     if (block == nullptr)
         return ::operator new(kClassBytes[c]);
     cache.current[c] = block->next;
+    if (cache.currentShared[c] && ++cache.handedOut[c] == kBatch) {
+        g_lists[c].blocks.fetch_sub(kBatch, std::memory_order_relaxed);
+        cache.handedOut[c] = 0;
+    }
     return block;
 }
 
@@ -184,7 +199,7 @@ void Free(void* block, size_t bytes) noexcept {
     }
     Arm(cache);
     ThreadCache::Chain& chain = cache.freed[c];
-    chain.head = ::new (block) Node{chain.head, nullptr, 0};
+    chain.head = ::new (block) Node{chain.head, nullptr};
     if (++chain.length == kBatch)
         Share(chain, c);
 }

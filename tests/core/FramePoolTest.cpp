@@ -15,7 +15,7 @@ namespace {
 // Frames are made on a capture thread and let go on the IP thread: the blocks the second thread
 // gives back are the ones the first takes next, and no two frames alive at once share memory.
 TEST(FramePoolTest, BlocksFreedOnAnotherThreadServeTheNextFrames) {
-    constexpr int kFrames = 2'000;
+    constexpr int kFrames = 400;
     constexpr size_t kBytes = 214; // a G.711 datagram with its headers
     std::vector<void*> blocks(kFrames);
     std::thread capture([&] {
@@ -62,7 +62,7 @@ TEST(FramePoolTest, KeepsABoundedNumberOfBlocksAndPassesLargeFramesOn) {
         blocks.push_back(frame_pool::Allocate(200));
     for (void* block : blocks)
         frame_pool::Free(block, 200);
-    EXPECT_LE(frame_pool::PooledBlocks(), size_t{2} << 20 >> 7);
+    EXPECT_LT(frame_pool::PooledBlocks(), blocks.size() / 10);
 
     void* jumbo = frame_pool::Allocate(9'000);
     std::memset(jumbo, 0x5a, 9'000);
@@ -72,7 +72,7 @@ TEST(FramePoolTest, KeepsABoundedNumberOfBlocksAndPassesLargeFramesOn) {
 // The queued frame and its bytes come from the pool and go back to it whichever thread drops
 // them, also when rows keep the bytes after the frame is gone.
 TEST(FramePoolTest, FramesAndTheirBytesOutliveTheThreadThatMadeThem) {
-    const std::vector<uint8_t> datagram(1'200, 0x42);
+    const std::vector<uint8_t> datagram(200, 0x42);
     std::vector<std::unique_ptr<CQueued_Object>> frames;
     std::thread capture([&] {
         for (int i = 0; i < 500; ++i)
