@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -60,8 +62,25 @@ inline void ExpectRows(CPacketRows& rows, const std::vector<CPacketRow>& expecte
     EXPECT_EQ(i, expected.size());
 }
 
-// Rows stored during a test keep their bytes in a spool of these sizes in the test's folder.
-template <uint32_t SegmentBytes, uint32_t TailBytes>
+// Bytes of the given size that differ from those of the sizes and seeds around them.
+inline std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(seed + i * 13);
+    return bytes;
+}
+
+// The bytes stored as a row keeps them (in the spool while one is enabled).
+inline RowBytes Stored(const std::vector<uint8_t>& bytes) {
+    RowBytes row;
+    row.assign(bytes.data(), bytes.data() + bytes.size());
+    return row;
+}
+
+// Rows stored during a test keep their bytes in a spool of these sizes in the test's folder,
+// written in place or by the spool's writer.
+template <uint32_t SegmentBytes, uint32_t TailBytes,
+          RowSpool::Writes WritesOf = RowSpool::Writes::InPlace>
 class RowSpoolFixture : public ::testing::Test {
 protected:
     static constexpr uint32_t kSegment = SegmentBytes;
@@ -69,12 +88,17 @@ protected:
 
     testkit::TempDir dir;
 
-    void SetUp() override { EnableRowSpool(dir.Path().string(), kSegment, kTail); }
+    void SetUp() override { EnableRowSpool(dir.Path().string(), kSegment, kTail, WritesOf); }
     void TearDown() override { DisableRowSpool(); }
 
     static RowSpool& Spool() {
         RowSpool* spool = ActiveRowSpool();
         EXPECT_NE(spool, nullptr);
         return *spool;
+    }
+    static struct stat FileFacts() {
+        struct stat facts {};
+        fstat(Spool().FileDescriptor(), &facts);
+        return facts;
     }
 };

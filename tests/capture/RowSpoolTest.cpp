@@ -24,27 +24,7 @@ namespace fs = std::filesystem;
 constexpr uint32_t kSegment = 4096;
 constexpr uint32_t kTail = 1024;
 
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(seed + i * 13);
-    return bytes;
-}
-
-RowBytes Stored(const std::vector<uint8_t>& bytes) {
-    RowBytes row;
-    row.assign(bytes.data(), bytes.data() + bytes.size());
-    return row;
-}
-
-class RowSpoolTest : public RowSpoolFixture<kSegment, kTail> {
-protected:
-    static struct stat FileFacts() {
-        struct stat facts {};
-        fstat(Spool().FileDescriptor(), &facts);
-        return facts;
-    }
-};
+using RowSpoolTest = RowSpoolFixture<kSegment, kTail>;
 
 TEST_F(RowSpoolTest, BytesComeBackFromTheTailAndFromTheFile) {
     // Sizes from one byte to most of a segment, enough of them to fill several segments.

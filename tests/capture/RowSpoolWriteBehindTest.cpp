@@ -4,6 +4,7 @@
 // writer's writes loses no row.
 #include "capture/PacketRows.h"
 #include "capture/RowSpool.h"
+#include "tests/capture/RowListChecks.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -20,39 +21,7 @@ namespace {
 constexpr uint32_t kSegment = 4096;
 constexpr uint32_t kTail = 1024;
 
-std::vector<uint8_t> Pattern(size_t size, uint8_t seed) {
-    std::vector<uint8_t> bytes(size);
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = static_cast<uint8_t>(seed + i * 13);
-    return bytes;
-}
-
-RowBytes Stored(const std::vector<uint8_t>& bytes) {
-    RowBytes row;
-    row.assign(bytes.data(), bytes.data() + bytes.size());
-    return row;
-}
-
-class RowSpoolWriteBehindTest : public ::testing::Test {
-protected:
-    testkit::TempDir dir;
-
-    void SetUp() override {
-        EnableRowSpool(dir.Path().string(), kSegment, kTail, RowSpool::Writes::Behind);
-    }
-    void TearDown() override { DisableRowSpool(); }
-
-    static RowSpool& Spool() {
-        RowSpool* spool = ActiveRowSpool();
-        EXPECT_NE(spool, nullptr);
-        return *spool;
-    }
-    static struct stat FileFacts() {
-        struct stat facts {};
-        fstat(Spool().FileDescriptor(), &facts);
-        return facts;
-    }
-};
+using RowSpoolWriteBehindTest = RowSpoolFixture<kSegment, kTail, RowSpool::Writes::Behind>;
 
 TEST_F(RowSpoolWriteBehindTest, BytesComeBackWhereverTheyAre) {
     // Sizes from one byte to a whole segment, enough of them to fill several segments; each row
