@@ -1,5 +1,6 @@
 #include "core/FramePool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <new>
@@ -16,16 +17,24 @@
 namespace frame_pool {
 namespace {
 
-// The classes of small frames (RTP and RTCP datagrams, which are nearly all of them), as fine as
-// the general allocator's, so that a frame whose bytes rows keep for a while takes no more room
-// than it did there; the smallest holds the queued frame object itself. Larger frames (SIP
-// messages) are few, and stay with the general allocator.
-constexpr size_t kClassBytes[] = {48, 64, 80, 96, 112, 128, 160, 192, 224, 256};
+// The classes of small frames (RTP and RTCP datagrams, which are nearly all of them, with the
+// shared pointer's own 47 bytes: a G.711 datagram of 20 ms takes 261), as fine as the general
+// allocator's, so that a frame whose bytes rows keep for a while takes no more room than it did
+// there; the smallest holds the queued frame object itself. Larger frames (SIP messages) are
+// few, and stay with the general allocator.
+constexpr size_t kClassBytes[] = {48, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512};
 constexpr int kClasses = static_cast<int>(std::size(kClassBytes));
-// What a class may keep beyond the frames in use, so that a burst leaves no lasting weight: a
-// steady flow needs a few batches, as the capture side takes the blocks back as fast as they
-// come. Counted are the blocks shared and those a thread took from there and still holds.
-constexpr size_t kMostPooledBytes = size_t{128} << 10;
+// What a class may keep beyond the frames in use, so that a burst leaves no lasting weight. The
+// blocks go round between the frames waiting for the IP thread and the lists: the capture side
+// takes them back as it fills the queue again, so the lists hold at most about as many as the
+// queue does (4,096 frames in a replay) at a time. Counted are the blocks shared and those a
+// thread took from there and still holds.
+constexpr size_t kMostPooledBlocks = 8192;
+constexpr size_t kMostPooledBytes = size_t{2} << 20;
+
+ptrdiff_t MostPooled(int c) {
+    return static_cast<ptrdiff_t>(std::min(kMostPooledBlocks, kMostPooledBytes / kClassBytes[c]));
+}
 // Blocks a thread gathers before it shares them: one compare-and-swap for so many frees.
 constexpr int kBatch = 32;
 
@@ -49,10 +58,6 @@ int ClassOf(size_t bytes) {
             return c;
     }
     return -1;
-}
-
-ptrdiff_t MostPooled(int c) {
-    return static_cast<ptrdiff_t>(kMostPooledBytes / kClassBytes[c]);
 }
 
 // Frees the chain's blocks to the general allocator; how many there were.

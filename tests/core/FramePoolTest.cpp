@@ -58,7 +58,7 @@ TEST(FramePoolTest, BlocksFreedOnAnotherThreadServeTheNextFrames) {
 // go straight to the general allocator.
 TEST(FramePoolTest, KeepsABoundedNumberOfBlocksAndPassesLargeFramesOn) {
     std::vector<void*> blocks;
-    for (int i = 0; i < 40'000; ++i)
+    for (int i = 0; i < 100'000; ++i)
         blocks.push_back(frame_pool::Allocate(200));
     for (void* block : blocks)
         frame_pool::Free(block, 200);
