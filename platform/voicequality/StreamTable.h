@@ -22,7 +22,8 @@ class VoiceStream;
 // so that a call racing with the library's clean-up meets an empty slot, not freed memory.
 class StreamTable {
 public:
-    StreamTable();
+    // Constant: the library's table is made before any code runs.
+    constexpr StreamTable() = default;
     ~StreamTable();
     StreamTable(const StreamTable&) = delete;
     StreamTable& operator=(const StreamTable&) = delete;
@@ -91,7 +92,7 @@ private:
 
     // Chunks are made as the table grows and live as long as the table; readers find them
     // without the table's lock.
-    std::atomic<Chunk*> m_chunks[kChunks];
+    std::atomic<Chunk*> m_chunks[kChunks]{};
     std::mutex m_mutex; // guards everything below
     std::atomic<bool> m_open{false};
     uint32_t m_capacity = 0;

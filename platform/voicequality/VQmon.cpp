@@ -21,9 +21,12 @@ struct Library {
     std::atomic<uint32_t> arrivalUnitsPerSecond{1'000'000};
 };
 
+// Made before any code runs, so that finding it costs each call of every packet nothing: no
+// guard to test, no call.
+constinit Library g_Library;
+
 Library& TheLibrary() {
-    static Library library;
-    return library;
+    return g_Library;
 }
 
 // Runs `work` on the stream of `handle`; the code of `work`, or why there was none to run.
