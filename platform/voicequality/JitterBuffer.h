@@ -27,6 +27,8 @@ public:
     Playout Place(int64_t transitUs, bool talkSpurt, bool discontinuity, double packetIntervalMs);
 
     bool Fixed() const { return m_fixed; }
+    // Whether Place reads its packet interval: a fixed buffer that holds so many packets.
+    bool CountsPackets() const { return m_fixed && m_capacityPackets != 0; }
     uint16_t ConfiguredNominal() const { return m_nominalMs; }
     uint16_t ConfiguredMax() const { return m_configuredMax; }
 

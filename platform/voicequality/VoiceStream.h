@@ -57,6 +57,7 @@ private:
 
     int64_t ArrivalUs(uint32_t arrivalOffset);
     bool Resequence(uint16_t sequence, int64_t& position);
+    bool Rejoin(uint16_t sequence, int64_t& position);
     void Advance(int64_t position);
     void Decide(int64_t position);
     void DecideAll();
@@ -115,6 +116,7 @@ private:
     int64_t m_lastTransitUs = 0;
 
     uint32_t m_arrivalUnitsPerSecond;
+    uint32_t m_usPerTick; // of the media clock, when whole (WholeUsPerTick); else 0
     uint32_t m_lastArrivalRaw = 0;
     uint32_t m_lastTimestamp = 0;
     uint32_t m_received = 0;
