@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 struct VQmonJitterBufferDesc;
 
@@ -69,8 +70,10 @@ private:
 
     uint64_t m_samples = 0;
     double m_sumDelayMs = 0;
-    double m_minSeenMs = 0;
-    double m_maxSeenMs = 0;
+    // Start beyond any delay, so that the first sample sets both without a test; read only
+    // once there is a sample.
+    double m_minSeenMs = std::numeric_limits<double>::infinity();
+    double m_maxSeenMs = -std::numeric_limits<double>::infinity();
 };
 
 } // namespace vqmon
