@@ -54,6 +54,11 @@ public:
         return true;
     }
 
+    class Held;
+    // The stream of `handle` held under its slot's lock, when the lock is free at once; else
+    // (the lock taken, or no such stream) an empty Held, and With tells which.
+    Held TryHold(uint32_t handle);
+
     static constexpr uint32_t kIndexBits = 20;
     static constexpr uint32_t kMaxCapacity = (1u << kIndexBits) - 1;
 
@@ -90,6 +95,27 @@ private:
         return chunk == nullptr ? nullptr : &chunk->slots[index % kChunkSize];
     }
 
+public:
+    // A stream under its slot's lock, let go as the Held goes.
+    class Held {
+    public:
+        Held() = default;
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held() {
+            if (m_slot != nullptr) {
+                m_slot->lock.unlock();
+            }
+        }
+        VoiceStream* Stream() const { return m_slot != nullptr ? m_slot->stream.get() : nullptr; }
+
+    private:
+        friend class StreamTable;
+        explicit Held(Slot* slot) : m_slot(slot) {}
+        Slot* m_slot = nullptr;
+    };
+
+private:
     // Chunks are made as the table grows and live as long as the table; readers find them
     // without the table's lock.
     std::atomic<Chunk*> m_chunks[kChunks]{};
@@ -100,5 +126,17 @@ private:
     uint32_t m_used = 0; // slots made so far
     std::atomic<uint32_t> m_count{0};
 };
+
+inline StreamTable::Held StreamTable::TryHold(uint32_t handle) {
+    Slot* slot = Find(handle);
+    if (slot == nullptr || !slot->lock.try_lock()) {
+        return Held();
+    }
+    if (slot->generation != GenerationOf(handle) || !slot->stream) {
+        slot->lock.unlock();
+        return Held();
+    }
+    return Held(slot);
+}
 
 } // namespace vqmon

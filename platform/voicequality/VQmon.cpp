@@ -43,6 +43,15 @@ int16_t OnStream(uint32_t handle, Work&& work) {
     return code;
 }
 
+// The way of a datagram whose stream's slot is held (or that names no stream), apart, so that
+// the usual way saves no registers for its wait.
+[[gnu::noinline]] int16_t ReceiveWaiting(uint32_t stream, uint32_t arrivalOffset, uint16_t sequence,
+                                         uint32_t timestamp, uint8_t frames, uint8_t flags) {
+    return OnStream(stream, [&](VoiceStream& s) {
+        return s.Receive(arrivalOffset, sequence, timestamp, frames, flags);
+    });
+}
+
 } // namespace
 
 int16_t VQmonSAInitializeEx(uint32_t arrivalUnitsPerSecond, uint32_t /*flags*/,
@@ -106,9 +115,17 @@ int16_t VQmonSAVoiceStreamSetLocalG107Params(uint32_t stream, const VQmonG107Opt
 
 int16_t VQmonSAVoiceStreamPacketRcv(uint32_t stream, uint32_t arrivalOffset, uint16_t sequence,
                                     uint32_t timestamp, uint8_t frames, uint8_t flags) {
-    return OnStream(stream, [&](VoiceStream& s) {
-        return s.Receive(arrivalOffset, sequence, timestamp, frames, flags);
-    });
+    // Every datagram comes here, nearly always to a slot that no one else holds: that way
+    // keeps the arguments in their registers, with no wait loop inlined to save them for.
+    // Anything else takes the way of every other call, which tells each case apart.
+    Library& library = TheLibrary();
+    if (library.table.IsOpen()) {
+        const StreamTable::Held held = library.table.TryHold(stream);
+        if (VoiceStream* s = held.Stream()) {
+            return s->Receive(arrivalOffset, sequence, timestamp, frames, flags);
+        }
+    }
+    return ReceiveWaiting(stream, arrivalOffset, sequence, timestamp, frames, flags);
 }
 
 int16_t VQmonSAVoiceStreamUpdateMetrics(uint32_t stream, uint32_t* status) {
