@@ -145,7 +145,27 @@ void CAudioQOS::ClearFiguresLocked() {
 int CAudioQOS::AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
                                    uint16_t sequence, uint32_t timestamp, uint8_t frames,
                                    const CClock_Time& arrivalTime, uint8_t flags) {
+    // Nearly always the lock is free: taken at once, the arguments stay in their registers;
+    // the wait, when a reader holds it, is a way apart.
+    if (!TryLock())
+        return ReceiveWaiting(channel, arrivalOffset, sequence, timestamp, frames, arrivalTime,
+                              flags);
+    const int taken =
+        ReceiveLocked(channel, arrivalOffset, sequence, timestamp, frames, arrivalTime, flags);
+    Unlock();
+    return taken;
+}
+
+int CAudioQOS::ReceiveWaiting(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
+                              uint16_t sequence, uint32_t timestamp, uint8_t frames,
+                              const CClock_Time& arrivalTime, uint8_t flags) {
     Guard guard(*this);
+    return ReceiveLocked(channel, arrivalOffset, sequence, timestamp, frames, arrivalTime, flags);
+}
+
+inline int CAudioQOS::ReceiveLocked(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
+                                    uint16_t sequence, uint32_t timestamp, uint8_t frames,
+                                    const CClock_Time& arrivalTime, uint8_t flags) {
     if (!ActiveLocked() || m_error != 0)
         return 0;
     if (channel != nullptr && channel->Get_Stop() != 0)

@@ -94,6 +94,13 @@ public:
     CMetric& ConversationalMOS() { return m_conversationalMos; }
 
 private:
+    // AudioPacketReceived when the lock was not free at once, and its work under the lock.
+    [[gnu::noinline]] int ReceiveWaiting(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
+                                         uint16_t sequence, uint32_t timestamp, uint8_t frames,
+                                         const CClock_Time& arrivalTime, uint8_t flags);
+    int ReceiveLocked(const CRTP_Media_Channel* channel, uint32_t arrivalOffset, uint16_t sequence,
+                      uint32_t timestamp, uint8_t frames, const CClock_Time& arrivalTime,
+                      uint8_t flags);
     // Asks the library for the stream's figures; false (and the stream failed) on an error.
     bool UpdateLocked();
     void ClearFiguresLocked();

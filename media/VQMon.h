@@ -16,6 +16,8 @@ public:
         m_lock.lock();
         return 1;
     }
+    // Takes the lock only if it is free at once (SpinLock::try_lock).
+    bool TryLock() { return m_lock.try_lock(); }
     int Unlock() {
         m_lock.unlock();
         return 1;

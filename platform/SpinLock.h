@@ -17,6 +17,9 @@ public:
             return;
         Wait();
     }
+    // Takes the lock only if it is free at once: for a caller with a fast path that keeps its
+    // state in registers and leaves the waiting to a slower one.
+    bool try_lock() noexcept { return !m_held.test_and_set(std::memory_order_acquire); }
     void unlock() noexcept { m_held.clear(std::memory_order_release); }
     // Whether some thread holds the lock at this moment (for checks, not for decisions).
     bool IsHeld() const noexcept { return m_held.test(std::memory_order_relaxed); }

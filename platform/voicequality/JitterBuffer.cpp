@@ -51,9 +51,6 @@ double JitterBuffer::TargetDelayMs() const {
 }
 
 void JitterBuffer::Record() {
-    if (m_samples == 0) {
-        m_minSeenMs = m_maxSeenMs = m_delayMs;
-    }
     ++m_samples;
     m_sumDelayMs += m_delayMs;
     m_minSeenMs = std::min(m_minSeenMs, m_delayMs);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 struct VQmonJitterBufferDesc;
 
@@ -27,6 +28,8 @@ public:
     Playout Place(int64_t transitUs, bool talkSpurt, bool discontinuity, double packetIntervalMs);
 
     bool Fixed() const { return m_fixed; }
+    // Whether Place reads its packet interval: a fixed buffer that holds so many packets.
+    bool CountsPackets() const { return m_fixed && m_capacityPackets != 0; }
     uint16_t ConfiguredNominal() const { return m_nominalMs; }
     uint16_t ConfiguredMax() const { return m_configuredMax; }
 
@@ -67,8 +70,10 @@ private:
 
     uint64_t m_samples = 0;
     double m_sumDelayMs = 0;
-    double m_minSeenMs = 0;
-    double m_maxSeenMs = 0;
+    // Start beyond any delay, so that the first sample sets both without a test; read only
+    // once there is a sample.
+    double m_minSeenMs = std::numeric_limits<double>::infinity();
+    double m_maxSeenMs = -std::numeric_limits<double>::infinity();
 };
 
 } // namespace vqmon

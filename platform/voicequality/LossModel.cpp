@@ -52,6 +52,7 @@ void LossModel::Add(bool lost) {
         m_currentRun = 0;
         if (m_clusterLosses == 0) {
             m_gapOpen = AddGapPackets(s, 1, m_gapOpen);
+            m_steady = true;
             return;
         }
         ++m_receivedSinceLoss;
@@ -62,10 +63,12 @@ void LossModel::Add(bool lost) {
             m_clusterLosses = 0;
             m_clusterPackets = 0;
             m_receivedSinceLoss = 0;
+            m_steady = true;
         }
         return;
     }
 
+    m_steady = false;
     ++s.losses;
     if (m_currentRun == 0) {
         ++s.lossRuns;

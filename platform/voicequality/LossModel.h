@@ -40,6 +40,18 @@ public:
     static constexpr uint32_t kGmin = 16;
 
     void Add(bool lost);
+    // Add(false), inline for the usual case: a received position after a received one, with no
+    // losses waiting to be told burst or gap. All it does there is count the position into the
+    // open gap.
+    void AddReceived() {
+        if (!m_steady) {
+            Add(false);
+            return;
+        }
+        ++m_done.decided;
+        ++m_done.afterReceived;
+        ++m_done.gapPackets;
+    }
 
     // The summary as it stands, with an open burst closed as if the stream ended here.
     LossSummary Summary() const;
@@ -55,6 +67,9 @@ private:
     bool m_previousKnown = false;
     bool m_previousLost = false;
     bool m_gapOpen = false;
+    // The previous position was received and no cluster is open: the gap is open, the current
+    // run 0 and no received packet waits since a loss.
+    bool m_steady = false;
     uint64_t m_currentRun = 0; // consecutive losses ending at the previous position
     // Losses closer together than Gmin received packets, not yet known to be burst or gap.
     uint64_t m_clusterLosses = 0;

@@ -6,12 +6,6 @@
 
 namespace vqmon {
 
-StreamTable::StreamTable() {
-    for (auto& chunk : m_chunks) {
-        chunk.store(nullptr, std::memory_order_relaxed);
-    }
-}
-
 StreamTable::~StreamTable() {
     for (auto& chunk : m_chunks) {
         delete chunk.load(std::memory_order_acquire);

@@ -22,7 +22,8 @@ class VoiceStream;
 // so that a call racing with the library's clean-up meets an empty slot, not freed memory.
 class StreamTable {
 public:
-    StreamTable();
+    // Constant: the library's table is made before any code runs.
+    constexpr StreamTable() = default;
     ~StreamTable();
     StreamTable(const StreamTable&) = delete;
     StreamTable& operator=(const StreamTable&) = delete;
@@ -52,6 +53,11 @@ public:
         work(*slot->stream);
         return true;
     }
+
+    class Held;
+    // The stream of `handle` held under its slot's lock, when the lock is free at once; else
+    // (the lock taken, or no such stream) an empty Held, and With tells which.
+    Held TryHold(uint32_t handle);
 
     static constexpr uint32_t kIndexBits = 20;
     static constexpr uint32_t kMaxCapacity = (1u << kIndexBits) - 1;
@@ -89,9 +95,30 @@ private:
         return chunk == nullptr ? nullptr : &chunk->slots[index % kChunkSize];
     }
 
+public:
+    // A stream under its slot's lock, let go as the Held goes.
+    class Held {
+    public:
+        Held() = default;
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held() {
+            if (m_slot != nullptr) {
+                m_slot->lock.unlock();
+            }
+        }
+        VoiceStream* Stream() const { return m_slot != nullptr ? m_slot->stream.get() : nullptr; }
+
+    private:
+        friend class StreamTable;
+        explicit Held(Slot* slot) : m_slot(slot) {}
+        Slot* m_slot = nullptr;
+    };
+
+private:
     // Chunks are made as the table grows and live as long as the table; readers find them
     // without the table's lock.
-    std::atomic<Chunk*> m_chunks[kChunks];
+    std::atomic<Chunk*> m_chunks[kChunks]{};
     std::mutex m_mutex; // guards everything below
     std::atomic<bool> m_open{false};
     uint32_t m_capacity = 0;
@@ -99,5 +126,17 @@ private:
     uint32_t m_used = 0; // slots made so far
     std::atomic<uint32_t> m_count{0};
 };
+
+inline StreamTable::Held StreamTable::TryHold(uint32_t handle) {
+    Slot* slot = Find(handle);
+    if (slot == nullptr || !slot->lock.try_lock()) {
+        return Held();
+    }
+    if (slot->generation != GenerationOf(handle) || !slot->stream) {
+        slot->lock.unlock();
+        return Held();
+    }
+    return Held(slot);
+}
 
 } // namespace vqmon

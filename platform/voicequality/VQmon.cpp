@@ -21,9 +21,12 @@ struct Library {
     std::atomic<uint32_t> arrivalUnitsPerSecond{1'000'000};
 };
 
+// Made before any code runs, so that finding it costs each call of every packet nothing: no
+// guard to test, no call.
+constinit Library g_Library;
+
 Library& TheLibrary() {
-    static Library library;
-    return library;
+    return g_Library;
 }
 
 // Runs `work` on the stream of `handle`; the code of `work`, or why there was none to run.
@@ -38,6 +41,15 @@ int16_t OnStream(uint32_t handle, Work&& work) {
         return VQMON_ERR_BAD_HANDLE;
     }
     return code;
+}
+
+// The way of a datagram whose stream's slot is held (or that names no stream), apart, so that
+// the usual way saves no registers for its wait.
+[[gnu::noinline]] int16_t ReceiveWaiting(uint32_t stream, uint32_t arrivalOffset, uint16_t sequence,
+                                         uint32_t timestamp, uint8_t frames, uint8_t flags) {
+    return OnStream(stream, [&](VoiceStream& s) {
+        return s.Receive(arrivalOffset, sequence, timestamp, frames, flags);
+    });
 }
 
 } // namespace
@@ -103,9 +115,17 @@ int16_t VQmonSAVoiceStreamSetLocalG107Params(uint32_t stream, const VQmonG107Opt
 
 int16_t VQmonSAVoiceStreamPacketRcv(uint32_t stream, uint32_t arrivalOffset, uint16_t sequence,
                                     uint32_t timestamp, uint8_t frames, uint8_t flags) {
-    return OnStream(stream, [&](VoiceStream& s) {
-        return s.Receive(arrivalOffset, sequence, timestamp, frames, flags);
-    });
+    // Every datagram comes here, nearly always to a slot that no one else holds: that way
+    // keeps the arguments in their registers, with no wait loop inlined to save them for.
+    // Anything else takes the way of every other call, which tells each case apart.
+    Library& library = TheLibrary();
+    if (library.table.IsOpen()) {
+        const StreamTable::Held held = library.table.TryHold(stream);
+        if (VoiceStream* s = held.Stream()) {
+            return s->Receive(arrivalOffset, sequence, timestamp, frames, flags);
+        }
+    }
+    return ReceiveWaiting(stream, arrivalOffset, sequence, timestamp, frames, flags);
 }
 
 int16_t VQmonSAVoiceStreamUpdateMetrics(uint32_t stream, uint32_t* status) {

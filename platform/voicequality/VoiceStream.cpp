@@ -55,15 +55,23 @@ bool InRange(int value, int low, int high) {
     return value >= low && value <= high;
 }
 
+// Media times below this many ticks (either way) fit 64 bits in microseconds.
+constexpr int64_t kExactLimit = std::numeric_limits<int64_t>::max() / 1'000'000;
+
 // A media time in microseconds, truncated toward zero. While the product fits 64 bits (some 36
 // years of an 8 kHz clock) integers give the very value the extended-precision quotient does:
 // that quotient is off by less than half of 1/rate, and a fraction of it is at least 1/rate
 // away from the next whole number, so both truncate alike.
 int64_t TimestampToUs(int64_t timestamp, uint32_t clockRate) {
-    constexpr int64_t kExactLimit = std::numeric_limits<int64_t>::max() / 1'000'000;
     if (clockRate != 0 && timestamp > -kExactLimit && timestamp < kExactLimit)
         return timestamp * 1'000'000 / static_cast<int64_t>(clockRate);
     return static_cast<int64_t>(static_cast<long double>(timestamp) * 1'000'000.0L / clockRate);
+}
+
+// The whole microseconds of one tick of a clock whose rate divides a million, else 0. With
+// such a rate the quotient of TimestampToUs has no remainder: the product alone gives it.
+uint32_t WholeUsPerTick(uint32_t clockRate) {
+    return clockRate != 0 && 1'000'000 % clockRate == 0 ? 1'000'000 / clockRate : 0;
 }
 
 } // namespace
@@ -71,8 +79,9 @@ int64_t TimestampToUs(int64_t timestamp, uint32_t clockRate) {
 VoiceStream::VoiceStream(const CodecInfo& codec, const VQmonEndpointDesc& endpoint,
                          const VQmonJitterBufferDesc& jitterBuffer, uint32_t regionCode,
                          uint32_t arrivalUnitsPerSecond)
-    : m_codec(codec), m_arrivalUnitsPerSecond(arrivalUnitsPerSecond), m_buffer(jitterBuffer),
-      m_ssrc(endpoint.ssrc), m_region(regionCode) {
+    : m_codec(codec), m_arrivalUnitsPerSecond(arrivalUnitsPerSecond),
+      m_usPerTick(WholeUsPerTick(codec.clockRate)), m_buffer(jitterBuffer), m_ssrc(endpoint.ssrc),
+      m_region(regionCode) {
     const EModelInputs defaults;
     m_g107Options = {0, static_cast<int16_t>(defaults.a), static_cast<uint16_t>(defaults.qdu),
                      static_cast<uint16_t>(defaults.wepl)};
@@ -108,13 +117,18 @@ double VoiceStream::PacketIntervalMs() const {
 
 // Maps the 16-bit sequence number to its position; false when the packet is to be ignored
 // (a first packet after a sequence discontinuity, waiting for a second to confirm it).
-bool VoiceStream::Resequence(uint16_t sequence, int64_t& position) {
+inline bool VoiceStream::Resequence(uint16_t sequence, int64_t& position) {
     const int64_t step = static_cast<int16_t>(static_cast<uint16_t>(sequence - m_highestSequence));
     if (step <= kMaxDropout && step >= -kMaxMisorder) {
         m_probation = false;
         position = m_highest + step;
         return true;
     }
+    return Rejoin(sequence, position);
+}
+
+// A step too large to be the same numbering (Resequence).
+bool VoiceStream::Rejoin(uint16_t sequence, int64_t& position) {
     if (!m_probation || sequence != m_probationSequence) {
         m_probation = true;
         m_probationSequence = static_cast<uint16_t>(sequence + 1);
@@ -133,13 +147,23 @@ bool VoiceStream::Resequence(uint16_t sequence, int64_t& position) {
     return true;
 }
 
-void VoiceStream::Advance(int64_t position) {
-    while (m_highest < position) {
+// The positions passed over are open; `position` itself the caller sets once the packet is
+// placed (nothing in between reads it).
+inline void VoiceStream::Advance(int64_t position) {
+    while (m_highest + 1 < position) {
         ++m_highest;
         SetSlot(m_highest, kOpen);
     }
+    m_highest = std::max(m_highest, position);
     while (m_highest - m_cursor >= kHold) {
-        Decide(m_cursor++);
+        // Nearly every position decided was received: that one is told to the loss model
+        // without a call.
+        const int64_t decided = m_cursor++;
+        if (SlotAt(decided) == kReceived) {
+            m_loss.AddReceived();
+        } else {
+            Decide(decided);
+        }
     }
 }
 
@@ -164,6 +188,50 @@ void VoiceStream::DecideAll() {
     while (m_cursor <= m_highest) {
         Decide(m_cursor++);
     }
+}
+
+inline VoiceStream::Slot VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs,
+                                           bool marker) {
+    bool discontinuity = !m_timed;
+    if (m_timed) {
+        const int64_t step = static_cast<int32_t>(timestamp - m_lastTimestamp);
+        if (position == m_lastTimedPosition + 1 && step > 0 &&
+            step < static_cast<int64_t>(m_codec.clockRate)) {
+            m_intervalTs = step;
+        }
+        m_timestamp += step;
+    } else {
+        m_timestamp = timestamp;
+    }
+    m_lastTimestamp = timestamp;
+    m_lastTimedPosition = position;
+
+    const int64_t mediaUs =
+        m_usPerTick != 0 && m_timestamp > -kExactLimit && m_timestamp < kExactLimit
+            ? m_timestamp * m_usPerTick
+            : TimestampToUs(m_timestamp, m_codec.clockRate);
+    const int64_t transitUs = arrivalUs - mediaUs;
+    if (m_timed && std::llabs(transitUs - m_lastTransitUs) > kTimestampJumpUs) {
+        // The media clock jumped against the arrival clock: timing starts over.
+        Bump(m_timestampJumps);
+        discontinuity = true;
+    }
+    m_lastTransitUs = transitUs;
+    m_timed = true;
+
+    // Only a fixed buffer of so many packets asks for the packet interval.
+    const double intervalMs = m_buffer.CountsPackets() ? PacketIntervalMs() : 0.0;
+    switch (m_buffer.Place(transitUs, marker, discontinuity, intervalMs)) {
+    case Playout::OnTime:
+        return kReceived;
+    case Playout::Early:
+        Bump(m_early);
+        return kDiscarded;
+    case Playout::Late:
+        Bump(m_late);
+        return kDiscarded;
+    }
+    return kReceived;
 }
 
 int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp,
@@ -250,45 +318,6 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         ++m_discarded;
     }
     return VQMON_OK;
-}
-
-VoiceStream::Slot VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs,
-                                    bool marker) {
-    bool discontinuity = !m_timed;
-    if (m_timed) {
-        const int64_t step = static_cast<int32_t>(timestamp - m_lastTimestamp);
-        if (position == m_lastTimedPosition + 1 && step > 0 &&
-            step < static_cast<int64_t>(m_codec.clockRate)) {
-            m_intervalTs = step;
-        }
-        m_timestamp += step;
-    } else {
-        m_timestamp = timestamp;
-    }
-    m_lastTimestamp = timestamp;
-    m_lastTimedPosition = position;
-
-    const int64_t mediaUs = TimestampToUs(m_timestamp, m_codec.clockRate);
-    const int64_t transitUs = arrivalUs - mediaUs;
-    if (m_timed && std::llabs(transitUs - m_lastTransitUs) > kTimestampJumpUs) {
-        // The media clock jumped against the arrival clock: timing starts over.
-        Bump(m_timestampJumps);
-        discontinuity = true;
-    }
-    m_lastTransitUs = transitUs;
-    m_timed = true;
-
-    switch (m_buffer.Place(transitUs, marker, discontinuity, PacketIntervalMs())) {
-    case Playout::OnTime:
-        return kReceived;
-    case Playout::Early:
-        Bump(m_early);
-        return kDiscarded;
-    case Playout::Late:
-        Bump(m_late);
-        return kDiscarded;
-    }
-    return kReceived;
 }
 
 void VoiceStream::Terminate() {

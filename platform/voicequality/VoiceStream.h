@@ -57,16 +57,19 @@ private:
 
     int64_t ArrivalUs(uint32_t arrivalOffset);
     bool Resequence(uint16_t sequence, int64_t& position);
+    bool Rejoin(uint16_t sequence, int64_t& position);
     void Advance(int64_t position);
     void Decide(int64_t position);
     void DecideAll();
-    // Four positions share a byte: the window is the largest part of a stream.
+    // Four positions share a byte: the window is the largest part of a stream. Positions never
+    // go below m_first, which stays near kFirstPosition, so the remainder is taken unsigned: a
+    // mask, with no sign to correct.
     Slot SlotAt(int64_t position) const {
-        const auto index = static_cast<size_t>(position % kWindow);
+        const auto index = static_cast<size_t>(static_cast<uint64_t>(position) % kWindow);
         return static_cast<Slot>((m_slots[index / 4] >> (index % 4 * 2)) & 3);
     }
     void SetSlot(int64_t position, Slot slot) {
-        const auto index = static_cast<size_t>(position % kWindow);
+        const auto index = static_cast<size_t>(static_cast<uint64_t>(position) % kWindow);
         const auto shift = static_cast<unsigned>(index % 4 * 2);
         uint8_t& packed = m_slots[index / 4];
         packed = static_cast<uint8_t>((packed & ~(3u << shift)) | (unsigned{slot} << shift));
@@ -115,6 +118,7 @@ private:
     int64_t m_lastTransitUs = 0;
 
     uint32_t m_arrivalUnitsPerSecond;
+    uint32_t m_usPerTick; // of the media clock, when whole (WholeUsPerTick); else 0
     uint32_t m_lastArrivalRaw = 0;
     uint32_t m_lastTimestamp = 0;
     uint32_t m_received = 0;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -114,6 +116,23 @@ TEST_F(VoiceQuality, CleanStreamIsRatedAndFeedsItsSeries) {
     VQmonStreamMetrics after{};
     EXPECT_TRUE(qos.GetQOSInfo(after));
     EXPECT_EQ(after.listeningR, metrics.listeningR);
+}
+
+// A datagram that finds the stream's lock held by a reader waits for it and is taken like any
+// other: every packet is counted, by the channel and by the library.
+TEST_F(VoiceQuality, PacketsWaitForAReaderHoldingTheLock) {
+    CAudioQOS qos;
+    ASSERT_EQ(CreateG711(qos), 1);
+    qos.Lock();
+    std::thread feeder([&] { Feed(qos, 50); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    qos.Unlock();
+    feeder.join();
+    EXPECT_EQ(qos.GetPacketCount(), 50u);
+    VQmonStreamMetrics metrics{};
+    ASSERT_TRUE(qos.GetQOSInfo(metrics));
+    EXPECT_EQ(metrics.receivedPackets, 50u);
+    EXPECT_EQ(qos.CloseQOS(), 1);
 }
 
 TEST_F(VoiceQuality, RoundTripIsTwiceTheDelayFactor) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -84,6 +85,46 @@ TEST(LossModel, SummaryDoesNotChangeTheModel) {
     }
     EXPECT_EQ(model.Summary().bursts, 1u);
     EXPECT_EQ(model.Summary().gapPackets, 16u);
+}
+
+void ExpectSameSummary(const vqmon::LossSummary& a, const vqmon::LossSummary& b) {
+    EXPECT_EQ(a.decided, b.decided);
+    EXPECT_EQ(a.afterReceived, b.afterReceived);
+    EXPECT_EQ(a.gapPackets, b.gapPackets);
+    EXPECT_EQ(a.gaps, b.gaps);
+    EXPECT_EQ(a.losses, b.losses);
+    EXPECT_EQ(a.lossRuns, b.lossRuns);
+    EXPECT_EQ(a.longestRun, b.longestRun);
+    EXPECT_EQ(a.bursts, b.bursts);
+    EXPECT_EQ(a.burstPackets, b.burstPackets);
+    EXPECT_EQ(a.burstLosses, b.burstLosses);
+    EXPECT_EQ(a.gapLosses, b.gapLosses);
+    EXPECT_EQ(a.lossToLoss, b.lossToLoss);
+    EXPECT_EQ(a.receivedToLoss, b.receivedToLoss);
+    EXPECT_EQ(a.afterLoss, b.afterLoss);
+}
+
+// The inline path for a received position counts exactly what Add(false) does, whatever
+// pattern of runs and clusters came before; checked after every position.
+TEST(LossModel, AddReceivedCountsAsAddFalse) {
+    std::mt19937 random(7);
+    for (int lossEvery : {2, 5, 12, 17, 40, 400}) {
+        vqmon::LossModel plain;
+        vqmon::LossModel inlined;
+        for (int i = 0; i < 20'000; ++i) {
+            const bool lost = random() % static_cast<unsigned>(lossEvery) == 0;
+            plain.Add(lost);
+            if (lost) {
+                inlined.Add(true);
+            } else {
+                inlined.AddReceived();
+            }
+            ExpectSameSummary(plain.Summary(), inlined.Summary());
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
 }
 
 } // namespace
