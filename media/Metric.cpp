@@ -404,16 +404,6 @@ void CMetric::AddSample(double value, const CClock_Time& time, int check) {
     PostEvents(raised, false);
 }
 
-void CMetric::AddSampleAlone(double value, const CClock_Time& time, int check) {
-    // The checks' machines and events are the lock's, as are the thresholds that switch them on.
-    if (check == 1 && Relaxed(m_checks) != 0) {
-        AddSample(value, time, check);
-        return;
-    }
-    if (std::isfinite(value))
-        TakeSample(value, time);
-}
-
 bool CMetric::TakeSample(double value, const CClock_Time& time) {
     const int64_t count = Relaxed(m_count) + 1;
     SetRelaxed(m_lastSampleTime, time.GetTime());

@@ -96,7 +96,15 @@ public:
     // The same, for a series whose samples, thresholds, warm-up and resets come from this thread
     // alone (a stream's series on the IP thread): a sample that runs no threshold check goes in
     // without the lock. Readers still see every figure whole.
-    void AddSampleAlone(double value, const CClock_Time& time, int check);
+    void AddSampleAlone(double value, const CClock_Time& time, int check) {
+        // Inline: a stream feeds six series for every datagram, most without a check.
+        // The checks' machines and events are the lock's, as are the thresholds that switch
+        // them on.
+        if (check == 1 && m_checks.load(std::memory_order_relaxed) != 0)
+            AddSample(value, time, check);
+        else if (__builtin_isfinite(value))
+            TakeSample(value, time);
+    }
 
     int64_t GetCount() const;
     double GetMean() const;

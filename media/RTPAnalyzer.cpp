@@ -27,6 +27,7 @@
 #include "platform/StrFormat.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <typeinfo>
 #include <vector>
@@ -520,10 +521,8 @@ void DetectDuplicates(CRTP_Media_Channel& stream) {
 
 // A stream's payload type changed: reported once per stream. Both sides of the comparison and
 // of the report are payload types, so a dynamic type mapped to a codec is not a change.
-bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpHeader& header,
-                        const RtpPacketFacts& facts) {
-    if (header.payloadType == stream.payloadType)
-        return false;
+void TakePayloadTypeChange(CRTP_Media_Channel& stream, const CAPO& flow, const RtpHeader& header,
+                           const RtpPacketFacts& facts) {
     if (stream.payloadTypeChangeReported == 0) {
         stream.payloadTypeChangeReported = 1;
         const std::string text =
@@ -535,6 +534,15 @@ bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpH
     }
     stream.payloadType = header.payloadType;
     GetCodecName(facts.framing.codec, stream.codecDescription);
+}
+
+// Apart from the change itself, so that a datagram of an unchanged type pays for no more than
+// the comparison.
+bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpHeader& header,
+                        const RtpPacketFacts& facts) {
+    if (header.payloadType == stream.payloadType) [[likely]]
+        return false;
+    TakePayloadTypeChange(stream, flow, header, facts);
     return true;
 }
 
@@ -819,9 +827,11 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     }
 
     CRtpFlowState* state = FlowState(*flow);
-    CRtpFlowState scratch; // a flow whose state slot another layer uses keeps no cache
+    // A flow whose state slot another layer uses keeps no cache; made only then, as every other
+    // datagram would pay for its construction.
+    std::optional<CRtpFlowState> scratch;
     if (state == nullptr)
-        state = &scratch;
+        state = &scratch.emplace();
     RtpAnalyzerCounters& counters = RtpCounters();
     counters.ApplyReset();
     AgeRogueStreams(time);
@@ -848,7 +858,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     if (!call)
         call = FindCall(*flow, state->rogue);
 
-    CRogueClaim rogue;
+    // Only a datagram without a call claims a rogue stream; the others make no claim to end.
+    std::optional<CRogueClaim> rogue;
     StreamChoice choice;
     int codec = header.payloadType;
     int mediaType = MEDIA_SOURCE_AUDIO;
@@ -862,11 +873,11 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
             RetireRogueStreamOfCall(*flow);
     } else {
         counters.Add(counters.packetsWithoutCall, 1);
-        rogue = ClaimRogueStream(*flow, state->rogue, header.payloadType, header.payloadSize,
-                                 header.ssrc, time);
-        if (!rogue)
+        rogue.emplace(ClaimRogueStream(*flow, state->rogue, header.payloadType, header.payloadSize,
+                                       header.ssrc, time));
+        if (!*rogue)
             return 0;
-        choice = RogueChoice(rogue.Stream());
+        choice = RogueChoice(rogue->Stream());
     }
 
     // A refusal from here on drops a rogue stream that this datagram made.
@@ -875,15 +886,17 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         return 0;
     }
 
-    RtpPacketFacts facts;
-    facts.time = time;
-    facts.sequence = header.sequence;
-    facts.timestamp = header.timestamp;
-    facts.payloadType = header.payloadType;
-    facts.marker = header.marker;
-    facts.ssrcChanged = ssrcChanged;
-    facts.adapter = packet->GetAdapterIndex();
-    facts.framing = FrameRtpPayload(codec, data + header.payloadOffset, header.payloadSize);
+    // The framing is made in place: a copy of it would cost every datagram.
+    RtpPacketFacts facts{
+        .time = time,
+        .sequence = header.sequence,
+        .timestamp = header.timestamp,
+        .payloadType = header.payloadType,
+        .marker = header.marker,
+        .ssrcChanged = ssrcChanged,
+        .adapter = packet->GetAdapterIndex(),
+        .framing = FrameRtpPayload(codec, data + header.payloadOffset, header.payloadSize),
+    };
     if (facts.framing.refined) {
         if (state->descriptor)
             state->descriptor->SetCodec(header.payloadType, facts.framing.codec);
@@ -985,7 +998,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     WriteMediaCapture(choice, header, data, length);
 
     CountProcessWide(stream, call.get(), facts, length);
-    rogue.Accept();
+    if (rogue)
+        rogue->Accept();
     return 1;
 }
 
