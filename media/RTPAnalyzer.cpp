@@ -108,18 +108,29 @@ struct RtpHeader {
     int64_t payloadSize = 0;
 };
 
+uint16_t BigEndian16(std::span<const uint8_t, kRtpHeaderBytes> bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+uint32_t BigEndian32(std::span<const uint8_t, kRtpHeaderBytes> bytes, size_t at) {
+    return static_cast<uint32_t>(BigEndian16(bytes, at)) << 16 | BigEndian16(bytes, at + 2);
+}
+
+// The caller reads only packets whose fixed header was captured: it checks the length once, and
+// the fixed fields are read from a span of that length without a check each.
 void ReadHeader(const uint8_t* data, int length, RtpHeader& header) {
-    ByteReader reader(data, static_cast<size_t>(length));
-    const uint8_t first = reader.U8();
-    const uint8_t second = reader.U8();
+    const ByteReader reader(data, static_cast<size_t>(length));
+    const std::span<const uint8_t, kRtpHeaderBytes> fixed = reader.Bytes().first<kRtpHeaderBytes>();
+    const uint8_t first = fixed[0];
+    const uint8_t second = fixed[1];
     header.version = first >> 6;
     header.extension = (first & 0x10) != 0;
     header.csrcCount = first & 0x0F;
     header.marker = (second & 0x80) != 0;
     header.payloadType = second & 0x7F;
-    header.sequence = reader.U16();
-    header.timestamp = reader.U32();
-    header.ssrc = reader.U32();
+    header.sequence = BigEndian16(fixed, 2);
+    header.timestamp = BigEndian32(fixed, 4);
+    header.ssrc = BigEndian32(fixed, 8);
     int offset = kRtpHeaderBytes + 4 * header.csrcCount;
     if (header.extension) {
         // A length word the packet does not hold still claims the 4-byte extension header, so
@@ -827,11 +838,14 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     }
 
     CRtpFlowState* state = FlowState(*flow);
-    // A flow whose state slot another layer uses keeps no cache; made only then, as every other
-    // datagram would pay for its construction.
-    std::optional<CRtpFlowState> scratch;
-    if (state == nullptr)
-        state = &scratch.emplace();
+    // A flow whose state slot another layer uses keeps no cache. Its scratch state is made only
+    // then, and on the heap: on the stack, its construction and its cache-line alignment would
+    // cost every other datagram.
+    std::unique_ptr<CRtpFlowState> scratch;
+    if (state == nullptr) {
+        scratch = std::make_unique<CRtpFlowState>();
+        state = scratch.get();
+    }
     RtpAnalyzerCounters& counters = RtpCounters();
     counters.ApplyReset();
     AgeRogueStreams(time);
