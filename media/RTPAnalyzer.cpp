@@ -557,27 +557,37 @@ bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpH
     return true;
 }
 
+// The two ways a datagram's rows go are each out of line, so that what every datagram does
+// around them needs no room of theirs.
+[[gnu::noinline]] void AddRowsToCall(CVoIPCall& call, CAPO& flow, const CPacket& packet,
+                                     int rowType, const char* rowText) {
+    // The call's rows share the flow; a datagram past the rows takes no share of it.
+    if (const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock())
+        call.AddPackets(shared, packet.GetData(), packet.GetLength(), rowType, rowText,
+                        flow.GetSourceAddress().c_str(), flow.GetSourcePort(),
+                        flow.GetDestAddress().c_str(), flow.GetDestPort(), packet.GetCaptureTime(),
+                        packet.GetAdapterIndex());
+}
+
+[[gnu::noinline]] void RecordFrameRow(CVoIPCall& call, CAPO& flow) {
+    CPacketRows& rows = flow.GetPacketRows();
+    for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next()) {
+        if (row->packetType != CDataConnection::kFrameRowType)
+            continue;
+        std::vector<uint8_t> scratch;
+        const std::span<const uint8_t> bytes = row->bytes.Read(scratch);
+        call.RecordPacket(bytes.data(), static_cast<int>(bytes.size()), row->captureTime);
+        break;
+    }
+}
+
 void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, int rowType, const char* rowText,
                bool dtmfEnd) {
     if (flow.totalDatagrams <= kFlowRowLimit || dtmfEnd) {
-        // The call's rows share the flow; a datagram past the rows takes no share of it.
-        if (const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock())
-            call.AddPackets(shared, packet.GetData(), packet.GetLength(), rowType, rowText,
-                            flow.GetSourceAddress().c_str(), flow.GetSourcePort(),
-                            flow.GetDestAddress().c_str(), flow.GetDestPort(),
-                            packet.GetCaptureTime(), packet.GetAdapterIndex());
+        AddRowsToCall(call, flow, packet, rowType, rowText);
     } else {
-        if (call.IsRecording()) {
-            CPacketRows& rows = flow.GetPacketRows();
-            for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next()) {
-                if (row->packetType != CDataConnection::kFrameRowType)
-                    continue;
-                std::vector<uint8_t> scratch;
-                const std::span<const uint8_t> bytes = row->bytes.Read(scratch);
-                call.RecordPacket(bytes.data(), static_cast<int>(bytes.size()), row->captureTime);
-                break;
-            }
-        }
+        if (call.IsRecording())
+            RecordFrameRow(call, flow);
         flow.ClearPackets();
     }
     const bool fromSource = flow.GetSourceAddress() == call.GetSourceAddress();
