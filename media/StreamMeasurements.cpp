@@ -344,11 +344,13 @@ void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
     MeasureLoss(stream, packet);
     MeasureBursts(stream, packet);
     MeasureBandwidth(stream, packet);
-    switch (stream.kind) {
-    case MEDIA_KIND_AUDIO:
+    // Audio first: nearly every datagram is of an audio stream.
+    if (stream.kind == MEDIA_KIND_AUDIO) {
         if (stream.GetClass() == CRTP_Media_Channel::Class::Audio)
             MeasureAudioTiming(static_cast<CRTP_Audio_Media_Channel&>(stream), packet);
         return;
+    }
+    switch (stream.kind) {
     case MEDIA_KIND_VIDEO:
         if (video)
             MeasureVideoTiming(static_cast<CRTP_Video_Media_Channel&>(stream), packet);
