@@ -113,8 +113,9 @@ uint32_t BigEndian32(std::span<const uint8_t, kFixedHeader> bytes, size_t at) {
 }
 
 // The callers read only datagrams whose fixed header was captured: they check the length once,
-// and the fields are read from a span of that length without a check each.
-IPv4Header ReadHeader(std::span<const uint8_t, kFixedHeader> bytes) {
+// and the fields are read from a span of that length without a check each. Inline, as are the
+// checks below: every frame reads and checks a header, and a call would pass it through memory.
+[[gnu::always_inline]] inline IPv4Header ReadHeader(std::span<const uint8_t, kFixedHeader> bytes) {
     IPv4Header h;
     h.version = bytes[0] >> 4;
     h.headerLength = (bytes[0] & 0x0F) * 4;
@@ -133,7 +134,8 @@ IPv4Header ReadHeader(std::span<const uint8_t, kFixedHeader> bytes) {
 
 // The first failing header check's text, or null; `withNewline` says whether the text is
 // passed through "%s\n".
-const char* CheckHeader(const IPv4Header& h, bool& withNewline, bool& countOther) {
+[[gnu::always_inline]] inline const char* CheckHeader(const IPv4Header& h, bool& withNewline,
+                                                      bool& countOther) {
     withNewline = true;
     countOther = true;
     const int dataLength = h.totalLength - h.headerLength;
@@ -163,6 +165,21 @@ const char* CheckHeader(const IPv4Header& h, bool& withNewline, bool& countOther
         return "The IP Datagram Specifies 'Don't Fragment' But Has A Non Zero Fragment Offset "
                "Value.";
     return nullptr;
+}
+
+// A datagram that the layer refuses: reported when the IP reports are on, and counted as other
+// traffic unless said otherwise. Out of line: the frames that pass carry none of it.
+[[gnu::noinline]] short RejectDatagram(const IPv4Header& h, int sourcePort, int destPort,
+                                       const CClock_Time& captureTime, const char* text,
+                                       bool withNewline, bool countOther) {
+    if (DefaultPacketParameters.Reports(CPacketParameters::kIPReports) && text != nullptr) {
+        const std::string report = withNewline ? StrFormat("%s\n", text) : std::string(text);
+        ReportConnectionEvent(LAYER_IP, FormatIPAddress(h.source), sourcePort,
+                              FormatIPAddress(h.dest), destPort, captureTime, report.c_str());
+    }
+    if (countOther)
+        CountNet(NetRow::Other, h.totalLength);
+    return 0;
 }
 
 } // namespace
@@ -208,16 +225,8 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
     // The transport's first two words, for every protocol (type, code and checksum for ICMP).
     const int sourcePort = datagram.PeekU16(static_cast<size_t>(h.headerLength));
     const int destPort = datagram.PeekU16(static_cast<size_t>(h.headerLength) + 2);
-    const bool reports = DefaultPacketParameters.Reports(CPacketParameters::kIPReports);
     auto reject = [&](const char* text, bool withNewline, bool countOther) {
-        if (reports && text != nullptr) {
-            const std::string report = withNewline ? StrFormat("%s\n", text) : std::string(text);
-            ReportConnectionEvent(LAYER_IP, FormatIPAddress(h.source), sourcePort,
-                                  FormatIPAddress(h.dest), destPort, captureTime, report.c_str());
-        }
-        if (countOther)
-            CountNet(NetRow::Other, h.totalLength);
-        return short{0};
+        return RejectDatagram(h, sourcePort, destPort, captureTime, text, withNewline, countOther);
     };
 
     bool withNewline = false;

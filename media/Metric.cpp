@@ -404,14 +404,26 @@ void CMetric::AddSample(double value, const CClock_Time& time, int check) {
     PostEvents(raised, false);
 }
 
-void CMetric::AddSampleAlone(double value, const CClock_Time& time, int check) {
-    // The checks' machines and events are the lock's, as are the thresholds that switch them on.
-    if (check == 1 && Relaxed(m_checks) != 0) {
-        AddSample(value, time, check);
+void CMetric::AddCheckedSampleAlone(double value, const CClock_Time& time) {
+    if (!std::isfinite(value))
         return;
+    // The thresholds, the checks and the machines change on this thread alone, so they are read
+    // here without the lock. With no machine running, a sample beyond no threshold it is checked
+    // against moves none: it changes only the figures, as it would under the lock.
+    const bool running = m_watch && m_watch->running;
+    if (!running) {
+        const Thresholds& thresholds = m_thresholds.Get();
+        const uint8_t checks = Relaxed(m_checks);
+        const bool low = (checks & kLowCheck) != 0 &&
+                         (value < thresholds[LOW_ALARM] || value < thresholds[LOW_ALERT]);
+        const bool high = (checks & kHighCheck) != 0 &&
+                          (value > thresholds[HIGH_ALARM] || value > thresholds[HIGH_ALERT]);
+        if (!low && !high) {
+            TakeSample(value, time);
+            return;
+        }
     }
-    if (std::isfinite(value))
-        TakeSample(value, time);
+    AddSample(value, time, 1);
 }
 
 bool CMetric::TakeSample(double value, const CClock_Time& time) {

@@ -94,9 +94,18 @@ public:
     // sample that is not a finite number is not taken.
     void AddSample(double value, const CClock_Time& time, int check);
     // The same, for a series whose samples, thresholds, warm-up and resets come from this thread
-    // alone (a stream's series on the IP thread): a sample that runs no threshold check goes in
-    // without the lock. Readers still see every figure whole.
-    void AddSampleAlone(double value, const CClock_Time& time, int check);
+    // alone (a stream's series on the IP thread): a sample that runs no threshold check, or one
+    // that moves no threshold machine, goes in without the lock. Readers still see every figure
+    // whole.
+    void AddSampleAlone(double value, const CClock_Time& time, int check) {
+        // Inline: a stream feeds six series for every datagram, most without a check. A checked
+        // sample takes the lock only when it moves a machine, whose state and events are the
+        // lock's.
+        if (check == 1 && m_checks.load(std::memory_order_relaxed) != 0)
+            AddCheckedSampleAlone(value, time);
+        else if (__builtin_isfinite(value))
+            TakeSample(value, time);
+    }
 
     int64_t GetCount() const;
     double GetMean() const;
@@ -224,6 +233,8 @@ private:
     using EventList = std::vector<std::shared_ptr<CAlertAlarm>>;
 
     void ResetLocked();
+    // AddSampleAlone for a sample that the checks see.
+    void AddCheckedSampleAlone(double value, const CClock_Time& time);
     // Takes a finite sample into the figures (the lock held, or the series fed alone); true when
     // it is past the warm-up, for the checks to see.
     bool TakeSample(double value, const CClock_Time& time);

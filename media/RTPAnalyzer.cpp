@@ -27,6 +27,7 @@
 #include "platform/StrFormat.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <typeinfo>
 #include <vector>
@@ -107,18 +108,29 @@ struct RtpHeader {
     int64_t payloadSize = 0;
 };
 
+uint16_t BigEndian16(std::span<const uint8_t, kRtpHeaderBytes> bytes, size_t at) {
+    return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+uint32_t BigEndian32(std::span<const uint8_t, kRtpHeaderBytes> bytes, size_t at) {
+    return static_cast<uint32_t>(BigEndian16(bytes, at)) << 16 | BigEndian16(bytes, at + 2);
+}
+
+// The caller reads only packets whose fixed header was captured: it checks the length once, and
+// the fixed fields are read from a span of that length without a check each.
 void ReadHeader(const uint8_t* data, int length, RtpHeader& header) {
-    ByteReader reader(data, static_cast<size_t>(length));
-    const uint8_t first = reader.U8();
-    const uint8_t second = reader.U8();
+    const ByteReader reader(data, static_cast<size_t>(length));
+    const std::span<const uint8_t, kRtpHeaderBytes> fixed = reader.Bytes().first<kRtpHeaderBytes>();
+    const uint8_t first = fixed[0];
+    const uint8_t second = fixed[1];
     header.version = first >> 6;
     header.extension = (first & 0x10) != 0;
     header.csrcCount = first & 0x0F;
     header.marker = (second & 0x80) != 0;
     header.payloadType = second & 0x7F;
-    header.sequence = reader.U16();
-    header.timestamp = reader.U32();
-    header.ssrc = reader.U32();
+    header.sequence = BigEndian16(fixed, 2);
+    header.timestamp = BigEndian32(fixed, 4);
+    header.ssrc = BigEndian32(fixed, 8);
     int offset = kRtpHeaderBytes + 4 * header.csrcCount;
     if (header.extension) {
         // A length word the packet does not hold still claims the 4-byte extension header, so
@@ -520,10 +532,8 @@ void DetectDuplicates(CRTP_Media_Channel& stream) {
 
 // A stream's payload type changed: reported once per stream. Both sides of the comparison and
 // of the report are payload types, so a dynamic type mapped to a codec is not a change.
-bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpHeader& header,
-                        const RtpPacketFacts& facts) {
-    if (header.payloadType == stream.payloadType)
-        return false;
+void TakePayloadTypeChange(CRTP_Media_Channel& stream, const CAPO& flow, const RtpHeader& header,
+                           const RtpPacketFacts& facts) {
     if (stream.payloadTypeChangeReported == 0) {
         stream.payloadTypeChangeReported = 1;
         const std::string text =
@@ -535,30 +545,49 @@ bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpH
     }
     stream.payloadType = header.payloadType;
     GetCodecName(facts.framing.codec, stream.codecDescription);
+}
+
+// Apart from the change itself, so that a datagram of an unchanged type pays for no more than
+// the comparison.
+bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpHeader& header,
+                        const RtpPacketFacts& facts) {
+    if (header.payloadType == stream.payloadType) [[likely]]
+        return false;
+    TakePayloadTypeChange(stream, flow, header, facts);
     return true;
+}
+
+// The two ways a datagram's rows go are each out of line, so that what every datagram does
+// around them needs no room of theirs.
+[[gnu::noinline]] void AddRowsToCall(CVoIPCall& call, CAPO& flow, const CPacket& packet,
+                                     int rowType, const char* rowText) {
+    // The call's rows share the flow; a datagram past the rows takes no share of it.
+    if (const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock())
+        call.AddPackets(shared, packet.GetData(), packet.GetLength(), rowType, rowText,
+                        flow.GetSourceAddress().c_str(), flow.GetSourcePort(),
+                        flow.GetDestAddress().c_str(), flow.GetDestPort(), packet.GetCaptureTime(),
+                        packet.GetAdapterIndex());
+}
+
+[[gnu::noinline]] void RecordFrameRow(CVoIPCall& call, CAPO& flow) {
+    CPacketRows& rows = flow.GetPacketRows();
+    for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next()) {
+        if (row->packetType != CDataConnection::kFrameRowType)
+            continue;
+        std::vector<uint8_t> scratch;
+        const std::span<const uint8_t> bytes = row->bytes.Read(scratch);
+        call.RecordPacket(bytes.data(), static_cast<int>(bytes.size()), row->captureTime);
+        break;
+    }
 }
 
 void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, int rowType, const char* rowText,
                bool dtmfEnd) {
     if (flow.totalDatagrams <= kFlowRowLimit || dtmfEnd) {
-        // The call's rows share the flow; a datagram past the rows takes no share of it.
-        if (const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock())
-            call.AddPackets(shared, packet.GetData(), packet.GetLength(), rowType, rowText,
-                            flow.GetSourceAddress().c_str(), flow.GetSourcePort(),
-                            flow.GetDestAddress().c_str(), flow.GetDestPort(),
-                            packet.GetCaptureTime(), packet.GetAdapterIndex());
+        AddRowsToCall(call, flow, packet, rowType, rowText);
     } else {
-        if (call.IsRecording()) {
-            CPacketRows& rows = flow.GetPacketRows();
-            for (std::optional<CPacketRow> row = rows.First(); row; row = rows.Next()) {
-                if (row->packetType != CDataConnection::kFrameRowType)
-                    continue;
-                std::vector<uint8_t> scratch;
-                const std::span<const uint8_t> bytes = row->bytes.Read(scratch);
-                call.RecordPacket(bytes.data(), static_cast<int>(bytes.size()), row->captureTime);
-                break;
-            }
-        }
+        if (call.IsRecording())
+            RecordFrameRow(call, flow);
         flow.ClearPackets();
     }
     const bool fromSource = flow.GetSourceAddress() == call.GetSourceAddress();
@@ -819,9 +848,14 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     }
 
     CRtpFlowState* state = FlowState(*flow);
-    CRtpFlowState scratch; // a flow whose state slot another layer uses keeps no cache
-    if (state == nullptr)
-        state = &scratch;
+    // A flow whose state slot another layer uses keeps no cache. Its scratch state is made only
+    // then, and on the heap: on the stack, its construction and its cache-line alignment would
+    // cost every other datagram.
+    std::unique_ptr<CRtpFlowState> scratch;
+    if (state == nullptr) {
+        scratch = std::make_unique<CRtpFlowState>();
+        state = scratch.get();
+    }
     RtpAnalyzerCounters& counters = RtpCounters();
     counters.ApplyReset();
     AgeRogueStreams(time);
@@ -848,7 +882,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     if (!call)
         call = FindCall(*flow, state->rogue);
 
-    CRogueClaim rogue;
+    // Only a datagram without a call claims a rogue stream; the others make no claim to end.
+    std::optional<CRogueClaim> rogue;
     StreamChoice choice;
     int codec = header.payloadType;
     int mediaType = MEDIA_SOURCE_AUDIO;
@@ -862,11 +897,11 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
             RetireRogueStreamOfCall(*flow);
     } else {
         counters.Add(counters.packetsWithoutCall, 1);
-        rogue = ClaimRogueStream(*flow, state->rogue, header.payloadType, header.payloadSize,
-                                 header.ssrc, time);
-        if (!rogue)
+        rogue.emplace(ClaimRogueStream(*flow, state->rogue, header.payloadType, header.payloadSize,
+                                       header.ssrc, time));
+        if (!*rogue)
             return 0;
-        choice = RogueChoice(rogue.Stream());
+        choice = RogueChoice(rogue->Stream());
     }
 
     // A refusal from here on drops a rogue stream that this datagram made.
@@ -875,15 +910,17 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         return 0;
     }
 
-    RtpPacketFacts facts;
-    facts.time = time;
-    facts.sequence = header.sequence;
-    facts.timestamp = header.timestamp;
-    facts.payloadType = header.payloadType;
-    facts.marker = header.marker;
-    facts.ssrcChanged = ssrcChanged;
-    facts.adapter = packet->GetAdapterIndex();
-    facts.framing = FrameRtpPayload(codec, data + header.payloadOffset, header.payloadSize);
+    // The framing is made in place: a copy of it would cost every datagram.
+    RtpPacketFacts facts{
+        .time = time,
+        .sequence = header.sequence,
+        .timestamp = header.timestamp,
+        .payloadType = header.payloadType,
+        .marker = header.marker,
+        .ssrcChanged = ssrcChanged,
+        .adapter = packet->GetAdapterIndex(),
+        .framing = FrameRtpPayload(codec, data + header.payloadOffset, header.payloadSize),
+    };
     if (facts.framing.refined) {
         if (state->descriptor)
             state->descriptor->SetCodec(header.payloadType, facts.framing.codec);
@@ -985,7 +1022,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     WriteMediaCapture(choice, header, data, length);
 
     CountProcessWide(stream, call.get(), facts, length);
-    rogue.Accept();
+    if (rogue)
+        rogue->Accept();
     return 1;
 }
 

@@ -152,6 +152,18 @@ void AddJitter(CRTP_Media_Channel& stream, double d, double t, const CClock_Time
     stream.jitter.AddSampleAlone(last + (j - last) * kJitterGain, time, check);
 }
 
+// Brought up to date on the IP thread, so the quality series' sample count follows the traffic
+// and not whoever looks at the stream. Kept out of line: its figures would otherwise take room
+// on the stack of every datagram's measurement.
+[[gnu::noinline]] void RefreshQuality(CRTP_Audio_Media_Channel& audio) {
+    VQmonStreamMetrics metrics{};
+    audio.voiceQuality.GetQOSInfo(metrics);
+    VQmonPacketMetrics block{};
+    const bool has = audio.voiceQuality.GetVoiceQualityBlock(block);
+    audio.earlyPackets = has ? block.earlyPackets : 0;
+    audio.latePackets = has ? block.latePackets : 0;
+}
+
 void MeasureAudioTiming(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& packet) {
     double d = 0;
     double t = 0;
@@ -161,16 +173,8 @@ void MeasureAudioTiming(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& p
         audio.previousWasComfortNoise != 0)
         return;
     const uint64_t every = audio.packetsPerSecond > 0 ? 30 * uint64_t(audio.packetsPerSecond) : 101;
-    if (audio.packets % every == 0) {
-        // Brought up to date here, on the IP thread, so the quality series' sample count
-        // follows the traffic and not whoever looks at the stream.
-        VQmonStreamMetrics metrics{};
-        audio.voiceQuality.GetQOSInfo(metrics);
-        VQmonPacketMetrics block{};
-        const bool has = audio.voiceQuality.GetVoiceQualityBlock(block);
-        audio.earlyPackets = has ? block.earlyPackets : 0;
-        audio.latePackets = has ? block.latePackets : 0;
-    }
+    if (audio.packets % every == 0)
+        RefreshQuality(audio);
     audio.packetInterval.AddSampleAlone(d, packet.time, Check(AlarmRow::AudioInterval));
     AddJitter(audio, d, t, packet.time, Check(AlarmRow::AudioJitter));
 }
@@ -340,11 +344,13 @@ void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
     MeasureLoss(stream, packet);
     MeasureBursts(stream, packet);
     MeasureBandwidth(stream, packet);
-    switch (stream.kind) {
-    case MEDIA_KIND_AUDIO:
+    // Audio first: nearly every datagram is of an audio stream.
+    if (stream.kind == MEDIA_KIND_AUDIO) {
         if (stream.GetClass() == CRTP_Media_Channel::Class::Audio)
             MeasureAudioTiming(static_cast<CRTP_Audio_Media_Channel&>(stream), packet);
         return;
+    }
+    switch (stream.kind) {
     case MEDIA_KIND_VIDEO:
         if (video)
             MeasureVideoTiming(static_cast<CRTP_Video_Media_Channel&>(stream), packet);

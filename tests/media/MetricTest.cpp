@@ -757,6 +757,64 @@ TEST_F(MetricTest, SamplesTakenAloneGiveTheFiguresOfLockedOnes) {
     EXPECT_EQ(Posted(UM_ADD_ALARM).size(), 2u); // one of each series, from "checks on"
 }
 
+// A checked series fed alone takes its samples within the thresholds without the lock until a
+// sample goes beyond one: high and low checks, a short exceedance, long ones that raise events,
+// a reset and a leading zero all end as the locked series ends, event for event.
+TEST_F(MetricTest, CheckedSamplesTakenAloneRaiseWhatLockedOnesRaise) {
+    const std::vector<double> samples = {0,  20, 21, 19, 23, 20, 20, 15, 15, 15, 15, 15,
+                                         15, 15, 20, 25, 25, 25, 25, 25, 25, 25, 20, 20};
+    const auto feed = [&](CMetric& metric, bool alone) {
+        metric.Setup("Audio Packet Interval", 0, nullptr, "192.0.2.10", 6000, "192.0.2.20", 7000,
+                     "", At(0), CMetric::COMPONENT_AUDIO, CMetric::METRIC_INTERVAL, 1);
+        metric.SetHighThresholds(22, 24);
+        metric.SetLowThresholds(18, 16);
+        double second = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (double sample : samples) {
+                if (alone)
+                    metric.AddSampleAlone(sample, At(second), 1);
+                else
+                    metric.AddSample(sample, At(second), 1);
+                ++second;
+            }
+            // A reset leaves the machines idle: the next round starts as the first did.
+            metric.Reset();
+            metric.Setup("Audio Packet Interval", 0, nullptr, "192.0.2.10", 6000, "192.0.2.20",
+                         7000, "", At(0), CMetric::COMPONENT_AUDIO, CMetric::METRIC_INTERVAL, 1);
+            metric.SetHighThresholds(22, 24);
+            metric.SetLowThresholds(18, 16);
+        }
+        if (alone)
+            metric.AddSampleAlone(20, At(second), 1);
+        else
+            metric.AddSample(20, At(second), 1);
+    };
+    g_AlarmThresholds.SetRogueAlerts(true);
+    g_AlarmThresholds.SetRogueAlarms(true);
+    const auto texts = [&] {
+        std::vector<std::string> all;
+        for (unsigned id : {UM_ADD_ALERT, UM_ADD_ALARM})
+            for (const auto& event : Posted(id))
+                all.push_back(event->GetText() + " " + std::to_string(event->GetDuration()) + " " +
+                              std::to_string(event->GetValue()));
+        return all;
+    };
+
+    CMetric locked;
+    feed(locked, false);
+    const std::vector<std::string> lockedEvents = texts();
+    m_sink->Clear();
+    CMetric alone;
+    feed(alone, true);
+    EXPECT_EQ(texts(), lockedEvents);
+    EXPECT_EQ(lockedEvents.size(), 4u); // each round: a low and a high alarm
+    EXPECT_EQ(alone.GetEventCount(), locked.GetEventCount());
+    EXPECT_EQ(alone.GetCount(), locked.GetCount());
+    EXPECT_EQ(alone.GetMean(), locked.GetMean());
+    EXPECT_EQ(alone.GetMin(), locked.GetMin());
+    EXPECT_EQ(alone.GetMax(), locked.GetMax());
+}
+
 // One writer feeds a series without the lock while a view reads it: every figure read is one the
 // series held (the ThreadSanitizer build checks the rest).
 TEST_F(MetricTest, ReadersSeeWholeFiguresOfASeriesFedAlone) {
