@@ -104,14 +104,6 @@ struct IPv4Header {
 
 constexpr size_t kFixedHeader = 20;
 
-uint16_t BigEndian16(std::span<const uint8_t, kFixedHeader> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
-uint32_t BigEndian32(std::span<const uint8_t, kFixedHeader> bytes, size_t at) {
-    return static_cast<uint32_t>(BigEndian16(bytes, at)) << 16 | BigEndian16(bytes, at + 2);
-}
-
 // The callers read only datagrams whose fixed header was captured: they check the length once,
 // and the fields are read from a span of that length without a check each. Inline, as are the
 // checks below: every frame reads and checks a header, and a call would pass it through memory.

@@ -108,14 +108,6 @@ struct RtpHeader {
     int64_t payloadSize = 0;
 };
 
-uint16_t BigEndian16(std::span<const uint8_t, kRtpHeaderBytes> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
-uint32_t BigEndian32(std::span<const uint8_t, kRtpHeaderBytes> bytes, size_t at) {
-    return static_cast<uint32_t>(BigEndian16(bytes, at)) << 16 | BigEndian16(bytes, at + 2);
-}
-
 // The caller reads only packets whose fixed header was captured: it checks the length once, and
 // the fixed fields are read from a span of that length without a check each.
 void ReadHeader(const uint8_t* data, int length, RtpHeader& header) {

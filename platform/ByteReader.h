@@ -119,3 +119,16 @@ private:
     size_t m_offset = 0;
     bool m_failed = false;
 };
+
+// Big-endian fields of a fixed header whose length the caller checked once: a span of that
+// length holds them, so they are read without a check each.
+template <size_t N>
+uint16_t BigEndian16(std::span<const uint8_t, N> bytes, size_t at) {
+    static_assert(N != std::dynamic_extent, "for fixed headers of a checked length");
+    return static_cast<uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+template <size_t N>
+uint32_t BigEndian32(std::span<const uint8_t, N> bytes, size_t at) {
+    return static_cast<uint32_t>(BigEndian16(bytes, at)) << 16 | BigEndian16(bytes, at + 2);
+}

@@ -58,20 +58,22 @@ bool InRange(int value, int low, int high) {
 // Media times below this many ticks (either way) fit 64 bits in microseconds.
 constexpr int64_t kExactLimit = std::numeric_limits<int64_t>::max() / 1'000'000;
 
+// The whole microseconds of one tick of a clock whose rate divides a million, else 0.
+uint32_t WholeUsPerTick(uint32_t clockRate) {
+    return clockRate != 0 && 1'000'000 % clockRate == 0 ? 1'000'000 / clockRate : 0;
+}
+
 // A media time in microseconds, truncated toward zero. While the product fits 64 bits (some 36
 // years of an 8 kHz clock) integers give the very value the extended-precision quotient does:
 // that quotient is off by less than half of 1/rate, and a fraction of it is at least 1/rate
-// away from the next whole number, so both truncate alike.
-int64_t TimestampToUs(int64_t timestamp, uint32_t clockRate) {
-    if (clockRate != 0 && timestamp > -kExactLimit && timestamp < kExactLimit)
-        return timestamp * 1'000'000 / static_cast<int64_t>(clockRate);
+// away from the next whole number, so both truncate alike. With a whole number of microseconds
+// a tick (`usPerTick`, WholeUsPerTick) the quotient has no remainder: the product alone gives it.
+int64_t TimestampToUs(int64_t timestamp, uint32_t clockRate, uint32_t usPerTick) {
+    if (clockRate != 0 && timestamp > -kExactLimit && timestamp < kExactLimit) {
+        return usPerTick != 0 ? timestamp * usPerTick
+                              : timestamp * 1'000'000 / static_cast<int64_t>(clockRate);
+    }
     return static_cast<int64_t>(static_cast<long double>(timestamp) * 1'000'000.0L / clockRate);
-}
-
-// The whole microseconds of one tick of a clock whose rate divides a million, else 0. With
-// such a rate the quotient of TimestampToUs has no remainder: the product alone gives it.
-uint32_t WholeUsPerTick(uint32_t clockRate) {
-    return clockRate != 0 && 1'000'000 % clockRate == 0 ? 1'000'000 / clockRate : 0;
 }
 
 } // namespace
@@ -206,10 +208,7 @@ inline VoiceStream::Slot VoiceStream::Time(int64_t position, uint32_t timestamp,
     m_lastTimestamp = timestamp;
     m_lastTimedPosition = position;
 
-    const int64_t mediaUs =
-        m_usPerTick != 0 && m_timestamp > -kExactLimit && m_timestamp < kExactLimit
-            ? m_timestamp * m_usPerTick
-            : TimestampToUs(m_timestamp, m_codec.clockRate);
+    const int64_t mediaUs = TimestampToUs(m_timestamp, m_codec.clockRate, m_usPerTick);
     const int64_t transitUs = arrivalUs - mediaUs;
     if (m_timed && std::llabs(transitUs - m_lastTransitUs) > kTimestampJumpUs) {
         // The media clock jumped against the arrival clock: timing starts over.
