@@ -850,7 +850,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     }
     RtpAnalyzerCounters& counters = RtpCounters();
     counters.ApplyReset();
-    AgeRogueStreams(time);
+    if (rogue_ageing::IsDue(time))
+        AgeRogueStreams(time);
 
     // The flow's SSRC: the same one means the same stream, whose call took the flow's rows.
     std::shared_ptr<CVoIPCall> call;
