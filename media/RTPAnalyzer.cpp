@@ -26,9 +26,11 @@
 #include "platform/ByteReader.h"
 #include "platform/StrFormat.h"
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -691,6 +693,26 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
     return true;
 }
 
+// Whether two address texts are the same. Every datagram compares its flow's source with its
+// stream's: an IPv4 address (8 to 15 characters) is compared as two overlapping words, both
+// within the text, rather than through a call to memcmp.
+bool SameAddress(std::string_view a, std::string_view b) {
+    const size_t size = a.size();
+    if (size != b.size())
+        return false;
+    if (size < 8 || size > 16)
+        return a == b;
+    uint64_t aHead = 0;
+    uint64_t aTail = 0;
+    uint64_t bHead = 0;
+    uint64_t bTail = 0;
+    std::memcpy(&aHead, a.data(), 8);
+    std::memcpy(&aTail, a.data() + size - 8, 8);
+    std::memcpy(&bHead, b.data(), 8);
+    std::memcpy(&bTail, b.data() + size - 8, 8);
+    return ((aHead ^ bHead) | (aTail ^ bTail)) == 0;
+}
+
 // A rogue stream is the audio or video stream of its datagram, as its class says.
 StreamChoice RogueChoice(CRTP_Media_Channel& stream) {
     StreamChoice choice;
@@ -926,7 +948,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
                                 length == kDTMFPacketBytes;
     CRTP_Media_Channel& stream = *choice.stream;
     // Restart on a new SSRC, a new source or the payload type 126 rule.
-    const bool newSource = flow->GetSourceAddress() != stream.sourceAddress ||
+    const bool newSource = !SameAddress(flow->GetSourceAddress(), stream.sourceAddress) ||
                            flow->GetSourcePort() != stream.sourcePort;
     const bool sourceChanged = newSource && (stream.packets != 0 || stream.pending == 0);
     if (ssrcChanged || sourceChanged)
