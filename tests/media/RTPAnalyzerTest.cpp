@@ -303,6 +303,59 @@ TEST_F(RtpAnalyzerTest, ARestartClearsTheDuplicateSeriesOnlyWhereOneWasMade) {
     EXPECT_EQ(audio.packets, 1u);
 }
 
+// A datagram of the stream's SSRC from another source restarts the stream (its piece so far
+// kept as finished), whatever the length of the addresses and wherever they differ; the same
+// source on another flow continues it.
+TEST_F(RtpAnalyzerTest, AnotherSourceRestartsTheStreamWhereverItsAddressDiffers) {
+    struct Case {
+        const char* first;
+        const char* second;
+        int secondPort;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"10.0.0.1", "10.0.0.7", 5000, true},
+        {"10.0.0.1", "90.0.0.1", 5000, true},
+        {"10.0.0.1", "10.0.0.10", 5000, true},
+        {"10.0.0.1", "10.0.0.1", 5000, false},
+        {"192.168.100.21", "192.168.107.21", 5000, true},
+        {"192.168.100.21", "192.168.100.29", 5000, true},
+        {"192.168.100.21", "292.168.100.21", 5000, true},
+        {"192.168.100.21", "192.168.100.21", 5002, true},
+        {"192.168.100.21", "192.168.100.21", 5000, false},
+        {"1.2.3.4", "1.2.3.5", 5000, true},
+        {"1.2.3.4", "1.2.3.4", 5000, false},
+        {"fd00::10:20:30:4", "fd00::10:20:30:5", 5000, true},
+        {"fd00::10:20:30:4", "ed00::10:20:30:4", 5000, true},
+        {"fd00::10:20:30:4", "fd00::10:20:30:4", 5000, false},
+        {"fd00::1:2:3:4:5:6", "fd00::1:2:3:4:5:7", 5000, true},
+        {"fd00::1:2:3:4:5:6", "fd00::1:2:3:4:5:6", 5000, false},
+    };
+    int port = 4100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second + ":" +
+                     std::to_string(c.secondPort));
+        port += 2;
+        auto owner = std::make_shared<CSipCall>();
+        CPayloadMap payloads;
+        payloads.SetAt(0, 0);
+        owner->AddRTPMediaKey("10.0.0.2", port, MEDIA_DEST_AUDIO, payloads);
+        auto first = Flow(c.first, 5000, port);
+        auto second = Flow(c.second, c.secondPort, port);
+        for (uint16_t sequence = 1; sequence <= 3; ++sequence)
+            ASSERT_EQ(Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * sequence, first.get()),
+                      1);
+        ASSERT_EQ(Send(Rtp(0, 4, 640, 160), 80000, second.get()), 1);
+        CCallMediaChannels* media = CCallMediaChannels::Of(*owner);
+        ASSERT_NE(media, nullptr);
+        const CRTP_Audio_Media_Channel& audio = *media->destAudio;
+        EXPECT_EQ(audio.packets, c.restarts ? 1u : 4u);
+        EXPECT_EQ(media->FinishedStreams().size(), c.restarts ? 1u : 0u);
+        EXPECT_EQ(audio.sourceAddress, c.second);
+        EXPECT_EQ(audio.sourcePort, c.secondPort);
+    }
+}
+
 TEST_F(RtpAnalyzerTest, DynamicTypeThenAnotherRestartsAtTheThirdPacket) {
     Send(Rtp(126, 1, 0, 160), 0);
     CRTP_Audio_Media_Channel& audio = Audio();
