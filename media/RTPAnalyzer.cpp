@@ -355,8 +355,9 @@ void CountCodec(CRTP_Media_Channel& stream, int codec, int64_t payload) {
 
 // A restart that begins with telephone events or comfort noise leaves the voice-quality stream to
 // the first speech packet: the library rates no events, and asking it would only log that.
-void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header, const CPacket& packet,
-                   int codec, bool waitsForSpeech) {
+// Out of line, as a stream's rare turns: the common datagram's code keeps its registers.
+[[gnu::noinline]] void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header,
+                                     const CPacket& packet, int codec, bool waitsForSpeech) {
     stream.pending = 1;
     stream.packets = 0;
     // The piece that ended took its counts into its finished record: the new one counts its
@@ -503,7 +504,9 @@ void ContinueAudio(CRTP_Audio_Media_Channel& audio, CVoIPCall* call, const Strea
 
 // A call's stream that restarts for a new SSRC or a new source closes what it measured so far
 // into a finished record of the call first, so that no packets vanish with the restart.
-void KeepFinishedPiece(CVoIPCall* call, CRTP_Media_Channel& stream, int mediaType) {
+// Out of line, as a stream's rare turns: the common datagram's code keeps its registers.
+[[gnu::noinline]] void KeepFinishedPiece(CVoIPCall* call, CRTP_Media_Channel& stream,
+                                         int mediaType) {
     if (call == nullptr || stream.packets == 0 || stream.pending != 0)
         return;
     if (CCallMediaChannels* media = CCallMediaChannels::Of(*call))
