@@ -303,9 +303,9 @@ TEST_F(RtpAnalyzerTest, ARestartClearsTheDuplicateSeriesOnlyWhereOneWasMade) {
     EXPECT_EQ(audio.packets, 1u);
 }
 
-// A datagram of the stream's SSRC from another source restarts the stream (its piece so far
-// kept as finished), whatever the length of the addresses and wherever they differ; the same
-// source on another flow continues it.
+// A datagram of the stream's SSRC from another source restarts the stream (what it measured so
+// far kept as a finished record), whatever the length of the addresses and wherever they
+// differ; the same source on another flow continues it.
 TEST_F(RtpAnalyzerTest, AnotherSourceRestartsTheStreamWhereverItsAddressDiffers) {
     struct Case {
         const char* first;
