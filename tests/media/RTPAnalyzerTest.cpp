@@ -183,6 +183,34 @@ TEST(RtpFraming, CodecTable) {
     EXPECT_DOUBLE_EQ(FrameRtpPayload(34, nullptr, 10).unitsPerMs, 90.0);
 }
 
+// G.711 and its kin: a frame every 8 bytes of 1 ms, the payload size as it came (none for a
+// negative one), the 8 kHz clock, nothing refined; their neighbours in the table are framed
+// otherwise.
+TEST(RtpFraming, ByteFramedCodecsTakeAFrameEveryEightBytes) {
+    for (int codec : {0, 3, 5, 8, 12, 14, 16, 17, 130, 136, 139, 143}) {
+        for (int64_t payload : {int64_t{-4}, int64_t{0}, int64_t{7}, int64_t{160}, int64_t{165}}) {
+            SCOPED_TRACE(std::to_string(codec) + "/" + std::to_string(payload));
+            const RtpFraming framing = FrameRtpPayload(codec, nullptr, payload);
+            const int64_t size = payload < 0 ? 0 : payload;
+            EXPECT_EQ(framing.codec, codec);
+            EXPECT_EQ(framing.payloadSize, size);
+            EXPECT_EQ(framing.frames, size / 8);
+            EXPECT_DOUBLE_EQ(framing.frameMs, 1.0);
+            EXPECT_EQ(framing.frameBytes, 8);
+            EXPECT_DOUBLE_EQ(framing.unitsPerMs, 8.0);
+            EXPECT_FALSE(framing.refined);
+            EXPECT_FALSE(framing.comfortNoise);
+            EXPECT_FALSE(framing.amrSid);
+            EXPECT_FALSE(framing.amrUnresolved);
+        }
+    }
+    for (int codec : {4, 13, 15, 18, 129, 137, 138, 144, 163}) {
+        SCOPED_TRACE(codec);
+        const RtpFraming framing = FrameRtpPayload(codec, nullptr, 160);
+        EXPECT_FALSE(framing.frameBytes == 8 && framing.frameMs == 1.0 && framing.frames == 20);
+    }
+}
+
 TEST(RtpFraming, AmrTableOfContents) {
     struct Case {
         const char* name;
