@@ -26,9 +26,11 @@
 #include "platform/ByteReader.h"
 #include "platform/StrFormat.h"
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -353,8 +355,9 @@ void CountCodec(CRTP_Media_Channel& stream, int codec, int64_t payload) {
 
 // A restart that begins with telephone events or comfort noise leaves the voice-quality stream to
 // the first speech packet: the library rates no events, and asking it would only log that.
-void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header, const CPacket& packet,
-                   int codec, bool waitsForSpeech) {
+// Out of line, as a stream's rare turns: the common datagram's code keeps its registers.
+[[gnu::noinline]] void RestartStream(CRTP_Media_Channel& stream, const RtpHeader& header,
+                                     const CPacket& packet, int codec, bool waitsForSpeech) {
     stream.pending = 1;
     stream.packets = 0;
     // The piece that ended took its counts into its finished record: the new one counts its
@@ -501,7 +504,9 @@ void ContinueAudio(CRTP_Audio_Media_Channel& audio, CVoIPCall* call, const Strea
 
 // A call's stream that restarts for a new SSRC or a new source closes what it measured so far
 // into a finished record of the call first, so that no packets vanish with the restart.
-void KeepFinishedPiece(CVoIPCall* call, CRTP_Media_Channel& stream, int mediaType) {
+// Out of line, as a stream's rare turns: the common datagram's code keeps its registers.
+[[gnu::noinline]] void KeepFinishedPiece(CVoIPCall* call, CRTP_Media_Channel& stream,
+                                         int mediaType) {
     if (call == nullptr || stream.packets == 0 || stream.pending != 0)
         return;
     if (CCallMediaChannels* media = CCallMediaChannels::Of(*call))
@@ -691,6 +696,26 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
     return true;
 }
 
+// Whether two address texts are the same. Every datagram compares its flow's source with its
+// stream's: an IPv4 address (8 to 15 characters) is compared as two overlapping words, both
+// within the text, rather than through a call to memcmp.
+bool SameAddress(std::string_view a, std::string_view b) {
+    const size_t size = a.size();
+    if (size != b.size())
+        return false;
+    if (size < 8 || size > 16)
+        return a == b;
+    uint64_t aHead = 0;
+    uint64_t aTail = 0;
+    uint64_t bHead = 0;
+    uint64_t bTail = 0;
+    std::memcpy(&aHead, a.data(), 8);
+    std::memcpy(&aTail, a.data() + size - 8, 8);
+    std::memcpy(&bHead, b.data(), 8);
+    std::memcpy(&bTail, b.data() + size - 8, 8);
+    return ((aHead ^ bHead) | (aTail ^ bTail)) == 0;
+}
+
 // A rogue stream is the audio or video stream of its datagram, as its class says.
 StreamChoice RogueChoice(CRTP_Media_Channel& stream) {
     StreamChoice choice;
@@ -850,7 +875,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     }
     RtpAnalyzerCounters& counters = RtpCounters();
     counters.ApplyReset();
-    AgeRogueStreams(time);
+    if (rogue_ageing::IsDue(time))
+        AgeRogueStreams(time);
 
     // The flow's SSRC: the same one means the same stream, whose call took the flow's rows.
     std::shared_ptr<CVoIPCall> call;
@@ -925,7 +951,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
                                 length == kDTMFPacketBytes;
     CRTP_Media_Channel& stream = *choice.stream;
     // Restart on a new SSRC, a new source or the payload type 126 rule.
-    const bool newSource = flow->GetSourceAddress() != stream.sourceAddress ||
+    const bool newSource = !SameAddress(flow->GetSourceAddress(), stream.sourceAddress) ||
                            flow->GetSourcePort() != stream.sourcePort;
     const bool sourceChanged = newSource && (stream.packets != 0 || stream.pending == 0);
     if (ssrcChanged || sourceChanged)

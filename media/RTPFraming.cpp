@@ -46,7 +46,7 @@ void FrameAmr(const uint8_t* payload, RtpFraming& out) {
 
 } // namespace
 
-RtpFraming FrameRtpPayload(int codec, const uint8_t* payload, int64_t payloadSize) {
+RtpFraming FrameOtherRtpPayload(int codec, const uint8_t* payload, int64_t payloadSize) {
     RtpFraming out;
     out.codec = codec;
     out.payloadSize = payloadSize < 0 ? 0 : payloadSize;
@@ -56,8 +56,7 @@ RtpFraming FrameRtpPayload(int codec, const uint8_t* payload, int64_t payloadSiz
         out.frameMs = ms;
         out.frameBytes = frameBytes;
     };
-    if ((codec >= 0 && codec <= 3) || (codec >= 5 && codec <= 12) || codec == 14 || codec == 16 ||
-        codec == 17 || (codec >= 130 && codec <= 136) || (codec >= 139 && codec <= 143)) {
+    if (IsByteFramed(codec)) {
         per(8, 1.0, 8);
     } else if (codec == 163 || codec == 164 || codec == 166) {
         per(8, 1.0, 0);

@@ -21,8 +21,28 @@ struct RtpFraming {
     double IntervalMs() const { return static_cast<double>(frames) * frameMs; }
 };
 
-// Frames one payload. `payload` holds `payloadSize` bytes (only AMR reads them).
-RtpFraming FrameRtpPayload(int codec, const uint8_t* payload, int64_t payloadSize);
+// The codecs of 8-byte frames of 1 ms (G.711 and its kin), the most common payloads.
+inline bool IsByteFramed(int codec) {
+    return (codec >= 0 && codec <= 3) || (codec >= 5 && codec <= 12) || codec == 14 ||
+           codec == 16 || codec == 17 || (codec >= 130 && codec <= 136) ||
+           (codec >= 139 && codec <= 143);
+}
+
+// The framing of every other codec.
+RtpFraming FrameOtherRtpPayload(int codec, const uint8_t* payload, int64_t payloadSize);
+
+// Frames one payload. `payload` holds `payloadSize` bytes (only AMR reads them). The common
+// codecs are framed inline, into the caller's own copy.
+inline RtpFraming FrameRtpPayload(int codec, const uint8_t* payload, int64_t payloadSize) {
+    if (!IsByteFramed(codec))
+        return FrameOtherRtpPayload(codec, payload, payloadSize);
+    RtpFraming out;
+    out.codec = codec;
+    out.payloadSize = payloadSize < 0 ? 0 : payloadSize;
+    out.frames = out.payloadSize / 8;
+    out.frameBytes = 8;
+    return out;
+}
 
 // The codec classes of the analyzer.
 inline bool IsAudioCodec(int codec) {

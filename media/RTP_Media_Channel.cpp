@@ -53,12 +53,18 @@ CRTP_Media_Channel::~CRTP_Media_Channel() {
 void CRTP_Media_Channel::FetchAhead() const {
     // The lines of the source, counts, sequence and timing state that every datagram compares
     // and writes, then each series' line and the voice-quality object's.
+    // Each address is a fixed offset from the stream: one instruction a line, where a loop over
+    // a list of the addresses took five.
     const char* const front = reinterpret_cast<const char*>(&sourceAddress);
-    for (int line = 0; line < 3; ++line)
-        __builtin_prefetch(front + 64 * line);
-    for (const CMetric* series :
-         {&packetInterval, &jitter, &packetSize, &burstPacketLoss, &lostPacketPercent, &bandwidth})
-        __builtin_prefetch(series);
+    __builtin_prefetch(front);
+    __builtin_prefetch(front + 64);
+    __builtin_prefetch(front + 128);
+    __builtin_prefetch(&packetInterval);
+    __builtin_prefetch(&jitter);
+    __builtin_prefetch(&packetSize);
+    __builtin_prefetch(&burstPacketLoss);
+    __builtin_prefetch(&lostPacketPercent);
+    __builtin_prefetch(&bandwidth);
     __builtin_prefetch(&voiceQuality);
     voiceQuality.FetchAhead();
 }

@@ -21,8 +21,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kCheckInterval{10000};
 constexpr int64_t kCheckIntervalUs = 10'000'000;
-// How often the capture-time check looks at the list: the streams keep their own due times.
-constexpr int64_t kAgeingStepUs = 1'000'000;
 constexpr int kLowestPort = 1024;
 
 unsigned Id(const void* object) {
@@ -299,13 +297,14 @@ void RogueStreamTimerEvent(const std::weak_ptr<CRTP_Media_Channel>& weak) {
     list.Unlock();
 }
 
+int64_t rogue_ageing::g_nextLook = 0;
+
 void AgeRogueStreams(const CClock_Time& now) {
-    // Only the IP thread calls this.
-    static int64_t nextLook = 0;
-    const int64_t time = now.GetTime();
-    if (time < nextLook && nextLook - time <= kAgeingStepUs)
+    // Only the IP thread calls this. The streams keep their own due times.
+    if (!rogue_ageing::IsDue(now))
         return;
-    nextLook = time + kAgeingStepUs;
+    const int64_t time = now.GetTime();
+    rogue_ageing::g_nextLook = time + rogue_ageing::kStepUs;
     CRTP_Media_Channel_List& list = RogueChannelList();
     if (list.GetCount() == 0)
         return;

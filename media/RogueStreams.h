@@ -77,6 +77,17 @@ void RogueStreamTimerEvent(const std::weak_ptr<CRTP_Media_Channel>& stream);
 // each RTP datagram's time. A replay's streams are checked only while the list is full.
 void AgeRogueStreams(const CClock_Time& now);
 
+// The list is looked at once a second of capture time; the other datagrams of that second pay
+// only this inline comparison, not a call. Only the IP thread reads or writes the time.
+namespace rogue_ageing {
+inline constexpr int64_t kStepUs = 1'000'000;
+extern int64_t g_nextLook;
+inline bool IsDue(const CClock_Time& now) {
+    const int64_t time = now.GetTime();
+    return !(time < g_nextLook && g_nextLook - time <= kStepUs);
+}
+} // namespace rogue_ageing
+
 // Takes a stopped rogue stream off the list for good: its timer is cancelled (never waited
 // for, so the timer's own callback may call this), its report row written, and the view told
 // to drop it (UM_REMOVE_ROGUE_CHANNEL). The list's entry goes whether or not a view listens.

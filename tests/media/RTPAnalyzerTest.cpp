@@ -183,6 +183,34 @@ TEST(RtpFraming, CodecTable) {
     EXPECT_DOUBLE_EQ(FrameRtpPayload(34, nullptr, 10).unitsPerMs, 90.0);
 }
 
+// G.711 and its kin: a frame every 8 bytes of 1 ms, the payload size as it came (none for a
+// negative one), the 8 kHz clock, nothing refined; their neighbours in the table are framed
+// otherwise.
+TEST(RtpFraming, ByteFramedCodecsTakeAFrameEveryEightBytes) {
+    for (int codec : {0, 3, 5, 8, 12, 14, 16, 17, 130, 136, 139, 143}) {
+        for (int64_t payload : {int64_t{-4}, int64_t{0}, int64_t{7}, int64_t{160}, int64_t{165}}) {
+            SCOPED_TRACE(std::to_string(codec) + "/" + std::to_string(payload));
+            const RtpFraming framing = FrameRtpPayload(codec, nullptr, payload);
+            const int64_t size = payload < 0 ? 0 : payload;
+            EXPECT_EQ(framing.codec, codec);
+            EXPECT_EQ(framing.payloadSize, size);
+            EXPECT_EQ(framing.frames, size / 8);
+            EXPECT_DOUBLE_EQ(framing.frameMs, 1.0);
+            EXPECT_EQ(framing.frameBytes, 8);
+            EXPECT_DOUBLE_EQ(framing.unitsPerMs, 8.0);
+            EXPECT_FALSE(framing.refined);
+            EXPECT_FALSE(framing.comfortNoise);
+            EXPECT_FALSE(framing.amrSid);
+            EXPECT_FALSE(framing.amrUnresolved);
+        }
+    }
+    for (int codec : {4, 13, 15, 18, 129, 137, 138, 144, 163}) {
+        SCOPED_TRACE(codec);
+        const RtpFraming framing = FrameRtpPayload(codec, nullptr, 160);
+        EXPECT_FALSE(framing.frameBytes == 8 && framing.frameMs == 1.0 && framing.frames == 20);
+    }
+}
+
 TEST(RtpFraming, AmrTableOfContents) {
     struct Case {
         const char* name;
@@ -301,6 +329,59 @@ TEST_F(RtpAnalyzerTest, ARestartClearsTheDuplicateSeriesOnlyWhereOneWasMade) {
     ASSERT_NE(audio.GetDuplicateDestination(), nullptr);
     EXPECT_EQ(audio.GetDuplicateDestination()->GetCount(), 0);
     EXPECT_EQ(audio.packets, 1u);
+}
+
+// A datagram of the stream's SSRC from another source restarts the stream (what it measured so
+// far kept as a finished record), whatever the length of the addresses and wherever they
+// differ; the same source on another flow continues it.
+TEST_F(RtpAnalyzerTest, AnotherSourceRestartsTheStreamWhereverItsAddressDiffers) {
+    struct Case {
+        const char* first;
+        const char* second;
+        int secondPort;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"10.0.0.1", "10.0.0.7", 5000, true},
+        {"10.0.0.1", "90.0.0.1", 5000, true},
+        {"10.0.0.1", "10.0.0.10", 5000, true},
+        {"10.0.0.1", "10.0.0.1", 5000, false},
+        {"192.168.100.21", "192.168.107.21", 5000, true},
+        {"192.168.100.21", "192.168.100.29", 5000, true},
+        {"192.168.100.21", "292.168.100.21", 5000, true},
+        {"192.168.100.21", "192.168.100.21", 5002, true},
+        {"192.168.100.21", "192.168.100.21", 5000, false},
+        {"1.2.3.4", "1.2.3.5", 5000, true},
+        {"1.2.3.4", "1.2.3.4", 5000, false},
+        {"fd00::10:20:30:4", "fd00::10:20:30:5", 5000, true},
+        {"fd00::10:20:30:4", "ed00::10:20:30:4", 5000, true},
+        {"fd00::10:20:30:4", "fd00::10:20:30:4", 5000, false},
+        {"fd00::1:2:3:4:5:6", "fd00::1:2:3:4:5:7", 5000, true},
+        {"fd00::1:2:3:4:5:6", "fd00::1:2:3:4:5:6", 5000, false},
+    };
+    int port = 4100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second + ":" +
+                     std::to_string(c.secondPort));
+        port += 2;
+        auto owner = std::make_shared<CSipCall>();
+        CPayloadMap payloads;
+        payloads.SetAt(0, 0);
+        owner->AddRTPMediaKey("10.0.0.2", port, MEDIA_DEST_AUDIO, payloads);
+        auto first = Flow(c.first, 5000, port);
+        auto second = Flow(c.second, c.secondPort, port);
+        for (uint16_t sequence = 1; sequence <= 3; ++sequence)
+            ASSERT_EQ(Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * sequence, first.get()),
+                      1);
+        ASSERT_EQ(Send(Rtp(0, 4, 640, 160), 80000, second.get()), 1);
+        CCallMediaChannels* media = CCallMediaChannels::Of(*owner);
+        ASSERT_NE(media, nullptr);
+        const CRTP_Audio_Media_Channel& audio = *media->destAudio;
+        EXPECT_EQ(audio.packets, c.restarts ? 1u : 4u);
+        EXPECT_EQ(media->FinishedStreams().size(), c.restarts ? 1u : 0u);
+        EXPECT_EQ(audio.sourceAddress, c.second);
+        EXPECT_EQ(audio.sourcePort, c.secondPort);
+    }
 }
 
 TEST_F(RtpAnalyzerTest, DynamicTypeThenAnotherRestartsAtTheThirdPacket) {
