@@ -59,18 +59,6 @@ void FillFromOwner(const CVoIPCall* owner, CAlertAlarm& event) {
     }
 }
 
-// The figures are atomic so that readers need no lock; writers are ordered by the lock or by
-// being the series' only writer, so relaxed order is enough for all but the count.
-template <class T>
-T Relaxed(const std::atomic<T>& value) {
-    return value.load(std::memory_order_relaxed);
-}
-
-template <class T>
-void SetRelaxed(std::atomic<T>& target, T value) {
-    target.store(value, std::memory_order_relaxed);
-}
-
 void PostEvents(const std::vector<std::shared_ptr<CAlertAlarm>>& events, bool removal) {
     for (const auto& event : events) {
         unsigned id = event->IsAlarm() ? (removal ? UM_DELETE_ALARM : UM_ADD_ALARM)
@@ -424,43 +412,6 @@ void CMetric::AddCheckedSampleAlone(double value, const CClock_Time& time) {
         }
     }
     AddSample(value, time, 1);
-}
-
-bool CMetric::TakeSample(double value, const CClock_Time& time) {
-    const int64_t count = Relaxed(m_count) + 1;
-    SetRelaxed(m_lastSampleTime, time.GetTime());
-    // Leading zero samples only say that the stream has nothing to measure yet: they are
-    // counted, but neither the mean nor the extremes nor the checks see them.
-    if (!Relaxed(m_seenNonZero) && value == 0) {
-        m_count.store(count, std::memory_order_release);
-        return false;
-    }
-    SetRelaxed(m_seenNonZero, true);
-    const int64_t held = Relaxed(m_held) + 1;
-    SetRelaxed(m_held, held);
-    SetRelaxed(m_last, value);
-    const double mean = Relaxed(m_mean);
-    SetRelaxed(m_mean, mean + (value - mean) / static_cast<double>(held));
-    const bool pastWarmUp = count >= Relaxed(m_warmUp);
-    if (!pastWarmUp) {
-        if (value < Relaxed(m_warmUpMinimum))
-            SetRelaxed(m_warmUpMinimum, value);
-        if (value > Relaxed(m_warmUpMaximum))
-            SetRelaxed(m_warmUpMaximum, value);
-    } else if (!Relaxed(m_extremesSet)) {
-        // The first sample past the warm-up starts the extremes afresh, so that they describe
-        // exactly the samples that the checks see.
-        SetRelaxed(m_minimum, value);
-        SetRelaxed(m_maximum, value);
-        SetRelaxed(m_extremesSet, true);
-    } else {
-        if (value < Relaxed(m_minimum))
-            SetRelaxed(m_minimum, value);
-        if (value > Relaxed(m_maximum))
-            SetRelaxed(m_maximum, value);
-    }
-    m_count.store(count, std::memory_order_release);
-    return pastWarmUp;
 }
 
 CClock_Time CMetric::LastSampleTime() const {

@@ -97,7 +97,7 @@ public:
     // alone (a stream's series on the IP thread): a sample that runs no threshold check, or one
     // that moves no threshold machine, goes in without the lock. Readers still see every figure
     // whole.
-    void AddSampleAlone(double value, const CClock_Time& time, int check) {
+    [[gnu::always_inline]] void AddSampleAlone(double value, const CClock_Time& time, int check) {
         // Inline: a stream feeds six series for every datagram, most without a check. A checked
         // sample takes the lock only when it moves a machine, whose state and events are the
         // lock's.
@@ -232,11 +232,23 @@ private:
 
     using EventList = std::vector<std::shared_ptr<CAlertAlarm>>;
 
+    // The figures are atomic so that readers need no lock; writers are ordered by the lock or by
+    // being the series' only writer, so relaxed order is enough for all but the count.
+    template <class T>
+    static T Relaxed(const std::atomic<T>& value) {
+        return value.load(std::memory_order_relaxed);
+    }
+    template <class T>
+    static void SetRelaxed(std::atomic<T>& target, T value) {
+        target.store(value, std::memory_order_relaxed);
+    }
+
     void ResetLocked();
     // AddSampleAlone for a sample that the checks see.
     void AddCheckedSampleAlone(double value, const CClock_Time& time);
     // Takes a finite sample into the figures (the lock held, or the series fed alone); true when
-    // it is past the warm-up, for the checks to see.
+    // it is past the warm-up, for the checks to see. Inline (below): a stream's datagram takes
+    // five, and the call would cost as much as a leading zero's whole step.
     bool TakeSample(double value, const CClock_Time& time);
     CClock_Time LastSampleTime() const;
     void SetKindLocked(int component, int metricKind, int source);
@@ -327,3 +339,42 @@ private:
     explicit Naming(std::shared_ptr<const Parties> parties) : m_parties(std::move(parties)) {}
     std::shared_ptr<const Parties> m_parties;
 };
+
+[[gnu::always_inline]] inline bool CMetric::TakeSample(double value, const CClock_Time& time) {
+    const int64_t count = Relaxed(m_count) + 1;
+    SetRelaxed(m_lastSampleTime, time.GetTime());
+    // Leading zero samples only say that the stream has nothing to measure yet: they are
+    // counted, but neither the mean nor the extremes nor the checks see them.
+    if (!Relaxed(m_seenNonZero)) {
+        if (value == 0) {
+            m_count.store(count, std::memory_order_release);
+            return false;
+        }
+        SetRelaxed(m_seenNonZero, true);
+    }
+    const int64_t held = Relaxed(m_held) + 1;
+    SetRelaxed(m_held, held);
+    SetRelaxed(m_last, value);
+    const double mean = Relaxed(m_mean);
+    SetRelaxed(m_mean, mean + (value - mean) / static_cast<double>(held));
+    const bool pastWarmUp = count >= Relaxed(m_warmUp);
+    if (!pastWarmUp) {
+        if (value < Relaxed(m_warmUpMinimum))
+            SetRelaxed(m_warmUpMinimum, value);
+        if (value > Relaxed(m_warmUpMaximum))
+            SetRelaxed(m_warmUpMaximum, value);
+    } else if (!Relaxed(m_extremesSet)) {
+        // The first sample past the warm-up starts the extremes afresh, so that they describe
+        // exactly the samples that the checks see.
+        SetRelaxed(m_minimum, value);
+        SetRelaxed(m_maximum, value);
+        SetRelaxed(m_extremesSet, true);
+    } else {
+        if (value < Relaxed(m_minimum))
+            SetRelaxed(m_minimum, value);
+        if (value > Relaxed(m_maximum))
+            SetRelaxed(m_maximum, value);
+    }
+    m_count.store(count, std::memory_order_release);
+    return pastWarmUp;
+}
