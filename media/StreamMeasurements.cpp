@@ -146,7 +146,10 @@ void StepTimes(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, double 
     t = std::fabs(static_cast<double>(step)) / (unitsPerMs > 0 ? unitsPerMs : 8.0);
 }
 
-void AddJitter(CRTP_Media_Channel& stream, double d, double t, const CClock_Time& time, int check) {
+// In line, as the other samples of a datagram are: its own call would cost about as much as
+// its arithmetic.
+[[gnu::always_inline]] inline void AddJitter(CRTP_Media_Channel& stream, double d, double t,
+                                             const CClock_Time& time, int check) {
     const double last = stream.jitter.GetLast();
     const double j = std::fabs(t - d);
     stream.jitter.AddSampleAlone(last + (j - last) * kJitterGain, time, check);
