@@ -86,7 +86,7 @@ void CMetric::Reset() {
 void CMetric::ResetLocked() {
     SetRelaxed(m_warmUp, 0);
     SetRelaxed<int64_t>(m_held, 0);
-    SetRelaxed(m_seenNonZero, false);
+    SetRelaxed<uint8_t>(m_phase, kLeadingZeros);
     SetRelaxed(m_extremesSet, false);
     SetRelaxed(m_mean, 0.0);
     SetRelaxed(m_minimum, 0.0);
@@ -314,11 +314,17 @@ CMetric::Naming CMetric::Name(CVoIPCall* owner, const std::string& sourceAddress
     return Naming(ShareParties(parties));
 }
 
+void CMetric::SetWarmUpLocked(int32_t warmUp) {
+    SetRelaxed(m_warmUp, warmUp);
+    if (Relaxed(m_phase) == kSteady)
+        SetRelaxed<uint8_t>(m_phase, kHolding);
+}
+
 void CMetric::Setup(const Naming& naming, const std::string& text, int32_t warmUp, int component,
                     int metricKind, int source) {
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
-    SetRelaxed(m_warmUp, warmUp);
+    SetWarmUpLocked(warmUp);
     m_parties = naming.m_parties;
     SetKindLocked(component, metricKind, source);
 }
@@ -355,7 +361,7 @@ void CMetric::SetupLike(const CMetric& model, const std::string& text, int compo
     }
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
-    SetRelaxed(m_warmUp, warmUp);
+    SetWarmUpLocked(warmUp);
     m_parties = std::move(parties);
     SetKindLocked(component, metricKind, source);
 }
