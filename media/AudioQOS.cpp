@@ -163,6 +163,13 @@ int CAudioQOS::ReceiveWaiting(const CRTP_Media_Channel* channel, uint32_t arriva
     return ReceiveLocked(channel, arrivalOffset, sequence, timestamp, frames, arrivalTime, flags);
 }
 
+int CAudioQOS::TakeWaiting(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp,
+                           uint8_t frames, int64_t arrivalTime, uint8_t flags) {
+    CClock_Time time;
+    time.SetTime(arrivalTime);
+    return ReceiveWaiting(nullptr, arrivalOffset, sequence, timestamp, frames, time, flags);
+}
+
 inline int CAudioQOS::ReceiveLocked(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
                                     uint16_t sequence, uint32_t timestamp, uint8_t frames,
                                     const CClock_Time& arrivalTime, uint8_t flags) {
@@ -178,11 +185,15 @@ inline int CAudioQOS::ReceiveLocked(const CRTP_Media_Channel* channel, uint32_t 
         m_lastPacketTime = arrivalTime;
         return 1;
     }
+    RefuseLocked(code);
+    return 0;
+}
+
+void CAudioQOS::RefuseLocked(int16_t code) {
     LogError("AudioQOS:AudioPacketReceived -  Unable to add packet to the QOS metrics. SSRC = "
              "%10u, Error code = %d, Vantora Type = %d %s",
              m_ssrc, code, m_audioType, RogueText());
     m_error = 1;
-    return 0;
 }
 
 int CAudioQOS::CloseQOS() {

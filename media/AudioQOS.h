@@ -32,9 +32,12 @@ public:
     // the time since the stream's first packet (the library follows it across the wrap), and
     // the frame count saturates at 255 rather than wrapping on a large packet.
     static uint32_t ArrivalOffset(const CClock_Time& packetTime, const CClock_Time& firstTime) {
+        return ArrivalOffset(packetTime.GetTime(), firstTime.GetTime());
+    }
+    static uint32_t ArrivalOffset(int64_t packetTime, int64_t firstTime) {
         // The difference is taken in 64 bits and only then cut to 32.
-        const uint64_t elapsed = static_cast<uint64_t>(packetTime.GetTime()) -
-                                 static_cast<uint64_t>(firstTime.GetTime());
+        const uint64_t elapsed =
+            static_cast<uint64_t>(packetTime) - static_cast<uint64_t>(firstTime);
         return static_cast<uint32_t>(elapsed);
     }
     static uint8_t FrameCount(int64_t frames) {
@@ -56,6 +59,30 @@ public:
     int AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
                             uint16_t sequence, uint32_t timestamp, uint8_t frames,
                             const CClock_Time& arrivalTime, uint8_t flags);
+    // AudioPacketReceived for a stream that its caller found not stopped. Inline: every datagram
+    // of an audio stream comes here, and a call of its own would cost a good part of the work.
+    int TakePacket(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp, uint8_t frames,
+                   int64_t arrivalTime, uint8_t flags) {
+        // Nearly always the lock is free: taken at once, the arguments stay in their registers;
+        // the wait, when a reader holds it, is a way apart.
+        if (!TryLock())
+            return TakeWaiting(arrivalOffset, sequence, timestamp, frames, arrivalTime, flags);
+        int taken = 0;
+        if (ActiveLocked() && m_error == 0) {
+            m_figuresFresh = false;
+            const int16_t code = VQmonSAVoiceStreamPacketRcv(m_handle, arrivalOffset, sequence,
+                                                             timestamp, frames, flags);
+            if (code == 0) {
+                ++m_packetCount;
+                m_lastPacketTime.SetTime(arrivalTime);
+                taken = 1;
+            } else {
+                RefuseLocked(code);
+            }
+        }
+        Unlock();
+        return taken;
+    }
     // Ends the library stream; 1 when no stream is left.
     int CloseQOS();
     // Brings the figures up to date, adds one sample to each of the four series and copies the
@@ -101,6 +128,11 @@ private:
     int ReceiveLocked(const CRTP_Media_Channel* channel, uint32_t arrivalOffset, uint16_t sequence,
                       uint32_t timestamp, uint8_t frames, const CClock_Time& arrivalTime,
                       uint8_t flags);
+    // TakePacket when the lock was not free at once.
+    [[gnu::noinline]] int TakeWaiting(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp,
+                                      uint8_t frames, int64_t arrivalTime, uint8_t flags);
+    // What a refusal of the library does: logged, and the stream takes no more packets.
+    [[gnu::noinline]] void RefuseLocked(int16_t code);
     // Asks the library for the stream's figures; false (and the stream failed) on an error.
     bool UpdateLocked();
     void ClearFiguresLocked();

@@ -59,18 +59,6 @@ void FillFromOwner(const CVoIPCall* owner, CAlertAlarm& event) {
     }
 }
 
-// The figures are atomic so that readers need no lock; writers are ordered by the lock or by
-// being the series' only writer, so relaxed order is enough for all but the count.
-template <class T>
-T Relaxed(const std::atomic<T>& value) {
-    return value.load(std::memory_order_relaxed);
-}
-
-template <class T>
-void SetRelaxed(std::atomic<T>& target, T value) {
-    target.store(value, std::memory_order_relaxed);
-}
-
 void PostEvents(const std::vector<std::shared_ptr<CAlertAlarm>>& events, bool removal) {
     for (const auto& event : events) {
         unsigned id = event->IsAlarm() ? (removal ? UM_DELETE_ALARM : UM_ADD_ALARM)
@@ -98,7 +86,7 @@ void CMetric::Reset() {
 void CMetric::ResetLocked() {
     SetRelaxed(m_warmUp, 0);
     SetRelaxed<int64_t>(m_held, 0);
-    SetRelaxed(m_seenNonZero, false);
+    SetRelaxed<uint8_t>(m_phase, kLeadingZeros);
     SetRelaxed(m_extremesSet, false);
     SetRelaxed(m_mean, 0.0);
     SetRelaxed(m_minimum, 0.0);
@@ -326,11 +314,17 @@ CMetric::Naming CMetric::Name(CVoIPCall* owner, const std::string& sourceAddress
     return Naming(ShareParties(parties));
 }
 
+void CMetric::SetWarmUpLocked(int32_t warmUp) {
+    SetRelaxed(m_warmUp, warmUp);
+    if (Relaxed(m_phase) == kSteady)
+        SetRelaxed<uint8_t>(m_phase, kHolding);
+}
+
 void CMetric::Setup(const Naming& naming, const std::string& text, int32_t warmUp, int component,
                     int metricKind, int source) {
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
-    SetRelaxed(m_warmUp, warmUp);
+    SetWarmUpLocked(warmUp);
     m_parties = naming.m_parties;
     SetKindLocked(component, metricKind, source);
 }
@@ -367,7 +361,7 @@ void CMetric::SetupLike(const CMetric& model, const std::string& text, int compo
     }
     std::lock_guard lock(m_mutex);
     m_text.Set(text);
-    SetRelaxed(m_warmUp, warmUp);
+    SetWarmUpLocked(warmUp);
     m_parties = std::move(parties);
     SetKindLocked(component, metricKind, source);
 }
@@ -424,43 +418,6 @@ void CMetric::AddCheckedSampleAlone(double value, const CClock_Time& time) {
         }
     }
     AddSample(value, time, 1);
-}
-
-bool CMetric::TakeSample(double value, const CClock_Time& time) {
-    const int64_t count = Relaxed(m_count) + 1;
-    SetRelaxed(m_lastSampleTime, time.GetTime());
-    // Leading zero samples only say that the stream has nothing to measure yet: they are
-    // counted, but neither the mean nor the extremes nor the checks see them.
-    if (!Relaxed(m_seenNonZero) && value == 0) {
-        m_count.store(count, std::memory_order_release);
-        return false;
-    }
-    SetRelaxed(m_seenNonZero, true);
-    const int64_t held = Relaxed(m_held) + 1;
-    SetRelaxed(m_held, held);
-    SetRelaxed(m_last, value);
-    const double mean = Relaxed(m_mean);
-    SetRelaxed(m_mean, mean + (value - mean) / static_cast<double>(held));
-    const bool pastWarmUp = count >= Relaxed(m_warmUp);
-    if (!pastWarmUp) {
-        if (value < Relaxed(m_warmUpMinimum))
-            SetRelaxed(m_warmUpMinimum, value);
-        if (value > Relaxed(m_warmUpMaximum))
-            SetRelaxed(m_warmUpMaximum, value);
-    } else if (!Relaxed(m_extremesSet)) {
-        // The first sample past the warm-up starts the extremes afresh, so that they describe
-        // exactly the samples that the checks see.
-        SetRelaxed(m_minimum, value);
-        SetRelaxed(m_maximum, value);
-        SetRelaxed(m_extremesSet, true);
-    } else {
-        if (value < Relaxed(m_minimum))
-            SetRelaxed(m_minimum, value);
-        if (value > Relaxed(m_maximum))
-            SetRelaxed(m_maximum, value);
-    }
-    m_count.store(count, std::memory_order_release);
-    return pastWarmUp;
 }
 
 CClock_Time CMetric::LastSampleTime() const {

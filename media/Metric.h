@@ -97,7 +97,7 @@ public:
     // alone (a stream's series on the IP thread): a sample that runs no threshold check, or one
     // that moves no threshold machine, goes in without the lock. Readers still see every figure
     // whole.
-    void AddSampleAlone(double value, const CClock_Time& time, int check) {
+    [[gnu::always_inline]] void AddSampleAlone(double value, const CClock_Time& time, int check) {
         // Inline: a stream feeds six series for every datagram, most without a check. A checked
         // sample takes the lock only when it moves a machine, whose state and events are the
         // lock's.
@@ -221,6 +221,11 @@ private:
                    sourceAddress == p.SourceAddress() && destAddress == p.DestAddress();
         }
     };
+    // How far a series' samples have come. Leading zeros: no sample but zeros yet. Holding: a
+    // sample other than zero came, and each sample is weighed against the warm-up. Steady: past
+    // the warm-up with the extremes set, which every later sample is too, as the count only
+    // grows: a warm-up set anew takes a steady series back to holding (SetWarmUpLocked).
+    enum Phase : uint8_t { kLeadingZeros, kHolding, kSteady };
     static constexpr uint8_t kHighCheck = 1;
     static constexpr uint8_t kLowCheck = 2;
     // The extremes of every held sample: those within the warm-up with those past it.
@@ -232,11 +237,24 @@ private:
 
     using EventList = std::vector<std::shared_ptr<CAlertAlarm>>;
 
+    // The figures are atomic so that readers need no lock; writers are ordered by the lock or by
+    // being the series' only writer, so relaxed order is enough for all but the count.
+    template <class T>
+    static T Relaxed(const std::atomic<T>& value) {
+        return value.load(std::memory_order_relaxed);
+    }
+    template <class T>
+    static void SetRelaxed(std::atomic<T>& target, T value) {
+        target.store(value, std::memory_order_relaxed);
+    }
+
     void ResetLocked();
+    void SetWarmUpLocked(int32_t warmUp);
     // AddSampleAlone for a sample that the checks see.
     void AddCheckedSampleAlone(double value, const CClock_Time& time);
     // Takes a finite sample into the figures (the lock held, or the series fed alone); true when
-    // it is past the warm-up, for the checks to see.
+    // it is past the warm-up, for the checks to see. Inline (below): a stream's datagram takes
+    // five, and the call would cost as much as a leading zero's whole step.
     bool TakeSample(double value, const CClock_Time& time);
     CClock_Time LastSampleTime() const;
     void SetKindLocked(int component, int metricKind, int source);
@@ -290,7 +308,8 @@ private:
     // The figures and what a sample reads are atomic, read and written relaxed, so that readers
     // need no lock; the count is written last (release) and read first (acquire), so a reader
     // sees every figure at least as new as the count it read. The rest is guarded by m_mutex.
-    std::atomic<bool> m_seenNonZero{false};
+    // How far the samples have come (Phase); written by the one writer, read by no reader.
+    std::atomic<uint8_t> m_phase{kLeadingZeros};
     // Whether a sample past the warm-up has set the extremes.
     std::atomic<bool> m_extremesSet{false};
     // Which threshold checks are on (kHighCheck, kLowCheck); written under the lock.
@@ -327,3 +346,52 @@ private:
     explicit Naming(std::shared_ptr<const Parties> parties) : m_parties(std::move(parties)) {}
     std::shared_ptr<const Parties> m_parties;
 };
+
+[[gnu::always_inline]] inline bool CMetric::TakeSample(double value, const CClock_Time& time) {
+    const int64_t count = Relaxed(m_count) + 1;
+    SetRelaxed(m_lastSampleTime, time.GetTime());
+    const uint8_t phase = Relaxed(m_phase);
+    // Leading zero samples only say that the stream has nothing to measure yet: they are
+    // counted, but neither the mean nor the extremes nor the checks see them.
+    if (phase == kLeadingZeros) {
+        if (value == 0) {
+            m_count.store(count, std::memory_order_release);
+            return false;
+        }
+        SetRelaxed<uint8_t>(m_phase, kHolding);
+    }
+    const int64_t held = Relaxed(m_held) + 1;
+    SetRelaxed(m_held, held);
+    SetRelaxed(m_last, value);
+    const double mean = Relaxed(m_mean);
+    SetRelaxed(m_mean, mean + (value - mean) / static_cast<double>(held));
+    if (phase == kSteady) {
+        if (value < Relaxed(m_minimum))
+            SetRelaxed(m_minimum, value);
+        if (value > Relaxed(m_maximum))
+            SetRelaxed(m_maximum, value);
+        m_count.store(count, std::memory_order_release);
+        return true;
+    }
+    const bool pastWarmUp = count >= Relaxed(m_warmUp);
+    if (!pastWarmUp) {
+        if (value < Relaxed(m_warmUpMinimum))
+            SetRelaxed(m_warmUpMinimum, value);
+        if (value > Relaxed(m_warmUpMaximum))
+            SetRelaxed(m_warmUpMaximum, value);
+    } else if (!Relaxed(m_extremesSet)) {
+        // The first sample past the warm-up starts the extremes afresh, so that they describe
+        // exactly the samples that the checks see.
+        SetRelaxed(m_minimum, value);
+        SetRelaxed(m_maximum, value);
+        SetRelaxed(m_extremesSet, true);
+        SetRelaxed<uint8_t>(m_phase, kSteady);
+    } else {
+        if (value < Relaxed(m_minimum))
+            SetRelaxed(m_minimum, value);
+        if (value > Relaxed(m_maximum))
+            SetRelaxed(m_maximum, value);
+    }
+    m_count.store(count, std::memory_order_release);
+    return pastWarmUp;
+}

@@ -146,7 +146,10 @@ void StepTimes(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, double 
     t = std::fabs(static_cast<double>(step)) / (unitsPerMs > 0 ? unitsPerMs : 8.0);
 }
 
-void AddJitter(CRTP_Media_Channel& stream, double d, double t, const CClock_Time& time, int check) {
+// In line, as the other samples of a datagram are: its own call would cost about as much as
+// its arithmetic.
+[[gnu::always_inline]] inline void AddJitter(CRTP_Media_Channel& stream, double d, double t,
+                                             const CClock_Time& time, int check) {
     const double last = stream.jitter.GetLast();
     const double j = std::fabs(t - d);
     stream.jitter.AddSampleAlone(last + (j - last) * kJitterGain, time, check);
@@ -314,10 +317,8 @@ void SetUpVideoStream(CRTP_Video_Media_Channel& video, const StreamOwner& owner,
 }
 
 void FeedVoiceQuality(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& packet) {
-    if (audio.paused != 0 || !IsVoiceQualityAvailable())
+    if (audio.paused != 0 || !IsVoiceQualityAvailable() || audio.Get_Stop() != 0)
         return;
-    CClock_Time first;
-    first.SetTime(audio.firstPacketTime);
     uint8_t flags = 0;
     if (packet.marker)
         flags |= 4;
@@ -326,9 +327,9 @@ void FeedVoiceQuality(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& pac
     if (packet.framing.amrSid)
         flags |= 8;
     const int64_t frames = VoiceQualityFrames(packet.framing.codec, packet.framing.frames);
-    audio.voiceQuality.AudioPacketReceived(&audio, CAudioQOS::ArrivalOffset(packet.time, first),
-                                           packet.sequence, packet.timestamp,
-                                           CAudioQOS::FrameCount(frames), packet.time, flags);
+    audio.voiceQuality.TakePacket(
+        CAudioQOS::ArrivalOffset(packet.time.GetTime(), audio.firstPacketTime), packet.sequence,
+        packet.timestamp, CAudioQOS::FrameCount(frames), packet.time.GetTime(), flags);
 }
 
 void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -25,6 +27,8 @@ public:
 
     // `talkSpurt`: the packet starts a talk spurt (the buffer takes a new reference and, when
     // adaptive, its new delay). `discontinuity`: the media clock jumped; timing starts over.
+    // In line (below), in the stream's receive: every voice packet is placed, and as a call of
+    // its own it made the receive save and restore six registers for it.
     Playout Place(int64_t transitUs, bool talkSpurt, bool discontinuity, double packetIntervalMs);
 
     bool Fixed() const { return m_fixed; }
@@ -44,6 +48,16 @@ public:
     double MaxAbsPdvUs() const { return m_maxAbsPdvUs; }
 
 private:
+    // How fast the playout reference follows the transit of on-time packets (per packet).
+    static constexpr double kReferenceFollow = 1.0 / 512.0;
+    // How fast an adaptive buffer grows toward, and shrinks toward, its target delay (per packet).
+    static constexpr double kGrowRate = 1.0 / 4.0;
+    static constexpr double kShrinkRate = 1.0 / 16.0;
+    // The adaptive buffer aims at this many times the interarrival jitter.
+    static constexpr double kJitterMultiple = 4.0;
+    // A late packet pushes an adaptive buffer this far beyond the lateness it saw (ms).
+    static constexpr double kLateMarginMs = 2.0;
+
     void Record();
     double TargetDelayMs() const;
     double MinMs() const { return m_minMs; }
@@ -75,5 +89,72 @@ private:
     double m_minSeenMs = std::numeric_limits<double>::infinity();
     double m_maxSeenMs = -std::numeric_limits<double>::infinity();
 };
+
+inline double JitterBuffer::TargetDelayMs() const {
+    return std::clamp(kJitterMultiple * m_jitterUs / 1000.0, MinMs(), MaxMs());
+}
+
+inline void JitterBuffer::Record() {
+    ++m_samples;
+    m_sumDelayMs += m_delayMs;
+    m_minSeenMs = std::min(m_minSeenMs, m_delayMs);
+    m_maxSeenMs = std::max(m_maxSeenMs, m_delayMs);
+}
+
+[[gnu::always_inline]] inline Playout JitterBuffer::Place(int64_t transitUs, bool talkSpurt,
+                                                          bool discontinuity,
+                                                          double packetIntervalMs) {
+    if (!m_started || discontinuity) {
+        m_started = true;
+        m_referenceUs = static_cast<double>(transitUs);
+        m_lastTransitUs = transitUs;
+        Record();
+        return Playout::OnTime;
+    }
+
+    // RFC 3550 section 6.4.1 interarrival jitter, in microseconds.
+    const double step = std::fabs(static_cast<double>(transitUs - m_lastTransitUs));
+    m_lastTransitUs = transitUs;
+    m_jitterUs += (step - m_jitterUs) / 16.0;
+    m_maxJitterUs = std::max(m_maxJitterUs, m_jitterUs);
+
+    if (talkSpurt) {
+        if (!m_fixed) {
+            m_delayMs = TargetDelayMs();
+        }
+        m_referenceUs = static_cast<double>(transitUs);
+        Record();
+        return Playout::OnTime;
+    }
+
+    const double offsetUs = static_cast<double>(transitUs) - m_referenceUs;
+    const double waitUs = m_delayMs * 1000.0 - offsetUs;
+    if (waitUs < 0.0) {
+        if (!m_fixed) {
+            m_delayMs = std::min(MaxMs(), m_delayMs - waitUs / 1000.0 + kLateMarginMs);
+        }
+        return Playout::Late;
+    }
+    double capacityMs = MaxMs();
+    if (m_fixed) {
+        capacityMs = m_capacityPackets == 0
+                         ? std::numeric_limits<double>::infinity()
+                         : static_cast<double>(m_capacityPackets) * std::max(packetIntervalMs, 1.0);
+    }
+    if (waitUs > capacityMs * 1000.0) {
+        return Playout::Early;
+    }
+
+    m_sumAbsPdvUs += std::fabs(offsetUs);
+    m_maxAbsPdvUs = std::max(m_maxAbsPdvUs, std::fabs(offsetUs));
+    m_referenceUs += offsetUs * kReferenceFollow;
+    if (!m_fixed) {
+        const double target = TargetDelayMs();
+        const double rate = target > m_delayMs ? kGrowRate : kShrinkRate;
+        m_delayMs += (target - m_delayMs) * rate;
+    }
+    Record();
+    return Playout::OnTime;
+}
 
 } // namespace vqmon

@@ -192,8 +192,10 @@ void VoiceStream::DecideAll() {
     }
 }
 
-inline VoiceStream::Slot VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs,
-                                           bool marker) {
+// Forced in line: with the jitter buffer's placing in it, GCC would keep it apart, a call for
+// every voice packet.
+[[gnu::always_inline]] inline VoiceStream::Slot
+VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool marker) {
     bool discontinuity = !m_timed;
     if (m_timed) {
         const int64_t step = static_cast<int32_t>(timestamp - m_lastTimestamp);

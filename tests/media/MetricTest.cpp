@@ -149,6 +149,35 @@ TEST_F(MetricTest, AWarmUpSetAnewShowsEverySampleUntilItIsOver) {
     EXPECT_EQ(metric.GetMax(), 0);
 }
 
+// A series long past its warm-up that is named like a model with a longer one (a stream's late
+// series set up like the others) weighs its next samples against the new warm-up, as a series
+// that never saw one past the old would.
+TEST_F(MetricTest, ASeriesNamedLikeAModelTakesItsWarmUpOverHeldSamples) {
+    CMetric model;
+    model.Setup("Audio Jitter", 20, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
+    CMetric steady;
+    steady.Setup("Audio Jitter", 0, nullptr, "", 0, "", 0, "", At(0), 1, 2, 1);
+    for (int second = 0; second < 5; ++second)
+        steady.AddSampleAlone(10 + second, At(second), 0);
+    ASSERT_EQ(steady.GetMin(), 10);
+    ASSERT_EQ(steady.GetMax(), 14);
+    steady.SetupLike(model, "Audio Packet Interval", 1, 3);
+    EXPECT_EQ(steady.GetWarmUp(), 20);
+    steady.AddSampleAlone(2, At(5), 0);
+    steady.AddSampleAlone(30, At(6), 0);
+    // Within the new warm-up: every sample held.
+    EXPECT_EQ(steady.GetMin(), 2);
+    EXPECT_EQ(steady.GetMax(), 30);
+    for (int second = 7; second < 20; ++second)
+        steady.AddSampleAlone(12, At(second), 0);
+    steady.AddSampleAlone(13, At(20), 0); // the 21st: shown as past the new warm-up
+    // Those within the new warm-up stay out; the ones past the old one before it count.
+    EXPECT_EQ(steady.GetMin(), 10);
+    EXPECT_EQ(steady.GetMax(), 14);
+    EXPECT_EQ(steady.GetCount(), 21);
+    EXPECT_DOUBLE_EQ(steady.GetLast(), 13);
+}
+
 TEST_F(MetricTest, HighAlarmRaisesAtTheSixthSecond) {
     auto call = std::make_shared<CSipCall>();
     call->SetCallID("call-1@example.com");
