@@ -117,13 +117,64 @@ int CAudioQOS::CreateStream(const std::string& sourceAddress, int sourcePort,
     return 1;
 }
 
+void CAudioQOS::FetchAhead() const {
+    const auto* start = static_cast<const char*>(m_libraryStart.load(std::memory_order_relaxed));
+    if (start == nullptr)
+        return;
+    // Every datagram asks for these lines (a library stream spans some ten): one prefetch each,
+    // without a loop's count and test around each.
+    uint32_t lines = m_libraryLines.load(std::memory_order_relaxed);
+    for (; lines > 12; --lines)
+        __builtin_prefetch(start + 64 * (lines - 1));
+    switch (lines) {
+    case 12:
+        __builtin_prefetch(start + 64 * 11);
+        [[fallthrough]];
+    case 11:
+        __builtin_prefetch(start + 64 * 10);
+        [[fallthrough]];
+    case 10:
+        __builtin_prefetch(start + 64 * 9);
+        [[fallthrough]];
+    case 9:
+        __builtin_prefetch(start + 64 * 8);
+        [[fallthrough]];
+    case 8:
+        __builtin_prefetch(start + 64 * 7);
+        [[fallthrough]];
+    case 7:
+        __builtin_prefetch(start + 64 * 6);
+        [[fallthrough]];
+    case 6:
+        __builtin_prefetch(start + 64 * 5);
+        [[fallthrough]];
+    case 5:
+        __builtin_prefetch(start + 64 * 4);
+        [[fallthrough]];
+    case 4:
+        __builtin_prefetch(start + 64 * 3);
+        [[fallthrough]];
+    case 3:
+        __builtin_prefetch(start + 64 * 2);
+        [[fallthrough]];
+    case 2:
+        __builtin_prefetch(start + 64);
+        [[fallthrough]];
+    case 1:
+        __builtin_prefetch(start);
+        break;
+    default:
+        break;
+    }
+}
+
 void CAudioQOS::NoteLibraryLines() {
     const void* start = nullptr;
     uint32_t bytes = 0;
     if (m_handle != 0)
         VQmonSAVoiceStreamLines(m_handle, &start, &bytes);
     m_libraryStart.store(start, std::memory_order_relaxed);
-    m_libraryBytes.store(bytes, std::memory_order_relaxed);
+    m_libraryLines.store((bytes + 63) / 64, std::memory_order_relaxed);
 }
 
 void CAudioQOS::ClearFigures() {

@@ -106,13 +106,7 @@ public:
     // Asks for the library's state of the stream ahead of a packet (see
     // CRTP_Media_Channel::FetchAhead). Any thread, without the lock: it reads only where the
     // state lies, noted when the stream was made.
-    void FetchAhead() const {
-        const auto start =
-            reinterpret_cast<uintptr_t>(m_libraryStart.load(std::memory_order_relaxed));
-        const uint32_t bytes = m_libraryBytes.load(std::memory_order_relaxed);
-        for (uint32_t offset = 0; start != 0 && offset < bytes; offset += 64)
-            __builtin_prefetch(reinterpret_cast<const void*>(start + offset));
-    }
+    void FetchAhead() const;
     int GetAudioType();
 
     CMetric& ListeningRFactor() { return m_listeningR; }
@@ -156,7 +150,8 @@ private:
     int m_rogue = 0;
     // Where the library keeps the stream's packet state: an address for FetchAhead only.
     std::atomic<const void*> m_libraryStart{nullptr};
-    std::atomic<uint32_t> m_libraryBytes{0};
+    // The 64-byte lines the state spans from there.
+    std::atomic<uint32_t> m_libraryLines{0};
     VQmonStreamMetrics m_metrics{};
     VQmonPacketMetrics m_packets{};
     VQmonG107Options m_g107Options{};
