@@ -94,7 +94,7 @@ public:
         if (m_frames.empty())
             m_room = Room();
         m_frames.push_back(
-            std::make_unique<CQueued_Object>(bytes, seconds, microseconds, sourceTag));
+            CQueued_Object::Make(bytes, seconds, microseconds, sourceTag));
     }
     bool IsDue() const { return m_frames.size() >= m_room; }
 

@@ -12,7 +12,7 @@ namespace {
 constexpr std::array<uint8_t, 214> kFrame{}; // a G.711 RTP frame on Ethernet
 
 std::unique_ptr<CQueued_Object> NewFrame() {
-    return std::make_unique<CQueued_Object>(kFrame, CClock_Time(), 1);
+    return CQueued_Object::Make(kFrame, CClock_Time(), 1);
 }
 
 } // namespace
