@@ -246,12 +246,15 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
 
     const FlowKey key{h.source, h.dest, static_cast<uint16_t>(sourcePort),
                       static_cast<uint16_t>(destPort), h.protocol};
-    std::shared_ptr<CAPO> flow = flows.Find(key);
-    const bool createdHere = !flow;
-    if (flow) {
+    // A known flow is the list's to keep alive while this frame uses it; only a new one is
+    // held here until the list takes it.
+    std::shared_ptr<CAPO> created;
+    CAPO* flow = flows.FindInUse(key);
+    if (flow != nullptr) {
         flow->SetFirstPacket(false);
     } else {
-        flow = std::make_shared<CAPO>(key, &DefaultPacketParameters);
+        created = std::make_shared<CAPO>(key, &DefaultPacketParameters);
+        flow = created.get();
         if (where.headerOffset > 0) {
             const MACTexts& macs = MACTextsOf(frame);
             flow->SetMACs(macs.source, macs.dest);
@@ -303,20 +306,20 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         packet.SetTruncated(truncated);
         switch (h.protocol) {
         case 1:
-            result = ICMPLayer(&packet, flow.get());
+            result = ICMPLayer(&packet, flow);
             break;
         case 6:
-            result = g_tcpLayer.load()(&packet, flow.get());
+            result = g_tcpLayer.load()(&packet, flow);
             break;
         case 17:
-            result = UDPLayer(&packet, flow.get());
+            result = UDPLayer(&packet, flow);
             break;
         default:
             LogDebug("Unexpected Protocol In IP Layer : %d", h.protocol);
             break;
         }
     }
-    flows.Dispose(flow, createdHere, result);
+    flows.DisposeInUse(flow, created != nullptr ? &created : nullptr, result);
     return result;
 }
 
