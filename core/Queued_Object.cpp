@@ -36,14 +36,18 @@ constexpr size_t kObjectCells =
 
 } // namespace
 
-CQueued_Object::CQueued_Object(InBlock, std::shared_ptr<const uint8_t[]> data, int length,
-                               const CClock_Time& captureTime, int sourceTag)
+// Inline where the frames are made, as is MakeInBlock: the capture thread makes one a frame.
+[[gnu::always_inline]] inline CQueued_Object::CQueued_Object(InBlock,
+                                                             std::shared_ptr<const uint8_t[]> data,
+                                                             int length,
+                                                             const CClock_Time& captureTime,
+                                                             int sourceTag)
     : m_length(length), m_sourceTag(sourceTag), m_data(std::move(data)), m_captureTime(captureTime),
       m_inBlockOfBytes(true) {}
 
-std::unique_ptr<CQueued_Object> CQueued_Object::Make(std::span<const uint8_t> bytes,
-                                                     const CClock_Time& captureTime,
-                                                     int sourceTag) {
+[[gnu::always_inline]] inline std::unique_ptr<CQueued_Object>
+CQueued_Object::MakeInBlock(std::span<const uint8_t> bytes, const CClock_Time& captureTime,
+                            int sourceTag) {
     if (bytes.empty() || bytes.data() == nullptr || bytes.size() > static_cast<size_t>(INT_MAX))
         return std::make_unique<CQueued_Object>(bytes, captureTime, sourceTag);
     const size_t cells = kObjectCells + (bytes.size() + sizeof(FrameCell) - 1) / sizeof(FrameCell);
@@ -59,11 +63,17 @@ std::unique_ptr<CQueued_Object> CQueued_Object::Make(std::span<const uint8_t> by
 }
 
 std::unique_ptr<CQueued_Object> CQueued_Object::Make(std::span<const uint8_t> bytes,
+                                                     const CClock_Time& captureTime,
+                                                     int sourceTag) {
+    return MakeInBlock(bytes, captureTime, sourceTag);
+}
+
+std::unique_ptr<CQueued_Object> CQueued_Object::Make(std::span<const uint8_t> bytes,
                                                      int32_t seconds, int32_t microseconds,
                                                      int sourceTag) {
     CClock_Time captureTime;
     captureTime.SetFromTimeval(seconds, microseconds);
-    return Make(bytes, captureTime, sourceTag);
+    return MakeInBlock(bytes, captureTime, sourceTag);
 }
 
 void* CQueued_Object::operator new(size_t bytes) {

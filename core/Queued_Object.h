@@ -88,6 +88,8 @@ private:
     struct InBlock {};
     CQueued_Object(InBlock, std::shared_ptr<const uint8_t[]> data, int length,
                    const CClock_Time& captureTime, int sourceTag);
+    static std::unique_ptr<CQueued_Object>
+    MakeInBlock(std::span<const uint8_t> bytes, const CClock_Time& captureTime, int sourceTag);
 
     // The two numbers side by side: the attachment's pointer takes the room their padding took.
     int m_length = 0;
