@@ -33,7 +33,6 @@ CAPOList::BatchClock::BatchClock(CAPOList& list) : m_list(list) {
 
 CAPOList::BatchClock::~BatchClock() {
     m_list.m_batchSeconds.store(kNoBatchTime, std::memory_order_relaxed);
-    m_list.ReleaseInUse();
 }
 
 bool CAPOList::Acquire(Lock& lock, const char* operation) const {
@@ -54,7 +53,8 @@ std::shared_ptr<CAPO> CAPOList::Find(const std::string& sourceAddress, int sourc
 
 std::shared_ptr<CAPO> CAPOList::Find(const FlowKey& key) {
     Lock lock(m_mutex, std::defer_lock);
-    if (!Acquire(lock, "Find"))
+    // Taken at once nearly always: without the call that a wait needs.
+    if (!lock.try_lock() && !Acquire(lock, "Find"))
         return nullptr;
     // Read before it is cleared: the flag is set once a minute, and a plain read costs the IP
     // thread no locked instruction per datagram.
@@ -66,43 +66,6 @@ std::shared_ptr<CAPO> CAPOList::Find(const FlowKey& key) {
     (*found)->SetBusy(true);
     (*found)->Touch(ActivitySeconds());
     return *found;
-}
-
-CAPO* CAPOList::FindInUse(const FlowKey& key) {
-    Lock lock(m_mutex, std::defer_lock);
-    // Taken at once nearly always: without the call that a wait needs.
-    if (!lock.try_lock() && !Acquire(lock, "Find"))
-        return nullptr;
-    if (IsPurgeDue() && m_purgeDue.exchange(0, std::memory_order_relaxed) != 0) {
-        m_inUse = nullptr;
-        PurgeLocked();
-    }
-    std::shared_ptr<CAPO>* found = m_flows.Find(key);
-    CAPO* flow = found != nullptr ? found->get() : nullptr;
-    m_inUse = flow;
-    if (flow != nullptr) {
-        flow->SetBusy(true);
-        flow->Touch(ActivitySeconds());
-    }
-    // The frame before is over: what its flow kept alive may go.
-    if (!m_heldForUse.empty()) [[unlikely]]
-        ReleaseHeld(lock);
-    return flow;
-}
-
-void CAPOList::ReleaseHeld(Lock& lock) {
-    std::vector<std::shared_ptr<CAPO>> released; // freed after the lock is released
-    released.swap(m_heldForUse);
-    lock.unlock();
-}
-
-void CAPOList::ReleaseInUse() {
-    std::vector<std::shared_ptr<CAPO>> released; // freed after the lock is released
-    Lock lock(m_mutex, std::defer_lock);
-    if (!Acquire(lock, "ReleaseInUse"))
-        return;
-    m_inUse = nullptr;
-    released.swap(m_heldForUse);
 }
 
 int CAPOList::Add(const std::shared_ptr<CAPO>& flow) {
@@ -140,7 +103,6 @@ int CAPOList::Remove(CAPO* flow) {
     dropped = m_flows.Erase(flow->GetFlowKey());
     flow->SetOwner(nullptr);
     BumpCounter(InstanceCounter::ApoObjectsRemoved);
-    DropLocked(dropped);
     lock.unlock();
     return 1;
 }
@@ -154,7 +116,6 @@ void CAPOList::Clear() {
     for (auto& flow : dropped) {
         flow->SetOwner(nullptr);
         BumpCounter(InstanceCounter::ApoObjectsRemoved);
-        DropLocked(flow);
     }
     lock.unlock();
 }
@@ -201,52 +162,36 @@ void CAPOList::PurgeLocked() {
         purged.push_back(m_flows.Erase(key));
         purged.back()->SetOwner(nullptr);
         BumpCounter(InstanceCounter::ApoObjectsPurged);
-        DropLocked(purged.back());
     }
-}
-
-// Inline in both callers: the IP thread disposes of a flow for every frame.
-[[gnu::always_inline]] inline void
-CAPOList::DisposeFlow(CAPO* flow, const std::shared_ptr<CAPO>* created, short result) {
-    const bool createdHere = created != nullptr;
-    if (!flow->ClearBusy()) {
-        // The flow's last user let it go while a layer worked on it.
-        if (!createdHere)
-            Remove(flow);
-        if (CAPOList* owner = flow->GetOwner(); owner != nullptr)
-            owner->Remove(flow);
-        BumpCounter(InstanceCounter::ApoDeferredDeletesExecuted);
-        return;
-    }
-    if (result == -1) {
-        Remove(flow);
-        return;
-    }
-    if (result == 1) {
-        if (createdHere)
-            Add(*created);
-        return;
-    }
-    if (flow->GetUserCount() > 0)
-        return;
-    if (!createdHere)
-        Remove(flow);
-    if (CAPOList* owner = flow->GetOwner(); owner != nullptr && owner != this)
-        owner->Remove(flow);
 }
 
 void CAPOList::Dispose(const std::shared_ptr<CAPO>& flow, bool createdHere, short result) {
     if (!flow)
         return;
-    DisposeFlow(flow.get(), createdHere ? &flow : nullptr, result);
-}
-
-void CAPOList::DisposeInUse(CAPO* flow, const std::shared_ptr<CAPO>* created, short result) {
-    if (flow == nullptr)
+    if (!flow->ClearBusy()) {
+        // The flow's last user let it go while a layer worked on it.
+        if (!createdHere)
+            Remove(flow.get());
+        if (CAPOList* owner = flow->GetOwner(); owner != nullptr)
+            owner->Remove(flow.get());
+        BumpCounter(InstanceCounter::ApoDeferredDeletesExecuted);
         return;
-    DisposeFlow(flow, created, result);
-    if (m_batchSeconds.load(std::memory_order_relaxed) == kNoBatchTime)
-        ReleaseInUse();
+    }
+    if (result == -1) {
+        Remove(flow.get());
+        return;
+    }
+    if (result == 1) {
+        if (createdHere)
+            Add(flow);
+        return;
+    }
+    if (flow->GetUserCount() > 0)
+        return;
+    if (!createdHere)
+        Remove(flow.get());
+    if (CAPOList* owner = flow->GetOwner(); owner != nullptr && owner != this)
+        owner->Remove(flow.get());
 }
 
 bool CAPOList::StartPurgeTimer(TimerQueue& queue) {

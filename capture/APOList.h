@@ -39,18 +39,6 @@ public:
     // Runs a due purge, then looks the flow up. A found flow is marked busy and its activity
     // time moves to now.
     std::shared_ptr<CAPO> Find(const FlowKey& key);
-    // The IP thread's look-up for the datagram it analyses: Find without handing out a
-    // reference of its own. The found flow is the one in use: whoever takes it out of the list
-    // meanwhile (another thread letting go of it, a clear, the IP thread's own disposal), the
-    // list keeps it alive until ReleaseInUse or the next FindInUse. One frame at a time, on one
-    // thread; DisposeInUse ends the frame.
-    CAPO* FindInUse(const FlowKey& key);
-    // Ends the frame of FindInUse as Dispose does, `created` being the flow made for it when
-    // none was found. Inside a batch (a BatchClock lives) what the flow in use kept alive is let
-    // go at the next look-up or the batch's end; otherwise here.
-    void DisposeInUse(CAPO* flow, const std::shared_ptr<CAPO>* created, short result);
-    // Lets go of what the flow in use kept alive; the flow is no longer in use.
-    void ReleaseInUse();
     // Starts reading where Find will look for the key of this hash (FlowKeyHash); the
     // datagram's checks run meanwhile.
     void PrefetchHash(size_t hash) const { m_flows.PrefetchHash(hash); }
@@ -111,21 +99,10 @@ private:
     }
     bool Acquire(Lock& lock, const char* operation) const;
     void PurgeLocked();
-    void DisposeFlow(CAPO* flow, const std::shared_ptr<CAPO>* created, short result);
-    [[gnu::noinline]] void ReleaseHeld(Lock& lock);
-    // A reference the list lets go of: kept while its flow is the one in use.
-    void DropLocked(std::shared_ptr<CAPO>& flow) {
-        if (flow != nullptr && flow.get() == m_inUse)
-            m_heldForUse.push_back(std::move(flow));
-    }
 
     TimerClock& m_clock;
     mutable FlowListLock m_mutex;
     FlowTable m_flows; // guarded by m_mutex
-    // The IP thread's flow in use, and the list's references to it taken out of the table
-    // meanwhile: a flow the IP thread works on without a reference of its own cannot go.
-    CAPO* m_inUse = nullptr;                         // guarded by m_mutex
-    std::vector<std::shared_ptr<CAPO>> m_heldForUse; // guarded by m_mutex
     std::atomic<int64_t> m_batchSeconds{kNoBatchTime};
     std::atomic<int> m_purgeDue{0};
     std::mutex m_timerLock;

@@ -246,15 +246,12 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
 
     const FlowKey key{h.source, h.dest, static_cast<uint16_t>(sourcePort),
                       static_cast<uint16_t>(destPort), h.protocol};
-    // A known flow is the list's to keep alive while this frame uses it; only a new one is
-    // held here until the list takes it.
-    std::shared_ptr<CAPO> created;
-    CAPO* flow = flows.FindInUse(key);
-    if (flow != nullptr) {
+    std::shared_ptr<CAPO> flow = flows.Find(key);
+    const bool createdHere = !flow;
+    if (flow) {
         flow->SetFirstPacket(false);
     } else {
-        created = std::make_shared<CAPO>(key, &DefaultPacketParameters);
-        flow = created.get();
+        flow = std::make_shared<CAPO>(key, &DefaultPacketParameters);
         if (where.headerOffset > 0) {
             const MACTexts& macs = MACTextsOf(frame);
             flow->SetMACs(macs.source, macs.dest);
@@ -306,20 +303,20 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         packet.SetTruncated(truncated);
         switch (h.protocol) {
         case 1:
-            result = ICMPLayer(&packet, flow);
+            result = ICMPLayer(&packet, flow.get());
             break;
         case 6:
-            result = g_tcpLayer.load()(&packet, flow);
+            result = g_tcpLayer.load()(&packet, flow.get());
             break;
         case 17:
-            result = UDPLayer(&packet, flow);
+            result = UDPLayer(&packet, flow.get());
             break;
         default:
             LogDebug("Unexpected Protocol In IP Layer : %d", h.protocol);
             break;
         }
     }
-    flows.DisposeInUse(flow, created != nullptr ? &created : nullptr, result);
+    flows.Dispose(flow, createdHere, result);
     return result;
 }
 

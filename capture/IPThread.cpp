@@ -133,28 +133,24 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
         }
         // The mode changes only between sessions: once a batch is enough to read it.
         const bool replay = Configuration.IsReplayMode();
-        {
-            // The flows the batch's frames used, and what they kept alive, are let go when the
-            // batch clock ends: before the queue hears that the batch is done.
-            // The batch is over in far less than the second a flow's activity counts and the
-            // millisecond a row's stamp counts: one reading of each clock serves all its frames.
-            const CAPOList::BatchClock activityClock(flows);
-            const CPacketRow::StampScope rowStamps;
-            for (size_t i = 0; i < batch.size(); ++i) {
-                PrefetchAhead(batch, i, flows);
-                std::unique_ptr<CQueued_Object>& frame = batch[i];
-                if (PassesBufferChecks(*frame))
-                    NoteCaptureTime(frame->GetCaptureTime());
-                {
-                    // The analyzers find what was worked out for the frame ahead of this thread.
-                    const CAnalyzedFrameScope analyzed(*frame);
-                    AnalyzeIPFrame(frame->GetBuffer(), frame->GetLength(), frame->GetCaptureTime(),
-                                   frame->GetSourceTag(), flows);
-                }
-                frame.reset();
-                if (replay)
-                    PaceReplayRefresh(refreshMark);
+        // The batch is over in far less than the second a flow's activity counts and the
+        // millisecond a row's stamp counts: one reading of each clock serves all its frames.
+        const CAPOList::BatchClock activityClock(flows);
+        const CPacketRow::StampScope rowStamps;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            PrefetchAhead(batch, i, flows);
+            std::unique_ptr<CQueued_Object>& frame = batch[i];
+            if (PassesBufferChecks(*frame))
+                NoteCaptureTime(frame->GetCaptureTime());
+            {
+                // The analyzers find what was worked out for the frame ahead of this thread.
+                const CAnalyzedFrameScope analyzed(*frame);
+                AnalyzeIPFrame(frame->GetBuffer(), frame->GetLength(), frame->GetCaptureTime(),
+                               frame->GetSourceTag(), flows);
             }
+            frame.reset();
+            if (replay)
+                PaceReplayRefresh(refreshMark);
         }
         batch.clear();
         // Whoever waits for the queue to drain waits for the whole batch; one report per batch

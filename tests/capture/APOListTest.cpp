@@ -1,7 +1,6 @@
 #include "capture/APOList.h"
 
 #include "capture/APO.h"
-#include "capture/Packet.h"
 #include "capture/PacketParameters.h"
 #include "core/Clock_Time.h"
 #include "tests/kit/LogCapture.h"
@@ -12,7 +11,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -324,101 +322,6 @@ namespace {
 FlowKey HeaderKey(uint32_t source, int sourcePort, uint32_t dest, int destPort, uint8_t protocol) {
     return FlowKey{source, dest, static_cast<uint16_t>(sourcePort), static_cast<uint16_t>(destPort),
                    protocol};
-}
-
-// The IP thread works on a flow without a reference of its own: a flow taken out of the list by
-// another thread while it is in use (its last user letting go and removing it) lives until the
-// frame ends, and goes then.
-TEST_F(APOListTest, AFlowInUseOutlivesItsRemovalByAnotherThreadUntilTheFrameEnds) {
-    std::weak_ptr<CAPO> watch = Datagram("10.0.0.1", 1, "10.0.0.2", 2, 1);
-    ASSERT_FALSE(watch.expired());
-    const FlowKey key = watch.lock()->GetFlowKey();
-
-    CAPO* inUse = list.FindInUse(key);
-    ASSERT_NE(inUse, nullptr);
-    int removed = 0;
-    std::thread other([&] { removed = list.Remove(inUse); });
-    other.join();
-    EXPECT_EQ(removed, 1);
-    EXPECT_EQ(list.GetCount(), 0u);
-    ASSERT_FALSE(watch.expired());
-    ++inUse->totalDatagrams; // the layer still works on it
-    EXPECT_EQ(inUse->GetOwner(), nullptr);
-
-    list.DisposeInUse(inUse, nullptr, 1); // outside a batch: the frame's end lets go at once
-    EXPECT_TRUE(watch.expired());
-}
-
-// In a batch the flows of a frame are let go at the next frame's look-up, a clear of the whole
-// list included; the batch's end lets go of the last one.
-TEST_F(APOListTest, FlowsInUseInABatchGoAtTheNextLookUpOrTheBatchEnd) {
-    std::weak_ptr<CAPO> first = Datagram("10.0.0.1", 1, "10.0.0.2", 2, 1);
-    std::weak_ptr<CAPO> second = Datagram("10.0.0.1", 3, "10.0.0.2", 4, 1);
-    const FlowKey firstKey = first.lock()->GetFlowKey();
-    const FlowKey secondKey = second.lock()->GetFlowKey();
-    std::weak_ptr<CAPO> third;
-    {
-        const CAPOList::BatchClock batch(list);
-        CAPO* inUse = list.FindInUse(firstKey);
-        ASSERT_NE(inUse, nullptr);
-        std::thread([&] { list.Clear(); }).join();
-        EXPECT_EQ(list.GetCount(), 0u);
-        EXPECT_TRUE(second.expired()); // not in use: gone with the clear
-        ASSERT_FALSE(first.expired());
-        list.DisposeInUse(inUse, nullptr, 1);
-        EXPECT_FALSE(first.expired()); // the batch goes on
-
-        EXPECT_EQ(list.FindInUse(secondKey), nullptr);
-        EXPECT_TRUE(first.expired());
-
-        auto again = MakeFlow("10.0.0.1", 5, "10.0.0.2", 6);
-        third = again;
-        ASSERT_EQ(list.Add(again), 1);
-        again.reset();
-        inUse = list.FindInUse(third.lock()->GetFlowKey());
-        ASSERT_NE(inUse, nullptr);
-        // The IP thread's own disposal takes the flow out: still there until the batch ends.
-        list.DisposeInUse(inUse, nullptr, kRemoveFlow);
-        EXPECT_EQ(list.GetCount(), 0u);
-        EXPECT_FALSE(third.expired());
-    }
-    EXPECT_TRUE(third.expired());
-}
-
-// A flow whose last user lets go while the IP thread is in a layer with it is removed when the
-// layer returns, as before, and freed with the frame's end.
-TEST_F(APOListTest, ReleaseOfTheLastUserOfAFlowInUseIsDeferredToTheFrameEnd) {
-    TestUser user;
-    std::shared_ptr<CAPO> flow = Datagram("10.0.0.1", 1, "10.0.0.2", 2, 1);
-    flow->AddUser(&user);
-    user.flows.push_back(flow.get());
-    std::weak_ptr<CAPO> watch = flow;
-    const FlowKey key = flow->GetFlowKey();
-    flow.reset();
-
-    const int64_t executed = ReadCounter(InstanceCounter::ApoDeferredDeletesExecuted);
-    {
-        const CAPOList::BatchClock batch(list);
-        CAPO* inUse = list.FindInUse(key);
-        ASSERT_NE(inUse, nullptr);
-        std::thread([&] { ReleaseFlowUser(inUse->shared_from_this(), &user, list); }).join();
-        EXPECT_EQ(list.GetCount(), 1u);
-        list.DisposeInUse(inUse, nullptr, 1);
-        EXPECT_EQ(ReadCounter(InstanceCounter::ApoDeferredDeletesExecuted), executed + 1);
-        EXPECT_EQ(list.GetCount(), 0u);
-        EXPECT_FALSE(watch.expired());
-    }
-    EXPECT_TRUE(watch.expired());
-}
-
-// A frame of a new flow: the flow made for it joins the list when the layer keeps it.
-TEST_F(APOListTest, AFlowMadeForAFrameJoinsTheListWhenKept) {
-    const FlowKey key = MakeFlow("10.0.0.1", 7, "10.0.0.2", 8)->GetFlowKey();
-    EXPECT_EQ(list.FindInUse(key), nullptr);
-    auto created = std::make_shared<CAPO>(key, &DefaultPacketParameters);
-    list.DisposeInUse(created.get(), &created, kKeepFlow);
-    EXPECT_EQ(list.FindInUse(key), created.get());
-    list.ReleaseInUse();
 }
 
 } // namespace
