@@ -41,8 +41,8 @@ public:
     // A frame as the capture sources make it: the object and its copy of the bytes in one
     // block of the frame pool, which the last holder of the bytes (the frame itself, or a row
     // that kept them) gives back. One block a frame instead of two: one allocation on the
-    // capture thread and one free on the IP thread fewer, and the object shares the bytes'
-    // first cache line.
+    // capture thread and one free on the IP thread fewer, and the object lies right before
+    // the bytes.
     static std::unique_ptr<CQueued_Object> Make(std::span<const uint8_t> bytes,
                                                 const CClock_Time& captureTime, int sourceTag);
     static std::unique_ptr<CQueued_Object> Make(std::span<const uint8_t> bytes, int32_t seconds,
