@@ -25,6 +25,15 @@ static void FrameCopy(benchmark::State& state) {
 }
 BENCHMARK(FrameCopy);
 
+// The same with the frame's object and bytes in blocks of their own, as its constructor makes
+// them: an allocation and a free more a frame.
+static void FrameCopyTwoBlocks(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::make_unique<CQueued_Object>(kFrame, CClock_Time(), 1));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FrameCopyTwoBlocks);
+
 // Put and get on one thread: the cost of the queue and the frame copy without contention.
 static void PutGetOneThread(benchmark::State& state) {
     CIPQueue queue("IP Queue");
