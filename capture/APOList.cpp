@@ -53,7 +53,8 @@ std::shared_ptr<CAPO> CAPOList::Find(const std::string& sourceAddress, int sourc
 
 std::shared_ptr<CAPO> CAPOList::Find(const FlowKey& key) {
     Lock lock(m_mutex, std::defer_lock);
-    if (!Acquire(lock, "Find"))
+    // Taken at once nearly always: without the call that a wait needs.
+    if (!lock.try_lock() && !Acquire(lock, "Find"))
         return nullptr;
     // Read before it is cleared: the flag is set once a minute, and a plain read costs the IP
     // thread no locked instruction per datagram.

@@ -1,6 +1,23 @@
 #include "capture/FlowTable.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+namespace {
+
+// The key's fields fill its first 13 bytes without a gap (the padding after them is never
+// compared): a look-up compares them at once rather than field by field.
+constexpr size_t kKeyBytes = offsetof(FlowKey, protocol) + sizeof(FlowKey::protocol);
+static_assert(offsetof(FlowKey, sourceAddress) == 0 && offsetof(FlowKey, destAddress) == 4 &&
+              offsetof(FlowKey, sourcePort) == 8 && offsetof(FlowKey, destPort) == 10 &&
+              kKeyBytes == 13);
+
+bool SameKey(const FlowKey& a, const FlowKey& b) {
+    return std::memcmp(&a, &b, kKeyBytes) == 0;
+}
+
+} // namespace
 
 std::pair<size_t, bool> FlowTable::Probe(const FlowKey& key) const {
     if (m_slots.empty())
@@ -11,7 +28,7 @@ std::pair<size_t, bool> FlowTable::Probe(const FlowKey& key) const {
         const Slot& slot = m_slots[i];
         if (!slot.IsUsed())
             return {i, false};
-        if (slot.key == key)
+        if (SameKey(slot.key, key))
             return {i, true};
     }
 }
@@ -24,8 +41,19 @@ size_t FlowTable::FindSlot(const FlowKey& key) const {
 }
 
 FlowTable::Flow* FlowTable::Find(const FlowKey& key) {
-    const size_t index = FindSlot(key);
-    return index == SIZE_MAX ? nullptr : &m_slots[index].flow;
+    // Probe's walk again, with the slot's address as the answer: the IP thread looks a flow up
+    // for every datagram.
+    if (m_size == 0)
+        return nullptr;
+    Slot* const slots = m_slots.data();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+        Slot& slot = slots[i];
+        if (!slot.IsUsed())
+            return nullptr;
+        if (SameKey(slot.key, key))
+            return &slot.flow;
+    }
 }
 
 std::pair<FlowTable::Flow*, bool> FlowTable::Insert(const FlowKey& key, const Flow& flow) {

@@ -93,8 +93,7 @@ public:
     void Add(std::span<const uint8_t> bytes, int32_t seconds, int32_t microseconds, int sourceTag) {
         if (m_frames.empty())
             m_room = Room();
-        m_frames.push_back(
-            std::make_unique<CQueued_Object>(bytes, seconds, microseconds, sourceTag));
+        m_frames.push_back(CQueued_Object::Make(bytes, seconds, microseconds, sourceTag));
     }
     bool IsDue() const { return m_frames.size() >= m_room; }
 

@@ -275,9 +275,9 @@ void CaptureThread::QueueFrame(const pcap_pkthdr& header, const uint8_t* data) {
         ++g_DiscardedPackets;
         return;
     }
-    auto frame = std::make_unique<CQueued_Object>(std::span<const uint8_t>(data, header.caplen),
-                                                  static_cast<int32_t>(header.ts.tv_sec),
-                                                  static_cast<int32_t>(header.ts.tv_usec), m_index);
+    auto frame = CQueued_Object::Make(std::span<const uint8_t>(data, header.caplen),
+                                      static_cast<int32_t>(header.ts.tv_sec),
+                                      static_cast<int32_t>(header.ts.tv_usec), m_index);
     // A stopped queue refuses the frame, which is then dropped.
     if (queue.Put(std::move(frame)))
         RaiseHighWaterMark(g_IPQueueMaximumSize, static_cast<int32_t>(queue.GetCount()));

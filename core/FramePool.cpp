@@ -1,7 +1,9 @@
 #include "core/FramePool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <iterator>
 #include <new>
 
@@ -52,12 +54,28 @@ struct alignas(64) SharedList {
 };
 SharedList g_lists[kClasses];
 
-int ClassOf(size_t bytes) {
-    for (int c = 0; c < kClasses; ++c) {
-        if (bytes <= kClassBytes[c])
-            return c;
+// Every class is a multiple of 16 bytes: the class of a size is one look-up by its sixteenths,
+// as every frame is allocated and freed once and a search through the classes took longer
+// than the rest of the free.
+constexpr size_t kClassStep = 16;
+constexpr size_t kLargestClass = kClassBytes[kClasses - 1];
+constexpr auto kClassBySteps = [] {
+    std::array<int8_t, kLargestClass / kClassStep + 1> table{};
+    int c = 0;
+    for (size_t steps = 0; steps < table.size(); ++steps) {
+        while (kClassBytes[c] < steps * kClassStep)
+            ++c;
+        table[steps] = static_cast<int8_t>(c);
     }
-    return -1;
+    return table;
+}();
+static_assert(std::all_of(std::begin(kClassBytes), std::end(kClassBytes),
+                          [](size_t bytes) { return bytes % kClassStep == 0; }));
+
+int ClassOf(size_t bytes) {
+    if (bytes > kLargestClass)
+        return -1;
+    return kClassBySteps[(bytes + kClassStep - 1) / kClassStep];
 }
 
 // Frees the chain's blocks to the general allocator; how many there were.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 
 // What a stage before the IP thread worked out for a frame and hands on with it (the message
@@ -37,10 +38,23 @@ public:
     CQueued_Object(const CQueued_Object&) = delete;
     CQueued_Object& operator=(const CQueued_Object&) = delete;
 
+    // A frame as the capture sources make it: the object and its copy of the bytes in one
+    // block of the frame pool, which the last holder of the bytes (the frame itself, or a row
+    // that kept them) gives back. One block a frame instead of two: one allocation on the
+    // capture thread and one free on the IP thread fewer, and the object lies right before
+    // the bytes.
+    static std::unique_ptr<CQueued_Object> Make(std::span<const uint8_t> bytes,
+                                                const CClock_Time& captureTime, int sourceTag);
+    static std::unique_ptr<CQueued_Object> Make(std::span<const uint8_t> bytes, int32_t seconds,
+                                                int32_t microseconds, int sourceTag);
+
     // Made on a capture thread and dropped on the IP thread: recycled through the frame pool,
     // as the bytes are.
     static void* operator new(size_t bytes);
+    // Only for a constructor that throws; deletion goes through the destroying form, which
+    // tells a frame that lives in the block of its bytes from one of its own.
     static void operator delete(void* frame, size_t bytes) noexcept;
+    static void operator delete(CQueued_Object* frame, std::destroying_delete_t) noexcept;
 
     int GetLength() const { return m_length; }
     // Null when the length is 0.
@@ -71,6 +85,12 @@ public:
     }
 
 private:
+    struct InBlock {};
+    CQueued_Object(InBlock, std::shared_ptr<const uint8_t[]> data, int length,
+                   const CClock_Time& captureTime, int sourceTag);
+    static std::unique_ptr<CQueued_Object>
+    MakeInBlock(std::span<const uint8_t> bytes, const CClock_Time& captureTime, int sourceTag);
+
     // The two numbers side by side: the attachment's pointer takes the room their padding took.
     int m_length = 0;
     int m_sourceTag = kEmpty;
@@ -80,4 +100,5 @@ private:
     // In the room the allocator's 48-byte class leaves after the 40 bytes above.
     uint32_t m_flowHint = 0;
     bool m_hasFlowHint = false;
+    bool m_inBlockOfBytes = false; // made by Make: m_data owns the object's own memory
 };

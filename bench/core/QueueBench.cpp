@@ -12,7 +12,7 @@ namespace {
 constexpr std::array<uint8_t, 214> kFrame{}; // a G.711 RTP frame on Ethernet
 
 std::unique_ptr<CQueued_Object> NewFrame() {
-    return std::make_unique<CQueued_Object>(kFrame, CClock_Time(), 1);
+    return CQueued_Object::Make(kFrame, CClock_Time(), 1);
 }
 
 } // namespace
@@ -24,6 +24,15 @@ static void FrameCopy(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(FrameCopy);
+
+// The same with the frame's object and bytes in blocks of their own, as its constructor makes
+// them: an allocation and a free more a frame.
+static void FrameCopyTwoBlocks(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(std::make_unique<CQueued_Object>(kFrame, CClock_Time(), 1));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(FrameCopyTwoBlocks);
 
 // Put and get on one thread: the cost of the queue and the frame copy without contention.
 static void PutGetOneThread(benchmark::State& state) {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
 #include <map>
+#include <new>
 #include <random>
 #include <tuple>
 
@@ -86,4 +89,36 @@ TEST(FlowTableTest, AgreesWithAMapUnderChurn) {
         EXPECT_EQ(expected.at(flow->GetFlowKey()), flow);
     });
     EXPECT_EQ(visited, expected.size());
+}
+
+// Keys are equal by their five fields alone, whatever the bytes of their padding hold; a key
+// differing in any one field, even in its highest or lowest bit, is another flow.
+TEST(FlowTableTest, KeysMatchByTheirFieldsAlone) {
+    FlowTable table;
+    alignas(FlowKey) unsigned char dirty[sizeof(FlowKey)];
+    std::memset(dirty, 0xA5, sizeof dirty);
+    auto* stored = ::new (dirty) FlowKey;
+    *stored = FlowKey{0x0A000001, 0x0A000002, 5060, 5062, 17};
+    std::memset(dirty + offsetof(FlowKey, protocol) + 1, 0x5A,
+                sizeof(FlowKey) - offsetof(FlowKey, protocol) - 1);
+    auto flow = FlowOf(*stored);
+    ASSERT_TRUE(table.Insert(*stored, flow).second);
+
+    FlowKey clean{};
+    clean = FlowKey{0x0A000001, 0x0A000002, 5060, 5062, 17};
+    ASSERT_NE(table.Find(clean), nullptr);
+    EXPECT_EQ(*table.Find(clean), flow);
+
+    const FlowKey others[] = {
+        {0x8A000001, 0x0A000002, 5060, 5062, 17}, {0x0A000000, 0x0A000002, 5060, 5062, 17},
+        {0x0A000001, 0x8A000002, 5060, 5062, 17}, {0x0A000001, 0x0A000003, 5060, 5062, 17},
+        {0x0A000001, 0x0A000002, 5061, 5062, 17}, {0x0A000001, 0x0A000002, 0x93C4, 5062, 17},
+        {0x0A000001, 0x0A000002, 5060, 5063, 17}, {0x0A000001, 0x0A000002, 5060, 0x93C6, 17},
+        {0x0A000001, 0x0A000002, 5062, 5060, 17}, {0x0A000001, 0x0A000002, 5060, 5062, 6},
+        {0x0A000002, 0x0A000001, 5060, 5062, 17}, {0x0A000001, 0x0A000002, 5060, 5062, 0x91},
+    };
+    for (const FlowKey& other : others)
+        EXPECT_EQ(table.Find(other), nullptr)
+            << std::hex << other.sourceAddress << " " << other.destAddress << " "
+            << other.sourcePort << " " << other.destPort << " " << int{other.protocol};
 }

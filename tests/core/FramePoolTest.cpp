@@ -69,6 +69,33 @@ TEST(FramePoolTest, KeepsABoundedNumberOfBlocksAndPassesLargeFramesOn) {
     frame_pool::Free(jumbo, 9'000);
 }
 
+// Whatever a frame's size, the block freed for it is the one the next frame of that size takes,
+// and it holds every byte asked for, up to the largest pooled size and past it.
+TEST(FramePoolTest, EverySizeGetsBackTheBlockItGaveBack) {
+    // The thread's own frees are handed out once the batch it holds is used up: a few dozen
+    // frames at most.
+    constexpr int kMostBefore = 40;
+    std::thread thread([] {
+        for (size_t bytes = 1; bytes <= 600; ++bytes) {
+            void* block = frame_pool::Allocate(bytes);
+            ASSERT_NE(block, nullptr);
+            std::memset(block, 0x3c, bytes);
+            frame_pool::Free(block, bytes);
+            std::vector<void*> next;
+            while (next.size() < kMostBefore && (next.empty() || next.back() != block)) {
+                next.push_back(frame_pool::Allocate(bytes));
+                std::memset(next.back(), 0xc3, bytes);
+            }
+            if (frame_pool::Recycles() && bytes <= 512) {
+                EXPECT_EQ(next.back(), block) << bytes << " bytes";
+            }
+            for (void* again : next)
+                frame_pool::Free(again, bytes);
+        }
+    });
+    thread.join();
+}
+
 // The queued frame and its bytes come from the pool and go back to it whichever thread drops
 // them, also when rows keep the bytes after the frame is gone.
 TEST(FramePoolTest, FramesAndTheirBytesOutliveTheThreadThatMadeThem) {
