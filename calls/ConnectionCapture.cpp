@@ -231,19 +231,15 @@ bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int
         flow.GetPendingAdapter() != value || !frame.Contains(bytes, static_cast<size_t>(length)) ||
         !flow.NamesPendingRowAddresses(addresses))
         return false;
-    // The frame lies in memory (it contains the message): only the rows after it are checked.
-    for (const CAPO::PendingRow& row : pending) {
-        if (row.sourcePort != source || row.destPort != dest)
-            return false;
-        if (&row != &pending.front() &&
-            (!row.bytes.SharesBufferWith(frame) ||
-             !frame.Contains(row.bytes.InMemoryData(), row.bytes.size())))
-            return false;
-    }
-
     std::array<CPacketRows::DatagramRow, CAPO::kPendingRows + 1> rows;
     size_t count = 0;
     for (const CAPO::PendingRow& row : pending) {
+        if (row.sourcePort != source || row.destPort != dest)
+            return false;
+        // The frame lies in memory (it contains the message): the rows after it lie in it.
+        if (count > 0 && (!row.bytes.SharesBufferWith(frame) ||
+                          !frame.Contains(row.bytes.InMemoryData(), row.bytes.size())))
+            return false;
         // The flow numbers its rows from 0: these would have been its first.
         rows[count] = {static_cast<int32_t>(count), row.packetType,
                        RowDescription::OfLiteral(row.description), row.bytes.InMemoryData(),

@@ -707,8 +707,9 @@ void CPacketRows::AppendDatagram(const RowBytes& frame, const DatagramFacts& fac
     // make one record at once, as the steps below would make it row by row.
     const auto time = static_cast<uint32_t>(shared.captureTime.GetTime());
     if (spooled && rows.size() <= kRecordRows && (m_end == m_head || time != m_lastTime)) {
+        // The first row lies in its own bytes.
         bool oneRecord = true;
-        for (const DatagramRow& row : rows)
+        for (const DatagramRow& row : rows.subspan(1))
             oneRecord = oneRecord && within(row) && row.data - rows[0].data <= Record::kMostOffset;
         if (oneRecord) {
             m_lastTime = time;
