@@ -71,10 +71,13 @@ using MediaDatagramRowsTest = testkit::CallsTest;
 TEST_F(MediaDatagramRowsTest, RowsAreThoseOfTheFlowsRowsHandedOnOneByOne) {
     // The rows of the first `taken` datagrams go to the call, through the flow's hundredth and
     // past it and past the call's bound; the flow keeps the rows of the datagrams after them.
+    // A flow may hold rows of its first datagrams before its call takes any: the call's first
+    // datagram takes them with its own.
     struct Case {
         const char* name;
         int taken;
         int kept;
+        int before = 0; // datagrams whose rows the flow holds before the call takes any
     };
     const int pastBound =
         static_cast<int>(CDataConnection::kHeadRows + CDataConnection::kTailRows) / 3 + 40;
@@ -83,6 +86,8 @@ TEST_F(MediaDatagramRowsTest, RowsAreThoseOfTheFlowsRowsHandedOnOneByOne) {
         {"up to the hundred and first", 101, 0},
         {"past the first hundred, then rows the flow keeps", 110, 25},
         {"past the call's bound", pastBound, 3},
+        {"after rows the flow held first", 30, 0, 5},
+        {"after the flow's late rows", 130, 0, 120},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -96,7 +101,7 @@ TEST_F(MediaDatagramRowsTest, RowsAreThoseOfTheFlowsRowsHandedOnOneByOne) {
             const uint8_t* payload = AddDatagram(*flow, n, kept, time);
             AddDatagram(*builtFlow, n, kept, time);
             builtFlow->GetPacketRows();
-            if (n >= test.taken)
+            if (n < test.before || n >= test.taken)
                 continue;
             ASSERT_EQ(media->AddMediaPackets(*flow, payload, static_cast<int>(kPayload), 9000,
                                              "RTP Audio Data", time, 1),
