@@ -155,8 +155,8 @@ public:
                    const CClock_Time& captureTime, int value);
     // The same for a media datagram: the message's row names the flow's own addresses and
     // ports, and its description is one of the layer's fixed texts (a literal that lives as
-    // long as the program). The flow is taken a share of only when it is attached now; 0, with
-    // nothing done, for a flow that no std::shared_ptr holds.
+    // long as the program). A share of the flow is taken only when the flow is attached now; 0,
+    // with nothing done, for a flow that no std::shared_ptr holds.
     int AddMediaPackets(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
                         const char* literalDescription, const CClock_Time& captureTime, int value);
 

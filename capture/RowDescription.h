@@ -23,7 +23,7 @@ public:
     // The description of a text that lives, unchanged, as long as the program (a literal):
     // found again by its address alone, which the layers' row texts, given datagram after
     // datagram, make cheap. A media datagram's rows name three of them: the last few this
-    // thread described are found here, in line, before the thread's larger memory is asked.
+    // thread described are found here, in line, before the thread's hashed table of them.
     static RowDescription OfLiteral(const char* text) {
         LastLiterals& last = t_lastLiterals;
         for (size_t i = 0; i < kLastLiterals; ++i) {
