@@ -216,7 +216,7 @@ void CDataConnection::AppendRowLocked(CPacketRow&& row) {
 }
 
 bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int length,
-                                           int layerCode, const char* description,
+                                           int layerCode, RowDescription& description,
                                            const RowAddressesRef& addresses, int sourcePort,
                                            int destPort, const CClock_Time& captureTime,
                                            int value) {
@@ -231,16 +231,15 @@ bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int
         flow.GetPendingAdapter() != value || !frame.Contains(bytes, static_cast<size_t>(length)) ||
         !flow.NamesPendingRowAddresses(addresses))
         return false;
-    for (const CAPO::PendingRow& row : pending) {
-        if (row.sourcePort != source || row.destPort != dest ||
-            !row.bytes.SharesBufferWith(frame) ||
-            !frame.Contains(row.bytes.InMemoryData(), row.bytes.size()))
-            return false;
-    }
-
     std::array<CPacketRows::DatagramRow, CAPO::kPendingRows + 1> rows;
     size_t count = 0;
     for (const CAPO::PendingRow& row : pending) {
+        if (row.sourcePort != source || row.destPort != dest)
+            return false;
+        // The frame lies in memory (it contains the message): the rows after it lie in it.
+        if (count > 0 && (!row.bytes.SharesBufferWith(frame) ||
+                          !frame.Contains(row.bytes.InMemoryData(), row.bytes.size())))
+            return false;
         // The flow numbers its rows from 0: these would have been its first.
         rows[count] = {static_cast<int32_t>(count), row.packetType,
                        RowDescription::OfLiteral(row.description), row.bytes.InMemoryData(),
@@ -250,7 +249,7 @@ bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int
     MakeRoomLocked(count + 1);
     // Numbered after every row the connection kept or dropped, the flow's included.
     const auto sequence = static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + count + 1);
-    rows[count] = {sequence, layerCode, RowDescription(description), bytes,
+    rows[count] = {sequence, layerCode, std::move(description), bytes,
                    static_cast<uint32_t>(length)};
     ++count;
     if (m_recordFile != nullptr) {

@@ -192,12 +192,7 @@ int CDataConnection::MatchWatches(const CWatchMap& watches, std::string& field, 
     return 0;
 }
 
-int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t* bytes, int length,
-                                int layerCode, const char* description, const char* sourceAddress,
-                                int sourcePort, const char* destAddress, int destPort,
-                                const CClock_Time& captureTime, int value) {
-    if (!flow || bytes == nullptr || length <= 0)
-        return 0;
+void CDataConnection::FetchRowStateAhead(const CAPO& flow) const {
     // A call's next datagram comes a thousand other calls' datagrams later, when the lines of the
     // connection that its rows and counts touch are long out of the cache: they are asked for all
     // at once, rather than waited for one after the other as each step below reaches its own. The
@@ -214,22 +209,61 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     __builtin_prefetch(&m_traffic.tpktBytes, 1);
     __builtin_prefetch(&m_rows, 1);
     __builtin_prefetch(&m_droppedRows, 1);
-    __builtin_prefetch(&flow->traffic.tpktBytes);
-    flow->FetchRowsAhead();
+    __builtin_prefetch(&flow.traffic.tpktBytes);
+    flow.FetchRowsAhead();
     m_rows.FetchAhead();
+}
+
+int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t* bytes, int length,
+                                int layerCode, const char* description, const char* sourceAddress,
+                                int sourcePort, const char* destAddress, int destPort,
+                                const CClock_Time& captureTime, int value) {
+    if (!flow || bytes == nullptr || length <= 0)
+        return 0;
+    FetchRowStateAhead(*flow);
     if (flow != m_signallingFlow)
         AttachFlow(flow);
+    return AddAttachedPackets(*flow, bytes, length, layerCode, RowDescription(description),
+                              sourceAddress, sourcePort, destAddress, destPort, captureTime, value);
+}
+
+int CDataConnection::AddMediaPackets(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
+                                     const char* literalDescription, const CClock_Time& captureTime,
+                                     int value) {
+    if (bytes == nullptr || length <= 0)
+        return 0;
+    FetchRowStateAhead(flow);
+    // A remembered flow is held by the connection: only a flow attached now needs a share.
+    if (&flow != m_signallingFlow.get() && !IsRememberedAttached(&flow)) {
+        const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock();
+        if (!shared)
+            return 0;
+        AttachUnrememberedFlow(shared);
+    }
+    return AddAttachedPackets(
+        flow, bytes, length, layerCode, RowDescription::OfLiteral(literalDescription),
+        flow.GetSourceAddress().c_str(), flow.GetSourcePort(), flow.GetDestAddress().c_str(),
+        flow.GetDestPort(), captureTime, value);
+}
+
+int CDataConnection::AddAttachedPackets(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
+                                        RowDescription description, const char* sourceAddress,
+                                        int sourcePort, const char* destAddress, int destPort,
+                                        const CClock_Time& captureTime, int value) {
     {
         // The flow's rows and the message's go in as one step for the connection's readers.
         std::lock_guard lock(m_recordLock);
-        RowAddressesRef addresses = flow->RowAddressesFor(AddressText(*flow, sourceAddress, true),
-                                                          AddressText(*flow, destAddress, false));
-        if (!AppendDatagramLocked(*flow, bytes, length, layerCode, description, addresses,
+        const RowAddressesRef& addresses = flow.RowAddressesFor(
+            AddressText(flow, sourceAddress, true), AddressText(flow, destAddress, false));
+        if (!AppendDatagramLocked(flow, bytes, length, layerCode, description, addresses,
                                   sourcePort, destPort, captureTime, value)) {
+            // The message's row takes its share of the addresses before the flow's rows are
+            // built, which may ask the flow for other blocks.
+            RowAddressesRef messageAddresses = addresses;
             // The message is mostly a part of the datagram whose rows the flow holds: its row
             // shares their bytes.
             RowBytes shared;
-            flow->TakeRows([&](CPacketRow&& row) {
+            flow.TakeRows([&](CPacketRow&& row) {
                 if (shared.empty())
                     shared = row.bytes.Window(bytes, static_cast<size_t>(length));
                 AppendRowLocked(std::move(row));
@@ -237,13 +271,13 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
             if (shared.empty())
                 shared.assign(bytes, bytes + length);
             AppendRowLocked(CPacketRow(static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1),
-                                       layerCode, std::move(shared), RowDescription(description),
-                                       std::move(addresses), sourcePort, destPort, captureTime,
-                                       value));
+                                       layerCode, std::move(shared), std::move(description),
+                                       std::move(messageAddresses), sourcePort, destPort,
+                                       captureTime, value));
         }
     }
 
-    const FlowTraffic& traffic = flow->traffic;
+    const FlowTraffic& traffic = flow.traffic;
     m_traffic.ipDatagrams += traffic.ipDatagrams;
     m_traffic.frameBytes += traffic.frameBytes;
     m_traffic.udpDatagrams += traffic.udpDatagrams;
@@ -253,8 +287,8 @@ int CDataConnection::AddPackets(const std::shared_ptr<CAPO>& flow, const uint8_t
     m_traffic.tpktMessages += traffic.tpktMessages;
     m_traffic.tpktBytes += traffic.tpktBytes;
 
-    LabelFlowMACs(*flow);
-    flow->ClearPackets();
+    LabelFlowMACs(flow);
+    flow.ClearPackets();
     m_lastRowValue = value;
 
     if (m_startTime == 0)

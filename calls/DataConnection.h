@@ -153,6 +153,12 @@ public:
                    int layerCode, const char* description, const char* sourceAddress,
                    int sourcePort, const char* destAddress, int destPort,
                    const CClock_Time& captureTime, int value);
+    // The same for a media datagram: the message's row names the flow's own addresses and
+    // ports, and its description is one of the layer's fixed texts (a literal that lives as
+    // long as the program). A share of the flow is taken only when the flow is attached now; 0,
+    // with nothing done, for a flow that no std::shared_ptr holds.
+    int AddMediaPackets(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
+                        const char* literalDescription, const CClock_Time& captureTime, int value);
 
     const std::string& GetSourceAddress() const { return m_sourceAddress; }
     const std::string& GetDestAddress() const { return m_destAddress; }
@@ -318,9 +324,16 @@ private:
     // message's row shares the datagram's facts and bytes; false, with nothing changed, when
     // not.
     bool AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
-                              const char* description, const RowAddressesRef& addresses,
+                              RowDescription& description, const RowAddressesRef& addresses,
                               int sourcePort, int destPort, const CClock_Time& captureTime,
                               int value);
+    // Asks for the lines of the connection and the flow that a datagram's rows and counts touch.
+    void FetchRowStateAhead(const CAPO& flow) const;
+    // What AddPackets does once the flow is attached (or is the signalling flow).
+    int AddAttachedPackets(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
+                           RowDescription description, const char* sourceAddress, int sourcePort,
+                           const char* destAddress, int destPort, const CClock_Time& captureTime,
+                           int value);
     // Drops from after the head rows as many rows as dropping one before each of `rows` new
     // ones would, so that the list stays within its bound.
     void MakeRoomLocked(size_t rows);

@@ -42,6 +42,9 @@ void WarnIfUntyped(int packetType) {
         LogWarning("APO::AddPacket : No Packet Type Specified");
 }
 
+// What rows that name no addresses hold.
+const RowAddressesRef kNoRowAddresses;
+
 } // namespace
 
 CAPO::CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, int destPort,
@@ -159,10 +162,17 @@ void CAPO::TakePendingRows() {
     for (uint8_t i = 0; i < count; ++i) {
         PendingRow& row = m_pending[i];
         WarnIfUntyped(row.packetType);
-        NoteRowDatagram(m_pendingDatagram);
         // The frame's bytes are let go now, as the rows built of them would have been.
         row.bytes = RowBytes();
     }
+    // A datagram among the flow's first ones, as good as always when a call takes its rows at
+    // once, only names the datagram that rows came from last.
+    if (count > 0 && m_pendingDatagram <= kRowDatagrams) {
+        m_lastRowDatagram = m_pendingDatagram;
+        return;
+    }
+    for (uint8_t i = 0; i < count; ++i)
+        NoteRowDatagram(m_pendingDatagram);
 }
 
 void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,
@@ -186,9 +196,9 @@ void CAPO::NoteRowDatagram(uint64_t datagram) {
     m_lastRowDatagram = datagram;
 }
 
-RowAddressesRef CAPO::RowAddressesFor(std::string_view source, std::string_view dest) {
+const RowAddressesRef& CAPO::RowAddressesFor(std::string_view source, std::string_view dest) {
     if (source.empty() && dest.empty())
-        return {};
+        return kNoRowAddresses;
     const auto names = [&](const RowAddressesRef& block) {
         return block && block->source == source && block->dest == dest;
     };

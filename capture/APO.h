@@ -280,8 +280,8 @@ public:
     }
     // The address block for rows that name these two addresses: the flow's own when they are
     // the flow's addresses (as good as always), else the last other pair asked for, else a new
-    // block. IP thread.
-    RowAddressesRef RowAddressesFor(std::string_view source, std::string_view dest);
+    // block. IP thread. The block is the flow's until its next call: a row takes its own share.
+    const RowAddressesRef& RowAddressesFor(std::string_view source, std::string_view dest);
     // Deletes every row and zeroes the eight traffic counters.
     void ClearPackets();
     // Rows dropped because no one took them before the late window moved past them.

@@ -702,6 +702,28 @@ void CPacketRows::AppendDatagram(const RowBytes& frame, const DatagramFacts& fac
         return first >= begin && first - begin <= rows[0].size &&
                row.size <= rows[0].size - (first - begin);
     };
+    // As good as always, the rows lie in the spooled first row's bytes, fit one record, and the
+    // first starts a record of its own (the last record holds another capture time): they
+    // make one record at once, as the steps below would make it row by row.
+    const auto time = static_cast<uint32_t>(shared.captureTime.GetTime());
+    if (spooled && rows.size() <= kRecordRows && (m_end == m_head || time != m_lastTime)) {
+        // The first row lies in its own bytes.
+        bool oneRecord = true;
+        for (const DatagramRow& row : rows.subspan(1))
+            oneRecord = oneRecord && within(row) && row.data - rows[0].data <= Record::kMostOffset;
+        if (oneRecord) {
+            m_lastTime = time;
+            Record* record = new (AppendSlot()) Record;
+            record->Begin(shared, facts.addresses, t_lastSpooled.segment, firstOffset, true);
+            for (DatagramRow& row : rows)
+                record->Append(firstOffset + static_cast<uint32_t>(row.data - rows[0].data),
+                               row.size, row.sequence, row.type, std::move(row.description));
+            ++m_end;
+            m_rowCount += static_cast<uint32_t>(rows.size());
+            Stored();
+            return;
+        }
+    }
     // Whether the row before went to the last record by the first branch below: a row that
     // shares everything with it joins that record when it has room, as Store would find.
     bool sameAsLast = false;

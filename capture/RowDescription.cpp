@@ -90,7 +90,9 @@ void RowDescription::Assign(std::string_view text) {
     m_text = reinterpret_cast<uintptr_t>(new std::string(text)) | kOwned;
 }
 
-RowDescription RowDescription::OfLiteral(const char* text) {
+constinit thread_local RowDescription::LastLiterals RowDescription::t_lastLiterals{};
+
+RowDescription RowDescription::OfOtherLiteral(const char* text) {
     struct Known {
         const char* data = nullptr;
         uintptr_t word = 0;
@@ -102,11 +104,16 @@ RowDescription RowDescription::OfLiteral(const char* text) {
     RowDescription description;
     if (text != nullptr && place.data == text) {
         description.m_text = place.word;
-        return description;
-    }
-    description = RowDescription(text);
-    if (description.IsShared())
+    } else {
+        description = RowDescription(text);
+        if (!description.IsShared())
+            return description;
         place = {text, description.m_text};
+    }
+    LastLiterals& last = t_lastLiterals;
+    last.text[last.next] = text;
+    last.word[last.next] = description.m_text;
+    last.next = (last.next + 1) % kLastLiterals;
     return description;
 }
 

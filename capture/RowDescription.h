@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -21,8 +22,19 @@ public:
     RowDescription(const RowDescription& other) { CopyFrom(other); }
     // The description of a text that lives, unchanged, as long as the program (a literal):
     // found again by its address alone, which the layers' row texts, given datagram after
-    // datagram, make cheap.
-    static RowDescription OfLiteral(const char* text);
+    // datagram, make cheap. A media datagram's rows name three of them: the last few this
+    // thread described are found here, in line, before the thread's hashed table of them.
+    static RowDescription OfLiteral(const char* text) {
+        LastLiterals& last = t_lastLiterals;
+        for (size_t i = 0; i < kLastLiterals; ++i) {
+            if (last.text[i] == text && text != nullptr) {
+                RowDescription description;
+                description.m_text = last.word[i];
+                return description;
+            }
+        }
+        return OfOtherLiteral(text);
+    }
     RowDescription(RowDescription&& other) noexcept : m_text(other.m_text) { other.m_text = 0; }
     RowDescription& operator=(const RowDescription& other) {
         if (this != &other) {
@@ -71,6 +83,16 @@ private:
     // table's texts never move.
     friend class CPacketRows;
     static constexpr uintptr_t kOwned = 1;
+    // The literals this thread described last and the shared texts they name.
+    static constexpr size_t kLastLiterals = 4;
+    struct LastLiterals {
+        const char* text[kLastLiterals];
+        uintptr_t word[kLastLiterals];
+        size_t next;
+    };
+    static constinit thread_local LastLiterals t_lastLiterals;
+    // OfLiteral for a literal not among the last ones.
+    static RowDescription OfOtherLiteral(const char* text);
     void Assign(std::string_view text);
     void Release();
     // A shared text is shared by the copy as well; an own one copied.

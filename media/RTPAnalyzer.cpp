@@ -558,12 +558,10 @@ bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpH
 // around them needs no room of theirs.
 [[gnu::noinline]] void AddRowsToCall(CVoIPCall& call, CAPO& flow, const CPacket& packet,
                                      int rowType, const char* rowText) {
-    // The call's rows share the flow; a datagram past the rows takes no share of it.
-    if (const std::shared_ptr<CAPO> shared = flow.weak_from_this().lock())
-        call.AddPackets(shared, packet.GetData(), packet.GetLength(), rowType, rowText,
-                        flow.GetSourceAddress().c_str(), flow.GetSourcePort(),
-                        flow.GetDestAddress().c_str(), flow.GetDestPort(), packet.GetCaptureTime(),
-                        packet.GetAdapterIndex());
+    // The row texts are the analyzer's literals. The call takes a share of the flow only when
+    // it attaches it: its next datagrams find it attached.
+    call.AddMediaPackets(flow, packet.GetData(), packet.GetLength(), rowType, rowText,
+                         packet.GetCaptureTime(), packet.GetAdapterIndex());
 }
 
 [[gnu::noinline]] void RecordFrameRow(CVoIPCall& call, CAPO& flow) {

@@ -129,6 +129,53 @@ TEST_F(DatagramRowListTest, RowsGivenAtOnceAreTheRowsGivenOneByOne) {
     }
 }
 
+// A row of a large frame that starts more than 64 KiB after the frame's first row cannot join
+// that row's record: it starts one of its own, as it would given alone, wherever the rows lie.
+// Segments large enough for such frames.
+class LargeFrameRowListTest : public RowSpoolFixture<1024 * 1024, 256 * 1024> {
+protected:
+    void SetUp() override {}
+};
+
+TEST_F(LargeFrameRowListTest, ARowFarIntoALargeFrameStartsARecordOfItsOwn) {
+    constexpr size_t kLarge = 70'000;
+    for (const bool spool : {false, true}) {
+        SCOPED_TRACE(spool ? "spooled" : "in memory");
+        if (spool)
+            EnableRowSpool(dir.Path().string(), kSegment, kTail);
+        CPacketRows rows;
+        CPacketRows given;
+        for (int number = 0; number < 20; ++number) {
+            auto bytes = std::make_shared_for_overwrite<uint8_t[]>(kLarge);
+            for (size_t at = 0; at < kLarge; ++at)
+                bytes[at] = static_cast<uint8_t>(number + at * 3);
+            const std::shared_ptr<const uint8_t[]> buffer = std::move(bytes);
+            const uint8_t* first = buffer.get();
+            std::vector<CPacketRows::DatagramRow> datagram = {
+                {number * 3, 2001, RowDescription("IP Data"), first, kLarge},
+                {number * 3 + 1, 4001, RowDescription("UDP"), first + 34, kLarge - 34},
+                {number * 3 + 2, 9000, RowDescription("RTP Audio"), first + 0x10000 + 10, 200},
+            };
+            const std::vector<CPacketRows::DatagramRow> copies = datagram;
+            const CClock_Time time = Time(1'000'000 + number * 20'000);
+            rows.AppendDatagram(RowBytes(buffer, first, kLarge), {Addresses(), time, 1, 5004, 5006},
+                                datagram);
+            const int64_t stamp = rows.At(rows.GetCount() - 1)->stampMilliseconds;
+            for (const CPacketRows::DatagramRow& row : copies) {
+                CPacketRow made(row.sequence, row.type, RowBytes(buffer, row.data, row.size),
+                                row.description, Addresses(), 5004, 5006, time, 1);
+                made.stampMilliseconds = stamp;
+                given.Add(std::move(made));
+            }
+        }
+        ExpectRows(rows, RowsOf(given));
+        EXPECT_EQ(rows.GetRecordCount(), given.GetRecordCount());
+        EXPECT_EQ(rows.GetRecordCount(), 40u);
+        EXPECT_EQ(rows.At(2)->bytes.IsSpooled(), spool);
+        DisableRowSpool();
+    }
+}
+
 // Rows taken from the head or cut from the middle of a datagram's rows, in a whole block, a
 // spilled one or the growing last one, leave the others; rows added after them join them.
 TEST_F(DatagramRowListTest, TakesAndCutsThroughADatagramsRowsKeepTheOthers) {

@@ -1,0 +1,144 @@
+// A media datagram's rows go to its call through AddMediaPackets: the call keeps the rows, the
+// numbers, the dropped rows and the flow's late rows that AddPackets keeps for the same datagram
+// when the flow's rows were built and handed on one by one, through the flow's first hundred
+// datagrams and past them; it attaches the flow once, and a flow that no std::shared_ptr holds
+// gives it nothing.
+#include "calls/DataConnection.h"
+#include "capture/APO.h"
+#include "capture/LayerCodes.h"
+#include "capture/PacketRows.h"
+#include "core/Clock_Time.h"
+#include "tests/calls/CallsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr size_t kFrame = 120;
+constexpr size_t kPayload = 54;
+
+// Datagram number `n` of `flow`: its IP and UDP rows wait in the flow.
+const uint8_t* AddDatagram(CAPO& flow, int n, std::vector<std::shared_ptr<const uint8_t[]>>& kept,
+                           CClock_Time& time) {
+    auto bytes = std::make_shared_for_overwrite<uint8_t[]>(kFrame);
+    for (size_t at = 0; at < kFrame; ++at)
+        bytes[at] = static_cast<uint8_t>(n * 5 + at);
+    const std::shared_ptr<const uint8_t[]> frame = std::move(bytes);
+    kept.push_back(frame);
+    time.SetTime(1'000'000 + n * 20'000);
+    ++flow.totalDatagrams;
+    flow.AddDatagramRow(RowBytes(frame, frame.get(), kFrame), LAYER_IP_DATA, "IP Data", 5004, 5006,
+                        time, 1);
+    flow.AddDatagramRow(RowBytes(frame, frame.get() + 34, kFrame - 34), LAYER_UDP_DATA, "UDP", 5004,
+                        5006, time, 1);
+    return frame.get() + kFrame - kPayload;
+}
+
+std::vector<CPacketRow> RowsOf(const CDataConnection& connection) {
+    std::vector<CPacketRow> rows;
+    connection.ForEachRow([&](const CPacketRow& row) { rows.push_back(row); });
+    return rows;
+}
+
+void ExpectSameRows(const std::vector<CPacketRow>& rows, const std::vector<CPacketRow>& expected) {
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CPacketRow& row = rows[i];
+        const CPacketRow& given = expected[i];
+        EXPECT_EQ(row.sequenceNumber, given.sequenceNumber);
+        EXPECT_EQ(row.packetType, given.packetType);
+        EXPECT_EQ(row.adapterNumber, given.adapterNumber);
+        EXPECT_EQ(row.sourcePort, given.sourcePort);
+        EXPECT_EQ(row.destPort, given.destPort);
+        EXPECT_EQ(row.captureTime.GetTime(), given.captureTime.GetTime());
+        EXPECT_EQ(row.SourceAddress(), given.SourceAddress());
+        EXPECT_EQ(row.DestAddress(), given.DestAddress());
+        EXPECT_EQ(row.description.str(), given.description.str());
+        EXPECT_EQ(row.bytes.Copy(), given.bytes.Copy());
+        if (::testing::Test::HasFailure())
+            return;
+    }
+}
+
+using MediaDatagramRowsTest = testkit::CallsTest;
+
+TEST_F(MediaDatagramRowsTest, RowsAreThoseOfTheFlowsRowsHandedOnOneByOne) {
+    // The rows of the first `taken` datagrams go to the call, through the flow's hundredth and
+    // past it and past the call's bound; the flow keeps the rows of the datagrams after them.
+    // A flow may hold rows of its first datagrams before its call takes any: the call's first
+    // datagram takes them with its own.
+    struct Case {
+        const char* name;
+        int taken;
+        int kept;
+        int before = 0; // datagrams whose rows the flow holds before the call takes any
+    };
+    const int pastBound =
+        static_cast<int>(CDataConnection::kHeadRows + CDataConnection::kTailRows) / 3 + 40;
+    const std::vector<Case> cases = {
+        {"up to the flow's hundredth datagram", 100, 0},
+        {"up to the hundred and first", 101, 0},
+        {"past the first hundred, then rows the flow keeps", 110, 25},
+        {"past the call's bound", pastBound, 3},
+        {"after rows the flow held first", 30, 0, 5},
+        {"after the flow's late rows", 130, 0, 120},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto media = std::make_shared<CDataConnection>();
+        auto handed = std::make_shared<CDataConnection>();
+        auto flow = std::make_shared<CAPO>("10.0.0.1", 5004, "10.0.0.2", 5006, 17, nullptr);
+        auto builtFlow = std::make_shared<CAPO>("10.0.0.1", 5004, "10.0.0.2", 5006, 17, nullptr);
+        std::vector<std::shared_ptr<const uint8_t[]>> kept;
+        for (int n = 0; n < test.taken + test.kept; ++n) {
+            CClock_Time time;
+            const uint8_t* payload = AddDatagram(*flow, n, kept, time);
+            AddDatagram(*builtFlow, n, kept, time);
+            builtFlow->GetPacketRows();
+            if (n < test.before || n >= test.taken)
+                continue;
+            ASSERT_EQ(media->AddMediaPackets(*flow, payload, static_cast<int>(kPayload), 9000,
+                                             "RTP Audio Data", time, 1),
+                      1);
+            const uint8_t* builtPayload = kept.back().get() + kFrame - kPayload;
+            ASSERT_EQ(handed->AddPackets(builtFlow, builtPayload, static_cast<int>(kPayload), 9000,
+                                         "RTP Audio Data", builtFlow->GetSourceAddress().c_str(),
+                                         5004, builtFlow->GetDestAddress().c_str(), 5006, time, 1),
+                      1);
+        }
+        ExpectSameRows(RowsOf(*media), RowsOf(*handed));
+        EXPECT_EQ(media->GetDroppedRowCount(), handed->GetDroppedRowCount());
+        EXPECT_EQ(media->GetFlowCount(), 1u);
+        EXPECT_EQ(flow->GetUserCount(), 1u);
+        // The rows the flow keeps, and those its late window dropped.
+        EXPECT_EQ(flow->GetDroppedRowCount(), builtFlow->GetDroppedRowCount());
+        EXPECT_EQ(flow->GetPacketRows().GetCount(), builtFlow->GetPacketRows().GetCount());
+        if (test.kept > 0)
+            EXPECT_GT(flow->GetPacketRows().GetCount(), 0u);
+        if (test.kept > 16)
+            EXPECT_GT(flow->GetDroppedRowCount(), 0u);
+    }
+}
+
+TEST_F(MediaDatagramRowsTest, AFlowNoSharedPointerHoldsGivesNothing) {
+    auto media = std::make_shared<CDataConnection>();
+    CAPO flow("10.0.0.1", 5004, "10.0.0.2", 5006, 17, nullptr);
+    std::vector<std::shared_ptr<const uint8_t[]>> kept;
+    CClock_Time time;
+    const uint8_t* payload = AddDatagram(flow, 0, kept, time);
+    EXPECT_EQ(media->AddMediaPackets(flow, payload, static_cast<int>(kPayload), 9000,
+                                     "RTP Audio Data", time, 1),
+              0);
+    EXPECT_EQ(media->GetPacketRows().GetCount(), 0u);
+    EXPECT_EQ(media->GetFlowCount(), 0u);
+    // The flow's rows stay where they were.
+    EXPECT_EQ(flow.GetPacketRows().GetCount(), 2u);
+}
+
+} // namespace
