@@ -306,6 +306,10 @@ private:
     // only when watches are matched: one block of pairs is made with the first of them instead
     // of a tree node each, and a value is found by a short walk.
     std::vector<LabelledValue> m_labels;
+    // Keeps the members after it, and the hot fields of the media channels built on a
+    // connection, on the cache lines they were laid out for (the channels' tests hold them to
+    // it): the labels took 24 bytes more before.
+    [[maybe_unused]] std::array<char, 24> m_layoutSpare{};
     // The entry holding `value`, or the end (under m_labelLock).
     std::vector<LabelledValue>::const_iterator FindLabelLocked(std::string_view value) const;
     // The MAC texts labelled from flows lately, by their stamps (CAPO::GetMACsStamp), under the
