@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -46,9 +47,13 @@ RowAddressesRef AddressBlockOf(const FlowKey& key) {
         uint32_t dest = 0;
         RowAddressesRef block;
     };
-    thread_local std::array<Recent, 4096> recent;
+    // On the heap, made by the first flow: static thread storage would give every thread of the
+    // program a table.
+    thread_local std::unique_ptr<std::array<Recent, 4096>> recent;
+    if (!recent)
+        recent = std::make_unique<std::array<Recent, 4096>>();
     const uint64_t pair = (uint64_t{key.sourceAddress} << 32) | key.destAddress;
-    Recent& slot = recent[(pair * 0x9E3779B97F4A7C15ULL) >> 52];
+    Recent& slot = (*recent)[(pair * 0x9E3779B97F4A7C15ULL) >> 52];
     if (slot.block && slot.source == key.sourceAddress && slot.dest == key.destAddress)
         return slot.block;
     slot.block =
