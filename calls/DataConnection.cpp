@@ -33,6 +33,10 @@ std::string LowerUnlessCaseSensitive(const std::string& text) {
     return result;
 }
 
+bool ValueBefore(const CDataConnection::LabelledValue& a, const CDataConnection::LabelledValue& b) {
+    return a.value < b.value;
+}
+
 std::string FormatLocal(int64_t seconds) {
     return FormatLocalTime(seconds, "%H:%M:%S %m.%d.%Y");
 }
@@ -133,25 +137,36 @@ void CDataConnection::SetWatched() {
         OpenRecordFile();
 }
 
-int CDataConnection::SetLabelValue(const std::string& label, const std::string& value) {
+int CDataConnection::SetLabelValue(std::string_view label, const std::string& value) {
     std::string key = LowerUnlessCaseSensitive(value);
     auto lock = LockOrWait(m_labelLock, kLabelLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Data Connection (%08X): labelled values busy, '%s' not recorded.",
-                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), label.c_str());
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
+                   std::string(label).c_str());
         return 0;
     }
-    if (m_labels.try_emplace(std::move(key), label).second)
-        BumpCounter(InstanceCounter::DataConnectionWatchesCreated);
+    if (FindLabelLocked(key) != m_labels.end())
+        return 0;
+    if (m_labels.empty())
+        m_labels.reserve(kLabelsAtOnce);
+    m_labels.push_back(LabelledValue{std::move(key), std::string(label)});
+    BumpCounter(InstanceCounter::DataConnectionWatchesCreated);
     return 0;
+}
+
+std::vector<CDataConnection::LabelledValue>::const_iterator
+CDataConnection::FindLabelLocked(std::string_view value) const {
+    return std::find_if(m_labels.begin(), m_labels.end(),
+                        [value](const LabelledValue& entry) { return entry.value == value; });
 }
 
 std::string CDataConnection::GetLabel(const std::string& value) const {
     std::unique_lock lock(m_labelLock, kLabelLockTimeout);
     if (!lock.owns_lock())
         return std::string();
-    const auto found = m_labels.find(value);
-    return found == m_labels.end() ? std::string() : found->second;
+    const auto found = FindLabelLocked(value);
+    return found == m_labels.end() ? std::string() : found->label;
 }
 
 size_t CDataConnection::GetLabelCount() const {
@@ -171,14 +186,18 @@ int CDataConnection::MatchWatches(const CWatchMap& watches, std::string& field, 
     }
     for (const auto& [text, entry] : watches) {
         const std::string watch = LowerUnlessCaseSensitive(text);
-        if (const auto found = m_labels.find(watch); found != m_labels.end()) {
-            field = found->second;
+        if (const auto found = FindLabelLocked(watch); found != m_labels.end()) {
+            field = found->label;
             value = text;
             hasEntry = entry != nullptr;
             return 1;
         }
         if (!patterns || watch.empty())
             continue;
+        // The values are searched in their order, as they always have been: the first to hold
+        // the watch text names the field.
+        if (!std::is_sorted(m_labels.begin(), m_labels.end(), ValueBefore))
+            std::sort(m_labels.begin(), m_labels.end(), ValueBefore);
         for (const auto& [labelled, label] : m_labels) {
             // The keys are stored lower-cased already unless searches are case-sensitive.
             if (labelled.find(watch) != std::string::npos) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +77,13 @@ class CDataConnection : public std::enable_shared_from_this<CDataConnection>, pu
 
 public:
     static constexpr std::chrono::milliseconds kLabelLockTimeout{2000};
+    // Room made with a connection's first label: a SIP call labels its addresses, call ID, the
+    // parties' IDs, URIs and names and the MACs of its first flow.
+    static constexpr size_t kLabelsAtOnce = 12;
+    struct LabelledValue {
+        std::string value;
+        std::string label;
+    };
     static constexpr int kTimerCount = 8;
 
     CDataConnection();
@@ -137,7 +145,7 @@ public:
 
     // Records `value` (lower-cased unless watch searches are case-sensitive) under `label`; the
     // first label of a value stays. Always 0.
-    int SetLabelValue(const std::string& label, const std::string& value);
+    int SetLabelValue(std::string_view label, const std::string& value);
     // The label recorded for a value, empty when there is none (the value is taken as stored).
     std::string GetLabel(const std::string& value) const;
     size_t GetLabelCount() const;
@@ -299,7 +307,17 @@ private:
     std::vector<std::string> m_errors;
 
     mutable std::timed_mutex m_labelLock;
-    std::map<std::string, std::string> m_labels; // value -> label; guarded by m_labelLock
+    // Value -> label in the order labelled (sorted by value when a pattern search needs the
+    // order); guarded by m_labelLock. A call labels some ten values once each and looks them up
+    // only when watches are matched: one block of pairs is made with the first of them instead
+    // of a tree node each, and a value is found by a short walk.
+    std::vector<LabelledValue> m_labels;
+    // Keeps the members after it, and the hot fields of the media channels built on a
+    // connection, on the cache lines they were laid out for (the channels' tests hold them to
+    // it): the labels took 24 bytes more before.
+    [[maybe_unused]] std::array<char, 24> m_layoutSpare{};
+    // The entry holding `value`, or the end (under m_labelLock).
+    std::vector<LabelledValue>::const_iterator FindLabelLocked(std::string_view value) const;
     // The MAC texts labelled from flows lately, by their stamps (CAPO::GetMACsStamp), under the
     // case rule of m_labelledCaseSensitive (IP thread). Labels are never replaced, so a message
     // from a flow whose texts were labelled already has nothing to add: the per-message cost of

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -36,6 +37,32 @@ uint64_t StampOfMACs(const std::string& source, const std::string& dest) {
     return pair.stamp;
 }
 
+// The address block of a new flow: the one made for a flow between the same two addresses
+// lately when this thread still holds it, else a new one. A call's flows come and go between
+// the same hosts over and over, and formatting the two texts and making their block was most
+// of a new flow's cost. The texts of a block never change, so flows may share it.
+RowAddressesRef AddressBlockOf(const FlowKey& key) {
+    struct Recent {
+        uint32_t source = 0;
+        uint32_t dest = 0;
+        RowAddressesRef block;
+    };
+    // On the heap, made by the first flow: static thread storage would give every thread of the
+    // program a table.
+    thread_local std::unique_ptr<std::array<Recent, 4096>> recent;
+    if (!recent)
+        recent = std::make_unique<std::array<Recent, 4096>>();
+    const uint64_t pair = (uint64_t{key.sourceAddress} << 32) | key.destAddress;
+    Recent& slot = (*recent)[(pair * 0x9E3779B97F4A7C15ULL) >> 52];
+    if (slot.block && slot.source == key.sourceAddress && slot.dest == key.destAddress)
+        return slot.block;
+    slot.block =
+        RowAddresses::Make(FormatIPAddress(key.sourceAddress), FormatIPAddress(key.destAddress));
+    slot.source = key.sourceAddress;
+    slot.dest = key.destAddress;
+    return slot.block;
+}
+
 // A row without a packet type is kept all the same; the warning names the caller's slip.
 void WarnIfUntyped(int packetType) {
     if (packetType == 0)
@@ -55,10 +82,8 @@ CAPO::CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, i
       m_creationTime(static_cast<int64_t>(time(nullptr))) {}
 
 CAPO::CAPO(const FlowKey& key, const CPacketParameters* parameters)
-    : m_parameters(parameters),
-      m_rowAddresses(
-          RowAddresses::Make(FormatIPAddress(key.sourceAddress), FormatIPAddress(key.destAddress))),
-      m_flowKey(key), m_sourcePort(key.sourcePort), m_destPort(key.destPort),
+    : m_parameters(parameters), m_rowAddresses(AddressBlockOf(key)), m_flowKey(key),
+      m_sourcePort(key.sourcePort), m_destPort(key.destPort),
       m_creationTime(static_cast<int64_t>(time(nullptr))) {}
 
 CAPO::~CAPO() = default;

@@ -398,6 +398,33 @@ TEST_F(DataConnectionTest, WatchesMatchByCaseAndPatternOptions) {
     }
 }
 
+// Several values hold the watch text: the smallest value names the field, whatever the order
+// they were labelled in, and a value labelled after a search takes its place in that order.
+TEST_F(DataConnectionTest, APatternWatchTakesTheLabelOfTheSmallestMatchingValue) {
+    Configuration.SetCaseSensitiveWatchSearches(false);
+    Configuration.SetPatternMatchWatches(true);
+    CDataConnection connection;
+    connection.SetLabelValue("Dest. URI", "sip:zed@example.com");
+    connection.SetLabelValue("Src. URI", "sip:mia@example.com");
+    connection.SetLabelValue("Dest. Name", "Zed");
+    const CWatchMap watches = {{"example", nullptr}};
+    std::string field;
+    std::string value;
+    bool hasEntry = true;
+    ASSERT_EQ(connection.MatchWatches(watches, field, value, hasEntry), 1);
+    EXPECT_EQ(field, "Src. URI");
+    EXPECT_EQ(value, "example");
+    EXPECT_FALSE(hasEntry);
+    connection.SetLabelValue("Call ID", "abc@example.com");
+    connection.SetLabelValue("Src. Name", "SIP:mia@example.com");
+    ASSERT_EQ(connection.MatchWatches(watches, field, value, hasEntry), 1);
+    EXPECT_EQ(field, "Call ID");
+    EXPECT_EQ(connection.GetLabelCount(), 4u);
+    EXPECT_EQ(connection.GetLabel("sip:mia@example.com"), "Src. URI");
+    EXPECT_EQ(connection.GetLabel("zed"), "Dest. Name");
+    EXPECT_EQ(connection.GetLabel("Zed"), "");
+}
+
 TEST_F(DataConnectionTest, MessagesBothWaysLabelTheMACTextsOfEachFlowUnderTheCaseRule) {
     Configuration.SetCaseSensitiveWatchSearches(false);
     auto connection = std::make_shared<CDataConnection>();

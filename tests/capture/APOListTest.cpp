@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -374,4 +375,48 @@ TEST_F(APOListTest, FloodOfDistinctTuplesIsPurged) {
         EXPECT_EQ(list.Find(HeaderKey(1, 1, 1, 1, 17)), nullptr); // runs the purge
         EXPECT_EQ(list.GetCount(), 0u);
     }
+}
+
+namespace {
+
+std::shared_ptr<CAPO> FlowFromKey(const FlowKey& key) {
+    return std::make_shared<CAPO>(key, &DefaultPacketParameters);
+}
+
+} // namespace
+
+// Flows made from binary keys name their addresses in dotted text, whichever flows came before
+// them: a few hosts talking with many peers (the same two hosts the other way round, pairs
+// coming back after thousands of others) each get their own texts, and flows between the same
+// two hosts the same texts.
+TEST(APOKeyTest, AFlowFromAKeyNamesItsOwnAddresses) {
+    const auto text = [](uint32_t a) {
+        return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." +
+               std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF);
+    };
+    std::vector<std::shared_ptr<CAPO>> flows;
+    std::mt19937 random(11);
+    for (int round = 0; round < 3; ++round) {
+        for (uint32_t i = 0; i < 6000; ++i) {
+            const uint32_t host = 0x0A000001 + i % 8;
+            const uint32_t peer = 0xC0A80000 + (random() & 0xFFFF);
+            const FlowKey key = round == 1 ? FlowKey{peer, host, 4000, 5060, 17}
+                                           : FlowKey{host, peer, 5060, 4000, 17};
+            auto flow = FlowFromKey(key);
+            ASSERT_EQ(flow->GetSourceAddress(), text(key.sourceAddress)) << round << " " << i;
+            ASSERT_EQ(flow->GetDestAddress(), text(key.destAddress)) << round << " " << i;
+            if (i % 1000 == 0)
+                flows.push_back(std::move(flow));
+        }
+    }
+    for (const auto& flow : flows) {
+        const FlowKey key = flow->GetFlowKey();
+        auto again = FlowFromKey(FlowKey{key.sourceAddress, key.destAddress, 1, 2, 6});
+        EXPECT_EQ(again->GetSourceAddress(), flow->GetSourceAddress());
+        EXPECT_EQ(again->GetDestAddress(), flow->GetDestAddress());
+        EXPECT_EQ(flow->GetSourceAddress(), text(key.sourceAddress));
+    }
+    const auto zero = FlowFromKey(FlowKey{0, 0, 0, 0, 17});
+    EXPECT_EQ(zero->GetSourceAddress(), "0.0.0.0");
+    EXPECT_EQ(zero->GetDestAddress(), "0.0.0.0");
 }
