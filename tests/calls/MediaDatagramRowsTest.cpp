@@ -119,10 +119,12 @@ TEST_F(MediaDatagramRowsTest, RowsAreThoseOfTheFlowsRowsHandedOnOneByOne) {
         // The rows the flow keeps, and those its late window dropped.
         EXPECT_EQ(flow->GetDroppedRowCount(), builtFlow->GetDroppedRowCount());
         EXPECT_EQ(flow->GetPacketRows().GetCount(), builtFlow->GetPacketRows().GetCount());
-        if (test.kept > 0)
+        if (test.kept > 0) {
             EXPECT_GT(flow->GetPacketRows().GetCount(), 0u);
-        if (test.kept > 16)
+        }
+        if (test.kept > 16) {
             EXPECT_GT(flow->GetDroppedRowCount(), 0u);
+        }
     }
 }
 

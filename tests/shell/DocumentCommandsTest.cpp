@@ -267,7 +267,9 @@ TEST_F(HeadlessWindowTest, ACallThatMatchesAWatchIsMarkedWatched) {
     EXPECT_EQ(HandleStationMessage(&doc, message), 1);
     EXPECT_TRUE(call->IsWatched());
     // A message without its object is refused.
-    EXPECT_EQ(HandleStationMessage(&doc, ViewMessage{MessageTarget::MainView, UM_UPDATE_CALL}), 0);
+    EXPECT_EQ(HandleStationMessage(
+                  &doc, ViewMessage{MessageTarget::MainView, UM_UPDATE_CALL, 0, nullptr, nullptr}),
+              0);
     g_Watches.clear();
 }
 

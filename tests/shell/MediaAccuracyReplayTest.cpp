@@ -215,8 +215,9 @@ TEST_P(MediaAccuracyReplayTest, EveryStreamCountedOnceAsTsharkShowsIt) {
         EXPECT_EQ(stream.codec, want.codec);
         EXPECT_EQ(stream.packets, want.packets);
         EXPECT_EQ(stream.lost, want.lost);
-        if (want.meanJitter != kNotCompared)
+        if (want.meanJitter != kNotCompared) {
             EXPECT_NEAR(stream.meanJitter, want.meanJitter, 0.01);
+        }
         EXPECT_NEAR(stream.maxJitter, want.maxJitter, 0.01);
         // Never a maximum below the mean, however short the stream.
         EXPECT_GE(stream.maxJitter + 1e-9, stream.meanJitter);
