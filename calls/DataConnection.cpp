@@ -449,7 +449,7 @@ void CDataConnection::ReleaseFlows() {
 
 void CDataConnection::DetachSoleFlows() {
     for (const auto& flow : GetFlows()) {
-        if (flow->GetUserCount() != 1 || flow->GetFirstUser() != this)
+        if (!flow->IsSoleUser(this))
             continue;
         CAPOList* owner = flow->GetOwner();
         (owner != nullptr ? *owner : APOList()).Remove(flow.get());
