@@ -347,6 +347,13 @@ void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList
     if (!flow || user == nullptr)
         return;
     user->ForgetFlow(flow.get());
+    ReleaseForgottenFlowUser(flow, user, globalList);
+}
+
+void ReleaseForgottenFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
+                              CAPOList& globalList) {
+    if (!flow || user == nullptr)
+        return;
     {
         std::lock_guard lock(flow->m_userLock);
         if (!flow->EraseUserLocked(user) || !flow->m_users.Empty())

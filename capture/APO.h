@@ -316,8 +316,8 @@ public:
     void SetOwner(CAPOList* owner) { m_owner.store(owner, std::memory_order_release); }
 
 private:
-    friend void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
-                                CAPOList& globalList);
+    friend void ReleaseForgottenFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
+                                         CAPOList& globalList);
 
     // Takes `user` out of the users, counting the change; false when it was not one. Every
     // removal goes through here, so that the count an analyzer checks never misses one.
@@ -431,3 +431,7 @@ private:
 // one holds it; while the IP thread is working on it the busy flag is cleared instead, and the
 // IP thread removes the flow after the current datagram.
 void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList& globalList);
+// The same for a user that took the flow out of its own list already (it let the flow go for
+// a newer one of the same 5-tuple, or it is emptying its list): the flow need not call it back.
+void ReleaseForgottenFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
+                              CAPOList& globalList);
