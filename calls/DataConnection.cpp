@@ -366,7 +366,7 @@ void CDataConnection::AttachUnrememberedFlow(const std::shared_ptr<CAPO>& flow) 
         if (!released)
             continue;
         BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
-        ReleaseFlowUser(released, this, APOList());
+        ReleaseForgottenFlowUser(released, this, APOList());
     }
     BumpCounter(InstanceCounter::DataConnectionApoListAdds);
     flow->AddUser(this);
@@ -443,13 +443,13 @@ void CDataConnection::ReleaseFlows() {
             ForgetAttachedLocked(flow.get());
         }
         BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
-        ReleaseFlowUser(flow, this, APOList());
+        ReleaseForgottenFlowUser(flow, this, APOList());
     }
 }
 
 void CDataConnection::DetachSoleFlows() {
     for (const auto& flow : GetFlows()) {
-        if (flow->GetUserCount() != 1 || flow->GetFirstUser() != this)
+        if (!flow->IsSoleUser(this))
             continue;
         CAPOList* owner = flow->GetOwner();
         (owner != nullptr ? *owner : APOList()).Remove(flow.get());

@@ -274,9 +274,9 @@ int CAPO::AddUser(CAPOUser* user) {
     if (user == nullptr)
         return 0;
     std::lock_guard lock(m_userLock);
-    if (std::find(m_users.begin(), m_users.end(), user) != m_users.end())
+    if (m_users.Contains(user))
         return 0;
-    m_users.push_back(user);
+    m_users.Add(user);
     m_userChanges.fetch_add(1, std::memory_order_release);
     BumpCounter(InstanceCounter::ApoUsersAdded);
     return 1;
@@ -291,10 +291,8 @@ int CAPO::RemoveUser(CAPOUser* user) {
 }
 
 bool CAPO::EraseUserLocked(CAPOUser* user) {
-    const auto found = std::find(m_users.begin(), m_users.end(), user);
-    if (found == m_users.end())
+    if (!m_users.Erase(user))
         return false;
-    m_users.erase(found);
     m_userChanges.fetch_add(1, std::memory_order_release);
     BumpCounter(InstanceCounter::ApoUsersRemoved);
     return true;
@@ -302,21 +300,63 @@ bool CAPO::EraseUserLocked(CAPOUser* user) {
 
 size_t CAPO::GetUserCount() const {
     std::lock_guard lock(m_userLock);
-    return m_users.size();
+    return m_users.Size();
 }
 
 CAPOUser* CAPO::GetFirstUser() const {
     std::lock_guard lock(m_userLock);
-    return m_users.empty() ? nullptr : m_users.front();
+    return m_users.First();
+}
+
+bool CAPO::IsSoleUser(const CAPOUser* user) const {
+    std::lock_guard lock(m_userLock);
+    return m_users.Size() == 1 && m_users.First() == user;
+}
+
+bool CAPO::Users::Contains(const CAPOUser* user) const {
+    return m_first == user || std::find(m_more.begin(), m_more.end(), user) != m_more.end();
+}
+
+void CAPO::Users::Add(CAPOUser* user) {
+    if (m_first == nullptr)
+        m_first = user;
+    else
+        m_more.push_back(user);
+}
+
+bool CAPO::Users::Erase(const CAPOUser* user) {
+    if (m_first == nullptr)
+        return false;
+    if (m_first == user) {
+        if (m_more.empty()) {
+            m_first = nullptr;
+        } else {
+            m_first = m_more.front();
+            m_more.erase(m_more.begin());
+        }
+        return true;
+    }
+    const auto found = std::find(m_more.begin(), m_more.end(), user);
+    if (found == m_more.end())
+        return false;
+    m_more.erase(found);
+    return true;
 }
 
 void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList& globalList) {
     if (!flow || user == nullptr)
         return;
     user->ForgetFlow(flow.get());
+    ReleaseForgottenFlowUser(flow, user, globalList);
+}
+
+void ReleaseForgottenFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
+                              CAPOList& globalList) {
+    if (!flow || user == nullptr)
+        return;
     {
         std::lock_guard lock(flow->m_userLock);
-        if (!flow->EraseUserLocked(user) || !flow->m_users.empty())
+        if (!flow->EraseUserLocked(user) || !flow->m_users.Empty())
             return;
         if (bool busy = true; flow->m_busy.compare_exchange_strong(busy, false)) {
             // The IP thread is inside a layer with this flow: it removes the flow when the layer

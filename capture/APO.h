@@ -297,6 +297,8 @@ public:
     int RemoveUser(CAPOUser* user);
     size_t GetUserCount() const;
     CAPOUser* GetFirstUser() const;
+    // True when `user` is the flow's one user (one look under the lock, not two).
+    bool IsSoleUser(const CAPOUser* user) const;
     // How often a user was added or removed. An analyzer that remembers the first user with
     // this count may keep using it while the count stays: a user still listed is alive (it lets
     // go of its flows before it is freed), and one made later at a freed one's address must
@@ -314,8 +316,8 @@ public:
     void SetOwner(CAPOList* owner) { m_owner.store(owner, std::memory_order_release); }
 
 private:
-    friend void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
-                                CAPOList& globalList);
+    friend void ReleaseForgottenFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
+                                         CAPOList& globalList);
 
     // Takes `user` out of the users, counting the change; false when it was not one. Every
     // removal goes through here, so that the count an analyzer checks never misses one.
@@ -402,8 +404,26 @@ public:
     std::unique_ptr<CTPKT_Datagram> tpktBuffer;
 
 private:
+    // The users in the order they came. Nearly every flow has one (the call that took its
+    // rows), and a short call's signalling makes a new flow for each message: the first user
+    // lives in the flow, so that making and freeing a flow costs no block for its user.
+    class Users {
+    public:
+        bool Contains(const CAPOUser* user) const;
+        void Add(CAPOUser* user);
+        // False when `user` was none of them.
+        bool Erase(const CAPOUser* user);
+        size_t Size() const { return m_first == nullptr ? 0 : 1 + m_more.size(); }
+        bool Empty() const { return m_first == nullptr; }
+        CAPOUser* First() const { return m_first; }
+
+    private:
+        CAPOUser* m_first = nullptr;   // null only while there is no user at all
+        std::vector<CAPOUser*> m_more; // the second user on
+    };
+
     mutable std::mutex m_userLock;
-    std::vector<CAPOUser*> m_users; // guarded by m_userLock
+    Users m_users; // guarded by m_userLock
 };
 
 // A user lets go of a flow (a call or channel is destroyed or done with it). A flow left
@@ -411,3 +431,7 @@ private:
 // one holds it; while the IP thread is working on it the busy flag is cleared instead, and the
 // IP thread removes the flow after the current datagram.
 void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList& globalList);
+// The same for a user that took the flow out of its own list already (it let the flow go for
+// a newer one of the same 5-tuple, or it is emptying its list): the flow need not call it back.
+void ReleaseForgottenFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
+                              CAPOList& globalList);

@@ -52,7 +52,9 @@ const asn1::Value& ProtocolIdentifierOf(const asn1::Value& ras) {
 
 bool IsRasMessage(const uint8_t* data, size_t length) {
     asn1::Decoded decoded;
-    if (RasDecodeWorld.Decode(kRasMessagePdu, data, length, decoded) != 0)
+    // Most datagrams asked about are no RAS at all (the first of every new flow that is neither
+    // RTP nor SIP): why one does not decode is never shown.
+    if (RasDecodeWorld.DecodeQuietly(kRasMessagePdu, data, length, decoded) != 0)
         return false;
     if (RasDecodeWorld.BytesRead() != length || decoded.Pdu() != kRasMessagePdu)
         return false;

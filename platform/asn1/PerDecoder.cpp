@@ -123,7 +123,8 @@ bool PerDecoder::DecodeWrapped(const uint8_t* data, size_t size, TypeRef type, V
 bool PerDecoder::Fail(int code, const char* what) {
     if (m_code == 0) {
         m_code = code;
-        m_error = StrFormat("ASN%03d: %s", code, what);
+        if (!m_quiet)
+            m_error = StrFormat("ASN%03d: %s", code, what);
     }
     return false;
 }
@@ -201,7 +202,7 @@ bool PerDecoder::DecodeValue(BitReader& in, TypeRef type, Value& out, int depth)
     if (!ok) {
         if (m_code == 0)
             Fail(kTruncated, "The encoding ends before the value");
-        if (!m_located) {
+        if (!m_located && !m_quiet) {
             m_located = true;
             m_error += " in ";
             m_error += desc->name ? desc->name : KindName(desc->kind);

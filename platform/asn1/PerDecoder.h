@@ -20,7 +20,10 @@ class PerDecoder {
 public:
     static constexpr int kMaxDepth = 96;
 
-    explicit PerDecoder(Arena& arena) : m_arena(arena) {}
+    // A quiet decoder keeps only the error code of a failure, not its message: a caller that
+    // asks whether bytes decode at all (a detector trying datagrams of every kind) would
+    // otherwise pay for formatting the message of each that does not.
+    explicit PerDecoder(Arena& arena, bool quiet = false) : m_arena(arena), m_quiet(quiet) {}
 
     // Decodes `type` from the start of the input. On success `root` points into the arena and
     // `bitsUsed` counts the bits read.
@@ -71,6 +74,7 @@ private:
     int m_code = 0;
     std::string m_error;
     bool m_located = false; // the message names the innermost type that failed
+    bool m_quiet;
 };
 
 } // namespace asn1

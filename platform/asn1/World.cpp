@@ -124,6 +124,14 @@ void World::ReturnArena(std::unique_ptr<Arena> arena) {
 }
 
 int World::Decode(int pdu, const uint8_t* data, size_t size, Decoded& out) {
+    return DecodeWith(pdu, data, size, out, false);
+}
+
+int World::DecodeQuietly(int pdu, const uint8_t* data, size_t size, Decoded& out) {
+    return DecodeWith(pdu, data, size, out, true);
+}
+
+int World::DecodeWith(int pdu, const uint8_t* data, size_t size, Decoded& out, bool quiet) {
     out.Free();
     m_bytesRead = 0;
     if (!Initialized())
@@ -135,7 +143,7 @@ int World::Decode(int pdu, const uint8_t* data, size_t size, Decoded& out) {
         return SetError(kUnknownPdu, StrFormat("ASN009: PDU number %d is not in this module", pdu));
     std::unique_ptr<Arena> arena = TakeArena();
     arena->SetBudget(std::min(kBudgetLimit, kBudgetBase + kBudgetPerOctet * size));
-    PerDecoder decoder(*arena);
+    PerDecoder decoder(*arena, quiet);
     const Value* root = nullptr;
     size_t bits = 0;
     int code = decoder.Decode(desc->type, data, size, root, bits);

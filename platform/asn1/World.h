@@ -74,6 +74,9 @@ public:
     // value is freed first). 0 on success; otherwise an ErrorCode, with ErrorMessage() saying
     // why. The decoder copies what it keeps: the input may go away afterwards.
     int Decode(int pdu, const uint8_t* data, size_t size, Decoded& out);
+    // The same, but a failure leaves ErrorMessage() empty: for callers that only need to know
+    // whether the input decodes, and never show why it did not.
+    int DecodeQuietly(int pdu, const uint8_t* data, size_t size, Decoded& out);
     // Octets used by the last successful decode (a partly used last octet counts).
     size_t BytesRead() const { return m_bytesRead; }
     int LastError() const { return m_lastError; }
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<Arena> TakeArena();
     void ReturnArena(std::unique_ptr<Arena> arena);
     int SetError(int code, const std::string& message);
+    int DecodeWith(int pdu, const uint8_t* data, size_t size, Decoded& out, bool quiet);
 
     ModuleId m_module{};
     EncodingRules m_rules = EncodingRules::AlignedPer;

@@ -109,6 +109,42 @@ TEST(APOTest, UsersAreUniqueAndRemovalForgetsTheFlow) {
     EXPECT_EQ(flow->GetFirstUser(), nullptr);
 }
 
+TEST(APOTest, UsersKeepTheirOrderWhicheverLeaves) {
+    auto flow = MakeFlow("10.0.0.1", 1000, "10.0.0.2", 2000);
+    TestUser first, second, third, fourth;
+    for (TestUser* user : {&first, &second, &third}) {
+        user->flows.push_back(flow.get());
+        EXPECT_EQ(flow->AddUser(user), 1);
+    }
+    EXPECT_EQ(flow->AddUser(&second), 0);
+    EXPECT_EQ(flow->GetUserCount(), 3u);
+    EXPECT_EQ(flow->GetFirstUser(), &first);
+
+    // The first leaves: the next in line is first.
+    EXPECT_EQ(flow->RemoveUser(&first), 1);
+    EXPECT_EQ(flow->GetUserCount(), 2u);
+    EXPECT_EQ(flow->GetFirstUser(), &second);
+    EXPECT_EQ(flow->RemoveUser(&first), 0);
+    EXPECT_EQ(flow->RemoveUser(&fourth), 0);
+
+    // One that was never first leaves: the first stays.
+    EXPECT_EQ(flow->RemoveUser(&third), 1);
+    EXPECT_TRUE(third.flows.empty());
+    EXPECT_EQ(flow->GetUserCount(), 1u);
+    EXPECT_EQ(flow->GetFirstUser(), &second);
+
+    // Joining again after leaving counts as new, behind the ones still there.
+    EXPECT_EQ(flow->AddUser(&first), 1);
+    EXPECT_EQ(flow->GetFirstUser(), &second);
+    EXPECT_EQ(flow->RemoveUser(&second), 1);
+    EXPECT_EQ(flow->GetFirstUser(), &first);
+    EXPECT_EQ(flow->RemoveUser(&first), 1);
+    EXPECT_EQ(flow->GetUserCount(), 0u);
+    EXPECT_EQ(flow->GetFirstUser(), nullptr);
+    EXPECT_EQ(flow->AddUser(&fourth), 1);
+    EXPECT_EQ(flow->GetFirstUser(), &fourth);
+}
+
 TEST_F(APOListTest, DirectionsAndProtocolsAreDistinctFlows) {
     ASSERT_EQ(list.Add(MakeFlow("10.0.0.1", 5060, "10.0.0.2", 5060)), 1);
     EXPECT_EQ(list.Find("10.0.0.2", 5060, "10.0.0.1", 5060, 17), nullptr);

@@ -115,6 +115,49 @@ TEST(World, EveryTruncationFailsCleanly) {
     }
 }
 
+TEST(World, AQuietDecodeAnswersAsTheFullOneWithoutTheText) {
+    World loud, quiet;
+    ASSERT_EQ(loud.Init(ModuleId::H225), 0);
+    ASSERT_EQ(quiet.Init(ModuleId::H225), 0);
+    int failures = 0;
+    for (const auto& message : asn1test::LoadCaptureMessages()) {
+        if (message.pdu == "h245")
+            continue;
+        const int pdu = message.pdu == "ras" ? 10 : 8;
+        // Every prefix, the whole message, and the message with a byte too many.
+        std::vector<uint8_t> longer = message.bytes;
+        longer.push_back(0xFF);
+        for (size_t size = 0; size <= longer.size(); ++size) {
+            std::vector<uint8_t> input(longer.begin(), longer.begin() + size);
+            Decoded loudDecoded, quietDecoded;
+            const int expected = loud.Decode(pdu, input.data(), input.size(), loudDecoded);
+            EXPECT_EQ(quiet.DecodeQuietly(pdu, input.data(), input.size(), quietDecoded), expected)
+                << message.id << " " << size;
+            EXPECT_EQ(quiet.LastError(), loud.LastError()) << message.id << " " << size;
+            EXPECT_TRUE(quiet.ErrorMessage().empty()) << message.id << " " << size;
+            EXPECT_EQ(static_cast<bool>(quietDecoded), static_cast<bool>(loudDecoded));
+            if (expected == 0) {
+                EXPECT_EQ(quiet.BytesRead(), loud.BytesRead()) << message.id << " " << size;
+                EXPECT_EQ(quietDecoded.Pdu(), loudDecoded.Pdu());
+            } else {
+                ++failures;
+            }
+        }
+    }
+    EXPECT_GT(failures, 0);
+
+    // The next full decode of the same world tells why it failed again.
+    const uint8_t bad[] = {0xFF};
+    Decoded decoded;
+    ASSERT_NE(quiet.DecodeQuietly(10, bad, sizeof bad, decoded), 0);
+    EXPECT_TRUE(quiet.ErrorMessage().empty());
+    ASSERT_NE(quiet.Decode(10, bad, sizeof bad, decoded), 0);
+    EXPECT_EQ(quiet.ErrorMessage(), loud.Decode(10, bad, sizeof bad, decoded) != 0
+                                        ? loud.ErrorMessage()
+                                        : std::string("loud decode succeeded"));
+    EXPECT_EQ(quiet.ErrorMessage().substr(0, 3), "ASN");
+}
+
 TEST(World, LengthsBeyondTheInputFailWithoutAllocating) {
     World world;
     ASSERT_EQ(world.Init(ModuleId::H225), 0);
