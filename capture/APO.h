@@ -457,8 +457,6 @@ private:
     CClock_Time m_pendingTime;
     int32_t m_pendingAdapter = 0;
     uint32_t m_lastRtpSsrc = 0;
-    // Rows may lie in the list or the late window (cleared only with them).
-    bool m_mayHoldRows = false;
     const CPacketParameters* m_parameters;
 
 public:
@@ -474,6 +472,9 @@ private:
     FlowKey m_flowKey;
     int m_sourcePort;
     int m_destPort;
+    // Rows may lie in the list or the late window (cleared only with them). Read where the
+    // waiting rows are written, in a gap the flow had.
+    bool m_mayHoldRows = false;
     uint64_t m_macsStamp = 0;
     PendingRow m_pending[kPendingRows];
     CPacketRows m_rows;
