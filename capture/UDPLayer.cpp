@@ -140,8 +140,8 @@ short UDPLayer(CPacket* packet, CAPO* flow) {
     // Bytes after the claimed length are padding, not payload.
     packet->Limit(claimed);
 
-    // The row borrows the packet's buffer, which the caller keeps past this layer: rows still
-    // waiting when the analyzer returns take their share here.
+    // The row borrows the packet's buffer while this layer runs: rows still waiting when the
+    // analyzer returns take their share here.
     const PendingRowsLoan loan(*flow);
     const std::span<const uint8_t> row = packet->RowSpanOf(claimed);
     flow->AddDatagramRow(packet->Buffer(), row.data(), row.size(), LAYER_UDP_DATA, "UDP",
