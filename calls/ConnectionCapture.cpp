@@ -223,8 +223,9 @@ bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int
     const std::span<const CAPO::PendingRow> pending = flow.PendingRows();
     if (pending.empty())
         return false;
-    // The datagram's first row (the frame) holds the bytes of the others, the message's too.
-    const RowBytes& frame = pending.front().bytes;
+    // The datagram's first row (the frame) holds the bytes of the others, the message's too;
+    // the waiting rows all lie in the flow's one pending buffer.
+    const CAPO::PendingRow& frame = pending.front();
     const auto source = static_cast<uint16_t>(sourcePort);
     const auto dest = static_cast<uint16_t>(destPort);
     if (flow.GetPendingTime().GetTime() != captureTime.GetTime() ||
@@ -236,14 +237,11 @@ bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int
     for (const CAPO::PendingRow& row : pending) {
         if (row.sourcePort != source || row.destPort != dest)
             return false;
-        // The frame lies in memory (it contains the message): the rows after it lie in it.
-        if (count > 0 && (!row.bytes.SharesBufferWith(frame) ||
-                          !frame.Contains(row.bytes.InMemoryData(), row.bytes.size())))
+        if (count > 0 && !frame.Contains(row.data, row.size))
             return false;
         // The flow numbers its rows from 0: these would have been its first.
         rows[count] = {static_cast<int32_t>(count), row.packetType,
-                       RowDescription::OfLiteral(row.description), row.bytes.InMemoryData(),
-                       static_cast<uint32_t>(row.bytes.size())};
+                       RowDescription::OfLiteral(row.description), row.data, row.size};
         ++count;
     }
     MakeRoomLocked(count + 1);
@@ -258,7 +256,7 @@ bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int
                 RecordLocked(rows[i].data, static_cast<int>(rows[i].size), captureTime);
         }
     }
-    m_rows.AppendDatagram(frame, {addresses, captureTime, value, source, dest},
+    m_rows.AppendDatagram(flow.PendingBuffer(), {addresses, captureTime, value, source, dest},
                           std::span(rows.data(), count));
     flow.TakePendingRows();
     return true;

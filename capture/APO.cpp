@@ -133,49 +133,68 @@ int CAPO::AddPacket(RowBytes bytes, int packetType, const char* description,
     return 1;
 }
 
+void CAPO::AddDatagramRowSlowly(const std::shared_ptr<const uint8_t[]>& buffer, const uint8_t* data,
+                                size_t size, int packetType, const char* description,
+                                int sourcePort, int destPort, const CClock_Time& captureTime,
+                                int adapterNumber) {
+    if (!buffer || size == 0) {
+        LogWarning("APO::AddPacket : Data / Length Invalid");
+        return;
+    }
+    // The waiting rows share one buffer: a row in another one (never a datagram's own) has
+    // them built first, as a row of another datagram has.
+    BuildPendingRowsNow();
+    WaitRow(buffer, data, size, packetType, description, sourcePort, destPort, captureTime,
+            adapterNumber);
+}
+
 void CAPO::AddDatagramRow(RowBytes bytes, int packetType, const char* description, int sourcePort,
                           int destPort, const CClock_Time& captureTime, int adapterNumber) {
     if (bytes.empty()) {
         LogWarning("APO::AddPacket : Data / Length Invalid");
         return;
     }
-    if (m_pendingCount == kPendingRows ||
-        (m_pendingCount > 0 &&
-         (m_pendingDatagram != totalDatagrams || m_pendingAdapter != adapterNumber ||
-          m_pendingTime.GetTime() != captureTime.GetTime())))
-        BuildPendingRowsNow();
-    if (m_pendingCount == 0) {
-        m_pendingDatagram = totalDatagrams;
-        m_pendingTime = captureTime;
-        m_pendingAdapter = adapterNumber;
+    if (bytes.IsSpooled()) {
+        // Bytes that left memory are no window on a datagram's buffer: the row is built at
+        // once, after the rows waiting before it.
+        BuildPendingRows();
+        WarnIfUntyped(packetType);
+        AddRow(std::move(bytes), packetType, RowDescription::OfLiteral(description),
+               RowAddressesFor(GetSourceAddress(), GetDestAddress()), sourcePort, destPort,
+               captureTime, adapterNumber, totalDatagrams);
+        return;
     }
-    PendingRow& row = m_pending[m_pendingCount++];
-    row.bytes = std::move(bytes);
-    row.description = description;
-    row.packetType = packetType;
-    row.sourcePort = static_cast<uint16_t>(sourcePort);
-    row.destPort = static_cast<uint16_t>(destPort);
+    const std::shared_ptr<const uint8_t[]> buffer = std::move(bytes.m_buffer);
+    AddDatagramRow(buffer, buffer.get() + bytes.m_offset, bytes.size(), packetType, description,
+                   sourcePort, destPort, captureTime, adapterNumber);
+    SettlePendingRows();
+}
+
+void CAPO::SettlePendingRowsNow() {
+    m_pendingHeld = *m_pendingSource;
+    m_pendingSource = &m_pendingHeld;
 }
 
 void CAPO::BuildPendingRowsNow() {
     const uint8_t count = m_pendingCount;
     m_pendingCount = 0;
     for (uint8_t i = 0; i < count; ++i) {
-        PendingRow& row = m_pending[i];
+        const PendingRow& row = m_pending[i];
         WarnIfUntyped(row.packetType);
-        AddRow(std::move(row.bytes), row.packetType, RowDescription::OfLiteral(row.description),
+        AddRow(PendingBytes(row), row.packetType, RowDescription::OfLiteral(row.description),
                RowAddressesFor(GetSourceAddress(), GetDestAddress()), row.sourcePort, row.destPort,
                m_pendingTime, m_pendingAdapter, m_pendingDatagram);
     }
+    ReleasePendingSource();
 }
 
 CPacketRow CAPO::BuildPendingRow(uint8_t index) {
-    PendingRow& row = m_pending[index];
+    const PendingRow& row = m_pending[index];
     WarnIfUntyped(row.packetType);
     NoteRowDatagram(m_pendingDatagram);
     // Built in a list the row would be the list's row `index`: the rows before it were taken
     // with it.
-    return CPacketRow(index, row.packetType, std::move(row.bytes),
+    return CPacketRow(index, row.packetType, PendingBytes(row),
                       RowDescription::OfLiteral(row.description),
                       RowAddressesFor(GetSourceAddress(), GetDestAddress()), row.sourcePort,
                       row.destPort, m_pendingTime, m_pendingAdapter);
@@ -184,12 +203,10 @@ CPacketRow CAPO::BuildPendingRow(uint8_t index) {
 void CAPO::TakePendingRows() {
     const uint8_t count = m_pendingCount;
     m_pendingCount = 0;
-    for (uint8_t i = 0; i < count; ++i) {
-        PendingRow& row = m_pending[i];
-        WarnIfUntyped(row.packetType);
-        // The frame's bytes are let go now, as the rows built of them would have been.
-        row.bytes = RowBytes();
-    }
+    for (uint8_t i = 0; i < count; ++i)
+        WarnIfUntyped(m_pending[i].packetType);
+    // The frame's bytes are let go now, as the rows built of them would have been.
+    ReleasePendingSource();
     // A datagram among the flow's first ones, as good as always when a call takes its rows at
     // once, only names the datagram that rows came from last.
     if (count > 0 && m_pendingDatagram <= kRowDatagrams) {
@@ -204,6 +221,7 @@ void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,
                   RowAddressesRef addresses, int sourcePort, int destPort,
                   const CClock_Time& captureTime, int adapterNumber, uint64_t datagram) {
     NoteRowDatagram(datagram);
+    m_mayHoldRows = true;
     m_rows.Emplace(static_cast<int32_t>(m_rows.GetCount()), packetType, std::move(bytes),
                    std::move(description), std::move(addresses), sourcePort, destPort, captureTime,
                    adapterNumber);
@@ -211,6 +229,7 @@ void CAPO::AddRow(RowBytes bytes, int packetType, RowDescription description,
 
 void CAPO::NoteRowDatagram(uint64_t datagram) {
     if (datagram > kRowDatagrams) {
+        m_mayHoldRows = true;
         if (m_lateRows.empty() || datagram != m_lastRowDatagram) {
             TrimLateRows();
             m_lateRows.push_back(0);
@@ -260,14 +279,11 @@ void CAPO::TrimLateRows() {
     }
 }
 
-void CAPO::ClearPackets() {
-    for (uint8_t i = 0; i < m_pendingCount; ++i)
-        m_pending[i].bytes = RowBytes();
-    m_pendingCount = 0;
+void CAPO::ClearRowsNow() {
+    m_mayHoldRows = false;
     m_rows.RemoveAll();
     m_lateRows.clear();
     m_lateRowTotal = 0;
-    traffic = FlowTraffic{};
 }
 
 int CAPO::AddUser(CAPOUser* user) {

@@ -221,10 +221,42 @@ public:
     // when the flow's rows are read or another row follows it: the rows of a media stream's
     // datagrams past its first hundred are cleared unread by its analyzer, and then none is
     // built at all. Empty bytes are refused as AddPacket refuses them.
+    //
+    // The row's bytes, [data, data + size), lie in `buffer`, which the flow borrows without
+    // taking a share: the caller keeps that very shared_ptr alive and unchanged until the flow's
+    // SettlePendingRows, which a PendingRowsLoan declared before the call runs when it goes.
+    // A row cleared or taken before then never costs a share of the frame.
+    // Every datagram adds two, so the usual case (the first row, or one more of the same
+    // datagram in the same buffer) is inline.
+    void AddDatagramRow(const std::shared_ptr<const uint8_t[]>& buffer, const uint8_t* data,
+                        size_t size, int packetType, const char* description, int sourcePort,
+                        int destPort, const CClock_Time& captureTime, int adapterNumber) {
+        if (!buffer || size == 0 ||
+            (m_pendingCount != 0 &&
+             (m_pendingCount == kPendingRows || m_pendingDatagram != totalDatagrams ||
+              m_pendingAdapter != adapterNumber ||
+              m_pendingTime.GetTime() != captureTime.GetTime() ||
+              m_pendingSource->get() != buffer.get()))) {
+            AddDatagramRowSlowly(buffer, data, size, packetType, description, sourcePort, destPort,
+                                 captureTime, adapterNumber);
+            return;
+        }
+        WaitRow(buffer, data, size, packetType, description, sourcePort, destPort, captureTime,
+                adapterNumber);
+    }
+    // The same for bytes the caller hands over with their share.
     void AddDatagramRow(RowBytes bytes, int packetType, const char* description, int sourcePort,
                         int destPort, const CClock_Time& captureTime, int adapterNumber);
+    // Gives the waiting rows their own share of the bytes they borrowed: the lender's buffer
+    // goes once the layers are done with the datagram.
+    void SettlePendingRows() {
+        if (m_pendingSource != nullptr && m_pendingSource != &m_pendingHeld)
+            SettlePendingRowsNow();
+    }
     CPacketRows& GetPacketRows() {
         BuildPendingRows();
+        // The caller may add rows of its own.
+        m_mayHoldRows = true;
         return m_rows;
     }
     // Hands every row the flow holds to `take`, oldest first, and keeps none: what a call does
@@ -242,14 +274,27 @@ public:
         m_pendingCount = 0;
         for (uint8_t i = 0; i < count; ++i)
             take(BuildPendingRow(i));
+        ReleasePendingSource();
     }
     // A row that AddDatagramRow left waiting: the IP and the UDP row of the datagram in hand.
+    // Its bytes lie in PendingBuffer().
     struct PendingRow {
-        RowBytes bytes;
-        const char* description = nullptr;
+        const uint8_t* data = nullptr;
+        uint32_t size = 0;
         int32_t packetType = 0;
+        const char* description = nullptr;
         uint16_t sourcePort = 0;
         uint16_t destPort = 0;
+
+        // Whether [bytes, bytes + count) lies inside the row's bytes.
+        bool Contains(const uint8_t* bytes, size_t count) const {
+            if (bytes == nullptr || data == nullptr)
+                return false;
+            // Compared as addresses: the bytes may belong to any buffer at all.
+            const auto begin = reinterpret_cast<uintptr_t>(data);
+            const auto first = reinterpret_cast<uintptr_t>(bytes);
+            return first >= begin && first - begin <= size && count <= size - (first - begin);
+        }
     };
     // The waiting rows of the datagram in hand when they are all the flow holds (empty when
     // the flow holds built rows as well): a call stores them into its own list with its
@@ -260,6 +305,8 @@ public:
             return {};
         return {m_pending, m_pendingCount};
     }
+    // The buffer the waiting rows' bytes lie in, while there are waiting rows.
+    const std::shared_ptr<const uint8_t[]>& PendingBuffer() const { return *m_pendingSource; }
     const CClock_Time& GetPendingTime() const { return m_pendingTime; }
     int GetPendingAdapter() const { return m_pendingAdapter; }
     // Whether `addresses` is the block the waiting rows name: the flow's own (RowAddressesFor
@@ -282,8 +329,16 @@ public:
     // the flow's addresses (as good as always), else the last other pair asked for, else a new
     // block. IP thread. The block is the flow's until its next call: a row takes its own share.
     const RowAddressesRef& RowAddressesFor(std::string_view source, std::string_view dest);
-    // Deletes every row and zeroes the eight traffic counters.
-    void ClearPackets();
+    // Deletes every row and zeroes the eight traffic counters. A media stream's flow past its
+    // first rows clears them for every datagram, when only the datagram's waiting rows are
+    // there: the list and the late window are left alone unless rows may have reached them.
+    void ClearPackets() {
+        m_pendingCount = 0;
+        ReleasePendingSource();
+        if (m_mayHoldRows)
+            ClearRowsNow();
+        traffic = FlowTraffic{};
+    }
     // Rows dropped because no one took them before the late window moved past them.
     uint64_t GetDroppedRowCount() {
         BuildPendingRows();
@@ -336,6 +391,39 @@ private:
     void BuildPendingRowsNow();
     // The row of m_pending[index] at its place in an empty list, taken at once.
     CPacketRow BuildPendingRow(uint8_t index);
+    RowBytes PendingBytes(const PendingRow& row) const {
+        return RowBytes(*m_pendingSource, row.data, row.size);
+    }
+    void SettlePendingRowsNow();
+    // AddDatagramRow when the row is refused or the waiting rows are built first.
+    void AddDatagramRowSlowly(const std::shared_ptr<const uint8_t[]>& buffer, const uint8_t* data,
+                              size_t size, int packetType, const char* description, int sourcePort,
+                              int destPort, const CClock_Time& captureTime, int adapterNumber);
+    // Appends the row to the waiting ones, which may wait with it.
+    void WaitRow(const std::shared_ptr<const uint8_t[]>& buffer, const uint8_t* data, size_t size,
+                 int packetType, const char* description, int sourcePort, int destPort,
+                 const CClock_Time& captureTime, int adapterNumber) {
+        if (m_pendingCount == 0) {
+            m_pendingDatagram = totalDatagrams;
+            m_pendingTime = captureTime;
+            m_pendingAdapter = adapterNumber;
+            m_pendingSource = &buffer;
+        }
+        PendingRow& row = m_pending[m_pendingCount++];
+        row.data = data;
+        row.size = static_cast<uint32_t>(size);
+        row.description = description;
+        row.packetType = packetType;
+        row.sourcePort = static_cast<uint16_t>(sourcePort);
+        row.destPort = static_cast<uint16_t>(destPort);
+    }
+    // Lets go of the waiting rows' bytes once no row waits.
+    void ReleasePendingSource() {
+        m_pendingSource = nullptr;
+        if (m_pendingHeld)
+            m_pendingHeld.reset();
+    }
+    void ClearRowsNow();
     // Counts a row of datagram number `datagram` in the late window.
     void NoteRowDatagram(uint64_t datagram);
 
@@ -359,6 +447,10 @@ public:
 private:
     std::atomic<int64_t> m_lastActivity{0};
     uint64_t m_pendingDatagram = 0;
+    // Where the waiting rows' bytes lie: the lender's buffer while the datagram is in hand,
+    // m_pendingHeld once settled; null when no row waits.
+    const std::shared_ptr<const uint8_t[]>* m_pendingSource = nullptr;
+    std::shared_ptr<const uint8_t[]> m_pendingHeld;
 
 public:
     FlowTraffic traffic;
@@ -382,6 +474,9 @@ private:
     FlowKey m_flowKey;
     int m_sourcePort;
     int m_destPort;
+    // Rows may lie in the list or the late window (cleared only with them). Read where the
+    // waiting rows are written, in a gap the flow had.
+    bool m_mayHoldRows = false;
     uint64_t m_macsStamp = 0;
     PendingRow m_pending[kPendingRows];
     CPacketRows m_rows;
@@ -435,3 +530,16 @@ void ReleaseFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user, CAPOList
 // a newer one of the same 5-tuple, or it is emptying its list): the flow need not call it back.
 void ReleaseForgottenFlowUser(const std::shared_ptr<CAPO>& flow, CAPOUser* user,
                               CAPOList& globalList);
+
+// Settles a flow's waiting rows when it goes: a layer that lends its packet's buffer to the
+// flow's rows declares one before it lends it, after the buffer's own holder.
+class PendingRowsLoan {
+public:
+    explicit PendingRowsLoan(CAPO& flow) : m_flow(flow) {}
+    ~PendingRowsLoan() { m_flow.SettlePendingRows(); }
+    PendingRowsLoan(const PendingRowsLoan&) = delete;
+    PendingRowsLoan& operator=(const PendingRowsLoan&) = delete;
+
+private:
+    CAPO& m_flow;
+};

@@ -286,17 +286,21 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         rowData = buffer.get();
         shared = std::move(buffer);
     }
-    flow->AddDatagramRow(RowBytes(shared, rowData, rowLength), LAYER_IP_DATA, "IP Data", sourcePort,
-                         destPort, captureTime, adapterIndex);
-
     const bool fragment = !h.dontFragment && (h.moreFragments || h.fragmentOffset != 0);
     short result = 0;
     if (fragment) {
+        flow->AddDatagramRow(RowBytes(std::move(shared), rowData, rowLength), LAYER_IP_DATA,
+                             "IP Data", sourcePort, destPort, captureTime, adapterIndex);
         CountNet(NetRow::Other, h.totalLength);
     } else {
         CPacket packet;
         const auto begin = static_cast<size_t>(rowData - shared.get()) + kLinkHeader;
         packet.ShareData(std::move(shared), begin, datagramBytes.size());
+        // The row borrows the packet's buffer: a row the layers clear or take never costs a
+        // share of it, and one still waiting takes its share when the layers are done.
+        const PendingRowsLoan loan(*flow);
+        flow->AddDatagramRow(packet.Buffer(), rowData, rowLength, LAYER_IP_DATA, "IP Data",
+                             sourcePort, destPort, captureTime, adapterIndex);
         packet.Advance(h.headerLength);
         packet.SetCaptureTime(captureTime);
         packet.SetAdapterIndex(adapterIndex);

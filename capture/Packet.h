@@ -5,6 +5,7 @@
 #include "core/InstanceCounters.h"
 #include "platform/ByteReader.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,15 @@ public:
     // The first `length` bytes of the current layer as a row's bytes, sharing the packet's
     // buffer; fewer when the layer holds fewer.
     RowBytes RowBytesOf(int length) const;
+    // The same bytes without a share, for a flow's waiting row that borrows Buffer().
+    std::span<const uint8_t> RowSpanOf(int length) const {
+        const size_t count =
+            length > 0 ? std::min(static_cast<size_t>(length), m_size - m_offset) : 0;
+        return {m_data + m_offset, count};
+    }
+    // The buffer the packet's bytes lie in. Never replaced while the layers run on the packet:
+    // the flow's waiting rows borrow it until they are settled.
+    const std::shared_ptr<const uint8_t[]>& Buffer() const { return m_buffer; }
     ByteReader Reader() const { return ByteReader(Bytes()); }
 
     // Steps over the current layer's header. A step past the end of the data (or backwards

@@ -685,12 +685,11 @@ int CPacketRows::Store(const Shared& shared, RowAddressesRef&& addresses, RowByt
                     sequence, type, std::move(description));
 }
 
-void CPacketRows::AppendDatagram(const RowBytes& frame, const DatagramFacts& facts,
-                                 std::span<DatagramRow> rows) {
+void CPacketRows::AppendDatagram(const std::shared_ptr<const uint8_t[]>& buffer,
+                                 const DatagramFacts& facts, std::span<DatagramRow> rows) {
     const Shared shared{facts.captureTime, CPacketRow::NowMilliseconds(), facts.adapterNumber,
                         facts.sourcePort, facts.destPort};
     BumpCounter(InstanceCounter::PacketRowCreated, static_cast<int64_t>(rows.size()));
-    const std::shared_ptr<const uint8_t[]>& buffer = frame.m_buffer;
     // The first row's bytes go to the spool as Store sends them; the others lie among them,
     // where Store would find them.
     uint32_t firstOffset = 0;

@@ -93,6 +93,8 @@ public:
 private:
     // A list stores the windows of a datagram's rows on one buffer once.
     friend class CPacketRows;
+    // A flow's waiting rows share one buffer.
+    friend class CAPO;
 
     // Set in m_size when m_buffer holds a spool segment (its pointer being the segment's) and
     // m_offset is the offset in it. Rows are far smaller than 2 GiB.
@@ -328,6 +330,11 @@ public:
     // (frame.Contains says so) and is stored on its buffer; the first row's bytes go to the
     // spool, and the others' are found among them.
     void AppendDatagram(const RowBytes& frame, const DatagramFacts& facts,
+                        std::span<DatagramRow> rows) {
+        AppendDatagram(frame.m_buffer, facts, rows);
+    }
+    // The same for rows whose windows lie in `buffer` (the caller checked that they do).
+    void AppendDatagram(const std::shared_ptr<const uint8_t[]>& buffer, const DatagramFacts& facts,
                         std::span<DatagramRow> rows);
     // Detaches the first row, none for an empty list.
     std::optional<CPacketRow> RemoveHead();

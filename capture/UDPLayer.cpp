@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <span>
 
 namespace {
 
@@ -139,8 +140,12 @@ short UDPLayer(CPacket* packet, CAPO* flow) {
     // Bytes after the claimed length are padding, not payload.
     packet->Limit(claimed);
 
-    flow->AddDatagramRow(packet->RowBytesOf(claimed), LAYER_UDP_DATA, "UDP", sourcePort, destPort,
-                         packet->GetCaptureTime(), packet->GetAdapterIndex());
+    // The row borrows the packet's buffer while this layer runs: rows still waiting when the
+    // analyzer returns take their share here.
+    const PendingRowsLoan loan(*flow);
+    const std::span<const uint8_t> row = packet->RowSpanOf(claimed);
+    flow->AddDatagramRow(packet->Buffer(), row.data(), row.size(), LAYER_UDP_DATA, "UDP",
+                         sourcePort, destPort, packet->GetCaptureTime(), packet->GetAdapterIndex());
 
     const uint8_t* payload = packet->GetData() + kHeaderLength;
     if (flow->IsUntyped() && !Classify(*flow, payload, payloadLength))
