@@ -123,8 +123,9 @@ TEST_F(DatagramRowListTest, RowsGivenAtOnceAreTheRowsGivenOneByOne) {
         EXPECT_EQ(rows.GetRecordCount(), given.GetRecordCount());
         EXPECT_EQ(rows.GetSpilledRecordCount(), given.GetSpilledRecordCount());
         EXPECT_EQ(rows.At(0)->bytes.IsSpooled(), test.spool);
-        if (test.spool && rows.GetRecordCount() > 32)
+        if (test.spool && rows.GetRecordCount() > 32) {
             EXPECT_GT(rows.GetSpilledRecordCount(), 0u);
+        }
         DisableRowSpool();
     }
 }
