@@ -8,6 +8,7 @@
 #include "capture/PacketRows.h"
 #include "core/Clock_Time.h"
 #include "tests/calls/CallsFixture.h"
+#include "tests/calls/ConnectionRowChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,6 @@ void Send(CDataConnection& connection, const std::shared_ptr<CAPO>& flow, const 
     }
 }
 
-std::vector<CPacketRow> RowsOf(CDataConnection& connection) {
-    std::vector<CPacketRow> rows;
-    connection.ForEachRow([&](const CPacketRow& row) { rows.push_back(row); });
-    return rows;
-}
-
 using ConnectionDatagramRowsTest = testkit::CallsTest;
 
 TEST_F(ConnectionDatagramRowsTest, RowsStoredAtOnceAreTheRowsHandedOnOneByOne) {
@@ -86,27 +81,10 @@ TEST_F(ConnectionDatagramRowsTest, RowsStoredAtOnceAreTheRowsHandedOnOneByOne) {
 
         EXPECT_EQ(atOnce->GetDroppedRowCount(), oneByOne->GetDroppedRowCount());
         EXPECT_GT(atOnce->GetDroppedRowCount(), 0u);
-        const std::vector<CPacketRow> rows = RowsOf(*atOnce);
-        const std::vector<CPacketRow> expected = RowsOf(*oneByOne);
-        ASSERT_EQ(rows.size(), expected.size());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            SCOPED_TRACE(i);
-            const CPacketRow& row = rows[i];
-            const CPacketRow& given = expected[i];
-            // Only the moment each row was stored differs.
-            EXPECT_EQ(row.sequenceNumber, given.sequenceNumber);
-            EXPECT_EQ(row.packetType, given.packetType);
-            EXPECT_EQ(row.adapterNumber, given.adapterNumber);
-            EXPECT_EQ(row.sourcePort, given.sourcePort);
-            EXPECT_EQ(row.destPort, given.destPort);
-            EXPECT_EQ(row.captureTime.GetTime(), given.captureTime.GetTime());
-            EXPECT_EQ(row.SourceAddress(), given.SourceAddress());
-            EXPECT_EQ(row.DestAddress(), given.DestAddress());
-            EXPECT_EQ(row.description.str(), given.description.str());
-            EXPECT_EQ(row.bytes.Copy(), given.bytes.Copy());
-            if (HasFailure())
-                return;
-        }
+        // Only the moment each row was stored differs.
+        ExpectSameRowContents(RowsOf(*atOnce), RowsOf(*oneByOne));
+        if (HasFailure())
+            return;
         // The flows keep no rows once the connection took them.
         EXPECT_EQ(flow->GetPacketRows().GetCount(), 0u);
     }

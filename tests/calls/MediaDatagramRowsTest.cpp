@@ -9,6 +9,7 @@
 #include "capture/PacketRows.h"
 #include "core/Clock_Time.h"
 #include "tests/calls/CallsFixture.h"
+#include "tests/calls/ConnectionRowChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -37,33 +38,6 @@ const uint8_t* AddDatagram(CAPO& flow, int n, std::vector<std::shared_ptr<const 
     flow.AddDatagramRow(RowBytes(frame, frame.get() + 34, kFrame - 34), LAYER_UDP_DATA, "UDP", 5004,
                         5006, time, 1);
     return frame.get() + kFrame - kPayload;
-}
-
-std::vector<CPacketRow> RowsOf(const CDataConnection& connection) {
-    std::vector<CPacketRow> rows;
-    connection.ForEachRow([&](const CPacketRow& row) { rows.push_back(row); });
-    return rows;
-}
-
-void ExpectSameRows(const std::vector<CPacketRow>& rows, const std::vector<CPacketRow>& expected) {
-    ASSERT_EQ(rows.size(), expected.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(i);
-        const CPacketRow& row = rows[i];
-        const CPacketRow& given = expected[i];
-        EXPECT_EQ(row.sequenceNumber, given.sequenceNumber);
-        EXPECT_EQ(row.packetType, given.packetType);
-        EXPECT_EQ(row.adapterNumber, given.adapterNumber);
-        EXPECT_EQ(row.sourcePort, given.sourcePort);
-        EXPECT_EQ(row.destPort, given.destPort);
-        EXPECT_EQ(row.captureTime.GetTime(), given.captureTime.GetTime());
-        EXPECT_EQ(row.SourceAddress(), given.SourceAddress());
-        EXPECT_EQ(row.DestAddress(), given.DestAddress());
-        EXPECT_EQ(row.description.str(), given.description.str());
-        EXPECT_EQ(row.bytes.Copy(), given.bytes.Copy());
-        if (::testing::Test::HasFailure())
-            return;
-    }
 }
 
 using MediaDatagramRowsTest = testkit::CallsTest;
@@ -112,7 +86,7 @@ TEST_F(MediaDatagramRowsTest, RowsAreThoseOfTheFlowsRowsHandedOnOneByOne) {
                                          5004, builtFlow->GetDestAddress().c_str(), 5006, time, 1),
                       1);
         }
-        ExpectSameRows(RowsOf(*media), RowsOf(*handed));
+        ExpectSameRowContents(RowsOf(*media), RowsOf(*handed));
         EXPECT_EQ(media->GetDroppedRowCount(), handed->GetDroppedRowCount());
         EXPECT_EQ(media->GetFlowCount(), 1u);
         EXPECT_EQ(flow->GetUserCount(), 1u);

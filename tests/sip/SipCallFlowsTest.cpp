@@ -8,6 +8,7 @@
 #include "capture/PacketParameters.h"
 #include "core/InstanceCounters.h"
 #include "tests/sip/SipAnalyzerFixture.h"
+#include "tests/sip/SipFlowDelivery.h"
 
 #include <memory>
 #include <set>
@@ -37,25 +38,10 @@ protected:
     // As the IP thread runs a datagram: find or make the flow, store the frame as its row,
     // run the analyzer, dispose of the flow by the result. The flow is kept for the test.
     short Deliver(const std::string& text, const SipParty& from, const SipParty& to, double time) {
-        CAPOList& list = APOList();
-        std::shared_ptr<CAPO> flow = list.Find(from.address, from.port, to.address, to.port, 17);
-        const bool createdHere = !flow;
-        if (createdHere) {
-            flow = std::make_shared<CAPO>(from.address, from.port, to.address, to.port, 17,
-                                          &DefaultPacketParameters);
-            flow->SetType(FLOW_SIP);
-            flow->SetMACs("00AA00000001", "00BB00000002");
-        }
-        ++flow->traffic.ipDatagrams;
-        flow->AddPacket(reinterpret_cast<const uint8_t*>(text.data()),
-                        static_cast<int>(text.size()), LAYER_IP_DATA, "IP Data", from.address,
-                        from.port, to.address, to.port, testkit::At(time), 0);
-        CPacket packet(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        packet.SetCaptureTime(testkit::At(time));
-        packet.SetAdapterIndex(0);
-        const short result = SIP_Analyzer(&packet, flow.get());
-        list.Dispose(flow, createdHere, result);
-        delivered.push_back(flow);
+        std::shared_ptr<CAPO> flow;
+        const short result =
+            testkit::DeliverThroughFlowList(text, from, to, time, "00BB00000002", &flow);
+        delivered.push_back(std::move(flow));
         return result;
     }
 

@@ -8,6 +8,7 @@
 #include "capture/PacketParameters.h"
 #include "core/InstanceCounters.h"
 #include "tests/sip/SipAnalyzerFixture.h"
+#include "tests/sip/SipFlowDelivery.h"
 
 #include <memory>
 #include <set>
@@ -33,29 +34,9 @@ protected:
         APOList().Clear();
     }
 
-    // Hands `text` to the analyzer the way the IP thread does: the flow list is asked for the
-    // flow of the datagram, a new flow is made when the list has none, the frame becomes the
-    // flow's row, and the list disposes of the flow by the analyzer's result.
+    // As the IP thread runs a datagram (see DeliverThroughFlowList).
     short Deliver(const std::string& text, const SipParty& from, const SipParty& to, double time) {
-        CAPOList& list = APOList();
-        std::shared_ptr<CAPO> flow = list.Find(from.address, from.port, to.address, to.port, 17);
-        const bool createdHere = !flow;
-        if (createdHere) {
-            flow = std::make_shared<CAPO>(from.address, from.port, to.address, to.port, 17,
-                                          &DefaultPacketParameters);
-            flow->SetType(FLOW_SIP);
-            flow->SetMACs("00AA00000001", "00CC00000003");
-        }
-        ++flow->traffic.ipDatagrams;
-        flow->AddPacket(reinterpret_cast<const uint8_t*>(text.data()),
-                        static_cast<int>(text.size()), LAYER_IP_DATA, "IP Data", from.address,
-                        from.port, to.address, to.port, testkit::At(time), 0);
-        CPacket packet(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-        packet.SetCaptureTime(testkit::At(time));
-        packet.SetAdapterIndex(0);
-        const short result = SIP_Analyzer(&packet, flow.get());
-        list.Dispose(flow, createdHere, result);
-        return result;
+        return testkit::DeliverThroughFlowList(text, from, to, time, "00CC00000003");
     }
 
     // REGISTER number `cseq` and its 200, a few seconds after the one before.
