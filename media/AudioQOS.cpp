@@ -196,48 +196,16 @@ void CAudioQOS::ClearFiguresLocked() {
 int CAudioQOS::AudioPacketReceived(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
                                    uint16_t sequence, uint32_t timestamp, uint8_t frames,
                                    const CClock_Time& arrivalTime, uint8_t flags) {
-    // Nearly always the lock is free: taken at once, the arguments stay in their registers;
-    // the wait, when a reader holds it, is a way apart.
-    if (!TryLock())
-        return ReceiveWaiting(channel, arrivalOffset, sequence, timestamp, frames, arrivalTime,
-                              flags);
-    const int taken =
-        ReceiveLocked(channel, arrivalOffset, sequence, timestamp, frames, arrivalTime, flags);
-    Unlock();
-    return taken;
-}
-
-int CAudioQOS::ReceiveWaiting(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
-                              uint16_t sequence, uint32_t timestamp, uint8_t frames,
-                              const CClock_Time& arrivalTime, uint8_t flags) {
-    Guard guard(*this);
-    return ReceiveLocked(channel, arrivalOffset, sequence, timestamp, frames, arrivalTime, flags);
+    // A stopped stream takes nothing; the flag is read before the lock, as the feed reads it.
+    if (channel != nullptr && channel->Get_Stop() != 0)
+        return 0;
+    return TakePacket(arrivalOffset, sequence, timestamp, frames, arrivalTime.GetTime(), flags);
 }
 
 int CAudioQOS::TakeWaiting(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp,
                            uint8_t frames, int64_t arrivalTime, uint8_t flags) {
-    CClock_Time time;
-    time.SetTime(arrivalTime);
-    return ReceiveWaiting(nullptr, arrivalOffset, sequence, timestamp, frames, time, flags);
-}
-
-inline int CAudioQOS::ReceiveLocked(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
-                                    uint16_t sequence, uint32_t timestamp, uint8_t frames,
-                                    const CClock_Time& arrivalTime, uint8_t flags) {
-    if (!ActiveLocked() || m_error != 0)
-        return 0;
-    if (channel != nullptr && channel->Get_Stop() != 0)
-        return 0;
-    m_figuresFresh = false;
-    const int16_t code =
-        VQmonSAVoiceStreamPacketRcv(m_handle, arrivalOffset, sequence, timestamp, frames, flags);
-    if (code == 0) {
-        ++m_packetCount;
-        m_lastPacketTime = arrivalTime;
-        return 1;
-    }
-    RefuseLocked(code);
-    return 0;
+    Guard guard(*this);
+    return TakeLocked(arrivalOffset, sequence, timestamp, frames, arrivalTime, flags);
 }
 
 void CAudioQOS::RefuseLocked(int16_t code) {

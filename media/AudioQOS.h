@@ -67,19 +67,8 @@ public:
         // the wait, when a reader holds it, is a way apart.
         if (!TryLock())
             return TakeWaiting(arrivalOffset, sequence, timestamp, frames, arrivalTime, flags);
-        int taken = 0;
-        if (ActiveLocked() && m_error == 0) {
-            m_figuresFresh = false;
-            const int16_t code = VQmonSAVoiceStreamPacketRcv(m_handle, arrivalOffset, sequence,
-                                                             timestamp, frames, flags);
-            if (code == 0) {
-                ++m_packetCount;
-                m_lastPacketTime.SetTime(arrivalTime);
-                taken = 1;
-            } else {
-                RefuseLocked(code);
-            }
-        }
+        const int taken =
+            TakeLocked(arrivalOffset, sequence, timestamp, frames, arrivalTime, flags);
         Unlock();
         return taken;
     }
@@ -115,13 +104,22 @@ public:
     CMetric& ConversationalMOS() { return m_conversationalMos; }
 
 private:
-    // AudioPacketReceived when the lock was not free at once, and its work under the lock.
-    [[gnu::noinline]] int ReceiveWaiting(const CRTP_Media_Channel* channel, uint32_t arrivalOffset,
-                                         uint16_t sequence, uint32_t timestamp, uint8_t frames,
-                                         const CClock_Time& arrivalTime, uint8_t flags);
-    int ReceiveLocked(const CRTP_Media_Channel* channel, uint32_t arrivalOffset, uint16_t sequence,
-                      uint32_t timestamp, uint8_t frames, const CClock_Time& arrivalTime,
-                      uint8_t flags);
+    [[gnu::always_inline]] int TakeLocked(uint32_t arrivalOffset, uint16_t sequence,
+                                          uint32_t timestamp, uint8_t frames, int64_t arrivalTime,
+                                          uint8_t flags) {
+        if (!ActiveLocked() || m_error != 0)
+            return 0;
+        m_figuresFresh = false;
+        const int16_t code = VQmonSAVoiceStreamPacketRcv(m_handle, arrivalOffset, sequence,
+                                                         timestamp, frames, flags);
+        if (code != 0) {
+            RefuseLocked(code);
+            return 0;
+        }
+        ++m_packetCount;
+        m_lastPacketTime.SetTime(arrivalTime);
+        return 1;
+    }
     // TakePacket when the lock was not free at once.
     [[gnu::noinline]] int TakeWaiting(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp,
                                       uint8_t frames, int64_t arrivalTime, uint8_t flags);

@@ -23,18 +23,8 @@ using testkit::SipParty;
 
 const std::string kCallId = "flows-1@192.0.2.10";
 
-class SipCallFlowsTest : public testkit::SipAnalyzerTest {
+class SipCallFlowsTest : public testkit::SipFlowListTest {
 protected:
-    void SetUp() override {
-        testkit::SipAnalyzerTest::SetUp();
-        APOList().Clear();
-    }
-    void TearDown() override {
-        testkit::SipAnalyzerTest::TearDown();
-        sink->Clear();
-        APOList().Clear();
-    }
-
     // As the IP thread runs a datagram: find or make the flow, store the frame as its row,
     // run the analyzer, dispose of the flow by the result. The flow is kept for the test.
     short Deliver(const std::string& text, const SipParty& from, const SipParty& to, double time) {

@@ -40,4 +40,18 @@ inline short DeliverThroughFlowList(const std::string& text, const SipParty& fro
     return result;
 }
 
+// A SIP analyzer test whose datagrams go through the flow list, which starts and ends empty.
+class SipFlowListTest : public SipAnalyzerTest {
+protected:
+    void SetUp() override {
+        SipAnalyzerTest::SetUp();
+        APOList().Clear();
+    }
+    void TearDown() override {
+        SipAnalyzerTest::TearDown();
+        sink->Clear();
+        APOList().Clear();
+    }
+};
+
 } // namespace testkit

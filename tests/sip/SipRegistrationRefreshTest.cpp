@@ -22,18 +22,8 @@ using testkit::SipParty;
 const std::string kAor = "sip:alice@192.0.2.99";
 const SipParty kRegistrar{"192.0.2.99", 5060, "sip:192.0.2.99"};
 
-class SipRegistrationRefreshTest : public testkit::SipAnalyzerTest {
+class SipRegistrationRefreshTest : public testkit::SipFlowListTest {
 protected:
-    void SetUp() override {
-        testkit::SipAnalyzerTest::SetUp();
-        APOList().Clear();
-    }
-    void TearDown() override {
-        testkit::SipAnalyzerTest::TearDown();
-        sink->Clear();
-        APOList().Clear();
-    }
-
     // As the IP thread runs a datagram (see DeliverThroughFlowList).
     short Deliver(const std::string& text, const SipParty& from, const SipParty& to, double time) {
         return testkit::DeliverThroughFlowList(text, from, to, time, "00CC00000003");
