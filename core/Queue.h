@@ -116,14 +116,18 @@ public:
             m_items.pop_front();
             ++taken;
         }
+        // Held before they leave the count: a reader of GetCount that sees them gone from the
+        // queue also sees them held.
         m_held.fetch_add(taken, std::memory_order_relaxed);
-        m_count.store(m_items.size(), std::memory_order_relaxed);
+        m_count.store(m_items.size(), std::memory_order_release);
         if (m_items.empty())
             m_data.Reset();
         return taken;
     }
     // The reader is done with `count` items of GetBatch.
-    void Done(size_t count) { m_held.fetch_sub(count, std::memory_order_relaxed); }
+    // Released so that a reader of GetCount that sees them done also sees what the reader put
+    // elsewhere before (the merge's next queue).
+    void Done(size_t count) { m_held.fetch_sub(count, std::memory_order_release); }
 
     // The head item, or null when empty; leaves the events alone.
     Item RemoveHead() {
@@ -205,7 +209,8 @@ public:
     // Read without the lock: a snapshot that may be out of date at once. Counts the items a
     // reader took with GetBatch and is still working on.
     size_t GetCount() const {
-        return m_count.load(std::memory_order_relaxed) + m_held.load(std::memory_order_relaxed);
+        const size_t queued = m_count.load(std::memory_order_acquire);
+        return queued + m_held.load(std::memory_order_acquire);
     }
     bool IsEmpty() const { return GetCount() == 0; }
     bool IsStopped() const { return m_stop.IsSet(); }

@@ -762,10 +762,12 @@ bool CVantoraDoc::PrepareReplay() {
 void CVantoraDoc::WaitForAnalysis(CLoadProgress* progress, bool import) {
     if (progress)
         progress->SetTitleText("Analyzing Data...");
+    // The merge puts a batch on the IP queue before it lets go of it, and the IP thread's count
+    // holds a batch until it is analyzed: read in this order, the sum is 0 only once every frame
+    // went through the layers.
     auto remaining = [import] {
-        return import ? static_cast<int64_t>(InputQueueManager.GetCount()) +
-                            static_cast<int64_t>(g_IPQueue.GetCount())
-                      : static_cast<int64_t>(g_IPQueue.GetCount());
+        const int64_t merging = import ? static_cast<int64_t>(InputQueueManager.GetCount()) : 0;
+        return merging + static_cast<int64_t>(g_IPQueue.GetCount());
     };
     const auto step = import ? kImportWaitStep : kReplayWaitStep;
     auto sinceProgress = kProgressEvery;
@@ -784,11 +786,6 @@ void CVantoraDoc::WaitForAnalysis(CLoadProgress* progress, bool import) {
         std::this_thread::sleep_for(step);
         sinceProgress += std::chrono::duration_cast<std::chrono::milliseconds>(step);
     }
-    // The last frame taken from the queue may still be in the layers.
-    for (int i = 0; i < 100 && g_AnalyzerRunning.load() && !g_StopRequested.load() &&
-                    g_IPQueue.GetCount() == 0 && i < 2;
-         ++i)
-        std::this_thread::sleep_for(kReplayWaitStep);
 }
 
 void CVantoraDoc::EndReplay(CLoadProgress* progress) {
