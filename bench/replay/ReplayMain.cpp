@@ -415,6 +415,7 @@ int main(int argc, char** argv) {
                 doc.ImportCaptureFile(options.capture, nullptr);
         }
         const auto end = std::chrono::steady_clock::now();
+        figures.ipThreadSeconds = NamedThreadSeconds("IPThread");
         doc.StopAnalyzer(false);
         // The endpoints still listed leave their rows as at the program's close.
         if (!options.reportFolder.empty())

@@ -203,6 +203,11 @@ void PrintBaselineFigures(std::FILE* out, const ReplayFigures& figures,
     std::fprintf(out, "Bare read loop frames per second: %.0f\n", loop);
     std::fprintf(out, "Analyzer share of the bare read loop: %.2f %%\n",
                  loop > 0 ? 100.0 * analyzer / loop : 0);
+    // The system's share is mostly the first touches of the heap's fresh pages: small on most
+    // machines, and where it is not, the analysis itself is the user share.
+    if (figures.ipThreadSeconds)
+        std::fprintf(out, "IP thread seconds: %.2f user, %.2f system\n",
+                     figures.ipThreadSeconds->user, figures.ipThreadSeconds->system);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/replay/ThreadTimes.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -22,7 +24,9 @@ struct ReplayFigures {
     double secondsToLastFrame = 0; // from the start to the IP thread's taking the last frame
     int64_t peakMemoryKiB = 0;     // the process's peak resident size
     int64_t queuePeak = 0;         // the most frames the loader's queue held at once
-    bool paced = false;            // loaded as the program's import paces itself
+    // The IP thread's processor time over the run, when the system says it.
+    std::optional<ThreadSeconds> ipThreadSeconds;
+    bool paced = false; // loaded as the program's import paces itself
     // Objects the limits of the options kept out of the lists (a replay lifts the limits, so
     // anything but 0 says a limit still bites).
     int64_t callsRefused = 0;

@@ -96,6 +96,8 @@ if "$replay" --figures --baseline "$testdata/wiki__sip-rtp-g711.pcap" > "$work/o
         fail "baseline: no bare loop rate"
     grep -q "^Analyzer share of the bare read loop: [0-9.]* %$" "$work/out" ||
         fail "baseline: no ratio"
+    grep -q "^IP thread seconds: [0-9.]* user, [0-9.]* system$" "$work/out" ||
+        fail "baseline: no IP thread time"
 else
     fail "baseline: exit $? ($(cat "$work/err"))"
 fi
