@@ -270,13 +270,12 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
     // already has that form: its rows keep the frame's own buffer when it has one.
     const auto datagramBytes = datagram.Bytes().first(static_cast<size_t>(datagramLength));
     const size_t rowLength = kLinkHeader + datagramBytes.size();
-    std::shared_ptr<const uint8_t[]> shared;
-    const uint8_t* rowData = nullptr;
-    if (frameBuffer != nullptr && where.headerOffset == kLinkHeader &&
-        frameReader.PeekU16(12) == 0x0800) {
-        shared = *frameBuffer;
-        rowData = frame;
-    } else {
+    // The frame's own buffer is borrowed, not shared: it outlives the layers' work on it.
+    std::shared_ptr<const uint8_t[]> made;
+    const std::shared_ptr<const uint8_t[]>* rowBuffer = frameBuffer;
+    const uint8_t* rowData = frame;
+    if (frameBuffer == nullptr || where.headerOffset != kLinkHeader ||
+        frameReader.PeekU16(12) != 0x0800) {
         std::shared_ptr<uint8_t[]> buffer = std::make_shared_for_overwrite<uint8_t[]>(rowLength);
         std::fill(buffer.get(), buffer.get() + kLinkHeader, uint8_t{0});
         if (where.headerOffset > 0)
@@ -284,18 +283,19 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         buffer[12] = 0x08;
         std::copy(datagramBytes.begin(), datagramBytes.end(), buffer.get() + kLinkHeader);
         rowData = buffer.get();
-        shared = std::move(buffer);
+        made = std::move(buffer);
+        rowBuffer = &made;
     }
     const bool fragment = !h.dontFragment && (h.moreFragments || h.fragmentOffset != 0);
     short result = 0;
     if (fragment) {
-        flow->AddDatagramRow(RowBytes(std::move(shared), rowData, rowLength), LAYER_IP_DATA,
-                             "IP Data", sourcePort, destPort, captureTime, adapterIndex);
+        flow->AddDatagramRow(RowBytes(*rowBuffer, rowData, rowLength), LAYER_IP_DATA, "IP Data",
+                             sourcePort, destPort, captureTime, adapterIndex);
         CountNet(NetRow::Other, h.totalLength);
     } else {
         CPacket packet;
-        const auto begin = static_cast<size_t>(rowData - shared.get()) + kLinkHeader;
-        packet.ShareData(std::move(shared), begin, datagramBytes.size());
+        const auto begin = static_cast<size_t>(rowData - rowBuffer->get()) + kLinkHeader;
+        packet.BorrowData(*rowBuffer, begin, datagramBytes.size());
         // The row borrows the packet's buffer: a row the layers clear or take never costs a
         // share of it, and one still waiting takes its share when the layers are done.
         const PendingRowsLoan loan(*flow);
