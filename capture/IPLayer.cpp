@@ -192,6 +192,7 @@ struct FrameDatagram {
     int destPort = 0;
     int length = 0;
     bool truncated = false;
+    bool fragment = false;
 };
 
 // Reads and checks the frame's headers; false when the frame goes no further (counted or
@@ -250,6 +251,7 @@ struct FrameDatagram {
     out.destPort = destPort;
     out.length = datagramLength;
     out.truncated = truncated;
+    out.fragment = !h.dontFragment && (h.moreFragments || h.fragmentOffset != 0);
     return true;
 }
 
@@ -296,6 +298,7 @@ bool FindPlainFacts(const uint8_t* frame, int length, CQueuedHeaderFacts& facts)
     out.destPort = facts.destPort;
     out.length = facts.totalLength;
     out.truncated = false;
+    out.fragment = false;
 }
 
 short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>* frameBuffer,
@@ -373,9 +376,8 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         made = std::move(buffer);
         rowBuffer = &made;
     }
-    const bool fragment = !h.dontFragment && (h.moreFragments || h.fragmentOffset != 0);
     short result = 0;
-    if (fragment) {
+    if (read.fragment) {
         flow->AddDatagramRow(RowBytes(*rowBuffer, rowData, rowLength), LAYER_IP_DATA, "IP Data",
                              sourcePort, destPort, captureTime, adapterIndex);
         CountNet(NetRow::Other, h.totalLength);
