@@ -193,6 +193,8 @@ struct FrameDatagram {
     int length = 0;
     bool truncated = false;
     bool fragment = false;
+    // Untagged Ethernet II: the frame is already the row's link header and datagram.
+    bool untagged = false;
 };
 
 // Reads and checks the frame's headers; false when the frame goes no further (counted or
@@ -252,6 +254,7 @@ struct FrameDatagram {
     out.length = datagramLength;
     out.truncated = truncated;
     out.fragment = !h.dontFragment && (h.moreFragments || h.fragmentOffset != 0);
+    out.untagged = where.headerOffset == kLinkHeader && frameReader.PeekU16(12) == 0x0800;
     return true;
 }
 
@@ -299,6 +302,7 @@ bool FindPlainFacts(const uint8_t* frame, int length, CQueuedHeaderFacts& facts)
     out.length = facts.totalLength;
     out.truncated = false;
     out.fragment = false;
+    out.untagged = true;
 }
 
 short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>* frameBuffer,
@@ -364,8 +368,7 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
     std::shared_ptr<const uint8_t[]> made;
     const std::shared_ptr<const uint8_t[]>* rowBuffer = frameBuffer;
     const uint8_t* rowData = frame;
-    if (frameBuffer == nullptr || read.headerOffset != kLinkHeader ||
-        BigEndian16(std::span<const uint8_t, kLinkHeader>(frame, kLinkHeader), 12) != 0x0800) {
+    if (frameBuffer == nullptr || !read.untagged) {
         std::shared_ptr<uint8_t[]> buffer = std::make_shared_for_overwrite<uint8_t[]>(rowLength);
         std::fill(buffer.get(), buffer.get() + kLinkHeader, uint8_t{0});
         if (read.headerOffset > 0)
