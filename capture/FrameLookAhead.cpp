@@ -15,11 +15,11 @@ FrameLookAheadFunction ActiveLookAhead() {
     return g_lookAhead.load(std::memory_order_acquire);
 }
 
-// The IP thread fetches the slot of the next frame's flow while it analyses a frame: this
-// thread reads the headers for it once, so that the IP thread need not read them twice.
+// The IP thread fetches the slot of the next frame's flow while it analyses a frame, and takes
+// a plain frame's datagram on from its headers' facts: this thread reads the headers for both,
+// so that the IP thread need not read them at all.
 void NoteFlowHint(CQueued_Object& frame) {
-    if (size_t hash = 0; FindIPFrameFlowHash(frame.GetData(), frame.GetLength(), hash))
-        frame.SetFlowHint(static_cast<uint32_t>(hash));
+    LookAheadIPFrame(frame);
 }
 
 } // namespace

@@ -22,8 +22,9 @@ void SetFrameLookAhead(FrameLookAheadFunction function);
 // frame reaches the IP thread as it was captured.
 void EnableFrameLookAhead(bool enabled);
 
-// Notes on each frame where the flow list keeps its flow (CQueued_Object::GetFlowHint) and runs
-// the registered function on it, if any; does nothing when it is off.
+// Notes on each frame where the flow list keeps its flow (CQueued_Object::GetFlowHint) and, for
+// a plain frame, the facts of its headers (LookAheadIPFrame), and runs the registered function
+// on it, if any; does nothing when it is off.
 void LookAheadFrames(std::span<const std::unique_ptr<CQueued_Object>> frames);
 void LookAheadFrame(CQueued_Object& frame);
 

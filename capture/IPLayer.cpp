@@ -13,6 +13,7 @@
 #include "capture/UDPLayer.h"
 #include "core/Clock_Time.h"
 #include "core/Log.h"
+#include "core/Queued_Object.h"
 #include "platform/ByteReader.h"
 #include "platform/StrFormat.h"
 
@@ -182,9 +183,131 @@ void SetTCPLayer(TcpLayerFunction layer) {
 
 namespace {
 
+// The datagram of a frame as the layer takes it on: its header, where it begins in the frame,
+// the transport's first two words and the bytes of it that the frame holds.
+struct FrameDatagram {
+    IPv4Header h;
+    int headerOffset = 0;
+    int sourcePort = 0;
+    int destPort = 0;
+    int length = 0;
+    bool truncated = false;
+    bool fragment = false;
+    // Untagged Ethernet II: the frame is already the row's link header and datagram.
+    bool untagged = false;
+};
+
+// Reads and checks the frame's headers; false when the frame goes no further (counted or
+// reported here).
+[[gnu::always_inline]] inline bool ReadFrameDatagram(const uint8_t* frame, int length,
+                                                     int wireLength, const CClock_Time& captureTime,
+                                                     FrameDatagram& out) {
+    const ByteReader frameReader(frame, static_cast<size_t>(length));
+    const Located where = LocateDatagram(frameReader, length);
+    if (!where.found)
+        return false;
+    const int captured = length - where.headerOffset;
+    const bool cutByCapture = wireLength > length;
+    if (captured < 20) {
+        CountNet(cutByCapture ? NetRow::Truncated : NetRow::Other, captured > 0 ? captured : 0);
+        return false;
+    }
+    const ByteReader datagram =
+        frameReader.Window(static_cast<size_t>(where.headerOffset), static_cast<size_t>(captured));
+    const IPv4Header h = ReadHeader(datagram.Bytes().first<kFixedHeader>());
+    CountNet(NetRow::IP, h.totalLength);
+
+    // The transport's first two words, for every protocol (type, code and checksum for ICMP).
+    const int sourcePort = datagram.PeekU16(static_cast<size_t>(h.headerLength));
+    const int destPort = datagram.PeekU16(static_cast<size_t>(h.headerLength) + 2);
+    auto reject = [&](const char* text, bool withNewline, bool countOther) {
+        RejectDatagram(h, sourcePort, destPort, captureTime, text, withNewline, countOther);
+        return false;
+    };
+
+    bool withNewline = false;
+    bool countOther = true;
+    if (const char* fault = CheckHeader(h, withNewline, countOther); fault != nullptr)
+        return reject(fault, withNewline, countOther);
+    if (h.protocol != 1 && h.protocol != 6 && h.protocol != 17) {
+        CountNet(NetRow::Other, h.totalLength);
+        return false;
+    }
+    // The datagram may claim more than the frame holds: a capture that cut the frame is not a
+    // fault of the sender, anything else is; neither is read past the bytes captured.
+    bool truncated = false;
+    int datagramLength = h.totalLength;
+    if (h.totalLength > captured) {
+        if (!cutByCapture)
+            return reject(kIpLengthBeyondDataText, false, true);
+        truncated = true;
+        datagramLength = captured;
+        if (datagramLength < h.headerLength) {
+            CountNet(NetRow::Truncated, captured);
+            return false;
+        }
+    }
+    out.h = h;
+    out.headerOffset = where.headerOffset;
+    out.sourcePort = sourcePort;
+    out.destPort = destPort;
+    out.length = datagramLength;
+    out.truncated = truncated;
+    out.fragment = !h.dontFragment && (h.moreFragments || h.fragmentOffset != 0);
+    out.untagged = where.headerOffset == kLinkHeader && frameReader.PeekU16(12) == 0x0800;
+    return true;
+}
+
+// The facts of a plain frame (see CQueuedHeaderFacts), or false for any other: what
+// ReadFrameDatagram finds for it, and it is never cut, never refused and never a fragment.
+bool FindPlainFacts(const uint8_t* frame, int length, CQueuedHeaderFacts& facts) {
+    if (frame == nullptr || length < 20 || length > kMaxFrame)
+        return false;
+    const ByteReader frameReader(frame, static_cast<size_t>(length));
+    const int captured = length - kLinkHeader;
+    if (frameReader.PeekU16(12) != 0x0800 || captured < static_cast<int>(kFixedHeader))
+        return false;
+    const ByteReader datagram = frameReader.Window(kLinkHeader, static_cast<size_t>(captured));
+    const IPv4Header h = ReadHeader(datagram.Bytes().first<kFixedHeader>());
+    bool withNewline = false;
+    bool countOther = false;
+    if (CheckHeader(h, withNewline, countOther) != nullptr ||
+        h.headerLength != static_cast<int>(kFixedHeader) ||
+        (h.protocol != 1 && h.protocol != 6 && h.protocol != 17) || h.totalLength > captured ||
+        (!h.dontFragment && (h.moreFragments || h.fragmentOffset != 0)))
+        return false;
+    facts.source = h.source;
+    facts.dest = h.dest;
+    facts.sourcePort = datagram.PeekU16(kFixedHeader);
+    facts.destPort = datagram.PeekU16(kFixedHeader + 2);
+    facts.totalLength = static_cast<uint16_t>(h.totalLength);
+    facts.protocol = h.protocol;
+    facts.typeOfService = h.typeOfService;
+    return true;
+}
+
+// The datagram of a plain frame from the facts the look-ahead left.
+[[gnu::always_inline]] inline void TakeReadyDatagram(const CQueuedHeaderFacts& facts,
+                                                     FrameDatagram& out) {
+    out.h.version = 4;
+    out.h.headerLength = static_cast<int>(kFixedHeader);
+    out.h.typeOfService = facts.typeOfService;
+    out.h.totalLength = facts.totalLength;
+    out.h.protocol = facts.protocol;
+    out.h.source = facts.source;
+    out.h.dest = facts.dest;
+    out.headerOffset = kLinkHeader;
+    out.sourcePort = facts.sourcePort;
+    out.destPort = facts.destPort;
+    out.length = facts.totalLength;
+    out.truncated = false;
+    out.fragment = false;
+    out.untagged = true;
+}
+
 short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>* frameBuffer,
                    int length, const CClock_Time& captureTime, int adapterIndex, CAPOList& flows,
-                   int wireLength) {
+                   int wireLength, const CQueuedHeaderFacts* ready) {
     if (frame == nullptr) {
         ReportProgramError(LAYER_IP, kNullBufferError);
         return 0;
@@ -199,50 +322,20 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
     }
     CountNet(NetRow::Processed, 0);
 
-    const ByteReader frameReader(frame, static_cast<size_t>(length));
-    const Located where = LocateDatagram(frameReader, length);
-    if (!where.found)
-        return 0;
-    const int captured = length - where.headerOffset;
-    const bool cutByCapture = wireLength > length;
-    if (captured < 20) {
-        CountNet(cutByCapture ? NetRow::Truncated : NetRow::Other, captured > 0 ? captured : 0);
-        return 0;
-    }
-    const ByteReader datagram =
-        frameReader.Window(static_cast<size_t>(where.headerOffset), static_cast<size_t>(captured));
-    const IPv4Header h = ReadHeader(datagram.Bytes().first<kFixedHeader>());
-    CountNet(NetRow::IP, h.totalLength);
-
-    // The transport's first two words, for every protocol (type, code and checksum for ICMP).
-    const int sourcePort = datagram.PeekU16(static_cast<size_t>(h.headerLength));
-    const int destPort = datagram.PeekU16(static_cast<size_t>(h.headerLength) + 2);
-    auto reject = [&](const char* text, bool withNewline, bool countOther) {
-        return RejectDatagram(h, sourcePort, destPort, captureTime, text, withNewline, countOther);
-    };
-
-    bool withNewline = false;
-    bool countOther = true;
-    if (const char* fault = CheckHeader(h, withNewline, countOther); fault != nullptr)
-        return reject(fault, withNewline, countOther);
-    if (h.protocol != 1 && h.protocol != 6 && h.protocol != 17) {
-        CountNet(NetRow::Other, h.totalLength);
+    // Facts are read from the frame's own bytes; facts that claim more bytes than it holds are
+    // none of its own, and it is read again.
+    FrameDatagram read;
+    if (ready != nullptr && ready->totalLength >= kFixedHeader &&
+        kLinkHeader + ready->totalLength <= length) {
+        TakeReadyDatagram(*ready, read);
+        CountNet(NetRow::IP, read.h.totalLength);
+    } else if (!ReadFrameDatagram(frame, length, wireLength, captureTime, read)) {
         return 0;
     }
-    // The datagram may claim more than the frame holds: a capture that cut the frame is not a
-    // fault of the sender, anything else is; neither is read past the bytes captured.
-    bool truncated = false;
-    int datagramLength = h.totalLength;
-    if (h.totalLength > captured) {
-        if (!cutByCapture)
-            return reject(kIpLengthBeyondDataText, false, true);
-        truncated = true;
-        datagramLength = captured;
-        if (datagramLength < h.headerLength) {
-            CountNet(NetRow::Truncated, captured);
-            return 0;
-        }
-    }
+    const IPv4Header& h = read.h;
+    const int sourcePort = read.sourcePort;
+    const int destPort = read.destPort;
+    const bool truncated = read.truncated;
 
     const FlowKey key{h.source, h.dest, static_cast<uint16_t>(sourcePort),
                       static_cast<uint16_t>(destPort), h.protocol};
@@ -252,7 +345,7 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
         flow->SetFirstPacket(false);
     } else {
         flow = std::make_shared<CAPO>(key, &DefaultPacketParameters);
-        if (where.headerOffset > 0) {
+        if (read.headerOffset > 0) {
             const MACTexts& macs = MACTextsOf(frame);
             flow->SetMACs(macs.source, macs.dest);
         } else {
@@ -268,34 +361,33 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
     // addresses of the frame (zeros for bare IPv4) and the IPv4 type. The layers above read the
     // datagram from the same buffer, and their rows share it. An untagged Ethernet II frame
     // already has that form: its rows keep the frame's own buffer when it has one.
-    const auto datagramBytes = datagram.Bytes().first(static_cast<size_t>(datagramLength));
+    const std::span<const uint8_t> datagramBytes(frame + read.headerOffset,
+                                                 static_cast<size_t>(read.length));
     const size_t rowLength = kLinkHeader + datagramBytes.size();
-    std::shared_ptr<const uint8_t[]> shared;
-    const uint8_t* rowData = nullptr;
-    if (frameBuffer != nullptr && where.headerOffset == kLinkHeader &&
-        frameReader.PeekU16(12) == 0x0800) {
-        shared = *frameBuffer;
-        rowData = frame;
-    } else {
+    // The frame's own buffer is borrowed, not shared: it outlives the layers' work on it.
+    std::shared_ptr<const uint8_t[]> made;
+    const std::shared_ptr<const uint8_t[]>* rowBuffer = frameBuffer;
+    const uint8_t* rowData = frame;
+    if (frameBuffer == nullptr || !read.untagged) {
         std::shared_ptr<uint8_t[]> buffer = std::make_shared_for_overwrite<uint8_t[]>(rowLength);
         std::fill(buffer.get(), buffer.get() + kLinkHeader, uint8_t{0});
-        if (where.headerOffset > 0)
+        if (read.headerOffset > 0)
             std::copy(frame, frame + 12, buffer.get());
         buffer[12] = 0x08;
         std::copy(datagramBytes.begin(), datagramBytes.end(), buffer.get() + kLinkHeader);
         rowData = buffer.get();
-        shared = std::move(buffer);
+        made = std::move(buffer);
+        rowBuffer = &made;
     }
-    const bool fragment = !h.dontFragment && (h.moreFragments || h.fragmentOffset != 0);
     short result = 0;
-    if (fragment) {
-        flow->AddDatagramRow(RowBytes(std::move(shared), rowData, rowLength), LAYER_IP_DATA,
-                             "IP Data", sourcePort, destPort, captureTime, adapterIndex);
+    if (read.fragment) {
+        flow->AddDatagramRow(RowBytes(*rowBuffer, rowData, rowLength), LAYER_IP_DATA, "IP Data",
+                             sourcePort, destPort, captureTime, adapterIndex);
         CountNet(NetRow::Other, h.totalLength);
     } else {
         CPacket packet;
-        const auto begin = static_cast<size_t>(rowData - shared.get()) + kLinkHeader;
-        packet.ShareData(std::move(shared), begin, datagramBytes.size());
+        const auto begin = static_cast<size_t>(rowData - rowBuffer->get()) + kLinkHeader;
+        packet.BorrowData(*rowBuffer, begin, datagramBytes.size());
         // The row borrows the packet's buffer: a row the layers clear or take never costs a
         // share of it, and one still waiting takes its share when the layers are done.
         const PendingRowsLoan loan(*flow);
@@ -381,12 +473,30 @@ std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length) {
 
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,
                      int adapterIndex, CAPOList& flows, int wireLength) {
-    return AnalyzeFrame(frame, nullptr, length, captureTime, adapterIndex, flows, wireLength);
+    return AnalyzeFrame(frame, nullptr, length, captureTime, adapterIndex, flows, wireLength,
+                        nullptr);
 }
 
 short AnalyzeIPFrame(const std::shared_ptr<const uint8_t[]>& frame, int length,
                      const CClock_Time& captureTime, int adapterIndex, CAPOList& flows) {
-    return AnalyzeFrame(frame.get(), &frame, length, captureTime, adapterIndex, flows, 0);
+    return AnalyzeFrame(frame.get(), &frame, length, captureTime, adapterIndex, flows, 0, nullptr);
+}
+
+short AnalyzeIPFrame(const CQueued_Object& frame, CAPOList& flows) {
+    return AnalyzeFrame(frame.GetData(), &frame.GetBuffer(), frame.GetLength(),
+                        frame.GetCaptureTime(), frame.GetSourceTag(), flows, 0,
+                        frame.GetHeaderFacts());
+}
+
+void LookAheadIPFrame(CQueued_Object& frame) {
+    if (CQueuedHeaderFacts facts; FindPlainFacts(frame.GetData(), frame.GetLength(), facts)) {
+        frame.SetHeaderFacts(facts);
+        frame.SetFlowHint(static_cast<uint32_t>(FlowKeyHash{}(
+            FlowKey{facts.source, facts.dest, facts.sourcePort, facts.destPort, facts.protocol})));
+        return;
+    }
+    if (size_t hash = 0; FindIPFrameFlowHash(frame.GetData(), frame.GetLength(), hash))
+        frame.SetFlowHint(static_cast<uint32_t>(hash));
 }
 
 void FormatIPDatagram(const uint8_t* bytes, int length, std::string& out,

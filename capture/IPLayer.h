@@ -7,6 +7,7 @@
 
 class CAPOList;
 class CClock_Time;
+class CQueued_Object;
 struct PacketDetailArgs;
 
 // The IPv4 text for a datagram that claims more bytes than the frame carries.
@@ -28,6 +29,14 @@ short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captur
 // copy.
 short AnalyzeIPFrame(const std::shared_ptr<const uint8_t[]>& frame, int length,
                      const CClock_Time& captureTime, int adapterIndex, CAPOList& flows);
+// The same for a frame off the IP queue, tagged with its source: a plain frame whose headers
+// the look-ahead read (LookAheadIPFrame) is taken on from those facts without reading its
+// headers again.
+short AnalyzeIPFrame(const CQueued_Object& frame, CAPOList& flows);
+// The work the IP layer does on a frame ahead of the IP thread, from the frame's bytes alone:
+// the facts of a plain frame's headers (CQueuedHeaderFacts) and where the flow list keeps its
+// flow (the frame's flow hint).
+void LookAheadIPFrame(CQueued_Object& frame);
 
 // Starts reading the slot where `flows` keeps the flow of the frame's datagram, for a frame that
 // AnalyzeIPFrame takes next: the IP thread calls it one frame ahead, so the look-up finds its

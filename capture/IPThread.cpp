@@ -145,8 +145,7 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
             {
                 // The analyzers find what was worked out for the frame ahead of this thread.
                 const CAnalyzedFrameScope analyzed(*frame);
-                AnalyzeIPFrame(frame->GetBuffer(), frame->GetLength(), frame->GetCaptureTime(),
-                               frame->GetSourceTag(), flows);
+                AnalyzeIPFrame(*frame, flows);
             }
             frame.reset();
             if (replay)

@@ -2,6 +2,26 @@
 
 #include <algorithm>
 
+CPacket::CPacket(const CPacket& other)
+    : InstanceCounted(other), m_captureTime(other.m_captureTime),
+      m_adapterIndex(other.m_adapterIndex), m_offset(other.m_offset),
+      m_truncated(other.m_truncated), m_ownBuffer(*other.m_buffer), m_data(other.m_data),
+      m_size(other.m_size) {}
+
+CPacket& CPacket::operator=(const CPacket& other) {
+    if (this == &other)
+        return *this;
+    m_captureTime = other.m_captureTime;
+    m_adapterIndex = other.m_adapterIndex;
+    m_offset = other.m_offset;
+    m_truncated = other.m_truncated;
+    m_ownBuffer = *other.m_buffer;
+    m_buffer = &m_ownBuffer;
+    m_data = other.m_data;
+    m_size = other.m_size;
+    return *this;
+}
+
 void CPacket::SetData(const uint8_t* bytes, size_t length) {
     if (bytes == nullptr)
         length = 0;
@@ -12,7 +32,8 @@ void CPacket::SetData(const uint8_t* bytes, size_t length) {
     }
     m_data = copy.get();
     m_size = length;
-    m_buffer = std::move(copy);
+    m_ownBuffer = std::move(copy);
+    m_buffer = &m_ownBuffer;
     if (m_offset > m_size)
         m_offset = m_size;
 }
@@ -20,11 +41,12 @@ void CPacket::SetData(const uint8_t* bytes, size_t length) {
 void CPacket::ShareData(std::shared_ptr<const uint8_t[]> buffer, size_t begin, size_t length) {
     m_data = buffer ? buffer.get() + begin : nullptr;
     m_size = buffer ? length : 0;
-    m_buffer = std::move(buffer);
+    m_ownBuffer = std::move(buffer);
+    m_buffer = &m_ownBuffer;
     m_offset = 0;
 }
 
 RowBytes CPacket::RowBytesOf(int length) const {
     const size_t count = length > 0 ? std::min(static_cast<size_t>(length), m_size - m_offset) : 0;
-    return RowBytes(m_buffer, m_data + m_offset, count);
+    return RowBytes(*m_buffer, m_data + m_offset, count);
 }

@@ -33,12 +33,25 @@ public:
 
     CPacket() = default;
     CPacket(const uint8_t* bytes, size_t length) { SetData(bytes, length); }
+    // A copy holds its own share of the bytes, even of a packet that borrows them.
+    CPacket(const CPacket& other);
+    CPacket& operator=(const CPacket& other);
 
     // Copies the bytes; the layer offset stays where it was.
     void SetData(const uint8_t* bytes, size_t length);
     // The `length` bytes from `begin` on of a buffer the packet shares with the rows made of
     // it (the caller guarantees they lie inside it); the layer offset goes back to 0.
     void ShareData(std::shared_ptr<const uint8_t[]> buffer, size_t begin, size_t length);
+    // The same without a share of its own: the packet refers to `buffer`, which the caller
+    // keeps alive and unchanged while the packet lives. The IP layer's packet of every datagram
+    // borrows its frame's buffer so: a share taken and dropped per datagram would cost two
+    // locked instructions.
+    void BorrowData(const std::shared_ptr<const uint8_t[]>& buffer, size_t begin, size_t length) {
+        m_data = buffer ? buffer.get() + begin : nullptr;
+        m_size = buffer ? length : 0;
+        m_buffer = &buffer;
+        m_offset = 0;
+    }
 
     // The current layer's bytes. At the end of the data the pointer is one past the last byte
     // and must not be read.
@@ -56,7 +69,7 @@ public:
     }
     // The buffer the packet's bytes lie in. Never replaced while the layers run on the packet:
     // the flow's waiting rows borrow it until they are settled.
-    const std::shared_ptr<const uint8_t[]>& Buffer() const { return m_buffer; }
+    const std::shared_ptr<const uint8_t[]>& Buffer() const { return *m_buffer; }
     ByteReader Reader() const { return ByteReader(Bytes()); }
 
     // Steps over the current layer's header. A step past the end of the data (or backwards
@@ -97,7 +110,9 @@ private:
     int m_adapterIndex = kUnsetAdapter;
     size_t m_offset = 0;
     bool m_truncated = false;
-    std::shared_ptr<const uint8_t[]> m_buffer;
-    const uint8_t* m_data = nullptr; // the packet's first byte in m_buffer
+    // The buffer the bytes lie in: m_ownBuffer, or one the packet borrows (BorrowData).
+    const std::shared_ptr<const uint8_t[]>* m_buffer = &m_ownBuffer;
+    std::shared_ptr<const uint8_t[]> m_ownBuffer;
+    const uint8_t* m_data = nullptr; // the packet's first byte in *m_buffer
     size_t m_size = 0;
 };

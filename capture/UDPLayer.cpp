@@ -39,12 +39,20 @@ std::array<AnalyzerSlot, 4> g_analyzers{{
     {FLOW_SIP, &IgnorePayload},
 }};
 
+// Every datagram finds its flow type's slot: a switch, not a walk over the slots.
 AnalyzerSlot* FindSlot(uint8_t flowType) {
-    for (AnalyzerSlot& slot : g_analyzers) {
-        if (slot.flowType == flowType)
-            return &slot;
+    switch (flowType) {
+    case FLOW_RAS:
+        return &g_analyzers[0];
+    case FLOW_RTP:
+        return &g_analyzers[1];
+    case FLOW_RTCP:
+        return &g_analyzers[2];
+    case FLOW_SIP:
+        return &g_analyzers[3];
+    default:
+        return nullptr;
     }
-    return nullptr;
 }
 
 void ReportFault(const CAPO& flow, const CPacket& packet, const char* text) {
@@ -104,21 +112,31 @@ void ResetUDPAnalyzers() {
 }
 
 short UDPLayer(CPacket* packet, CAPO* flow) {
-    if (!PassesLayerGuards(LAYER_UDP, packet, flow, 17))
+    // The guards' call is made only to report the one that fails.
+    if ((packet == nullptr || flow == nullptr || flow->GetProtocol() != 17 ||
+         flow->GetParameters() == nullptr) &&
+        !PassesLayerGuards(LAYER_UDP, packet, flow, 17))
         return 0;
 
     const int captured = packet->GetLength();
-    ByteReader reader = packet->Reader();
-    const uint16_t sourcePort = reader.U16();
-    const uint16_t destPort = reader.U16();
-    const int claimed = reader.U16();
-    reader.U16(); // checksum: not verified
-
     CountNet(NetRow::UDP, captured);
     ++flow->traffic.udpDatagrams;
     flow->traffic.udpBytes += static_cast<uint64_t>(captured);
 
-    if (reader.Failed() || claimed > captured) {
+    // The header's fields are read once its eight bytes are known to be there (the checksum is
+    // not verified).
+    const bool wholeHeader = captured >= kHeaderLength;
+    uint16_t sourcePort = 0;
+    uint16_t destPort = 0;
+    int claimed = 0;
+    if (wholeHeader) {
+        const std::span<const uint8_t, kHeaderLength> header =
+            packet->Bytes().first<kHeaderLength>();
+        sourcePort = BigEndian16(header, 0);
+        destPort = BigEndian16(header, 2);
+        claimed = BigEndian16(header, 4);
+    }
+    if (!wholeHeader || claimed > captured) {
         // The datagram claims bytes it does not carry. A capture that cut it short is not a
         // fault of the sender; anything else is, and neither is read past its end.
         if (packet->IsTruncated()) {

@@ -15,6 +15,20 @@ public:
     virtual ~CQueuedAttachment() = default;
 };
 
+// What the stage before the IP thread read from the headers of a frame whose datagram is plain:
+// untagged Ethernet II, an IPv4 header of 20 bytes that passes every check, ICMP, TCP or UDP,
+// the whole datagram captured and no fragment. The addresses and ports as numbers, in host
+// order; the ports are the transport's first two words.
+struct CQueuedHeaderFacts {
+    uint32_t source = 0;
+    uint32_t dest = 0;
+    uint16_t sourcePort = 0;
+    uint16_t destPort = 0;
+    uint16_t totalLength = 0;
+    uint8_t protocol = 0;
+    uint8_t typeOfService = 0;
+};
+
 // One captured frame on its way from a capture source to the IP thread: its own copy of the
 // bytes, the capture time and where it came from. Made once per frame at capture and dropped by
 // the IP thread once analysed. The copy is shared, so that the rows of its datagram keep it
@@ -78,6 +92,17 @@ public:
         m_hasFlowHint = true;
     }
 
+    // The facts of a plain frame's headers when the stage before the IP thread found them (the
+    // IP layer's look-ahead alone sets them, from this frame's own bytes); null otherwise, and
+    // then the IP layer reads the headers itself.
+    const CQueuedHeaderFacts* GetHeaderFacts() const {
+        return m_hasHeaderFacts ? &m_headerFacts : nullptr;
+    }
+    void SetHeaderFacts(const CQueuedHeaderFacts& facts) {
+        m_headerFacts = facts;
+        m_hasHeaderFacts = true;
+    }
+
     // Null for nearly every frame.
     CQueuedAttachment* GetAttachment() const { return m_attachment.get(); }
     void SetAttachment(std::unique_ptr<CQueuedAttachment> attachment) {
@@ -97,8 +122,10 @@ private:
     std::shared_ptr<const uint8_t[]> m_data;
     CClock_Time m_captureTime;
     std::unique_ptr<CQueuedAttachment> m_attachment;
-    // In the room the allocator's 48-byte class leaves after the 40 bytes above.
+    // What the look-ahead left, after the 40 bytes above: 64 in all, the allocator's class.
     uint32_t m_flowHint = 0;
+    CQueuedHeaderFacts m_headerFacts;
     bool m_hasFlowHint = false;
+    bool m_hasHeaderFacts = false;
     bool m_inBlockOfBytes = false; // made by Make: m_data owns the object's own memory
 };

@@ -126,8 +126,3 @@ bool CPerfectVQMon::Lookup(int codec, int payloadBytes, PerfectQuality& out) {
         return false;
     }
 }
-
-bool CPerfectVQMon::IsTakenOnce(int codec) {
-    return codec == 0 || codec == 8 || codec == 18 || (codec >= 130 && codec <= 132) ||
-           (codec >= 155 && codec <= 157);
-}

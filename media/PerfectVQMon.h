@@ -19,8 +19,12 @@ public:
     // apart. False, with `out` untouched, for the codecs that have none (comfort noise, DTMF,
     // generic and unknown audio, AMR before its frame type is known, video, data, dynamic).
     static bool Lookup(int codec, int payloadBytes, PerfectQuality& out);
-    // The codecs whose best values are taken only while the stream has none yet.
-    static bool IsTakenOnce(int codec);
+    // The codecs whose best values are taken only while the stream has none yet. Inline: every
+    // audio datagram asks.
+    static bool IsTakenOnce(int codec) {
+        return codec == 0 || codec == 8 || codec == 18 || (codec >= 130 && codec <= 132) ||
+               (codec >= 155 && codec <= 157);
+    }
 
     // The reference table: listening and conversational values, R factor and MOS side by side.
     static const double kListening[kValueCount];

@@ -111,8 +111,9 @@ struct RtpHeader {
 };
 
 // The caller reads only packets whose fixed header was captured: it checks the length once, and
-// the fixed fields are read from a span of that length without a check each.
-void ReadHeader(const uint8_t* data, int length, RtpHeader& header) {
+// the fixed fields are read from a span of that length without a check each. Inline: every
+// datagram reads one, and a call would pass every field through memory.
+[[gnu::always_inline]] inline void ReadHeader(const uint8_t* data, int length, RtpHeader& header) {
     const ByteReader reader(data, static_cast<size_t>(length));
     const std::span<const uint8_t, kRtpHeaderBytes> fixed = reader.Bytes().first<kRtpHeaderBytes>();
     const uint8_t first = fixed[0];

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 
 namespace {
@@ -59,6 +60,39 @@ TEST(PacketTest, CountsItsInstances) {
     { CPacket packet; }
     EXPECT_EQ(ReadCounter(InstanceCounter::PacketsCreated), created + 1);
     EXPECT_EQ(ReadCounter(InstanceCounter::PacketsDeleted), deleted + 1);
+}
+
+TEST(PacketTest, BorrowedBytesCostNoShareAndACopyTakesItsOwn) {
+    std::shared_ptr<uint8_t[]> made = std::make_shared<uint8_t[]>(20);
+    for (uint8_t i = 0; i < 20; ++i)
+        made[i] = i;
+    const std::shared_ptr<const uint8_t[]> frame = std::move(made);
+    std::optional<CPacket> copy;
+    {
+        CPacket packet;
+        packet.BorrowData(frame, 14, 6);
+        EXPECT_EQ(frame.use_count(), 1);
+        EXPECT_EQ(&packet.Buffer(), &frame);
+        EXPECT_EQ(packet.GetLength(), 6);
+        EXPECT_EQ(packet.GetOffset(), 0);
+        ASSERT_TRUE(packet.Advance(2));
+        EXPECT_EQ(packet.GetData()[0], 16);
+        // A row made of the bytes keeps them for itself.
+        const RowBytes row = packet.RowBytesOf(3);
+        EXPECT_EQ(frame.use_count(), 2);
+        copy.emplace(packet);
+        EXPECT_EQ(frame.use_count(), 3);
+    }
+    EXPECT_EQ(frame.use_count(), 2);
+    EXPECT_NE(&copy->Buffer(), &frame);
+    EXPECT_EQ(copy->Buffer().get(), frame.get());
+    EXPECT_EQ(copy->GetLength(), 4);
+    EXPECT_EQ(copy->GetData()[3], 19);
+    // Bytes set later are the packet's own again.
+    const uint8_t other[] = {7, 8};
+    copy->SetData(other, sizeof other);
+    EXPECT_EQ(frame.use_count(), 1);
+    EXPECT_EQ(copy->Buffer()[0], 7);
 }
 
 TEST(PacketParametersTest, DefaultsSwitchTheReadersOn) {
