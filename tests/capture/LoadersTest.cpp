@@ -375,8 +375,9 @@ TEST_F(LoaderTest, FramesReachTheReaderInWholeBatches) {
         size_t total = 0;
         for (size_t i = 0; i < takes.size(); ++i) {
             total += takes[i];
-            if (i + 1 < takes.size())
+            if (i + 1 < takes.size()) {
                 EXPECT_EQ(takes[i] % kLoaderBatch, 0u) << "take " << i;
+            }
         }
         EXPECT_EQ(total, c.frames);
         EXPECT_EQ(m_queue.GetCount(), 0u);
