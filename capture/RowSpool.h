@@ -119,6 +119,12 @@ private:
 
     RowSpool(int file, std::string folder, uint32_t segmentBytes, uint32_t tailBytes);
 
+    // Append's whole step: a new segment or tail when the bytes need one, the caller's share
+    // of the segment when it holds another.
+    bool AppendSlowly(const uint8_t* data, uint32_t size, std::shared_ptr<Segment>& segment,
+                      uint32_t& offset);
+    // Copies the bytes into the segment's tail, which has room for them.
+    void AppendToTailLocked(Segment& current, const uint8_t* data, uint32_t size, uint32_t& offset);
     // Starts the next segment (the current one's tail written or handed out first); false on a
     // failed write.
     bool StartSegmentLocked(std::shared_ptr<Segment>& retired, std::shared_ptr<Segment>& handed);
