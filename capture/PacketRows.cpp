@@ -60,8 +60,9 @@ namespace {
 // own pointer standing for it, its ownership the segment's; left as it is when it names that one
 // already), `offset` their offset in it. False, counted as a fallback, when there is no spool or
 // it refuses them; `place` is left as it was.
-bool AppendToSpool(const uint8_t* data, size_t size, std::shared_ptr<const uint8_t[]>& place,
-                   uint32_t& offset) {
+[[gnu::always_inline]] inline bool AppendToSpool(const uint8_t* data, size_t size,
+                                                 std::shared_ptr<const uint8_t[]>& place,
+                                                 uint32_t& offset) {
     // The segment this thread appended to last: datagram after datagram go to the same one.
     thread_local std::shared_ptr<RowSpool::Segment> t_segment;
     RowSpool* spool = ActiveRowSpool();

@@ -178,8 +178,17 @@ void EnableRowSpool(const std::string& folder = RowSpool::DefaultFolder(),
                     RowSpool::Writes writes = RowSpool::Writes::InPlace);
 // Rows stored from now on keep their bytes in memory; those spooled stay where they are.
 void DisableRowSpool();
-// The spool rows are stored in, null when none is enabled or it could not be opened.
-RowSpool* ActiveRowSpool();
+// The spool rows are stored in, null when none is enabled or it could not be opened. Asked for
+// every datagram whose rows a call keeps: the opened spool is found in line.
+RowSpool* OpenActiveRowSpool();
+namespace row_spool_detail {
+extern std::atomic<RowSpool*> g_processSpool;
+} // namespace row_spool_detail
+inline RowSpool* ActiveRowSpool() {
+    if (RowSpool* spool = row_spool_detail::g_processSpool.load(std::memory_order_acquire))
+        return spool;
+    return OpenActiveRowSpool();
+}
 bool IsRowSpoolEnabled();
 // Rows that kept their bytes in memory because the enabled spool could not be opened or
 // failed.
