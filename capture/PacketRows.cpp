@@ -60,8 +60,9 @@ namespace {
 // own pointer standing for it, its ownership the segment's; left as it is when it names that one
 // already), `offset` their offset in it. False, counted as a fallback, when there is no spool or
 // it refuses them; `place` is left as it was.
-bool AppendToSpool(const uint8_t* data, size_t size, std::shared_ptr<const uint8_t[]>& place,
-                   uint32_t& offset) {
+[[gnu::always_inline]] inline bool AppendToSpool(const uint8_t* data, size_t size,
+                                                 std::shared_ptr<const uint8_t[]>& place,
+                                                 uint32_t& offset) {
     // The segment this thread appended to last: datagram after datagram go to the same one.
     thread_local std::shared_ptr<RowSpool::Segment> t_segment;
     RowSpool* spool = ActiveRowSpool();
@@ -193,23 +194,24 @@ constexpr uint32_t kFirstBlockRecords = 2;
 struct CPacketRows::Record {
     static constexpr uint32_t kMostOffset = 0xFFFF;
 
+    // The fields before the shares lie as they lie in a packed record (PackedRecord): a filled
+    // block is packed by copying them whole. The rows' own fields are written as the rows come,
+    // into places that start as zeros, so that every byte copied is set whatever the count.
     CClock_Time captureTime;
     int64_t stampMilliseconds = 0;
-    std::shared_ptr<const uint8_t[]> buffer;
-    RowAddressesRef addresses;
+    RowDescription description[kRecordRows];
     int32_t adapterNumber = 0;
     uint16_t sourcePort = 0;
     uint16_t destPort = 0;
     uint32_t firstOffset = 0;
-    // The rows' own fields are written as the rows come, into places that start as zeros: a
-    // filled block is packed by copying each array whole, whatever the record's count.
-    uint16_t offset[kRecordRows] = {}; // after firstOffset
-    uint8_t count = 0;
-    bool spooled = false;
     uint32_t size[kRecordRows] = {};
     int32_t sequence[kRecordRows] = {};
     int32_t packetType[kRecordRows] = {};
-    RowDescription description[kRecordRows];
+    uint16_t offset[kRecordRows] = {}; // after firstOffset
+    uint8_t count = 0;
+    bool spooled = false;
+    std::shared_ptr<const uint8_t[]> buffer;
+    RowAddressesRef addresses;
 
     // Whether a row with `shared` and `rowAddresses`, whose bytes lie at `at` of `rowBuffer`
     // (a spool segment when `rowSpooled`), shares what this record stores once, and has room
@@ -239,6 +241,36 @@ struct CPacketRows::Record {
         firstOffset = at;
         spooled = rowSpooled;
         buffer = std::forward<Buffer>(rowBuffer);
+    }
+    // Makes the record of one datagram's spooled rows at `place` (room for one record), each
+    // field written once: a call makes one for every datagram it keeps. The rows lie at their
+    // offsets from the first row's bytes, which are at `at` of `segment`; the caller checked
+    // that they fit one record.
+    static void MakeAt(Record* place, const Shared& shared, const RowAddressesRef& rowAddresses,
+                       const std::shared_ptr<const uint8_t[]>& segment, uint32_t at,
+                       std::span<DatagramRow> rows) {
+        auto* record = new (place) Record;
+        record->captureTime = shared.captureTime;
+        record->stampMilliseconds = shared.stampMilliseconds;
+        record->buffer = segment;
+        record->addresses = rowAddresses;
+        record->adapterNumber = shared.adapterNumber;
+        record->sourcePort = shared.sourcePort;
+        record->destPort = shared.destPort;
+        record->firstOffset = at;
+        record->spooled = true;
+        const uint8_t* first = rows[0].data;
+        const auto count = static_cast<uint32_t>(rows.size());
+        for (uint32_t i = 0; i < count; ++i) {
+            DatagramRow& row = rows[i];
+            record->offset[i] = static_cast<uint16_t>(row.data - first);
+            record->size[i] = row.size;
+            record->sequence[i] = row.sequence;
+            record->packetType[i] = row.type;
+            // A fresh record's descriptions are empty: the row's word is taken as it is.
+            record->description[i].m_text = std::exchange(row.description.m_text, 0);
+        }
+        record->count = static_cast<uint8_t>(count);
     }
     // Appends a row's own fields (Takes said it may, or Begin just took its buffer).
     void Append(uint32_t at, uint32_t rowSize, int32_t rowSequence, int32_t type,
@@ -329,6 +361,9 @@ static_assert(std::has_unique_object_representations_v<PackedRecord>);
 
 using PackedBlock = std::array<PackedRecord, CPacketRows::kBlockRecords>;
 
+// The bytes of a packed record before its shares' places, which a record holds alike.
+constexpr size_t kPlainBytes = offsetof(PackedRecord, buffer);
+
 // A share's place among a block's shares, which takes it when it is not there yet.
 uint8_t PlaceOf(std::vector<std::shared_ptr<const uint8_t[]>>& buffers,
                 const std::shared_ptr<const uint8_t[]>& buffer) {
@@ -381,27 +416,18 @@ struct CPacketRows::Packing {
 
     // Packs record `index` of the block, taking a share of what the block does not hold yet.
     void Pack(const Record& record, uint32_t index, PackedRecord& packed) {
-        // Every field is written (the places past the record's rows hold what they held).
-        packed.captureTime = record.captureTime.GetTime();
-        packed.stampMilliseconds = record.stampMilliseconds;
-        packed.adapterNumber = record.adapterNumber;
-        packed.sourcePort = record.sourcePort;
-        packed.destPort = record.destPort;
-        packed.firstOffset = record.firstOffset;
-        packed.count = record.count;
-        packed.spooled = record.spooled;
+        // Every field is written (the places past the record's rows hold what they held): the
+        // fields before the shares at once, as the record holds them, with a shared
+        // description's word, which the record holds as the packed one does.
+        std::memcpy(&packed, reinterpret_cast<const unsigned char*>(&record), kPlainBytes);
+        const RowDescription* description = record.description;
+        if (((description[0].m_text | description[1].m_text | description[2].m_text) &
+             RowDescription::kOwned) != 0) {
+            for (uint32_t row = 0; row < kRecordRows; ++row)
+                packed.description[row] = Word(description[row]);
+        }
         packed.buffer = PlaceOf(buffers, record.buffer);
         packed.addresses = PlaceOf(addresses, record.addresses);
-        static_assert(sizeof packed.offset == sizeof record.offset &&
-                      sizeof packed.size == sizeof record.size &&
-                      sizeof packed.sequence == sizeof record.sequence &&
-                      sizeof packed.packetType == sizeof record.packetType);
-        std::memcpy(packed.offset, record.offset, sizeof packed.offset);
-        std::memcpy(packed.size, record.size, sizeof packed.size);
-        std::memcpy(packed.sequence, record.sequence, sizeof packed.sequence);
-        std::memcpy(packed.packetType, record.packetType, sizeof packed.packetType);
-        for (uint32_t row = 0; row < kRecordRows; ++row)
-            packed.description[row] = Word(record.description[row]);
         std::memset(packed.unused, 0, sizeof packed.unused);
         counts |= static_cast<uint64_t>(record.count) << (2 * index);
         rows += record.count;
@@ -608,6 +634,24 @@ int32_t CPacketRow::TimeOfDay() const {
 CPacketRows::~CPacketRows() {
     // A call keeps hundreds of rows for its life, three to a record side by side in its list.
     static_assert(sizeof(void*) != 8 || sizeof(Record) <= 120);
+    // A record's fields before its shares are packed as they lie.
+    static_assert(std::is_standard_layout_v<Record> && sizeof(CClock_Time) == sizeof(int64_t) &&
+                  sizeof(RowDescription) == sizeof(uintptr_t));
+    static_assert(offsetof(Record, captureTime) == offsetof(PackedRecord, captureTime) &&
+                  offsetof(Record, stampMilliseconds) ==
+                      offsetof(PackedRecord, stampMilliseconds) &&
+                  offsetof(Record, description) == offsetof(PackedRecord, description) &&
+                  offsetof(Record, adapterNumber) == offsetof(PackedRecord, adapterNumber) &&
+                  offsetof(Record, sourcePort) == offsetof(PackedRecord, sourcePort) &&
+                  offsetof(Record, destPort) == offsetof(PackedRecord, destPort) &&
+                  offsetof(Record, firstOffset) == offsetof(PackedRecord, firstOffset) &&
+                  offsetof(Record, size) == offsetof(PackedRecord, size) &&
+                  offsetof(Record, sequence) == offsetof(PackedRecord, sequence) &&
+                  offsetof(Record, packetType) == offsetof(PackedRecord, packetType) &&
+                  offsetof(Record, offset) == offsetof(PackedRecord, offset) &&
+                  offsetof(Record, count) == offsetof(PackedRecord, count) &&
+                  offsetof(Record, spooled) == offsetof(PackedRecord, spooled) &&
+                  offsetof(Record, buffer) >= kPlainBytes);
     RemoveAll();
 }
 
@@ -712,11 +756,8 @@ void CPacketRows::AppendDatagram(const std::shared_ptr<const uint8_t[]>& buffer,
             oneRecord = oneRecord && within(row) && row.data - rows[0].data <= Record::kMostOffset;
         if (oneRecord) {
             m_lastTime = time;
-            Record* record = new (AppendSlot()) Record;
-            record->Begin(shared, facts.addresses, t_lastSpooled.segment, firstOffset, true);
-            for (DatagramRow& row : rows)
-                record->Append(firstOffset + static_cast<uint32_t>(row.data - rows[0].data),
-                               row.size, row.sequence, row.type, std::move(row.description));
+            Record::MakeAt(NextSlot(), shared, facts.addresses, t_lastSpooled.segment, firstOffset,
+                           rows);
             ++m_end;
             m_rowCount += static_cast<uint32_t>(rows.size());
             Stored();
@@ -790,6 +831,14 @@ void CPacketRows::FetchRecord(uint32_t place) const {
     for (size_t line = 0; line < sizeof(Record); line += 64)
         __builtin_prefetch(next + line, 1);
     __builtin_prefetch(next + sizeof(Record) - 1, 1);
+}
+
+CPacketRows::Record* CPacketRows::NextSlot() {
+    // Nearly always the last block has room past the last record, and the record starts no
+    // block (so none was filled): nothing else is to be done.
+    if (m_blockCount > 0 && m_end < Capacity() && m_end % kBlockRecords != 0)
+        return &Slot(m_end);
+    return AppendSlot();
 }
 
 CPacketRows::Record* CPacketRows::AppendSlot() {

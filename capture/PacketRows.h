@@ -400,6 +400,8 @@ private:
     Place Find(size_t index) const;
     // Room for one more record at the end (not yet a record).
     Record* AppendSlot();
+    // The same, found in line when the last block has room for it.
+    Record* NextSlot();
     // What a row shares with the other rows of its datagram.
     struct Shared {
         const CClock_Time& captureTime;

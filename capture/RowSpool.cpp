@@ -110,10 +110,49 @@ RowSpool::~RowSpool() {
     close(m_file);
 }
 
+inline void RowSpool::AppendToTailLocked(Segment& current, const uint8_t* data, uint32_t size,
+                                         uint32_t& offset) {
+    std::memcpy(current.m_tail.get() + current.m_tailFill, data, size);
+    current.m_tailFill += size;
+    // The next appends come within microseconds, from other calls: the lines they write to
+    // are asked for now. Written while still on their way, they held up the next locked step
+    // of this thread (the shares a row takes) until they came. The lines up to the first
+    // quarter of the way were asked for by the appends before.
+    if (current.m_tailRoom - current.m_tailFill >= kFetchAheadBytes) {
+        const uint8_t* next = current.m_tail.get() + current.m_tailFill + kFetchAheadBytes / 2;
+        __builtin_prefetch(next, 1);
+        __builtin_prefetch(next + 64, 1);
+        __builtin_prefetch(next + 128, 1);
+        __builtin_prefetch(next + 192, 1);
+    }
+    offset = current.m_used;
+    current.m_used += size;
+    // Written under the lock alone: no read-modify-write is needed.
+    m_appended.store(m_appended.load(std::memory_order_relaxed) + size, std::memory_order_relaxed);
+}
+
 bool RowSpool::Append(const uint8_t* data, uint32_t size, std::shared_ptr<Segment>& segment,
                       uint32_t& offset) {
     if (data == nullptr || size == 0 || size > m_segmentBytes)
         return false;
+    {
+        // As good as always the bytes fit the tail of the segment the caller holds already:
+        // they are copied in here, and anything else is left to the whole step below, which
+        // looks again.
+        std::lock_guard lock(m_lock);
+        Segment* current = m_current.get();
+        if (current != nullptr && segment.get() == current && !HasFailed() &&
+            m_segmentBytes - current->m_used >= size && current->m_tailFill + size <= m_tailBytes &&
+            current->m_tailRoom - current->m_tailFill >= size) {
+            AppendToTailLocked(*current, data, size, offset);
+            return true;
+        }
+    }
+    return AppendSlowly(data, size, segment, offset);
+}
+
+bool RowSpool::AppendSlowly(const uint8_t* data, uint32_t size, std::shared_ptr<Segment>& segment,
+                            uint32_t& offset) {
     // A segment left behind goes after the lock: its going takes the lock. So does the
     // hand-out of a tail to the writer.
     std::shared_ptr<Segment> retired;
@@ -132,24 +171,7 @@ bool RowSpool::Append(const uint8_t* data, uint32_t size, std::shared_ptr<Segmen
         // A row larger than a tail has a tail of its own.
         if (current.m_tailRoom - current.m_tailFill < size)
             current.m_tail = NewTailLocked(size, current.m_tailRoom);
-        std::memcpy(current.m_tail.get() + current.m_tailFill, data, size);
-        current.m_tailFill += size;
-        // The next appends come within microseconds, from other calls: the lines they write to
-        // are asked for now. Written while still on their way, they held up the next locked step
-        // of this thread (the shares a row takes) until they came. The lines up to the first
-        // quarter of the way were asked for by the appends before.
-        if (current.m_tailRoom - current.m_tailFill >= kFetchAheadBytes) {
-            const uint8_t* next = current.m_tail.get() + current.m_tailFill + kFetchAheadBytes / 2;
-            __builtin_prefetch(next, 1);
-            __builtin_prefetch(next + 64, 1);
-            __builtin_prefetch(next + 128, 1);
-            __builtin_prefetch(next + 192, 1);
-        }
-        offset = current.m_used;
-        current.m_used += size;
-        // Written under the lock alone: no read-modify-write is needed.
-        m_appended.store(m_appended.load(std::memory_order_relaxed) + size,
-                         std::memory_order_relaxed);
+        AppendToTailLocked(current, data, size, offset);
         // A caller that holds the segment already (as good as always) keeps its share.
         if (segment.get() != m_current.get())
             segment = m_current;
@@ -378,7 +400,6 @@ size_t RowSpool::LiveSegments() const {
 namespace {
 
 std::mutex g_processSpoolLock;
-std::atomic<RowSpool*> g_processSpool{nullptr};
 std::atomic<bool> g_spoolEnabled{false};
 std::string g_spoolFolder;                             // guarded by g_processSpoolLock
 uint32_t g_segmentBytes = RowSpool::kSegmentBytes;     // guarded by g_processSpoolLock
@@ -389,6 +410,12 @@ bool g_spoolOpenTried = false;                         // guarded by g_processSp
 std::vector<std::shared_ptr<RowSpool>> g_spools; // guarded by g_processSpoolLock
 std::atomic<uint64_t> g_fallbackRows{0};
 
+} // namespace
+
+std::atomic<RowSpool*> row_spool_detail::g_processSpool{nullptr};
+
+namespace {
+using row_spool_detail::g_processSpool;
 } // namespace
 
 void EnableRowSpool(const std::string& folder, uint32_t segmentBytes, uint32_t tailBytes,
@@ -412,7 +439,7 @@ void DisableRowSpool() {
     g_processSpool.store(nullptr, std::memory_order_release);
 }
 
-RowSpool* ActiveRowSpool() {
+RowSpool* OpenActiveRowSpool() {
     if (RowSpool* spool = g_processSpool.load(std::memory_order_acquire))
         return spool;
     if (!g_spoolEnabled.load(std::memory_order_acquire))

@@ -119,6 +119,12 @@ private:
 
     RowSpool(int file, std::string folder, uint32_t segmentBytes, uint32_t tailBytes);
 
+    // Append's whole step: a new segment or tail when the bytes need one, the caller's share
+    // of the segment when it holds another.
+    bool AppendSlowly(const uint8_t* data, uint32_t size, std::shared_ptr<Segment>& segment,
+                      uint32_t& offset);
+    // Copies the bytes into the segment's tail, which has room for them.
+    void AppendToTailLocked(Segment& current, const uint8_t* data, uint32_t size, uint32_t& offset);
     // Starts the next segment (the current one's tail written or handed out first); false on a
     // failed write.
     bool StartSegmentLocked(std::shared_ptr<Segment>& retired, std::shared_ptr<Segment>& handed);
@@ -172,8 +178,17 @@ void EnableRowSpool(const std::string& folder = RowSpool::DefaultFolder(),
                     RowSpool::Writes writes = RowSpool::Writes::InPlace);
 // Rows stored from now on keep their bytes in memory; those spooled stay where they are.
 void DisableRowSpool();
-// The spool rows are stored in, null when none is enabled or it could not be opened.
-RowSpool* ActiveRowSpool();
+// The spool rows are stored in, null when none is enabled or it could not be opened. Asked for
+// every datagram whose rows a call keeps: the opened spool is found in line.
+RowSpool* OpenActiveRowSpool();
+namespace row_spool_detail {
+extern std::atomic<RowSpool*> g_processSpool;
+} // namespace row_spool_detail
+inline RowSpool* ActiveRowSpool() {
+    if (RowSpool* spool = row_spool_detail::g_processSpool.load(std::memory_order_acquire))
+        return spool;
+    return OpenActiveRowSpool();
+}
 bool IsRowSpoolEnabled();
 // Rows that kept their bytes in memory because the enabled spool could not be opened or
 // failed.

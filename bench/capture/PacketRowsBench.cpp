@@ -108,6 +108,41 @@ void BM_StoreRowsSpooledBehindOfManyCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreRowsSpooledBehindOfManyCalls)->Arg(1)->Arg(1000)->Arg(10000);
 
+// A datagram's three rows handed to one of many calls' lists at once, as a call stores each
+// media datagram it keeps, with the program's spool.
+void BM_AppendDatagramsOfManyCalls(benchmark::State& state) {
+    const SpoolWhile spool(true, RowSpool::Writes::Behind);
+    const auto calls = static_cast<size_t>(state.range(0));
+    std::vector<CPacketRows> lists(calls);
+    const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");
+    size_t next = 0;
+    int64_t micros = 1'000'000;
+    for (auto _ : state) {
+        CPacketRows& rows = lists[next];
+        if (rows.GetCount() >= 3 * kDatagramsPerList)
+            rows.RemoveAll();
+        std::shared_ptr<uint8_t[]> frame = std::make_shared_for_overwrite<uint8_t[]>(kFrameBytes);
+        frame[0] = static_cast<uint8_t>(micros);
+        const std::shared_ptr<const uint8_t[]> shared = std::move(frame);
+        const uint8_t* data = shared.get();
+        CClock_Time time;
+        time.SetTime(micros++);
+        const auto first = static_cast<int32_t>(rows.GetCount());
+        const size_t payload = kLinkAndIp + kUdpHeader;
+        CPacketRows::DatagramRow datagram[] = {
+            {first, 2001, RowDescription::OfLiteral("IP Data"), data, kFrameBytes},
+            {first + 1, 4001, RowDescription::OfLiteral("UDP"), data + kLinkAndIp,
+             kFrameBytes - kLinkAndIp},
+            {first + 2, 9000, RowDescription::OfLiteral("RTP Audio"), data + payload,
+             kFrameBytes - payload},
+        };
+        rows.AppendDatagram(shared, {addresses, time, 0, 20000, 30000}, datagram);
+        next = next + 1 == calls ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3);
+}
+BENCHMARK(BM_AppendDatagramsOfManyCalls)->Arg(1000)->Arg(10000);
+
 // One call's rows, a hundred datagrams of them.
 void FillCall(CPacketRows& rows) {
     const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");

@@ -257,3 +257,57 @@ TEST_F(DatagramRowListTest, AListCutAsItGrowsKeepsItsRows) {
 }
 
 } // namespace
+
+// A call's datagrams whose message rows carry texts of their own (a SIP request line), given at
+// once and naming one of two address blocks in turn, come back from spilled blocks as the same
+// rows given one by one: the texts, the blocks and each field of every row, wherever the
+// record's rows and own texts lie in its block.
+TEST_F(DatagramRowListTest, OwnTextsAndAddressBlocksOfDatagramsGivenAtOnceComeBackFromTheSpool) {
+    const RowAddressesRef others = RowAddresses::Make("10.0.0.3", "10.0.0.4");
+    for (const bool spool : {false, true}) {
+        SCOPED_TRACE(spool ? "spooled" : "in memory");
+        Start(spool);
+        CPacketRows rows;
+        CPacketRows given;
+        for (int number = 0; number < 70; ++number) {
+            Datagram datagram = MakeDatagram(1000 + number, false);
+            // Every third datagram's last row has a text of its own; every other one has only
+            // two rows.
+            const std::string text =
+                "INVITE sip:user" + std::to_string(number) + "@example.com;transport=udp SIP/2.0";
+            if (number % 3 == 0)
+                datagram.rows[2].description = RowDescription(text);
+            if (number % 2 == 1)
+                datagram.rows.resize(2);
+            const RowAddressesRef& named = number % 4 < 2 ? Addresses() : others;
+            const auto port = static_cast<uint16_t>(5004 + number % 5);
+            const CClock_Time time = Time(2'000'000 + number * 20'000);
+            const std::vector<CPacketRows::DatagramRow> copies = datagram.rows;
+            rows.AppendDatagram(datagram.frame, {named, time, number % 2, port, 5006},
+                                datagram.rows);
+            const int64_t stamp = rows.At(rows.GetCount() - 1)->stampMilliseconds;
+            for (const CPacketRows::DatagramRow& row : copies) {
+                CPacketRow made(row.sequence, row.type,
+                                RowBytes(datagram.buffer, row.data, row.size), row.description,
+                                named, port, 5006, time, number % 2);
+                made.stampMilliseconds = stamp;
+                given.Add(std::move(made));
+            }
+        }
+        const std::vector<CPacketRow> expected = RowsOf(given);
+        ASSERT_FALSE(expected[2].description.IsShared());
+        EXPECT_EQ(expected[2].description.str(),
+                  "INVITE sip:user0@example.com;transport=udp SIP/2.0");
+        ExpectRows(rows, expected);
+        EXPECT_EQ(rows.GetRecordCount(), 70u);
+        if (spool) {
+            EXPECT_EQ(rows.GetSpilledRecordCount(), 64u);
+        }
+        // A cut through spilled blocks brings them back as they were.
+        rows.RemoveRange(10, 7);
+        std::vector<CPacketRow> cut = expected;
+        cut.erase(cut.begin() + 10, cut.begin() + 17);
+        ExpectRows(rows, cut);
+        DisableRowSpool();
+    }
+}
