@@ -24,6 +24,11 @@ int Check(AlarmRow row) {
     return g_AlarmThresholds.IsEnabled(row) ? 1 : 0;
 }
 
+// The check of `row`, read only for a sample that a check could concern.
+auto CheckOf(AlarmRow row) {
+    return [row] { return Check(row); };
+}
+
 void SetHigh(CMetric& series, AlarmRow row, double scale = 1.0) {
     const auto [alert, alarm] = g_AlarmThresholds.GetThresholds(row);
     series.SetHighThresholds(alert * scale, alarm * scale);
@@ -90,14 +95,17 @@ void MeasureLoss(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
         return;
     const int64_t expected = extended - stream.firstSequence + 1;
     stream.lostPackets = expected - static_cast<int64_t>(stream.packets);
-    const double percent = static_cast<double>(std::llabs(stream.lostPackets)) /
-                           static_cast<double>(stream.packets) * 100.0;
+    // Without loss the quotient is 0 (packets is at least 2 here); most streams lose nothing.
+    const double percent = stream.lostPackets == 0
+                               ? 0.0
+                               : static_cast<double>(std::llabs(stream.lostPackets)) /
+                                     static_cast<double>(stream.packets) * 100.0;
     if (stream.kind == MEDIA_KIND_AUDIO)
         stream.lostPacketPercent.AddSampleAlone(percent, packet.time,
-                                                Check(AlarmRow::AudioPacketLoss));
+                                                CheckOf(AlarmRow::AudioPacketLoss));
     else if (stream.kind == MEDIA_KIND_VIDEO)
         stream.lostPacketPercent.AddSampleAlone(percent, packet.time,
-                                                Check(AlarmRow::VideoPacketLoss));
+                                                CheckOf(AlarmRow::VideoPacketLoss));
 }
 
 void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
@@ -113,7 +121,7 @@ void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     const AlarmRow row =
         stream.kind == MEDIA_KIND_AUDIO ? AlarmRow::AudioBurstLoss : AlarmRow::VideoBurstLoss;
     stream.burstPacketLoss.AddSampleAlone(static_cast<double>(stream.burstCount), packet.time,
-                                          Check(row));
+                                          CheckOf(row));
 }
 
 void MeasureBandwidth(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
@@ -148,8 +156,9 @@ void StepTimes(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, double 
 
 // In line, as the other samples of a datagram are: its own call would cost about as much as
 // its arithmetic.
+template <class Check>
 [[gnu::always_inline]] inline void AddJitter(CRTP_Media_Channel& stream, double d, double t,
-                                             const CClock_Time& time, int check) {
+                                             const CClock_Time& time, Check check) {
     const double last = stream.jitter.GetLast();
     const double j = std::fabs(t - d);
     stream.jitter.AddSampleAlone(last + (j - last) * kJitterGain, time, check);
@@ -178,8 +187,8 @@ void MeasureAudioTiming(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& p
     const uint64_t every = audio.packetsPerSecond > 0 ? 30 * uint64_t(audio.packetsPerSecond) : 101;
     if (audio.packets % every == 0)
         RefreshQuality(audio);
-    audio.packetInterval.AddSampleAlone(d, packet.time, Check(AlarmRow::AudioInterval));
-    AddJitter(audio, d, t, packet.time, Check(AlarmRow::AudioJitter));
+    audio.packetInterval.AddSampleAlone(d, packet.time, CheckOf(AlarmRow::AudioInterval));
+    AddJitter(audio, d, t, packet.time, CheckOf(AlarmRow::AudioJitter));
 }
 
 // A packet with the marker bit ends a frame; at the second frame the frame step gives the
@@ -222,8 +231,8 @@ void MeasureVideoTiming(CRTP_Video_Media_Channel& video, const RtpPacketFacts& p
         else if (ratio >= 100 + Configuration.GetLatePacketFactor())
             ++video.latePackets;
     }
-    video.packetInterval.AddSampleAlone(d, packet.time, Check(AlarmRow::VideoInterval));
-    AddJitter(video, d, t, packet.time, Check(AlarmRow::VideoJitter));
+    video.packetInterval.AddSampleAlone(d, packet.time, CheckOf(AlarmRow::VideoInterval));
+    AddJitter(video, d, t, packet.time, CheckOf(AlarmRow::VideoJitter));
 }
 
 } // namespace
