@@ -117,6 +117,16 @@ public:
         else
             AddSampleAloneFully(value, time, check());
     }
+    // AddSampleAlone for a sample of 0, what a stream without loss feeds its loss and burst
+    // series for every datagram: a leading zero, or else any sample.
+    template <class CheckOf>
+    [[gnu::always_inline]] void AddZeroAlone(const CClock_Time& time, CheckOf check) {
+        // A series of leading zeros is not steady, and its calm band is empty.
+        if (Relaxed(m_held) == 0)
+            TakeLeadingZero(time);
+        else
+            AddSampleAlone(0.0, time, check);
+    }
 
     int64_t GetCount() const;
     double GetMean() const;

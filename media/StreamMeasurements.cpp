@@ -95,17 +95,18 @@ void MeasureLoss(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
         return;
     const int64_t expected = extended - stream.firstSequence + 1;
     stream.lostPackets = expected - static_cast<int64_t>(stream.packets);
-    // Without loss the quotient is 0 (packets is at least 2 here); most streams lose nothing.
-    const double percent = stream.lostPackets == 0
-                               ? 0.0
-                               : static_cast<double>(std::llabs(stream.lostPackets)) /
-                                     static_cast<double>(stream.packets) * 100.0;
-    if (stream.kind == MEDIA_KIND_AUDIO)
-        stream.lostPacketPercent.AddSampleAlone(percent, packet.time,
-                                                CheckOf(AlarmRow::AudioPacketLoss));
-    else if (stream.kind == MEDIA_KIND_VIDEO)
-        stream.lostPacketPercent.AddSampleAlone(percent, packet.time,
-                                                CheckOf(AlarmRow::VideoPacketLoss));
+    if (stream.kind != MEDIA_KIND_AUDIO && stream.kind != MEDIA_KIND_VIDEO)
+        return;
+    const auto check = CheckOf(stream.kind == MEDIA_KIND_AUDIO ? AlarmRow::AudioPacketLoss
+                                                               : AlarmRow::VideoPacketLoss);
+    // Most streams lose nothing: their quotient is 0 (there are at least two packets here).
+    if (stream.lostPackets == 0) {
+        stream.lostPacketPercent.AddZeroAlone(packet.time, check);
+        return;
+    }
+    const double percent = static_cast<double>(std::llabs(stream.lostPackets)) /
+                           static_cast<double>(stream.packets) * 100.0;
+    stream.lostPacketPercent.AddSampleAlone(percent, packet.time, check);
 }
 
 void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
@@ -118,10 +119,13 @@ void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
         stream.burstCount = stream.runLength < 16 ? stream.burstCount + 1 : 1;
         stream.runLength = 0;
     }
-    const AlarmRow row =
-        stream.kind == MEDIA_KIND_AUDIO ? AlarmRow::AudioBurstLoss : AlarmRow::VideoBurstLoss;
-    stream.burstPacketLoss.AddSampleAlone(static_cast<double>(stream.burstCount), packet.time,
-                                          CheckOf(row));
+    const auto check = CheckOf(stream.kind == MEDIA_KIND_AUDIO ? AlarmRow::AudioBurstLoss
+                                                               : AlarmRow::VideoBurstLoss);
+    if (stream.burstCount == 0)
+        stream.burstPacketLoss.AddZeroAlone(packet.time, check);
+    else
+        stream.burstPacketLoss.AddSampleAlone(static_cast<double>(stream.burstCount), packet.time,
+                                              check);
 }
 
 void MeasureBandwidth(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {

@@ -847,7 +847,8 @@ TEST_F(MetricTest, CheckedSamplesTakenAloneRaiseWhatLockedOnesRaise) {
 // A series fed alone matches one fed under the lock after every sample, not only at the end:
 // leading zeros, a warm-up, thresholds that no float holds and samples on either side of them
 // and of their floats, long enough to raise events, values no float holds, non-numbers, checks
-// switched on and off, a warm-up set anew on a steady series, new thresholds and resets.
+// switched on and off, a warm-up set anew on a steady series, new thresholds and resets; zeros
+// fed as such too.
 TEST_F(MetricTest, SamplesTakenAloneMatchLockedOnesAtEverySample) {
     g_AlarmThresholds.SetRogueAlerts(true);
     g_AlarmThresholds.SetRogueAlarms(true);
@@ -877,7 +878,11 @@ TEST_F(MetricTest, SamplesTakenAloneMatchLockedOnesAtEverySample) {
         const size_t before = m_sink->Messages().size();
         locked.AddSample(value, At(sample), check);
         const size_t middle = m_sink->Messages().size();
-        alone.AddSampleAlone(value, At(sample), check);
+        // Every other zero the way a stream without loss feeds one.
+        if (value == 0 && !std::signbit(value) && sample % 2 == 0)
+            alone.AddZeroAlone(At(sample), [check] { return check; });
+        else
+            alone.AddSampleAlone(value, At(sample), check);
         const std::vector<ViewMessage> posted = m_sink->Messages();
         SCOPED_TRACE("sample " + std::to_string(sample) + ": " + std::to_string(value));
         ++sample;
