@@ -455,36 +455,15 @@ void CMetric::AddCheckedSampleAlone(double value, const CClock_Time& time) {
     AddSample(value, time, 1);
 }
 
-namespace {
-
-// The nearest float at or above `value`, and at or below it: a sample compared with one of them
-// is compared exactly, as a float widens to a double without loss.
-float FloatAtOrAbove(double value) {
-    float rounded = static_cast<float>(value);
-    if (static_cast<double>(rounded) < value)
-        rounded = std::nextafter(rounded, std::numeric_limits<float>::infinity());
-    return rounded;
-}
-
-float FloatAtOrBelow(double value) {
-    float rounded = static_cast<float>(value);
-    if (static_cast<double>(rounded) > value)
-        rounded = std::nextafter(rounded, -std::numeric_limits<float>::infinity());
-    return rounded;
-}
-
-} // namespace
-
 void CMetric::RefreshCalm() {
     if (Relaxed(m_phase) != kSteady || (m_watch && m_watch->running)) {
         m_calmLow = std::numeric_limits<float>::infinity();
         m_calmHigh = -std::numeric_limits<float>::infinity();
         return;
     }
-    // The finite range first, so that no infinity is calm; a threshold that is not a number
-    // catches no sample, as no comparison with it holds.
-    double low = -std::numeric_limits<double>::max();
-    double high = std::numeric_limits<double>::max();
+    // A threshold that is not a number catches no sample, as no comparison with it holds.
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
     const Thresholds& thresholds = m_thresholds.Get();
     const uint8_t checks = Relaxed(m_checks);
     if ((checks & kLowCheck) != 0) {
@@ -497,8 +476,8 @@ void CMetric::RefreshCalm() {
             if (thresholds[index] < high)
                 high = thresholds[index];
     }
-    m_calmLow = FloatAtOrAbove(low);
-    m_calmHigh = FloatAtOrBelow(high);
+    m_calmLow = static_cast<float>(low);
+    m_calmHigh = static_cast<float>(high);
 }
 
 CClock_Time CMetric::LastSampleTime() const {

@@ -110,7 +110,8 @@ public:
         // the leading zeros of a series with nothing to measure yet (a stream without loss);
         // both read and write the series' first line alone. Every other sample takes the full
         // step, which runs the checks and takes the lock when a machine moves.
-        if (value >= m_calmLow && value <= m_calmHigh)
+        const float rounded = static_cast<float>(value);
+        if (rounded > m_calmLow && rounded < m_calmHigh)
             TakeCalmSample(value, time);
         else if (value == 0 && Relaxed(m_held) == 0)
             TakeLeadingZero(time);
@@ -368,11 +369,12 @@ private:
     // series for every datagram, a thousand streams apart); the stream's channel places its
     // series so.
     //
-    // The calm band: a sample within it is finite, the series is steady, no machine runs, and
-    // the sample goes beyond no threshold that a check is on for, so that it changes the
-    // figures alone. Floats, rounded inward from the thresholds: a sample between a threshold
-    // and its rounding only takes the full step, which compares it exactly. Empty (+inf to
-    // -inf) until the series is steady. Only the series' writer reads them.
+    // The calm band, the floats of its bounds: a sample whose float lies strictly within it is
+    // finite, the series is steady, no machine runs, and the sample goes beyond no threshold
+    // that a check is on for, so that it changes the figures alone. As rounding keeps order, a
+    // sample at or beyond a bound has a float at or beyond the bound's float; one whose float
+    // meets a bound takes the full step, which compares it exactly. Empty (+inf to -inf) until
+    // the series is steady. Only the series' writer reads them.
     float m_calmLow = std::numeric_limits<float>::infinity();
     float m_calmHigh = -std::numeric_limits<float>::infinity();
     // The figures and what a sample reads are atomic, read and written relaxed, so that readers
