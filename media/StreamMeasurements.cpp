@@ -88,6 +88,10 @@ void TrackSequence(CRTP_Media_Channel& stream, uint16_t sequence) {
     stream.currentSequence = sequence;
 }
 
+// The loss, burst and bandwidth measurements take `kAudio` for a stream of the audio kind, as
+// nearly every stream is, so that its kind is not asked again; a stream of another kind is
+// measured as its kind says.
+template <bool kAudio>
 void MeasureLoss(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     TrackSequence(stream, packet.sequence);
     const int64_t extended = int64_t{stream.sequenceCycles} * 65536 + stream.currentSequence;
@@ -95,10 +99,9 @@ void MeasureLoss(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
         return;
     const int64_t expected = extended - stream.firstSequence + 1;
     stream.lostPackets = expected - static_cast<int64_t>(stream.packets);
-    if (stream.kind != MEDIA_KIND_AUDIO && stream.kind != MEDIA_KIND_VIDEO)
+    if (!kAudio && stream.kind != MEDIA_KIND_VIDEO)
         return;
-    const auto check = CheckOf(stream.kind == MEDIA_KIND_AUDIO ? AlarmRow::AudioPacketLoss
-                                                               : AlarmRow::VideoPacketLoss);
+    const auto check = CheckOf(kAudio ? AlarmRow::AudioPacketLoss : AlarmRow::VideoPacketLoss);
     // Most streams lose nothing: their quotient is 0 (there are at least two packets here).
     if (stream.lostPackets == 0) {
         stream.lostPacketPercent.AddZeroAlone(packet.time, check);
@@ -109,6 +112,7 @@ void MeasureLoss(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     stream.lostPacketPercent.AddSampleAlone(percent, packet.time, check);
 }
 
+template <bool kAudio>
 void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     const bool inSequence = packet.sequence == static_cast<uint16_t>(stream.previousSequence + 1);
     stream.previousSequence = packet.sequence;
@@ -119,8 +123,7 @@ void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
         stream.burstCount = stream.runLength < 16 ? stream.burstCount + 1 : 1;
         stream.runLength = 0;
     }
-    const auto check = CheckOf(stream.kind == MEDIA_KIND_AUDIO ? AlarmRow::AudioBurstLoss
-                                                               : AlarmRow::VideoBurstLoss);
+    const auto check = CheckOf(kAudio ? AlarmRow::AudioBurstLoss : AlarmRow::VideoBurstLoss);
     if (stream.burstCount == 0)
         stream.burstPacketLoss.AddZeroAlone(packet.time, check);
     else
@@ -128,10 +131,11 @@ void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
                                               check);
 }
 
+template <bool kAudio>
 void MeasureBandwidth(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     double ms =
         static_cast<double>(stream.lastPacketTime.GetTime() - stream.startTime.GetTime()) / 1000.0;
-    if (stream.kind == MEDIA_KIND_AUDIO) {
+    if (kAudio) {
         ms += stream.perfectInterval;
     } else if (stream.kind == MEDIA_KIND_VIDEO) {
         if (stream.frames <= 1)
@@ -355,15 +359,18 @@ void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
         CountVideoFrame(static_cast<CRTP_Video_Media_Channel&>(stream), owner, packet);
     if (stream.packets < 2)
         return;
-    MeasureLoss(stream, packet);
-    MeasureBursts(stream, packet);
-    MeasureBandwidth(stream, packet);
     // Audio first: nearly every datagram is of an audio stream.
     if (stream.kind == MEDIA_KIND_AUDIO) {
+        MeasureLoss<true>(stream, packet);
+        MeasureBursts<true>(stream, packet);
+        MeasureBandwidth<true>(stream, packet);
         if (stream.GetClass() == CRTP_Media_Channel::Class::Audio)
             MeasureAudioTiming(static_cast<CRTP_Audio_Media_Channel&>(stream), packet);
         return;
     }
+    MeasureLoss<false>(stream, packet);
+    MeasureBursts<false>(stream, packet);
+    MeasureBandwidth<false>(stream, packet);
     switch (stream.kind) {
     case MEDIA_KIND_VIDEO:
         if (video)
