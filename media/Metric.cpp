@@ -172,15 +172,17 @@ uint64_t WordAt(const char* bytes) {
 }
 
 // The first, middle and last eight bytes with the length; a shorter text whole.
-size_t HashText(std::string_view text) {
+// `extra` goes in with the length: what else tells values of the same text apart.
+size_t HashText(std::string_view text, uint64_t extra) {
     const size_t size = text.size();
+    const uint64_t last = size ^ extra << 16;
     if (size < 8) {
         uint64_t word = 0;
         std::memcpy(&word, text.data(), size);
-        return MixWords(word, 0, 0, size);
+        return MixWords(word, 0, 0, last);
     }
     return MixWords(WordAt(text.data()), WordAt(text.data() + size / 2 - 4),
-                    WordAt(text.data() + size - 8), size);
+                    WordAt(text.data() + size - 8), last);
 }
 
 // Thresholds are told apart by their bits, so that a series reads back exactly what it was given.
@@ -203,8 +205,8 @@ struct SharedTraits<std::array<double, 4>> {
 } // namespace
 
 size_t CMetric::Label::View::Hash() const {
-    return MixWords(HashText(text), static_cast<uint64_t>(component),
-                    static_cast<uint64_t>(metricKind), static_cast<uint64_t>(source));
+    const auto small = [](int16_t value) { return uint64_t{static_cast<uint16_t>(value)}; };
+    return HashText(text, small(component) | small(metricKind) << 16 | small(source) << 32);
 }
 
 template <class Value>
