@@ -930,9 +930,9 @@ TEST_F(MetricTest, SamplesTakenAloneMatchLockedOnesAtEverySample) {
             for (const std::vector<int>& pattern : patterns) {
                 reset();
                 setUp(0, l);
-                for (size_t part = 0; part < pattern.size(); ++part) {
-                    for (int i = 0; i < pattern[part]; ++i)
-                        step(part % 2 == 0 ? 15.0 : value, 1);
+                for (size_t stretch = 0; stretch < pattern.size(); ++stretch) {
+                    for (int i = 0; i < pattern[stretch]; ++i)
+                        step(stretch % 2 == 0 ? 15.0 : value, 1);
                 }
                 if (::testing::Test::HasFatalFailure())
                     return;
