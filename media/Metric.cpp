@@ -69,6 +69,9 @@ void PostEvents(const std::vector<std::shared_ptr<CAlertAlarm>>& events, bool re
 
 } // namespace
 
+// A call holds some fifty series: two cache lines each, the first one a sample's.
+static_assert(sizeof(CMetric) == 128);
+
 // Every member starts as a reset leaves it.
 CMetric::CMetric() = default;
 
@@ -99,9 +102,9 @@ void CMetric::ResetLocked() {
     if (m_watch)
         m_watch->running = false;
     SetRelaxed<uint8_t>(m_checks, 0);
-    SetKindLocked(-1, -1, -1);
-    m_text.Clear();
+    m_label.Clear();
     m_parties.reset();
+    RefreshCalm();
 }
 
 std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(const PartiesView& parties) {
@@ -128,9 +131,28 @@ std::shared_ptr<const CMetric::Parties> CMetric::ShareParties(const PartiesView&
 
 namespace {
 
-// What the shared values need of their type: a hash, equality, and which value is empty.
+// What the shared values need of their type and of the keys that name them: a hash, whether a
+// value is the one a key names, which key names the empty value, and the value a key names.
+// Here for a value with a view of it as its key.
 template <class Value>
-struct SharedTraits;
+struct SharedTraits {
+    template <class Key>
+    static size_t Hash(const Key& key) {
+        return key.Hash();
+    }
+    template <class Key>
+    static bool Equal(const Value& value, const Key& key) {
+        return value.Names(key);
+    }
+    template <class Key>
+    static bool Empty(const Key& key) {
+        return key.Empty();
+    }
+    template <class Key>
+    static Value Make(const Key& key) {
+        return Value(key);
+    }
+};
 
 // The hash only picks a value's two places among a thread's recent blocks, and a value found in
 // neither takes a block of its own: a few words of it spread well enough, at a fraction of the
@@ -149,22 +171,19 @@ uint64_t WordAt(const char* bytes) {
     return word;
 }
 
-template <>
-struct SharedTraits<std::string> {
-    // The first, middle and last eight bytes with the length; a shorter text whole.
-    static size_t Hash(const std::string& text) {
-        const size_t size = text.size();
-        if (size < 8) {
-            uint64_t word = 0;
-            std::memcpy(&word, text.data(), size);
-            return MixWords(word, 0, 0, size);
-        }
-        return MixWords(WordAt(text.data()), WordAt(text.data() + size / 2 - 4),
-                        WordAt(text.data() + size - 8), size);
+// The first, middle and last eight bytes with the length; a shorter text whole.
+// `extra` goes in with the length: what else tells values of the same text apart.
+size_t HashText(std::string_view text, uint64_t extra) {
+    const size_t size = text.size();
+    const uint64_t last = size ^ extra << 16;
+    if (size < 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data(), size);
+        return MixWords(word, 0, 0, last);
     }
-    static bool Equal(const std::string& a, const std::string& b) { return a == b; }
-    static bool Empty(const std::string& text) { return text.empty(); }
-};
+    return MixWords(WordAt(text.data()), WordAt(text.data() + size / 2 - 4),
+                    WordAt(text.data() + size - 8), last);
+}
 
 // Thresholds are told apart by their bits, so that a series reads back exactly what it was given.
 template <>
@@ -180,13 +199,20 @@ struct SharedTraits<std::array<double, 4>> {
         return std::memcmp(a.data(), b.data(), sizeof(Array)) == 0;
     }
     static bool Empty(const Array& values) { return Equal(values, Array{}); }
+    static const Array& Make(const Array& values) { return values; }
 };
 
 } // namespace
 
+size_t CMetric::Label::View::Hash() const {
+    const auto small = [](int16_t value) { return uint64_t{static_cast<uint16_t>(value)}; };
+    return HashText(text, small(component) | small(metricKind) << 16 | small(source) << 32);
+}
+
 template <class Value>
 struct CMetric::Shared<Value>::Block {
     explicit Block(const Value& v) : value(v) {}
+    explicit Block(Value&& v) : value(std::move(v)) {}
     std::atomic<int64_t> holders{1};
     const Value value;
 };
@@ -207,21 +233,22 @@ public:
             Release(block);
     }
 
-    Block* Take(const Value& value) {
-        const size_t hash = Traits::Hash(value);
+    template <class Key>
+    Block* Take(const Key& key) {
+        const size_t hash = Traits::Hash(key);
         Block*& first = m_places[hash % kPlaces];
         Block*& second = m_places[(hash / kPlaces) % kPlaces];
         Block** place = nullptr;
-        if (Holds(first, value)) {
+        if (Holds(first, key)) {
             place = &first;
-        } else if (Holds(second, value)) {
+        } else if (Holds(second, key)) {
             place = &second;
         } else {
             // An empty place first; else the second, so that a value that keeps its first
             // place is not pushed out by one that only shares the second.
             place = first == nullptr ? &first : &second;
             Release(*place);
-            *place = new Block(value);
+            *place = new Block(Traits::Make(key));
         }
         (*place)->holders.fetch_add(1, std::memory_order_relaxed);
         return *place;
@@ -230,8 +257,9 @@ public:
 private:
     using Traits = SharedTraits<Value>;
     static constexpr size_t kPlaces = 64;
-    static bool Holds(const Block* block, const Value& value) {
-        return block != nullptr && Traits::Equal(block->value, value);
+    template <class Key>
+    static bool Holds(const Block* block, const Key& key) {
+        return block != nullptr && Traits::Equal(block->value, key);
     }
 
     std::array<Block*, kPlaces> m_places{};
@@ -244,9 +272,10 @@ const Value& CMetric::Shared<Value>::Get() const {
 }
 
 template <class Value>
-void CMetric::Shared<Value>::Set(const Value& value) {
+template <class Key>
+void CMetric::Shared<Value>::Set(const Key& key) {
     thread_local Recent recent;
-    Block* taken = SharedTraits<Value>::Empty(value) ? nullptr : recent.Take(value);
+    Block* taken = SharedTraits<Value>::Empty(key) ? nullptr : recent.Take(key);
     Release(m_block);
     m_block = taken;
 }
@@ -264,7 +293,7 @@ void CMetric::Shared<Value>::Release(Block* block) {
         delete block;
 }
 
-template class CMetric::Shared<std::string>;
+template class CMetric::Shared<CMetric::Label>;
 template class CMetric::Shared<CMetric::Thresholds>;
 
 const CMetric::Parties& CMetric::PartiesLocked() const {
@@ -316,23 +345,23 @@ CMetric::Naming CMetric::Name(CVoIPCall* owner, const std::string& sourceAddress
 
 void CMetric::SetWarmUpLocked(int32_t warmUp) {
     SetRelaxed(m_warmUp, warmUp);
-    if (Relaxed(m_phase) == kSteady)
+    if (Relaxed(m_phase) == kSteady) {
         SetRelaxed<uint8_t>(m_phase, kHolding);
+        RefreshCalm();
+    }
 }
 
 void CMetric::Setup(const Naming& naming, const std::string& text, int32_t warmUp, int component,
                     int metricKind, int source) {
     std::lock_guard lock(m_mutex);
-    m_text.Set(text);
+    SetLabelLocked(text, component, metricKind, source);
     SetWarmUpLocked(warmUp);
     m_parties = naming.m_parties;
-    SetKindLocked(component, metricKind, source);
 }
 
-void CMetric::SetKindLocked(int component, int metricKind, int source) {
-    m_component = static_cast<int16_t>(component);
-    m_metricKind = static_cast<int16_t>(metricKind);
-    m_source = static_cast<int16_t>(source);
+void CMetric::SetLabelLocked(const std::string& text, int component, int metricKind, int source) {
+    m_label.Set(Label::View{text, static_cast<int16_t>(component), static_cast<int16_t>(metricKind),
+                            static_cast<int16_t>(source)});
 }
 
 void CMetric::Setup2(const std::string& text, CVoIPCall* owner, const CClock_Time& /*startTime*/,
@@ -357,25 +386,26 @@ void CMetric::SetupLike(const CMetric& model, const std::string& text, int compo
         std::lock_guard lock(model.m_mutex);
         warmUp = Relaxed(model.m_warmUp);
         parties = model.m_parties;
-        source = model.m_source;
+        source = model.m_label.Get().source;
     }
     std::lock_guard lock(m_mutex);
-    m_text.Set(text);
+    SetLabelLocked(text, component, metricKind, source);
     SetWarmUpLocked(warmUp);
     m_parties = std::move(parties);
-    SetKindLocked(component, metricKind, source);
 }
 
 void CMetric::SetHighThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
     SetThresholdsLocked(HIGH_ALERT, alert, HIGH_ALARM, alarm);
     SetRelaxed<uint8_t>(m_checks, Relaxed(m_checks) | kHighCheck);
+    RefreshCalm();
 }
 
 void CMetric::SetLowThresholds(double alert, double alarm) {
     std::lock_guard lock(m_mutex);
     SetThresholdsLocked(LOW_ALERT, alert, LOW_ALARM, alarm);
     SetRelaxed<uint8_t>(m_checks, Relaxed(m_checks) | kLowCheck);
+    RefreshCalm();
 }
 
 void CMetric::AddSample(double value, const CClock_Time& time, int check) {
@@ -398,6 +428,13 @@ void CMetric::AddSample(double value, const CClock_Time& time, int check) {
     PostEvents(raised, false);
 }
 
+void CMetric::AddSampleAloneFully(double value, const CClock_Time& time, int check) {
+    if (check == 1 && Relaxed(m_checks) != 0)
+        AddCheckedSampleAlone(value, time);
+    else if (std::isfinite(value))
+        TakeSample(value, time);
+}
+
 void CMetric::AddCheckedSampleAlone(double value, const CClock_Time& time) {
     if (!std::isfinite(value))
         return;
@@ -418,6 +455,31 @@ void CMetric::AddCheckedSampleAlone(double value, const CClock_Time& time) {
         }
     }
     AddSample(value, time, 1);
+}
+
+void CMetric::RefreshCalm() {
+    if (Relaxed(m_phase) != kSteady || (m_watch && m_watch->running)) {
+        m_calmLow = std::numeric_limits<float>::infinity();
+        m_calmHigh = -std::numeric_limits<float>::infinity();
+        return;
+    }
+    // A threshold that is not a number catches no sample, as no comparison with it holds.
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    const Thresholds& thresholds = m_thresholds.Get();
+    const uint8_t checks = Relaxed(m_checks);
+    if ((checks & kLowCheck) != 0) {
+        for (const MachineIndex index : {LOW_ALARM, LOW_ALERT})
+            if (thresholds[index] > low)
+                low = thresholds[index];
+    }
+    if ((checks & kHighCheck) != 0) {
+        for (const MachineIndex index : {HIGH_ALARM, HIGH_ALERT})
+            if (thresholds[index] < high)
+                high = thresholds[index];
+    }
+    m_calmLow = static_cast<float>(low);
+    m_calmHigh = static_cast<float>(high);
 }
 
 CClock_Time CMetric::LastSampleTime() const {
@@ -459,6 +521,7 @@ CMetric::Step CMetric::RunMachine(MachineIndex index, EventList& raised) {
             m_watch = std::make_unique<Watch>();
         m_watch->machines = {};
         m_watch->running = true;
+        RefreshCalm();
     }
     Machine& machine = m_watch->machines[index];
 
@@ -505,9 +568,10 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
         return;
 
     const Machine& machine = m_watch->machines[index];
+    const Label& label = m_label.Get();
     auto event =
         std::make_shared<CAlertAlarm>(alarm ? CAlertAlarm::KIND_ALARM : CAlertAlarm::KIND_ALERT);
-    event->SetText(m_text.Get() + kRaiseSuffix[index]);
+    event->SetText(label.text + kRaiseSuffix[index]);
     event->SetTime(machine.start);
     event->SetDuration(machine.duration);
     event->SetSourceAddress(std::string(parties.SourceAddress()));
@@ -521,10 +585,10 @@ void CMetric::Raise(MachineIndex index, EventList& raised) {
         event->SetCallID(std::string(parties.CallId()));
         event->SetSourceName(std::string(parties.PartyText()));
     }
-    event->SetComponent(m_component);
-    event->SetMetric(m_metricKind);
-    event->SetSource(m_source);
-    if (const char* keyName = KeyName(m_component, m_metricKind))
+    event->SetComponent(label.component);
+    event->SetMetric(label.metricKind);
+    event->SetSource(label.source);
+    if (const char* keyName = KeyName(label.component, label.metricKind))
         event->SetKeyName(keyName);
     m_watch->events.push_back(event);
     raised.push_back(std::move(event));
@@ -646,7 +710,8 @@ void CMetric::SetText(const std::string& partyText) {
 
 void CMetric::SetDescription(const std::string& text) {
     std::lock_guard lock(m_mutex);
-    m_text.Set(text);
+    const Label& label = m_label.Get();
+    m_label.Set(Label::View{text, label.component, label.metricKind, label.source});
 }
 
 void CMetric::SetCallID(const std::string& callId) {
@@ -666,7 +731,7 @@ void CMetric::SetDestAddress(const std::string& address) {
 
 std::string CMetric::GetText() const {
     std::lock_guard lock(m_mutex);
-    return m_text.Get();
+    return m_label.Get().text;
 }
 
 std::string CMetric::GetCallID() const {
@@ -691,17 +756,17 @@ std::string CMetric::GetDestAddress() const {
 
 int CMetric::GetComponent() const {
     std::lock_guard lock(m_mutex);
-    return m_component;
+    return m_label.Get().component;
 }
 
 int CMetric::GetMetricKind() const {
     std::lock_guard lock(m_mutex);
-    return m_metricKind;
+    return m_label.Get().metricKind;
 }
 
 int CMetric::GetSource() const {
     std::lock_guard lock(m_mutex);
-    return m_source;
+    return m_label.Get().source;
 }
 
 size_t CMetric::GetEventCount() const {

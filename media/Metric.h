@@ -98,13 +98,35 @@ public:
     // that moves no threshold machine, goes in without the lock. Readers still see every figure
     // whole.
     [[gnu::always_inline]] void AddSampleAlone(double value, const CClock_Time& time, int check) {
-        // Inline: a stream feeds six series for every datagram, most without a check. A checked
-        // sample takes the lock only when it moves a machine, whose state and events are the
-        // lock's.
-        if (check == 1 && m_checks.load(std::memory_order_relaxed) != 0)
-            AddCheckedSampleAlone(value, time);
-        else if (__builtin_isfinite(value))
-            TakeSample(value, time);
+        AddSampleAlone(value, time, [check] { return check; });
+    }
+    // The same with the check asked of `check` (a callable that gives 1 or 0), only when the
+    // sample needs it: most never do.
+    template <class CheckOf>
+    [[gnu::always_inline]] void AddSampleAlone(double value, const CClock_Time& time,
+                                               CheckOf check) {
+        // Inline: a stream feeds six series for every datagram. Nearly all of its samples are
+        // either within the calm band of a steady series, where no check can move a machine, or
+        // the leading zeros of a series with nothing to measure yet (a stream without loss);
+        // both read and write the series' first line alone. Every other sample takes the full
+        // step, which runs the checks and takes the lock when a machine moves.
+        const float rounded = static_cast<float>(value);
+        if (rounded > m_calmLow && rounded < m_calmHigh)
+            TakeCalmSample(value, time);
+        else if (value == 0 && Relaxed(m_held) == 0)
+            TakeLeadingZero(time);
+        else
+            AddSampleAloneFully(value, time, check());
+    }
+    // AddSampleAlone for a sample of 0, what a stream without loss feeds its loss and burst
+    // series for every datagram: a leading zero, or else any sample.
+    template <class CheckOf>
+    [[gnu::always_inline]] void AddZeroAlone(const CClock_Time& time, CheckOf check) {
+        // A series of leading zeros is not steady, and its calm band is empty.
+        if (Relaxed(m_held) == 0)
+            TakeLeadingZero(time);
+        else
+            AddSampleAlone(0.0, time, check);
     }
 
     int64_t GetCount() const;
@@ -166,6 +188,38 @@ private:
     };
     // A series' four thresholds, by machine.
     using Thresholds = std::array<double, kMachineCount>;
+    // What a series is called and what it measures: its text, which alerts and alarms show as
+    // their description, and the small numbers (a component, a quantity, a side) that they
+    // carry. Set together, and the same for the same series of every stream.
+    struct Label {
+        // What a series is to be labelled with, read where it lies: the text is copied only
+        // into a new block.
+        struct View {
+            std::string_view text;
+            int16_t component = -1;
+            int16_t metricKind = -1;
+            int16_t source = -1;
+
+            bool Empty() const {
+                return text.empty() && component == -1 && metricKind == -1 && source == -1;
+            }
+            size_t Hash() const;
+        };
+
+        std::string text;
+        int16_t component = -1;
+        int16_t metricKind = -1;
+        int16_t source = -1;
+
+        Label() = default;
+        explicit Label(const View& view)
+            : text(view.text), component(view.component), metricKind(view.metricKind),
+              source(view.source) {}
+        bool Names(const View& view) const {
+            return component == view.component && metricKind == view.metricKind &&
+                   source == view.source && text == view.text;
+        }
+    };
     // The machines and events of a series whose samples went beyond a threshold. A call holds
     // some fifty series and most never see a sample beyond one, and an idle machine is no
     // different from none, so the machines come with the first such sample; Reset puts them
@@ -250,14 +304,22 @@ private:
 
     void ResetLocked();
     void SetWarmUpLocked(int32_t warmUp);
+    // AddSampleAlone for a sample outside the calm band.
+    void AddSampleAloneFully(double value, const CClock_Time& time, int check);
     // AddSampleAlone for a sample that the checks see.
     void AddCheckedSampleAlone(double value, const CClock_Time& time);
+    // TakeSample for a sample within the calm band, and for a leading zero.
+    void TakeCalmSample(double value, const CClock_Time& time);
+    void TakeLeadingZero(const CClock_Time& time);
+    // Sets the calm band from the phase, the checks, the thresholds and the machines; called
+    // by whoever changes one of them (the lock held, or the series fed alone).
+    void RefreshCalm();
     // Takes a finite sample into the figures (the lock held, or the series fed alone); true when
     // it is past the warm-up, for the checks to see. Inline (below): a stream's datagram takes
     // five, and the call would cost as much as a leading zero's whole step.
     bool TakeSample(double value, const CClock_Time& time);
     CClock_Time LastSampleTime() const;
-    void SetKindLocked(int component, int metricKind, int source);
+    void SetLabelLocked(const std::string& text, int component, int metricKind, int source);
     // The block for `parties`: the one the last series set up on this thread uses when it
     // names the same, else a new one.
     static std::shared_ptr<const Parties> ShareParties(const PartiesView& parties);
@@ -276,9 +338,10 @@ private:
         ~Shared() { Release(m_block); }
 
         const Value& Get() const;
-        // Holds a block of `value`: one that a series on this thread took lately when it has
-        // the same value, else a new one.
-        void Set(const Value& value);
+        // Holds a block of the value that `key` names (the value, or a view of it): one that a
+        // series on this thread took lately when it has the same value, else a new one.
+        template <class Key>
+        void Set(const Key& key);
         void Clear();
 
     private:
@@ -301,13 +364,34 @@ private:
     void Raise(MachineIndex index, EventList& raised);
 
     // Laid out small: a call's series are a good part of what the call holds. What a sample
-    // reads and writes once the warm-up is over takes the first 64 bytes, so that a series that
-    // starts on a cache line costs its sample that one line (a stream feeds six series for every
-    // datagram, a thousand streams apart); the stream's channel places its series so.
-    mutable SpinLock m_mutex;
+    // within the calm band or a leading zero reads and writes takes the first 64 bytes, so that
+    // a series that starts on a cache line costs such a sample that one line (a stream feeds six
+    // series for every datagram, a thousand streams apart); the stream's channel places its
+    // series so.
+    //
+    // The calm band, the floats of its bounds: a sample whose float lies strictly within it is
+    // finite, the series is steady, no machine runs, and the sample goes beyond no threshold
+    // that a check is on for, so that it changes the figures alone. As rounding keeps order, a
+    // sample at or beyond a bound has a float at or beyond the bound's float; one whose float
+    // meets a bound takes the full step, which compares it exactly. Empty (+inf to -inf) until
+    // the series is steady. Only the series' writer reads them.
+    float m_calmLow = std::numeric_limits<float>::infinity();
+    float m_calmHigh = -std::numeric_limits<float>::infinity();
     // The figures and what a sample reads are atomic, read and written relaxed, so that readers
     // need no lock; the count is written last (release) and read first (acquire), so a reader
     // sees every figure at least as new as the count it read. The rest is guarded by m_mutex.
+    // The extremes of the samples past the warm-up.
+    std::atomic<double> m_maximum{0};
+    std::atomic<double> m_minimum{0};
+    std::atomic<double> m_mean{0};
+    std::atomic<double> m_last{0};
+    std::atomic<int64_t> m_count{0};
+    // Samples from the first non-zero one on: the divisor of the mean. 0 while the samples are
+    // leading zeros, and only then.
+    std::atomic<int64_t> m_held{0};
+    std::atomic<int64_t> m_lastSampleTime{0}; // a CClock_Time's value
+
+    mutable SpinLock m_mutex;
     // How far the samples have come (Phase); written by the one writer, read by no reader.
     std::atomic<uint8_t> m_phase{kLeadingZeros};
     // Whether a sample past the warm-up has set the extremes.
@@ -315,27 +399,13 @@ private:
     // Which threshold checks are on (kHighCheck, kLowCheck); written under the lock.
     std::atomic<uint8_t> m_checks{0};
     std::atomic<int32_t> m_warmUp{0};
-    // The extremes of the samples past the warm-up.
-    std::atomic<double> m_maximum{0};
-    std::atomic<double> m_minimum{0};
-    std::atomic<double> m_mean{0};
-    std::atomic<double> m_last{0};
-    std::atomic<int64_t> m_count{0};
-    // Samples from the first non-zero one on: the divisor of the mean.
-    std::atomic<int64_t> m_held{0};
-    std::atomic<int64_t> m_lastSampleTime{0}; // a CClock_Time's value
     // The extremes of the held samples that came within the warm-up (infinite without one):
     // with those past it, the extremes of every held sample, shown until the warm-up is over.
-    // Apart from the line above, as a sample past the warm-up leaves them be.
     std::atomic<double> m_warmUpMinimum{std::numeric_limits<double>::infinity()};
     std::atomic<double> m_warmUpMaximum{-std::numeric_limits<double>::infinity()};
-    // Small numbers (a component, a quantity, a side).
-    int16_t m_component = -1;
-    int16_t m_metricKind = -1;
-    int16_t m_source = -1;
     Shared<Thresholds> m_thresholds;          // none until a threshold is set
     std::shared_ptr<const Parties> m_parties; // null: no owner, every text empty, both ports 0
-    Shared<std::string> m_text;
+    Shared<Label> m_label;
     // Null until a sample goes beyond a threshold: most series never see one.
     std::unique_ptr<Watch> m_watch;
 };
@@ -386,6 +456,7 @@ private:
         SetRelaxed(m_maximum, value);
         SetRelaxed(m_extremesSet, true);
         SetRelaxed<uint8_t>(m_phase, kSteady);
+        RefreshCalm();
     } else {
         if (value < Relaxed(m_minimum))
             SetRelaxed(m_minimum, value);
@@ -394,4 +465,27 @@ private:
     }
     m_count.store(count, std::memory_order_release);
     return pastWarmUp;
+}
+
+[[gnu::always_inline]] inline void CMetric::TakeCalmSample(double value, const CClock_Time& time) {
+    // TakeSample's step for a steady series, without the phase it need not read.
+    const int64_t count = Relaxed(m_count) + 1;
+    SetRelaxed(m_lastSampleTime, time.GetTime());
+    const int64_t held = Relaxed(m_held) + 1;
+    SetRelaxed(m_held, held);
+    SetRelaxed(m_last, value);
+    const double mean = Relaxed(m_mean);
+    SetRelaxed(m_mean, mean + (value - mean) / static_cast<double>(held));
+    if (value < Relaxed(m_minimum))
+        SetRelaxed(m_minimum, value);
+    if (value > Relaxed(m_maximum))
+        SetRelaxed(m_maximum, value);
+    m_count.store(count, std::memory_order_release);
+}
+
+[[gnu::always_inline]] inline void CMetric::TakeLeadingZero(const CClock_Time& time) {
+    // A leading zero moves no machine (none runs before the first sample held), checked or not.
+    const int64_t count = Relaxed(m_count) + 1;
+    SetRelaxed(m_lastSampleTime, time.GetTime());
+    m_count.store(count, std::memory_order_release);
 }

@@ -24,6 +24,11 @@ int Check(AlarmRow row) {
     return g_AlarmThresholds.IsEnabled(row) ? 1 : 0;
 }
 
+// The check of `row`, read only for a sample that a check could concern.
+auto CheckOf(AlarmRow row) {
+    return [row] { return Check(row); };
+}
+
 void SetHigh(CMetric& series, AlarmRow row, double scale = 1.0) {
     const auto [alert, alarm] = g_AlarmThresholds.GetThresholds(row);
     series.SetHighThresholds(alert * scale, alarm * scale);
@@ -83,6 +88,10 @@ void TrackSequence(CRTP_Media_Channel& stream, uint16_t sequence) {
     stream.currentSequence = sequence;
 }
 
+// The loss, burst and bandwidth measurements take `kAudio` for a stream of the audio kind, as
+// nearly every stream is, so that its kind is not asked again; a stream of another kind is
+// measured as its kind says.
+template <bool kAudio>
 void MeasureLoss(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     TrackSequence(stream, packet.sequence);
     const int64_t extended = int64_t{stream.sequenceCycles} * 65536 + stream.currentSequence;
@@ -90,16 +99,20 @@ void MeasureLoss(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
         return;
     const int64_t expected = extended - stream.firstSequence + 1;
     stream.lostPackets = expected - static_cast<int64_t>(stream.packets);
+    if (!kAudio && stream.kind != MEDIA_KIND_VIDEO)
+        return;
+    const auto check = CheckOf(kAudio ? AlarmRow::AudioPacketLoss : AlarmRow::VideoPacketLoss);
+    // Most streams lose nothing: their quotient is 0 (there are at least two packets here).
+    if (stream.lostPackets == 0) {
+        stream.lostPacketPercent.AddZeroAlone(packet.time, check);
+        return;
+    }
     const double percent = static_cast<double>(std::llabs(stream.lostPackets)) /
                            static_cast<double>(stream.packets) * 100.0;
-    if (stream.kind == MEDIA_KIND_AUDIO)
-        stream.lostPacketPercent.AddSampleAlone(percent, packet.time,
-                                                Check(AlarmRow::AudioPacketLoss));
-    else if (stream.kind == MEDIA_KIND_VIDEO)
-        stream.lostPacketPercent.AddSampleAlone(percent, packet.time,
-                                                Check(AlarmRow::VideoPacketLoss));
+    stream.lostPacketPercent.AddSampleAlone(percent, packet.time, check);
 }
 
+template <bool kAudio>
 void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     const bool inSequence = packet.sequence == static_cast<uint16_t>(stream.previousSequence + 1);
     stream.previousSequence = packet.sequence;
@@ -110,16 +123,19 @@ void MeasureBursts(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
         stream.burstCount = stream.runLength < 16 ? stream.burstCount + 1 : 1;
         stream.runLength = 0;
     }
-    const AlarmRow row =
-        stream.kind == MEDIA_KIND_AUDIO ? AlarmRow::AudioBurstLoss : AlarmRow::VideoBurstLoss;
-    stream.burstPacketLoss.AddSampleAlone(static_cast<double>(stream.burstCount), packet.time,
-                                          Check(row));
+    const auto check = CheckOf(kAudio ? AlarmRow::AudioBurstLoss : AlarmRow::VideoBurstLoss);
+    if (stream.burstCount == 0)
+        stream.burstPacketLoss.AddZeroAlone(packet.time, check);
+    else
+        stream.burstPacketLoss.AddSampleAlone(static_cast<double>(stream.burstCount), packet.time,
+                                              check);
 }
 
+template <bool kAudio>
 void MeasureBandwidth(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     double ms =
         static_cast<double>(stream.lastPacketTime.GetTime() - stream.startTime.GetTime()) / 1000.0;
-    if (stream.kind == MEDIA_KIND_AUDIO) {
+    if (kAudio) {
         ms += stream.perfectInterval;
     } else if (stream.kind == MEDIA_KIND_VIDEO) {
         if (stream.frames <= 1)
@@ -148,8 +164,9 @@ void StepTimes(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, double 
 
 // In line, as the other samples of a datagram are: its own call would cost about as much as
 // its arithmetic.
+template <class Check>
 [[gnu::always_inline]] inline void AddJitter(CRTP_Media_Channel& stream, double d, double t,
-                                             const CClock_Time& time, int check) {
+                                             const CClock_Time& time, Check check) {
     const double last = stream.jitter.GetLast();
     const double j = std::fabs(t - d);
     stream.jitter.AddSampleAlone(last + (j - last) * kJitterGain, time, check);
@@ -178,8 +195,8 @@ void MeasureAudioTiming(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& p
     const uint64_t every = audio.packetsPerSecond > 0 ? 30 * uint64_t(audio.packetsPerSecond) : 101;
     if (audio.packets % every == 0)
         RefreshQuality(audio);
-    audio.packetInterval.AddSampleAlone(d, packet.time, Check(AlarmRow::AudioInterval));
-    AddJitter(audio, d, t, packet.time, Check(AlarmRow::AudioJitter));
+    audio.packetInterval.AddSampleAlone(d, packet.time, CheckOf(AlarmRow::AudioInterval));
+    AddJitter(audio, d, t, packet.time, CheckOf(AlarmRow::AudioJitter));
 }
 
 // A packet with the marker bit ends a frame; at the second frame the frame step gives the
@@ -222,8 +239,8 @@ void MeasureVideoTiming(CRTP_Video_Media_Channel& video, const RtpPacketFacts& p
         else if (ratio >= 100 + Configuration.GetLatePacketFactor())
             ++video.latePackets;
     }
-    video.packetInterval.AddSampleAlone(d, packet.time, Check(AlarmRow::VideoInterval));
-    AddJitter(video, d, t, packet.time, Check(AlarmRow::VideoJitter));
+    video.packetInterval.AddSampleAlone(d, packet.time, CheckOf(AlarmRow::VideoInterval));
+    AddJitter(video, d, t, packet.time, CheckOf(AlarmRow::VideoJitter));
 }
 
 } // namespace
@@ -342,15 +359,18 @@ void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
         CountVideoFrame(static_cast<CRTP_Video_Media_Channel&>(stream), owner, packet);
     if (stream.packets < 2)
         return;
-    MeasureLoss(stream, packet);
-    MeasureBursts(stream, packet);
-    MeasureBandwidth(stream, packet);
     // Audio first: nearly every datagram is of an audio stream.
     if (stream.kind == MEDIA_KIND_AUDIO) {
+        MeasureLoss<true>(stream, packet);
+        MeasureBursts<true>(stream, packet);
+        MeasureBandwidth<true>(stream, packet);
         if (stream.GetClass() == CRTP_Media_Channel::Class::Audio)
             MeasureAudioTiming(static_cast<CRTP_Audio_Media_Channel&>(stream), packet);
         return;
     }
+    MeasureLoss<false>(stream, packet);
+    MeasureBursts<false>(stream, packet);
+    MeasureBandwidth<false>(stream, packet);
     switch (stream.kind) {
     case MEDIA_KIND_VIDEO:
         if (video)

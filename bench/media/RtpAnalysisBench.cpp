@@ -43,12 +43,17 @@ std::string Address(int call) {
     return "10.1." + std::to_string(call / 250) + "." + std::to_string(call % 250 + 1);
 }
 
-// `count` SIP calls, each announcing one audio stream to 10.0.0.2 and owning its flow.
+// `count` SIP calls, each announcing one audio stream to 10.0.0.2 and owning its flow; with
+// `checked`, the audio alarm rows are on, so that the streams' loss, burst, interval and jitter
+// samples are checked against their thresholds.
 class Calls {
 public:
-    explicit Calls(int count) {
+    explicit Calls(int count, bool checked = false) {
         Configuration.SetDefaults();
         g_AlarmThresholds.SetDefaults();
+        for (const AlarmRow row : {AlarmRow::AudioPacketLoss, AlarmRow::AudioBurstLoss,
+                                   AlarmRow::AudioJitter, AlarmRow::AudioInterval})
+            g_AlarmThresholds.SetEnabled(row, checked);
         InstallMediaSupport();
         StartVoiceQuality();
         RtpCounters().Reset();
@@ -106,6 +111,18 @@ void BM_RtpAnalysis(benchmark::State& state) {
     state.SetItemsProcessed(taken);
 }
 BENCHMARK(BM_RtpAnalysis)->Arg(1)->Arg(100)->Arg(1000);
+
+// The same with the audio alarm rows on: samples within the thresholds, as nearly all are.
+void BM_RtpAnalysisChecked(benchmark::State& state) {
+    Calls calls(static_cast<int>(state.range(0)), true);
+    uint16_t sequence = 0;
+    calls.SendRound(sequence++);
+    int64_t taken = 0;
+    for (auto _ : state)
+        taken += calls.SendRound(sequence++);
+    state.SetItemsProcessed(taken);
+}
+BENCHMARK(BM_RtpAnalysisChecked)->Arg(1000);
 
 // The first packet of each of 100 calls: the stream and its channels start.
 void BM_RtpStreamStart(benchmark::State& state) {

@@ -844,6 +844,141 @@ TEST_F(MetricTest, CheckedSamplesTakenAloneRaiseWhatLockedOnesRaise) {
     EXPECT_EQ(alone.GetMax(), locked.GetMax());
 }
 
+// A series fed alone matches one fed under the lock after every sample, not only at the end:
+// leading zeros, a warm-up, thresholds that no float holds and samples on either side of them
+// and of their floats, long enough to raise events, values no float holds, non-numbers, checks
+// switched on and off, a warm-up set anew on a steady series, new thresholds and resets; zeros
+// fed as such too.
+TEST_F(MetricTest, SamplesTakenAloneMatchLockedOnesAtEverySample) {
+    g_AlarmThresholds.SetRogueAlerts(true);
+    g_AlarmThresholds.SetRogueAlarms(true);
+    struct Limits {
+        double highAlert, highAlarm, lowAlert, lowAlarm;
+    };
+    // Thresholds whose floats lie above them and below them, high and low.
+    const Limits limits[] = {{20.4, 30.000000001, 10.1, 5.3}, {22.2, 33.3, 10.4, 5.1}};
+    CMetric locked;
+    CMetric alone;
+    const auto setUp = [&](int32_t warmUp, const Limits& l) {
+        for (CMetric* metric : {&locked, &alone}) {
+            metric->Setup("Audio Packet Interval", warmUp, nullptr, "192.0.2.10", 6000,
+                          "192.0.2.20", 7000, "", At(0), CMetric::COMPONENT_AUDIO,
+                          CMetric::METRIC_INTERVAL, 1);
+            metric->SetHighThresholds(l.highAlert, l.highAlarm);
+            metric->SetLowThresholds(l.lowAlert, l.lowAlarm);
+        }
+    };
+    const auto reset = [&] {
+        locked.Reset();
+        alone.Reset();
+    };
+    int sample = 0;
+    size_t events = 0;
+    const auto step = [&](double value, int check) {
+        const size_t before = m_sink->Messages().size();
+        locked.AddSample(value, At(sample), check);
+        const size_t middle = m_sink->Messages().size();
+        // Every other zero the way a stream without loss feeds one.
+        if (value == 0 && !std::signbit(value) && sample % 2 == 0)
+            alone.AddZeroAlone(At(sample), [check] { return check; });
+        else
+            alone.AddSampleAlone(value, At(sample), check);
+        const std::vector<ViewMessage> posted = m_sink->Messages();
+        SCOPED_TRACE("sample " + std::to_string(sample) + ": " + std::to_string(value));
+        ++sample;
+        ASSERT_EQ(posted.size() - middle, middle - before);
+        for (size_t k = 0; k < middle - before; ++k) {
+            const auto& mine = *posted[middle + k].Object<CAlertAlarm>();
+            const auto& theirs = *posted[before + k].Object<CAlertAlarm>();
+            EXPECT_EQ(posted[middle + k].id, posted[before + k].id);
+            EXPECT_EQ(mine.GetText(), theirs.GetText());
+            EXPECT_EQ(mine.GetDuration(), theirs.GetDuration());
+            EXPECT_EQ(mine.GetValue(), theirs.GetValue());
+            EXPECT_EQ(mine.GetThreshold(), theirs.GetThreshold());
+        }
+        events += middle - before;
+        ASSERT_EQ(alone.GetCount(), locked.GetCount());
+        ASSERT_EQ(alone.GetMean(), locked.GetMean());
+        ASSERT_EQ(alone.GetMin(), locked.GetMin());
+        ASSERT_EQ(alone.GetMax(), locked.GetMax());
+        ASSERT_EQ(alone.GetLast(), locked.GetLast());
+        ASSERT_EQ(alone.GetLastSampleTime().GetTime(), locked.GetLastSampleTime().GetTime());
+        ASSERT_EQ(alone.GetEventCount(), locked.GetEventCount());
+    };
+
+    // Each threshold, the floats beside it and the doubles beside those.
+    std::vector<double> values = {0,    -0.0,  1,        15,        25,          40,
+                                  1e39, -1e39, HUGE_VAL, -HUGE_VAL, std::nan("")};
+    for (const Limits& l : limits) {
+        for (const double threshold : {l.highAlert, l.highAlarm, l.lowAlert, l.lowAlarm}) {
+            const float rounded = static_cast<float>(threshold);
+            for (const double near : {threshold, static_cast<double>(rounded),
+                                      static_cast<double>(std::nextafter(rounded, 0.0f)),
+                                      static_cast<double>(std::nextafter(rounded, 100.0f))}) {
+                values.push_back(near);
+                values.push_back(std::nextafter(near, 0.0));
+                values.push_back(std::nextafter(near, 100.0));
+            }
+        }
+    }
+
+    // Every value from a steady series with idle machines: held long enough to raise, and in
+    // two short exceedances that a calm sample between them ends, which raise nothing.
+    const std::vector<int> patterns[] = {{2, 8, 2}, {2, 3, 1, 4, 2}};
+    for (const Limits& l : limits) {
+        for (const double value : values) {
+            for (const std::vector<int>& pattern : patterns) {
+                reset();
+                setUp(0, l);
+                for (size_t stretch = 0; stretch < pattern.size(); ++stretch) {
+                    for (int i = 0; i < pattern[stretch]; ++i)
+                        step(stretch % 2 == 0 ? 15.0 : value, 1);
+                }
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
+    }
+    const size_t swept = events;
+    EXPECT_GE(swept, 40u);
+
+    // Runs of random values and checks, with a warm-up, new thresholds and a reset midway.
+    reset();
+    setUp(5, limits[0]);
+    uint32_t random = 12345;
+    const auto next = [&](uint32_t bound) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 8) % bound;
+    };
+    const int first = sample;
+    for (int run = 0; run < 400; ++run) {
+        const double value = values[next(static_cast<uint32_t>(values.size()))];
+        const int check = next(8) == 0 ? 0 : 1;
+        const uint32_t length = 1 + next(12);
+        for (uint32_t i = 0; i < length; ++i) {
+            switch (sample - first) {
+            case 900: // steady: the new warm-up takes both back to holding
+                setUp(8, limits[0]);
+                break;
+            case 1400:
+                setUp(8, limits[1]);
+                break;
+            case 1800:
+                reset();
+                setUp(3, limits[1]);
+                break;
+            default:
+                break;
+            }
+            step(value, check);
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+    EXPECT_GT(sample - first, 2000);
+    EXPECT_GE(events - swept, 8u);
+}
+
 // One writer feeds a series without the lock while a view reads it: every figure read is one the
 // series held (the ThreadSanitizer build checks the rest).
 TEST_F(MetricTest, ReadersSeeWholeFiguresOfASeriesFedAlone) {
