@@ -21,6 +21,8 @@ JitterBuffer::JitterBuffer(const VQmonJitterBufferDesc& desc) {
         m_minMs = std::min(desc.minDelay, desc.maxDelay);
         m_maxMs = std::max(desc.minDelay, desc.maxDelay);
     }
+    m_capacityUs =
+        m_fixed ? std::numeric_limits<float>::infinity() : static_cast<float>(MaxMs() * 1000.0);
     m_delayMs = std::clamp(static_cast<double>(desc.nominalDelay), MinMs(), MaxMs());
 }
 

@@ -33,7 +33,7 @@ public:
 
     bool Fixed() const { return m_fixed; }
     // Whether Place reads its packet interval: a fixed buffer that holds so many packets.
-    bool CountsPackets() const { return m_fixed && m_capacityPackets != 0; }
+    bool CountsPackets() const { return m_capacityPackets != 0; }
     uint16_t ConfiguredNominal() const { return m_nominalMs; }
     uint16_t ConfiguredMax() const { return m_configuredMax; }
 
@@ -42,6 +42,8 @@ public:
     double MaxDelayMs() const { return m_samples ? m_maxSeenMs : 0.0; }
     double AverageDelayMs() const;
 
+    // The transit time of the last packet placed.
+    int64_t LastTransitUs() const { return m_lastTransitUs; }
     double JitterUs() const { return m_jitterUs; }
     double MaxJitterUs() const { return m_maxJitterUs; }
     double MeanAbsPdvUs() const;
@@ -63,15 +65,22 @@ private:
     double MinMs() const { return m_minMs; }
     double MaxMs() const { return m_maxMs; }
 
-    // The configured figures are whole milliseconds (and packets) of 16 bits: kept so, in
-    // 16 bytes with the flags, as a voice stream has one buffer and a call two streams.
+    // Every member but the configured figures is read or written for nearly every voice
+    // packet; with the configured figures, whole milliseconds (and packets) of 16 bits, the
+    // buffer takes 104 bytes, as a voice stream has one and a call two streams.
     bool m_fixed = false;
     bool m_started = false;
     uint16_t m_nominalMs = 0;
     uint16_t m_configuredMax = 0;
     uint16_t m_minMs = 0;
     uint16_t m_maxMs = 0;
-    uint32_t m_capacityPackets = 0; // fixed mode; 0 = unbounded
+    uint16_t m_capacityPackets = 0; // fixed mode; 0 = unbounded
+    // How long a packet may wait (us) before it is early, when that does not follow the
+    // packet interval: the maximum of an adaptive buffer, no bound for a fixed one. Worked
+    // out once rather than for every packet; a float holds it exactly, for a whole number of
+    // milliseconds below 65,536 is at most 65,535 * 125 * 8 us, and 65,535 * 125 is below
+    // 2^24.
+    float m_capacityUs = 0;
 
     double m_referenceUs = 0;
     int64_t m_lastTransitUs = 0;
@@ -135,13 +144,12 @@ inline void JitterBuffer::Record() {
         }
         return Playout::Late;
     }
-    double capacityMs = MaxMs();
-    if (m_fixed) {
-        capacityMs = m_capacityPackets == 0
-                         ? std::numeric_limits<double>::infinity()
-                         : static_cast<double>(m_capacityPackets) * std::max(packetIntervalMs, 1.0);
+    double capacityUs = static_cast<double>(m_capacityUs);
+    if (m_capacityPackets != 0) {
+        capacityUs =
+            static_cast<double>(m_capacityPackets) * std::max(packetIntervalMs, 1.0) * 1000.0;
     }
-    if (waitUs > capacityMs * 1000.0) {
+    if (waitUs > capacityUs) {
         return Playout::Early;
     }
 

@@ -68,12 +68,19 @@ uint32_t WholeUsPerTick(uint32_t clockRate) {
 // that quotient is off by less than half of 1/rate, and a fraction of it is at least 1/rate
 // away from the next whole number, so both truncate alike. With a whole number of microseconds
 // a tick (`usPerTick`, WholeUsPerTick) the quotient has no remainder: the product alone gives it.
+//
+// The extended-precision ways are calls apart (ScaleToUs): in line they made every voice packet
+// set up a stack frame for them.
+[[gnu::noinline]] int64_t ScaleToUs(int64_t value, uint32_t unitsPerSecond) {
+    return static_cast<int64_t>(static_cast<long double>(value) * 1'000'000.0L / unitsPerSecond);
+}
+
 int64_t TimestampToUs(int64_t timestamp, uint32_t clockRate, uint32_t usPerTick) {
     if (clockRate != 0 && timestamp > -kExactLimit && timestamp < kExactLimit) {
         return usPerTick != 0 ? timestamp * usPerTick
                               : timestamp * 1'000'000 / static_cast<int64_t>(clockRate);
     }
-    return static_cast<int64_t>(static_cast<long double>(timestamp) * 1'000'000.0L / clockRate);
+    return ScaleToUs(timestamp, clockRate);
 }
 
 } // namespace
@@ -81,9 +88,10 @@ int64_t TimestampToUs(int64_t timestamp, uint32_t clockRate, uint32_t usPerTick)
 VoiceStream::VoiceStream(const CodecInfo& codec, const VQmonEndpointDesc& endpoint,
                          const VQmonJitterBufferDesc& jitterBuffer, uint32_t regionCode,
                          uint32_t arrivalUnitsPerSecond)
-    : m_codec(codec), m_arrivalUnitsPerSecond(arrivalUnitsPerSecond),
-      m_usPerTick(WholeUsPerTick(codec.clockRate)), m_buffer(jitterBuffer), m_ssrc(endpoint.ssrc),
-      m_region(regionCode) {
+    : m_codec(codec), m_usPerTick(WholeUsPerTick(codec.clockRate)),
+      m_arrivalInUs(arrivalUnitsPerSecond == 1'000'000), m_region(static_cast<uint8_t>(regionCode)),
+      m_buffer(jitterBuffer), m_arrivalUnitsPerSecond(arrivalUnitsPerSecond),
+      m_ssrc(endpoint.ssrc) {
     const EModelInputs defaults;
     m_g107Options = {0, static_cast<int16_t>(defaults.a), static_cast<uint16_t>(defaults.qdu),
                      static_cast<uint16_t>(defaults.wepl)};
@@ -103,11 +111,10 @@ int64_t VoiceStream::ArrivalUs(uint32_t arrivalOffset) {
         m_arrivalRaw += static_cast<int32_t>(arrivalOffset - m_lastArrivalRaw);
     }
     m_lastArrivalRaw = arrivalOffset;
-    if (m_arrivalUnitsPerSecond == 1'000'000) {
+    if (m_arrivalInUs) {
         return m_arrivalRaw;
     }
-    return static_cast<int64_t>(static_cast<long double>(m_arrivalRaw) * 1'000'000.0L /
-                                m_arrivalUnitsPerSecond);
+    return ScaleToUs(m_arrivalRaw, m_arrivalUnitsPerSecond);
 }
 
 double VoiceStream::PacketIntervalMs() const {
@@ -169,6 +176,22 @@ inline void VoiceStream::Advance(int64_t position) {
     }
 }
 
+// Advance to the position after m_highest, which no step opens. Every advance leaves fewer
+// than kHold positions open, and nothing else opens more (a rejoin leaves none, a stream that
+// starts earlier than thought opens those within kHold of m_highest), so one more position is
+// decided at most.
+inline void VoiceStream::AdvanceByOne() {
+    ++m_highest;
+    if (m_highest - m_cursor >= kHold) {
+        const int64_t decided = m_cursor++;
+        if (SlotAt(decided) == kReceived) {
+            m_loss.AddReceived();
+        } else {
+            Decide(decided);
+        }
+    }
+}
+
 void VoiceStream::Decide(int64_t position) {
     switch (SlotAt(position)) {
     case kReceived:
@@ -201,7 +224,7 @@ VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool 
         const int64_t step = static_cast<int32_t>(timestamp - m_lastTimestamp);
         if (position == m_lastTimedPosition + 1 && step > 0 &&
             step < static_cast<int64_t>(m_codec.clockRate)) {
-            m_intervalTs = step;
+            m_intervalTs = static_cast<uint32_t>(step);
         }
         m_timestamp += step;
     } else {
@@ -212,12 +235,12 @@ VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool 
 
     const int64_t mediaUs = TimestampToUs(m_timestamp, m_codec.clockRate, m_usPerTick);
     const int64_t transitUs = arrivalUs - mediaUs;
-    if (m_timed && std::llabs(transitUs - m_lastTransitUs) > kTimestampJumpUs) {
+    // The buffer placed the last timed packet, and keeps its transit.
+    if (m_timed && std::llabs(transitUs - m_buffer.LastTransitUs()) > kTimestampJumpUs) {
         // The media clock jumped against the arrival clock: timing starts over.
         Bump(m_timestampJumps);
         discontinuity = true;
     }
-    m_lastTransitUs = transitUs;
     m_timed = true;
 
     // Only a fixed buffer of so many packets asks for the packet interval.
@@ -237,14 +260,52 @@ VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool 
 
 int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp,
                              uint8_t frames, uint8_t flags) {
+    // Nearly every packet is the next voice packet of a stream under way: it passes none of
+    // the tests of packets out of order, and its position only moves the window on by one. The
+    // rest of the work is the same, in the same order.
+    if (!m_started || m_terminated || sequence != static_cast<uint16_t>(m_highestSequence + 1) ||
+        (flags & (VQMON_PKT_DTMF_EVENT | VQMON_PKT_AMR_SID)) != 0) {
+        return ReceiveAnyOrder(arrivalOffset, sequence, timestamp, frames, flags);
+    }
+    const int64_t arrivalUs = ArrivalUs(arrivalOffset);
+    ++m_received;
+    m_newPackets = true;
+    m_figuresCurrent = false;
+    m_frames += frames;
+    const bool marker = (flags & VQMON_PKT_MARKER) != 0;
+    if (marker) {
+        Bump(m_talkSpurts);
+    }
+    m_probation = false;
+    m_lastArrivalUs = std::max(m_lastArrivalUs, arrivalUs);
+    m_highestSequence = sequence;
+    const int64_t position = m_highest + 1;
+
+    const Slot decision = Time(position, timestamp, arrivalUs, marker);
+    SetSlot(position, decision);
+    if (decision == kReceived) {
+        ++m_good;
+    } else {
+        ++m_discarded;
+    }
+    // Last, though the general way advances before it times: the two touch nothing of each
+    // other's (the position decided is kHold behind this one), and what is left to keep over
+    // the call that decides an unusual position is only the stream.
+    AdvanceByOne();
+    return VQMON_OK;
+}
+
+[[gnu::noinline]] int16_t VoiceStream::ReceiveAnyOrder(uint32_t arrivalOffset, uint16_t sequence,
+                                                       uint32_t timestamp, uint8_t frames,
+                                                       uint8_t flags) {
     if (m_terminated) {
         return VQMON_ERR_STREAM_TERMINATED;
     }
     const int64_t arrivalUs = ArrivalUs(arrivalOffset);
-    Bump(m_received);
+    ++m_received;
     m_newPackets = true;
     m_figuresCurrent = false;
-    Bump(m_frames, frames);
+    m_frames += frames;
     const bool dtmf = (flags & VQMON_PKT_DTMF_EVENT) != 0;
     const bool marker = (flags & VQMON_PKT_MARKER) != 0;
     if (dtmf) {
@@ -314,7 +375,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     const Slot decision = dtmf ? kReceived : Time(position, timestamp, arrivalUs, marker);
     SetSlot(position, decision);
     if (decision == kReceived) {
-        Bump(m_good);
+        ++m_good;
     } else {
         ++m_discarded;
     }
@@ -564,7 +625,7 @@ VQmonCodecProperties VoiceStream::CodecProperties() const {
     c.frameUs = Saturate<uint16_t>(m_codec.frameMs * 1000.0);
     c.lookaheadUs = Saturate<uint16_t>(m_codec.lookaheadMs * 1000.0);
     c.wideband = m_codec.wideband ? 1 : 0;
-    c.regionCode = static_cast<uint8_t>(m_region);
+    c.regionCode = m_region;
     c.ieX100 = SaturateSigned<int16_t>(m_codec.ie * 100.0);
     c.bplX100 = Saturate<uint16_t>(m_codec.bpl * 100.0);
     c.ssrc = m_ssrc;

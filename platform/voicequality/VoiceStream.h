@@ -22,6 +22,10 @@ public:
 
     int16_t Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp, uint8_t frames,
                     uint8_t flags);
+    // Receive without its shortcut for the next voice packet in sequence: the way every other
+    // packet takes, which gives the same figures (the tests hold the two together).
+    int16_t ReceiveAnyOrder(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp,
+                            uint8_t frames, uint8_t flags);
     void Update(uint32_t* status);
     void Terminate();
     bool Terminated() const { return m_terminated; }
@@ -57,6 +61,8 @@ private:
 
     int64_t ArrivalUs(uint32_t arrivalOffset);
     bool Resequence(uint16_t sequence, int64_t& position);
+    // The position after m_highest: the sequence number follows m_highestSequence.
+    void AdvanceByOne();
     bool Rejoin(uint16_t sequence, int64_t& position);
     void Advance(int64_t position);
     void Decide(int64_t position);
@@ -86,20 +92,16 @@ private:
 
     // Counts that leave the stream only as 32-bit figures are kept in 32 bits and stop at the
     // largest value, where the figures stop too; the lost and discarded counts, which the rates
-    // divide, keep their 64 bits. With them the stream fits the allocator's 1,024-byte class:
-    // a call has two.
+    // divide, keep their 64 bits, as do the counts of every packet (the stream's front). With
+    // them the stream fits the allocator's 1,024-byte class: a call has two.
     static void Bump(uint32_t& count) { count += count != UINT32_MAX; }
-    static void Bump(uint32_t& count, uint32_t by) {
-        if (__builtin_add_overflow(count, by, &count))
-            count = UINT32_MAX;
-    }
 
     // What Receive reads and writes for an in-order voice packet comes first (the stream, in
     // the allocator's 1,024-byte class, starts a cache line): its own state on two lines, then
-    // the jitter buffer and the loss model, then the window of positions. With a thousand calls
-    // at once none of it is still in the caches at the stream's next packet, so every line a
-    // packet touches is a wait for memory; the counts and figures that only the end and the
-    // readers ask for come after the window.
+    // the jitter buffer on two, the loss model and the window of positions. With a thousand
+    // calls at once none of it is still in the caches at the stream's next packet, so every
+    // line a packet touches is a wait for memory; the counts and figures that only the end and
+    // the readers ask for come after the window.
     const CodecInfo& m_codec;
 
     // Arrival time, unwrapped from its 32-bit offset.
@@ -107,40 +109,45 @@ private:
     int64_t m_lastArrivalUs = 0;
 
     // Sequence positions: m_highest is the extended position of m_highestSequence.
-    int64_t m_first = 0;
     int64_t m_highest = 0;
     int64_t m_cursor = 0; // first position not yet decided
 
     // Media clock, unwrapped.
     int64_t m_timestamp = 0;
     int64_t m_lastTimedPosition = 0;
-    int64_t m_intervalTs = 0;
-    int64_t m_lastTransitUs = 0;
 
-    uint32_t m_arrivalUnitsPerSecond;
+    // Counted in 64 bits, a plain increment each: the figures tell them as 32-bit counts that
+    // stop at the largest value, which is what counting in 32 bits and stopping there gives.
+    uint64_t m_received = 0;
+    uint64_t m_good = 0;
+    uint64_t m_frames = 0;
+
     uint32_t m_usPerTick; // of the media clock, when whole (WholeUsPerTick); else 0
     uint32_t m_lastArrivalRaw = 0;
     uint32_t m_lastTimestamp = 0;
-    uint32_t m_received = 0;
-    uint32_t m_good = 0;
-    uint32_t m_frames = 0;
+    // A step of the media clock between packets in sequence, below the clock rate.
+    uint32_t m_intervalTs = 0;
     uint16_t m_highestSequence = 0;
-    uint16_t m_probationSequence = 0;
 
     bool m_started = false;
     bool m_terminated = false;
     bool m_newPackets = false;
     bool m_probation = false;
     bool m_timed = false;
+    // The figures are those of the stream as it stands: no packet and no G.107 parameter
+    // since they were taken.
+    bool m_figuresCurrent = false;
+    // The arrival offsets count microseconds, as they nearly always do.
+    bool m_arrivalInUs;
+    // What no packet in order reads fills the rest of the line.
+    uint8_t m_region;
     // Whether Update has taken the figures: the codec block, made of what the stream was
     // created with, is told from then on instead of kept.
     bool m_figured = false;
     // Ended, and neither its open positions decided nor the figures of the end taken yet (see
     // Terminate).
     bool m_figuresOwed = false;
-    // The figures are those of the stream as it stands: no packet and no G.107 parameter
-    // since they were taken.
-    bool m_figuresCurrent = false;
+    uint16_t m_probationSequence = 0;
 
     JitterBuffer m_buffer;
     LossModel m_loss;
@@ -148,11 +155,12 @@ private:
     std::array<uint8_t, kWindow / 4> m_slots{}; // two bits a position: SlotAt, SetSlot
 
     int64_t m_firstArrivalUs = 0;
+    int64_t m_first = 0; // position of the stream's first packet
     uint64_t m_lost = 0;
     uint64_t m_discarded = 0;
+    uint32_t m_arrivalUnitsPerSecond;
     // Of the endpoint, only the SSRC is reported.
     uint32_t m_ssrc;
-    uint32_t m_region;
     uint32_t m_early = 0;
     uint32_t m_late = 0;
     uint32_t m_duplicates = 0;
