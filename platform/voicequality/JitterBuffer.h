@@ -26,7 +26,8 @@ public:
     explicit JitterBuffer(const VQmonJitterBufferDesc& desc);
 
     // `talkSpurt`: the packet starts a talk spurt (the buffer takes a new reference and, when
-    // adaptive, its new delay). `discontinuity`: the media clock jumped; timing starts over.
+    // adaptive, its new delay). `discontinuity`: the media clock jumped; timing starts over,
+    // as it starts with the first packet placed, which must say so.
     // In line (below), in the stream's receive: every voice packet is placed, and as a call of
     // its own it made the receive save and restore six registers for it.
     Playout Place(int64_t transitUs, bool talkSpurt, bool discontinuity, double packetIntervalMs);
@@ -62,19 +63,20 @@ private:
 
     void Record();
     double TargetDelayMs() const;
-    double MinMs() const { return m_minMs; }
-    double MaxMs() const { return m_maxMs; }
+    double MinMs() const { return static_cast<double>(m_minMs); }
+    double MaxMs() const { return static_cast<double>(m_maxMs); }
 
     // Every member but the configured figures is read or written for nearly every voice
     // packet; with the configured figures, whole milliseconds (and packets) of 16 bits, the
-    // buffer takes 104 bytes, as a voice stream has one and a call two streams.
+    // buffer takes 112 bytes, as a voice stream has one and a call two streams.
     bool m_fixed = false;
-    bool m_started = false;
     uint16_t m_nominalMs = 0;
     uint16_t m_configuredMax = 0;
-    uint16_t m_minMs = 0;
-    uint16_t m_maxMs = 0;
     uint16_t m_capacityPackets = 0; // fixed mode; 0 = unbounded
+    // The bounds of the delay, whole milliseconds below 65,536 kept as the floats that hold
+    // them exactly, which a packet reads as doubles without a conversion from an integer.
+    float m_minMs = 0;
+    float m_maxMs = 0;
     // How long a packet may wait (us) before it is early, when that does not follow the
     // packet interval: the maximum of an adaptive buffer, no bound for a fixed one. Worked
     // out once rather than for every packet; a float holds it exactly, for a whole number of
@@ -113,8 +115,7 @@ inline void JitterBuffer::Record() {
 [[gnu::always_inline]] inline Playout JitterBuffer::Place(int64_t transitUs, bool talkSpurt,
                                                           bool discontinuity,
                                                           double packetIntervalMs) {
-    if (!m_started || discontinuity) {
-        m_started = true;
+    if (discontinuity) {
         m_referenceUs = static_cast<double>(transitUs);
         m_lastTransitUs = transitUs;
         Record();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vqmon {
@@ -54,6 +55,9 @@ public:
     // The summary as it stands, with an open burst closed as if the stream ended here.
     LossSummary Summary() const;
 
+    // How many bytes from the model's start AddReceived works on in the usual case.
+    static constexpr uint32_t SteadyBytes();
+
 private:
     // Closes the cluster of losses into a burst or into the gap; returns whether a gap is open
     // afterwards.
@@ -80,5 +84,9 @@ private:
     uint64_t m_clusterPackets = 0; // from its first loss to its last, inclusive
     LossSummary m_done;
 };
+
+constexpr uint32_t LossModel::SteadyBytes() {
+    return offsetof(LossModel, m_currentRun);
+}
 
 } // namespace vqmon

@@ -89,8 +89,8 @@ VoiceStream::VoiceStream(const CodecInfo& codec, const VQmonEndpointDesc& endpoi
                          const VQmonJitterBufferDesc& jitterBuffer, uint32_t regionCode,
                          uint32_t arrivalUnitsPerSecond)
     : m_codec(codec), m_usPerTick(WholeUsPerTick(codec.clockRate)),
-      m_arrivalInUs(arrivalUnitsPerSecond == 1'000'000), m_region(static_cast<uint8_t>(regionCode)),
-      m_buffer(jitterBuffer), m_arrivalUnitsPerSecond(arrivalUnitsPerSecond),
+      m_arrivalInUs(arrivalUnitsPerSecond == 1'000'000), m_buffer(jitterBuffer),
+      m_region(static_cast<uint8_t>(regionCode)), m_arrivalUnitsPerSecond(arrivalUnitsPerSecond),
       m_ssrc(endpoint.ssrc) {
     const EModelInputs defaults;
     m_g107Options = {0, static_cast<int16_t>(defaults.a), static_cast<uint16_t>(defaults.qdu),
@@ -151,28 +151,32 @@ bool VoiceStream::Rejoin(uint16_t sequence, int64_t& position) {
     m_highest = m_cursor;
     m_highestSequence = sequence;
     position = m_highest;
-    SetSlot(position, kOpen);
+    Open(position);
     m_timed = false;
     return true;
 }
 
-// The positions passed over are open; `position` itself the caller sets once the packet is
-// placed (nothing in between reads it).
+// The positions passed over are open: each one's held bit was given back as the position
+// kHold before it was decided, which the window's span makes happen first. `position` itself
+// the caller holds once the packet is placed (nothing in between reads it).
+//
+// A step of more than a window passes over positions a window on from some of those held, and
+// takes their places in the window: those held are open again, and decided lost. Those
+// decided lost in turn take the places of the positions a window on from them, which are left
+// held as lost: a packet that comes for one is a copy.
 inline void VoiceStream::Advance(int64_t position) {
-    while (m_highest + 1 < position) {
-        ++m_highest;
-        SetSlot(m_highest, kOpen);
+    const int64_t cursor = m_cursor;
+    const int64_t overtaken = std::min(m_highest, position - 1 - kWindow);
+    for (int64_t held = cursor; held <= overtaken; ++held) {
+        Open(held);
     }
-    m_highest = std::max(m_highest, position);
-    while (m_highest - m_cursor >= kHold) {
-        // Nearly every position decided was received: that one is told to the loss model
-        // without a call.
-        const int64_t decided = m_cursor++;
-        if (SlotAt(decided) == kReceived) {
-            m_loss.AddReceived();
-        } else {
-            Decide(decided);
-        }
+    const int64_t highest = std::max(m_highest, position);
+    while (highest - m_cursor >= kHold) {
+        DecideNext();
+    }
+    m_highest = highest;
+    for (int64_t taken = std::max(m_cursor, cursor + kWindow); taken < position; ++taken) {
+        m_heldLost |= Bit(taken);
     }
 }
 
@@ -183,35 +187,45 @@ inline void VoiceStream::Advance(int64_t position) {
 inline void VoiceStream::AdvanceByOne() {
     ++m_highest;
     if (m_highest - m_cursor >= kHold) {
-        const int64_t decided = m_cursor++;
-        if (SlotAt(decided) == kReceived) {
-            m_loss.AddReceived();
-        } else {
-            Decide(decided);
-        }
+        DecideNext();
     }
 }
 
-void VoiceStream::Decide(int64_t position) {
-    switch (SlotAt(position)) {
-    case kReceived:
-        m_loss.Add(false);
-        return;
-    case kDiscarded:
-        m_loss.Add(true);
-        return;
-    case kOpen:
-    case kLost:
-        SetSlot(position, kLost);
-        ++m_lost;
-        m_loss.Add(true);
+// Nearly every position decided was received, and told to the loss model without a call.
+inline void VoiceStream::DecideNext() {
+    const int64_t position = m_cursor++;
+    const uint64_t bit = Bit(position);
+    if ((m_heldReceived & bit) != 0 && static_cast<uint64_t>(position) % 64 != 0) {
+        m_heldReceived &= ~bit;
+        m_loss.AddReceived();
         return;
     }
+    DecideAt(position);
+}
+
+void VoiceStream::DecideAt(int64_t position) {
+    uint64_t& lost = LostWord(position);
+    if (static_cast<uint64_t>(position) % 64 == 0) {
+        lost = 0;
+    }
+    const uint64_t bit = Bit(position);
+    const bool received = (m_heldReceived & bit) != 0;
+    const bool discarded = (m_heldDiscarded & bit) != 0;
+    Open(position);
+    if (received) {
+        m_loss.AddReceived();
+        return;
+    }
+    if (!discarded) {
+        lost |= bit;
+        ++m_lost;
+    }
+    m_loss.Add(true);
 }
 
 void VoiceStream::DecideAll() {
     while (m_cursor <= m_highest) {
-        Decide(m_cursor++);
+        DecideNext();
     }
 }
 
@@ -282,16 +296,16 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     const int64_t position = m_highest + 1;
 
     const Slot decision = Time(position, timestamp, arrivalUs, marker);
-    SetSlot(position, decision);
     if (decision == kReceived) {
         ++m_good;
     } else {
         ++m_discarded;
     }
-    // Last, though the general way advances before it times: the two touch nothing of each
-    // other's (the position decided is kHold behind this one), and what is left to keep over
-    // the call that decides an unusual position is only the stream.
+    // After the timing, though the general way advances before it: the two touch nothing of
+    // each other's, and what is left to keep over the call that decides an unusual position
+    // is little. The position decided gives back the bit this one is held by.
     AdvanceByOne();
+    Hold(position, decision);
     return VQMON_OK;
 }
 
@@ -324,7 +338,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         m_firstArrivalUs = m_lastArrivalUs = arrivalUs;
         m_highestSequence = sequence;
         m_first = m_highest = m_cursor = position;
-        SetSlot(position, kOpen);
+        Open(position);
     } else if (!Resequence(sequence, position)) {
         Bump(m_strays);
         return VQMON_OK;
@@ -338,7 +352,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         }
         // The stream's first packets arrived out of order: it starts earlier than thought.
         while (m_first > position) {
-            SetSlot(--m_first, kOpen);
+            Open(--m_first);
         }
         m_cursor = m_first;
     }
@@ -347,8 +361,9 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     if (position < m_cursor) {
         // Already decided: a lost packet that turns up after all was discarded, for it came
         // too late to be played; anything else is a copy.
-        if (SlotAt(position) == kLost) {
-            SetSlot(position, kDiscarded);
+        uint64_t& lost = LostWord(position);
+        if ((lost & Bit(position)) != 0) {
+            lost &= ~Bit(position);
             --m_lost;
             ++m_discarded;
             Bump(m_late);
@@ -357,7 +372,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         }
         return VQMON_OK;
     }
-    if (position <= m_highest && SlotAt(position) != kOpen) {
+    if (position <= m_highest && Held(position)) {
         Bump(m_duplicates);
         return VQMON_OK;
     }
@@ -373,7 +388,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     // Telephone events share the sequence numbers but keep their event's timestamp, so only
     // voice packets are timed.
     const Slot decision = dtmf ? kReceived : Time(position, timestamp, arrivalUs, marker);
-    SetSlot(position, decision);
+    Hold(position, decision);
     if (decision == kReceived) {
         ++m_good;
     } else {

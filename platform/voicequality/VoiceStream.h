@@ -29,11 +29,12 @@ public:
     void Update(uint32_t* status);
     void Terminate();
     bool Terminated() const { return m_terminated; }
-    // How many bytes from the stream's start Receive works on: its state up to the window of
-    // positions, and the window.
+    // How many bytes from the stream's start Receive works on for the next packet in sequence:
+    // its own state, the jitter buffer and the loss model's steady part.
     uint32_t PacketBytes() const {
-        return static_cast<uint32_t>(reinterpret_cast<const char*>(&m_firstArrivalUs) -
-                                     reinterpret_cast<const char*>(this));
+        return static_cast<uint32_t>(reinterpret_cast<const char*>(&m_loss) -
+                                     reinterpret_cast<const char*>(this)) +
+               LossModel::SteadyBytes();
     }
 
     void GetG107(VQmonG107Options* options, VQmonG107Params* params) const;
@@ -57,7 +58,8 @@ private:
     // Positions count from here, so that none ever goes below zero.
     static constexpr int64_t kFirstPosition = int64_t{1} << 32;
 
-    enum Slot : uint8_t { kOpen = 0, kReceived = 1, kDiscarded = 2, kLost = 3 };
+    // What a placed packet makes of its position.
+    enum Slot : uint8_t { kReceived, kDiscarded };
 
     int64_t ArrivalUs(uint32_t arrivalOffset);
     bool Resequence(uint16_t sequence, int64_t& position);
@@ -65,20 +67,39 @@ private:
     void AdvanceByOne();
     bool Rejoin(uint16_t sequence, int64_t& position);
     void Advance(int64_t position);
-    void Decide(int64_t position);
+    // Decides the position at the cursor and moves the cursor on.
+    void DecideNext();
+    // DecideNext for any position but a received one inside a word of lost bits: a call apart.
+    void DecideAt(int64_t position);
     void DecideAll();
-    // Four positions share a byte: the window is the largest part of a stream. Positions never
-    // go below m_first, which stays near kFirstPosition, so the remainder is taken unsigned: a
-    // mask, with no sign to correct.
-    Slot SlotAt(int64_t position) const {
-        const auto index = static_cast<size_t>(static_cast<uint64_t>(position) % kWindow);
-        return static_cast<Slot>((m_slots[index / 4] >> (index % 4 * 2)) & 3);
+
+    // The window. A position not yet decided (m_cursor to m_highest, fewer than kHold) is held
+    // as one bit, position % 64, of two words on the stream's front: received, or discarded;
+    // in neither, open (or taken as lost, in a third word that only a long step sets: see
+    // Advance). A decided one is lost or not, one bit, position % kWindow, of
+    // m_lostBits. Deciding a position gives its held bit back for the position kHold on, and
+    // the cursor clears each word of lost bits as it enters it: what the word held was a window
+    // back, where no packet is recognised any more. So a packet in sequence touches no line
+    // beyond the front but one of lost bits every 64 positions. Positions never go below
+    // m_first, which stays near kFirstPosition, so remainders are taken unsigned: masks, with
+    // no sign to correct.
+    static_assert(kHold == 64 && kWindow % 64 == 0);
+    static uint64_t Bit(int64_t position) {
+        return uint64_t{1} << (static_cast<uint64_t>(position) % 64);
     }
-    void SetSlot(int64_t position, Slot slot) {
-        const auto index = static_cast<size_t>(static_cast<uint64_t>(position) % kWindow);
-        const auto shift = static_cast<unsigned>(index % 4 * 2);
-        uint8_t& packed = m_slots[index / 4];
-        packed = static_cast<uint8_t>((packed & ~(3u << shift)) | (unsigned{slot} << shift));
+    uint64_t& LostWord(int64_t position) {
+        return m_lostBits[static_cast<uint64_t>(position) % kWindow / 64];
+    }
+    bool Held(int64_t position) const {
+        return ((m_heldReceived | m_heldDiscarded | m_heldLost) & Bit(position)) != 0;
+    }
+    void Hold(int64_t position, Slot slot) {
+        (slot == kReceived ? m_heldReceived : m_heldDiscarded) |= Bit(position);
+    }
+    void Open(int64_t position) {
+        m_heldReceived &= ~Bit(position);
+        m_heldDiscarded &= ~Bit(position);
+        m_heldLost &= ~Bit(position);
     }
     double PacketIntervalMs() const;
     // Works the figures out of the stream's state as it stands.
@@ -96,12 +117,12 @@ private:
     // them the stream fits the allocator's 1,024-byte class: a call has two.
     static void Bump(uint32_t& count) { count += count != UINT32_MAX; }
 
-    // What Receive reads and writes for an in-order voice packet comes first (the stream, in
-    // the allocator's 1,024-byte class, starts a cache line): its own state on two lines, then
-    // the jitter buffer on two, the loss model and the window of positions. With a thousand
-    // calls at once none of it is still in the caches at the stream's next packet, so every
-    // line a packet touches is a wait for memory; the counts and figures that only the end and
-    // the readers ask for come after the window.
+    // What Receive reads and writes for the next voice packet in sequence comes first (the
+    // stream, in the allocator's 1,024-byte class, starts a cache line): its own state on two
+    // lines, then the jitter buffer and the loss model's steady part on two more (PacketBytes).
+    // With a thousand calls at once none of it is still in the caches at the stream's next
+    // packet, so every line a packet touches is a wait for memory; the decided positions, and
+    // the counts and figures that only the end and the readers ask for, come after.
     const CodecInfo& m_codec;
 
     // Arrival time, unwrapped from its 32-bit offset.
@@ -122,6 +143,10 @@ private:
     uint64_t m_good = 0;
     uint64_t m_frames = 0;
 
+    // The positions held (see Bit).
+    uint64_t m_heldReceived = 0;
+    uint64_t m_heldDiscarded = 0;
+
     uint32_t m_usPerTick; // of the media clock, when whole (WholeUsPerTick); else 0
     uint32_t m_lastArrivalRaw = 0;
     uint32_t m_lastTimestamp = 0;
@@ -139,23 +164,23 @@ private:
     bool m_figuresCurrent = false;
     // The arrival offsets count microseconds, as they nearly always do.
     bool m_arrivalInUs;
-    // What no packet in order reads fills the rest of the line.
-    uint8_t m_region;
+
+    JitterBuffer m_buffer;
+    LossModel m_loss;
+
+    std::array<uint64_t, kWindow / 64> m_lostBits{}; // see Bit
+    uint64_t m_heldLost = 0;
+
+    int64_t m_firstArrivalUs = 0;
+    int64_t m_first = 0; // position of the stream's first packet
     // Whether Update has taken the figures: the codec block, made of what the stream was
     // created with, is told from then on instead of kept.
     bool m_figured = false;
     // Ended, and neither its open positions decided nor the figures of the end taken yet (see
     // Terminate).
     bool m_figuresOwed = false;
+    uint8_t m_region;
     uint16_t m_probationSequence = 0;
-
-    JitterBuffer m_buffer;
-    LossModel m_loss;
-
-    std::array<uint8_t, kWindow / 4> m_slots{}; // two bits a position: SlotAt, SetSlot
-
-    int64_t m_firstArrivalUs = 0;
-    int64_t m_first = 0; // position of the stream's first packet
     uint64_t m_lost = 0;
     uint64_t m_discarded = 0;
     uint32_t m_arrivalUnitsPerSecond;
