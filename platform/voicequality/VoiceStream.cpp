@@ -76,9 +76,13 @@ uint32_t WholeUsPerTick(uint32_t clockRate) {
 }
 
 int64_t TimestampToUs(int64_t timestamp, uint32_t clockRate, uint32_t usPerTick) {
-    if (clockRate != 0 && timestamp > -kExactLimit && timestamp < kExactLimit) {
-        return usPerTick != 0 ? timestamp * usPerTick
-                              : timestamp * 1'000'000 / static_cast<int64_t>(clockRate);
+    const bool exact = timestamp > -kExactLimit && timestamp < kExactLimit;
+    // A whole number of microseconds a tick is a clock rate that is not 0.
+    if (usPerTick != 0 && exact) [[likely]] {
+        return timestamp * usPerTick;
+    }
+    if (clockRate != 0 && exact) {
+        return timestamp * 1'000'000 / static_cast<int64_t>(clockRate);
     }
     return ScaleToUs(timestamp, clockRate);
 }
