@@ -235,4 +235,39 @@ TEST(ReceiveOrder, StreamsInOrderTakeTheShortcutToTheSameFigures) {
     EXPECT_EQ(end.packets.talkSpurts, 40u);
 }
 
+// A step forward of more than the window of positions (1,024) but within the largest step
+// that keeps the numbering (3,000) leaves no room for what was held: the positions held are
+// decided lost, received or not, and the positions a window on from those decided lost count
+// as lost already, so that a packet for one is a copy.
+TEST(ReceiveOrder, AStepOfMoreThanAWindowForgetsWhatWasHeld) {
+    VQmonEndpointDesc endpoint{};
+    vqmon::VoiceStream stream(*vqmon::FindCodec(0), endpoint,
+                              Buffer(VQMON_JB_ADAPTIVE, 10, 60, 240), 2, 1'000'000);
+    auto send = [&](uint16_t sequence) {
+        const uint32_t n = sequence - 1000u;
+        return stream.Receive(n * 20'000, sequence, n * 160, 1, 0);
+    };
+    for (uint16_t sequence = 1000; sequence < 1010; ++sequence) {
+        ASSERT_EQ(send(sequence), VQMON_OK);
+    }
+    for (uint16_t sequence : {2110, 2100, 2100, 1990, 2111}) {
+        ASSERT_EQ(send(sequence), VQMON_OK);
+    }
+    Figures f = Take(stream);
+    EXPECT_EQ(f.packets.receivedPackets, 15u);
+    EXPECT_EQ(f.metrics.expectedPackets, 1112u);
+    // 1000 to 2046 decided lost, the ten received among them; 1990 came late after all.
+    EXPECT_EQ(f.packets.lostPackets, 1047u);
+    EXPECT_EQ(f.packets.duplicatePackets, 2u); // 2100, twice
+    EXPECT_EQ(f.packets.latePackets, 1u);
+    EXPECT_EQ(f.packets.discardedPackets, 1u);
+    EXPECT_EQ(f.packets.goodPackets, 12u);
+    EXPECT_EQ(f.packets.outOfOrderPackets, 0u);
+    stream.Terminate();
+    f = Take(stream);
+    // 2047 to 2109 decided as the stream ends: lost, 2100 with them.
+    EXPECT_EQ(f.packets.lostPackets, 1109u);
+    EXPECT_EQ(f.packets.receivedPackets, 15u);
+}
+
 } // namespace
