@@ -52,6 +52,9 @@ public:
         ++m_steadyReceived;
     }
 
+    // Whether AddReceived would only count the position.
+    bool Steady() const { return m_steady; }
+
     // The summary as it stands, with an open burst closed as if the stream ended here.
     LossSummary Summary() const;
 

@@ -121,7 +121,7 @@ int64_t VoiceStream::ArrivalUs(uint32_t arrivalOffset) {
     return ScaleToUs(m_arrivalRaw, m_arrivalUnitsPerSecond);
 }
 
-double VoiceStream::PacketIntervalMs() const {
+[[gnu::always_inline]] inline double VoiceStream::PacketIntervalMs() const {
     if (m_intervalTs > 0) {
         return static_cast<double>(m_intervalTs) * 1000.0 / m_codec.clockRate;
     }
@@ -184,17 +184,6 @@ inline void VoiceStream::Advance(int64_t position) {
     }
 }
 
-// Advance to the position after m_highest, which no step opens. Every advance leaves fewer
-// than kHold positions open, and nothing else opens more (a rejoin leaves none, a stream that
-// starts earlier than thought opens those within kHold of m_highest), so one more position is
-// decided at most.
-inline void VoiceStream::AdvanceByOne() {
-    ++m_highest;
-    if (m_highest - m_cursor >= kHold) {
-        DecideNext();
-    }
-}
-
 // Nearly every position decided was received, and told to the loss model without a call.
 inline void VoiceStream::DecideNext() {
     const int64_t position = m_cursor++;
@@ -234,11 +223,15 @@ void VoiceStream::DecideAll() {
 }
 
 // Forced in line: with the jitter buffer's placing in it, GCC would keep it apart, a call for
-// every voice packet.
+// every voice packet. `kUnderWay`: the stream is timed already and its media time is a whole
+// number of microseconds a tick, far within exact reach (UnderWay): the tests of those are
+// left out.
+template <bool kUnderWay>
 [[gnu::always_inline]] inline VoiceStream::Slot
 VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool marker) {
-    bool discontinuity = !m_timed;
-    if (m_timed) {
+    const bool timed = kUnderWay || m_timed;
+    bool discontinuity = !timed;
+    if (timed) {
         const int64_t step = static_cast<int32_t>(timestamp - m_lastTimestamp);
         if (position == m_lastTimedPosition + 1 && step > 0 &&
             step < static_cast<int64_t>(m_codec.clockRate)) {
@@ -251,10 +244,11 @@ VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool 
     m_lastTimestamp = timestamp;
     m_lastTimedPosition = position;
 
-    const int64_t mediaUs = TimestampToUs(m_timestamp, m_codec.clockRate, m_usPerTick);
+    const int64_t mediaUs = kUnderWay ? m_timestamp * m_usPerTick
+                                      : TimestampToUs(m_timestamp, m_codec.clockRate, m_usPerTick);
     const int64_t transitUs = arrivalUs - mediaUs;
     // The buffer placed the last timed packet, and keeps its transit.
-    if (m_timed && std::llabs(transitUs - m_buffer.LastTransitUs()) > kTimestampJumpUs) {
+    if (timed && std::llabs(transitUs - m_buffer.LastTransitUs()) > kTimestampJumpUs) {
         // The media clock jumped against the arrival clock: timing starts over.
         Bump(m_timestampJumps);
         discontinuity = true;
@@ -276,16 +270,30 @@ VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool 
     return kReceived;
 }
 
+// Timed with arrival offsets in microseconds and a media clock of whole microseconds a tick,
+// whose time, a step of 32 bits on, still gives its microseconds exactly as integers
+// (TimestampToUs).
+inline bool VoiceStream::UnderWay() const {
+    constexpr int64_t kReach = kExactLimit - (int64_t{1} << 31);
+    return m_timed && m_arrivalInUs && m_usPerTick != 0 && m_timestamp > -kReach &&
+           m_timestamp < kReach;
+}
+
 int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp,
                              uint8_t frames, uint8_t flags) {
     // Nearly every packet is the next voice packet of a stream under way: it passes none of
-    // the tests of packets out of order, and its position only moves the window on by one. The
-    // rest of the work is the same, in the same order.
+    // the tests of packets out of order, its position only moves the window on by one, and its
+    // timing none of the tests of a start or of unusual clocks. The rest of the work is the
+    // same, in the same order; whatever is unusual is a call apart, the last thing done, so
+    // that the usual way keeps nothing over a call.
     if (!m_started || m_terminated || sequence != static_cast<uint16_t>(m_highestSequence + 1) ||
-        (flags & (VQMON_PKT_DTMF_EVENT | VQMON_PKT_AMR_SID)) != 0) {
+        (flags & (VQMON_PKT_DTMF_EVENT | VQMON_PKT_AMR_SID)) != 0 || !UnderWay()) {
         return ReceiveAnyOrder(arrivalOffset, sequence, timestamp, frames, flags);
     }
-    const int64_t arrivalUs = ArrivalUs(arrivalOffset);
+    // ArrivalUs, for a stream started whose offsets are microseconds.
+    m_arrivalRaw += static_cast<int32_t>(arrivalOffset - m_lastArrivalRaw);
+    m_lastArrivalRaw = arrivalOffset;
+    const int64_t arrivalUs = m_arrivalRaw;
     ++m_received;
     m_newPackets = true;
     m_figuresCurrent = false;
@@ -299,16 +307,38 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     m_highestSequence = sequence;
     const int64_t position = m_highest + 1;
 
-    const Slot decision = Time(position, timestamp, arrivalUs, marker);
+    const Slot decision = Time<true>(position, timestamp, arrivalUs, marker);
     if (decision == kReceived) {
         ++m_good;
     } else {
         ++m_discarded;
     }
     // After the timing, though the general way advances before it: the two touch nothing of
-    // each other's, and what is left to keep over the call that decides an unusual position
-    // is little. The position decided gives back the bit this one is held by.
-    AdvanceByOne();
+    // each other's. The position decided gives back the bit this one is held by.
+    //
+    // Every advance leaves fewer than kHold positions open, and nothing else opens more (a
+    // rejoin leaves none, a stream that starts earlier than thought opens those within kHold
+    // of m_highest), so the position after m_highest, which no step opens, decides one more
+    // position at most: nearly always a received one, told to the loss model in its steady
+    // state.
+    ++m_highest;
+    if (m_highest - m_cursor >= kHold) {
+        const int64_t decided = m_cursor;
+        const uint64_t bit = Bit(decided);
+        if ((m_heldReceived & bit) == 0 || static_cast<uint64_t>(decided) % 64 == 0 ||
+            !m_loss.Steady()) {
+            return DecideThenHold(position, decision);
+        }
+        m_cursor = decided + 1;
+        m_heldReceived &= ~bit;
+        m_loss.AddReceived();
+    }
+    Hold(position, decision);
+    return VQMON_OK;
+}
+
+int16_t VoiceStream::DecideThenHold(int64_t position, Slot decision) {
+    DecideNext();
     Hold(position, decision);
     return VQMON_OK;
 }
@@ -391,7 +421,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
 
     // Telephone events share the sequence numbers but keep their event's timestamp, so only
     // voice packets are timed.
-    const Slot decision = dtmf ? kReceived : Time(position, timestamp, arrivalUs, marker);
+    const Slot decision = dtmf ? kReceived : Time<false>(position, timestamp, arrivalUs, marker);
     Hold(position, decision);
     if (decision == kReceived) {
         ++m_good;

@@ -63,8 +63,6 @@ private:
 
     int64_t ArrivalUs(uint32_t arrivalOffset);
     bool Resequence(uint16_t sequence, int64_t& position);
-    // The position after m_highest: the sequence number follows m_highestSequence.
-    void AdvanceByOne();
     bool Rejoin(uint16_t sequence, int64_t& position);
     void Advance(int64_t position);
     // Decides the position at the cursor and moves the cursor on.
@@ -109,7 +107,11 @@ private:
     // The codec block of the figures: what the stream was created with.
     VQmonCodecProperties CodecProperties() const;
     // Places a voice packet in the jitter buffer: received, or discarded as early or late.
+    template <bool kUnderWay>
     Slot Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool marker);
+    bool UnderWay() const;
+    // The end of Receive for a packet in sequence whose window decides an unusual position.
+    [[gnu::noinline]] int16_t DecideThenHold(int64_t position, Slot decision);
 
     // Counts that leave the stream only as 32-bit figures are kept in 32 bits and stop at the
     // largest value, where the figures stop too; the lost and discarded counts, which the rates
