@@ -93,7 +93,8 @@ VoiceStream::VoiceStream(const CodecInfo& codec, const VQmonEndpointDesc& endpoi
                          const VQmonJitterBufferDesc& jitterBuffer, uint32_t regionCode,
                          uint32_t arrivalUnitsPerSecond)
     : m_codec(codec), m_usPerTick(WholeUsPerTick(codec.clockRate)),
-      m_arrivalInUs(arrivalUnitsPerSecond == 1'000'000), m_buffer(jitterBuffer),
+      m_arrivalInUs(arrivalUnitsPerSecond == 1'000'000),
+      m_wholeMicroseconds(m_arrivalInUs && m_usPerTick != 0), m_buffer(jitterBuffer),
       m_region(static_cast<uint8_t>(regionCode)), m_arrivalUnitsPerSecond(arrivalUnitsPerSecond),
       m_ssrc(endpoint.ssrc) {
     const EModelInputs defaults;
@@ -273,10 +274,10 @@ VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool 
 // Timed with arrival offsets in microseconds and a media clock of whole microseconds a tick,
 // whose time, a step of 32 bits on, still gives its microseconds exactly as integers
 // (TimestampToUs).
+// Timed, the stream has started.
 inline bool VoiceStream::UnderWay() const {
     constexpr int64_t kReach = kExactLimit - (int64_t{1} << 31);
-    return m_timed && m_arrivalInUs && m_usPerTick != 0 && m_timestamp > -kReach &&
-           m_timestamp < kReach;
+    return m_timed && m_wholeMicroseconds && m_timestamp > -kReach && m_timestamp < kReach;
 }
 
 int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp,
@@ -286,7 +287,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     // timing none of the tests of a start or of unusual clocks. The rest of the work is the
     // same, in the same order; whatever is unusual is a call apart, the last thing done, so
     // that the usual way keeps nothing over a call.
-    if (!m_started || m_terminated || sequence != static_cast<uint16_t>(m_highestSequence + 1) ||
+    if (m_terminated || sequence != static_cast<uint16_t>(m_highestSequence + 1) ||
         (flags & (VQMON_PKT_DTMF_EVENT | VQMON_PKT_AMR_SID)) != 0 || !UnderWay()) {
         return ReceiveAnyOrder(arrivalOffset, sequence, timestamp, frames, flags);
     }

@@ -166,6 +166,8 @@ private:
     bool m_figuresCurrent = false;
     // The arrival offsets count microseconds, as they nearly always do.
     bool m_arrivalInUs;
+    // So do they, and the media clock has a whole number of them a tick.
+    bool m_wholeMicroseconds;
 
     JitterBuffer m_buffer;
     LossModel m_loss;
