@@ -30,7 +30,7 @@ public:
     void Terminate();
     bool Terminated() const { return m_terminated; }
     // How many bytes from the stream's start Receive works on for the next packet in sequence:
-    // its own state, the jitter buffer and the loss model's steady part.
+    // its own state, the jitter buffer and the loss model's state for its steady case.
     uint32_t PacketBytes() const {
         return static_cast<uint32_t>(reinterpret_cast<const char*>(&m_loss) -
                                      reinterpret_cast<const char*>(this)) +
@@ -121,10 +121,11 @@ private:
 
     // What Receive reads and writes for the next voice packet in sequence comes first (the
     // stream, in the allocator's 1,024-byte class, starts a cache line): its own state on two
-    // lines, then the jitter buffer and the loss model's steady part on two more (PacketBytes).
-    // With a thousand calls at once none of it is still in the caches at the stream's next
-    // packet, so every line a packet touches is a wait for memory; the decided positions, and
-    // the counts and figures that only the end and the readers ask for, come after.
+    // lines, then the jitter buffer and the loss model's state for its steady case on two more
+    // (PacketBytes). With a thousand calls at once none of it is still in the caches at the
+    // stream's next packet, so every line a packet touches is a wait for memory; the decided
+    // positions, and the counts and figures that only the end and the readers ask for, come
+    // after.
     const CodecInfo& m_codec;
 
     // Arrival time, unwrapped from its 32-bit offset.
