@@ -13,14 +13,16 @@ JitterBuffer::JitterBuffer(const VQmonJitterBufferDesc& desc) {
     m_nominalMs = desc.nominalDelay;
     m_configuredMax = desc.maxDelay;
     if (m_fixed) {
-        m_minMs = m_maxMs = desc.nominalDelay;
+        m_minMs = m_maxMs = static_cast<float>(desc.nominalDelay);
         m_capacityPackets = desc.maxDelay;
     } else {
         // Settings that contradict each other are put in order rather than refused: the
         // stream is still worth rating.
-        m_minMs = std::min(desc.minDelay, desc.maxDelay);
-        m_maxMs = std::max(desc.minDelay, desc.maxDelay);
+        m_minMs = static_cast<float>(std::min(desc.minDelay, desc.maxDelay));
+        m_maxMs = static_cast<float>(std::max(desc.minDelay, desc.maxDelay));
     }
+    m_capacityUs =
+        m_fixed ? std::numeric_limits<float>::infinity() : static_cast<float>(MaxMs() * 1000.0);
     m_delayMs = std::clamp(static_cast<double>(desc.nominalDelay), MinMs(), MaxMs());
 }
 

@@ -26,14 +26,15 @@ public:
     explicit JitterBuffer(const VQmonJitterBufferDesc& desc);
 
     // `talkSpurt`: the packet starts a talk spurt (the buffer takes a new reference and, when
-    // adaptive, its new delay). `discontinuity`: the media clock jumped; timing starts over.
+    // adaptive, its new delay). `discontinuity`: the media clock jumped; timing starts over,
+    // as it starts with the first packet placed, which must say so.
     // In line (below), in the stream's receive: every voice packet is placed, and as a call of
     // its own it made the receive save and restore six registers for it.
     Playout Place(int64_t transitUs, bool talkSpurt, bool discontinuity, double packetIntervalMs);
 
     bool Fixed() const { return m_fixed; }
     // Whether Place reads its packet interval: a fixed buffer that holds so many packets.
-    bool CountsPackets() const { return m_fixed && m_capacityPackets != 0; }
+    bool CountsPackets() const { return m_capacityPackets != 0; }
     uint16_t ConfiguredNominal() const { return m_nominalMs; }
     uint16_t ConfiguredMax() const { return m_configuredMax; }
 
@@ -42,6 +43,8 @@ public:
     double MaxDelayMs() const { return m_samples ? m_maxSeenMs : 0.0; }
     double AverageDelayMs() const;
 
+    // The transit time of the last packet placed.
+    int64_t LastTransitUs() const { return m_lastTransitUs; }
     double JitterUs() const { return m_jitterUs; }
     double MaxJitterUs() const { return m_maxJitterUs; }
     double MeanAbsPdvUs() const;
@@ -60,18 +63,26 @@ private:
 
     void Record();
     double TargetDelayMs() const;
-    double MinMs() const { return m_minMs; }
-    double MaxMs() const { return m_maxMs; }
+    double MinMs() const { return static_cast<double>(m_minMs); }
+    double MaxMs() const { return static_cast<double>(m_maxMs); }
 
-    // The configured figures are whole milliseconds (and packets) of 16 bits: kept so, in
-    // 16 bytes with the flags, as a voice stream has one buffer and a call two streams.
+    // Every member but the configured figures is read or written for nearly every voice
+    // packet; with the configured figures, whole milliseconds (and packets) of 16 bits, the
+    // buffer takes 112 bytes, as a voice stream has one and a call two streams.
     bool m_fixed = false;
-    bool m_started = false;
     uint16_t m_nominalMs = 0;
     uint16_t m_configuredMax = 0;
-    uint16_t m_minMs = 0;
-    uint16_t m_maxMs = 0;
-    uint32_t m_capacityPackets = 0; // fixed mode; 0 = unbounded
+    uint16_t m_capacityPackets = 0; // fixed mode; 0 = unbounded
+    // The bounds of the delay, whole milliseconds below 65,536 kept as the floats that hold
+    // them exactly, which a packet reads as doubles without a conversion from an integer.
+    float m_minMs = 0;
+    float m_maxMs = 0;
+    // How long a packet may wait (us) before it is early, when that does not follow the
+    // packet interval: the maximum of an adaptive buffer, no bound for a fixed one. Worked
+    // out once rather than for every packet; a float holds it exactly, for a whole number of
+    // milliseconds below 65,536 is at most 65,535 * 125 * 8 us, and 65,535 * 125 is below
+    // 2^24.
+    float m_capacityUs = 0;
 
     double m_referenceUs = 0;
     int64_t m_lastTransitUs = 0;
@@ -104,8 +115,7 @@ inline void JitterBuffer::Record() {
 [[gnu::always_inline]] inline Playout JitterBuffer::Place(int64_t transitUs, bool talkSpurt,
                                                           bool discontinuity,
                                                           double packetIntervalMs) {
-    if (!m_started || discontinuity) {
-        m_started = true;
+    if (discontinuity) {
         m_referenceUs = static_cast<double>(transitUs);
         m_lastTransitUs = transitUs;
         Record();
@@ -135,13 +145,12 @@ inline void JitterBuffer::Record() {
         }
         return Playout::Late;
     }
-    double capacityMs = MaxMs();
-    if (m_fixed) {
-        capacityMs = m_capacityPackets == 0
-                         ? std::numeric_limits<double>::infinity()
-                         : static_cast<double>(m_capacityPackets) * std::max(packetIntervalMs, 1.0);
+    double capacityUs = static_cast<double>(m_capacityUs);
+    if (m_capacityPackets != 0) {
+        capacityUs =
+            static_cast<double>(m_capacityPackets) * std::max(packetIntervalMs, 1.0) * 1000.0;
     }
-    if (waitUs > capacityMs * 1000.0) {
+    if (waitUs > capacityUs) {
         return Playout::Early;
     }
 

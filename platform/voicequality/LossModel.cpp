@@ -113,6 +113,9 @@ bool LossModel::AddGapPackets(LossSummary& into, uint64_t count, bool gapOpen) {
 
 LossSummary LossModel::Summary() const {
     LossSummary s = m_done;
+    s.decided += m_steadyReceived;
+    s.afterReceived += m_steadyReceived;
+    s.gapPackets += m_steadyReceived;
     const bool gapOpen = CloseCluster(s, m_clusterLosses, m_clusterPackets, m_gapOpen);
     AddGapPackets(s, m_receivedSinceLoss, gapOpen);
     return s;

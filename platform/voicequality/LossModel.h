@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vqmon {
@@ -42,19 +43,23 @@ public:
     void Add(bool lost);
     // Add(false), inline for the usual case: a received position after a received one, with no
     // losses waiting to be told burst or gap. All it does there is count the position into the
-    // open gap.
+    // open gap, and the three counts that takes are one until the summary is asked for.
     void AddReceived() {
         if (!m_steady) {
             Add(false);
             return;
         }
-        ++m_done.decided;
-        ++m_done.afterReceived;
-        ++m_done.gapPackets;
+        ++m_steadyReceived;
     }
+
+    // Whether AddReceived would only count the position.
+    bool Steady() const { return m_steady; }
 
     // The summary as it stands, with an open burst closed as if the stream ended here.
     LossSummary Summary() const;
+
+    // How many bytes from the model's start AddReceived works on in the usual case.
+    static constexpr uint32_t SteadyBytes();
 
 private:
     // Closes the cluster of losses into a burst or into the gap; returns whether a gap is open
@@ -70,12 +75,21 @@ private:
     // The previous position was received and no cluster is open: the gap is open, the current
     // run 0 and no received packet waits since a loss.
     bool m_steady = false;
+    // Received positions since the cluster's last loss; a run of Gmin closes the cluster, so
+    // it stays below Gmin and shares the flags' word.
+    uint32_t m_receivedSinceLoss = 0;
+    // Received positions that AddReceived took: each a decided position, one after a received
+    // one and one of the open gap, not yet in m_done's counts of them.
+    uint64_t m_steadyReceived = 0;
     uint64_t m_currentRun = 0; // consecutive losses ending at the previous position
     // Losses closer together than Gmin received packets, not yet known to be burst or gap.
     uint64_t m_clusterLosses = 0;
     uint64_t m_clusterPackets = 0; // from its first loss to its last, inclusive
-    uint64_t m_receivedSinceLoss = 0;
     LossSummary m_done;
 };
+
+constexpr uint32_t LossModel::SteadyBytes() {
+    return offsetof(LossModel, m_currentRun);
+}
 
 } // namespace vqmon

@@ -68,12 +68,23 @@ uint32_t WholeUsPerTick(uint32_t clockRate) {
 // that quotient is off by less than half of 1/rate, and a fraction of it is at least 1/rate
 // away from the next whole number, so both truncate alike. With a whole number of microseconds
 // a tick (`usPerTick`, WholeUsPerTick) the quotient has no remainder: the product alone gives it.
+//
+// The extended-precision ways are calls apart (ScaleToUs): in line they made every voice packet
+// set up a stack frame for them.
+[[gnu::noinline]] int64_t ScaleToUs(int64_t value, uint32_t unitsPerSecond) {
+    return static_cast<int64_t>(static_cast<long double>(value) * 1'000'000.0L / unitsPerSecond);
+}
+
 int64_t TimestampToUs(int64_t timestamp, uint32_t clockRate, uint32_t usPerTick) {
-    if (clockRate != 0 && timestamp > -kExactLimit && timestamp < kExactLimit) {
-        return usPerTick != 0 ? timestamp * usPerTick
-                              : timestamp * 1'000'000 / static_cast<int64_t>(clockRate);
+    const bool exact = timestamp > -kExactLimit && timestamp < kExactLimit;
+    // A whole number of microseconds a tick is a clock rate that is not 0.
+    if (usPerTick != 0 && exact) [[likely]] {
+        return timestamp * usPerTick;
     }
-    return static_cast<int64_t>(static_cast<long double>(timestamp) * 1'000'000.0L / clockRate);
+    if (clockRate != 0 && exact) {
+        return timestamp * 1'000'000 / static_cast<int64_t>(clockRate);
+    }
+    return ScaleToUs(timestamp, clockRate);
 }
 
 } // namespace
@@ -81,9 +92,11 @@ int64_t TimestampToUs(int64_t timestamp, uint32_t clockRate, uint32_t usPerTick)
 VoiceStream::VoiceStream(const CodecInfo& codec, const VQmonEndpointDesc& endpoint,
                          const VQmonJitterBufferDesc& jitterBuffer, uint32_t regionCode,
                          uint32_t arrivalUnitsPerSecond)
-    : m_codec(codec), m_arrivalUnitsPerSecond(arrivalUnitsPerSecond),
-      m_usPerTick(WholeUsPerTick(codec.clockRate)), m_buffer(jitterBuffer), m_ssrc(endpoint.ssrc),
-      m_region(regionCode) {
+    : m_codec(codec), m_usPerTick(WholeUsPerTick(codec.clockRate)),
+      m_arrivalInUs(arrivalUnitsPerSecond == 1'000'000),
+      m_wholeMicroseconds(m_arrivalInUs && m_usPerTick != 0), m_buffer(jitterBuffer),
+      m_region(static_cast<uint8_t>(regionCode)), m_arrivalUnitsPerSecond(arrivalUnitsPerSecond),
+      m_ssrc(endpoint.ssrc) {
     const EModelInputs defaults;
     m_g107Options = {0, static_cast<int16_t>(defaults.a), static_cast<uint16_t>(defaults.qdu),
                      static_cast<uint16_t>(defaults.wepl)};
@@ -103,14 +116,13 @@ int64_t VoiceStream::ArrivalUs(uint32_t arrivalOffset) {
         m_arrivalRaw += static_cast<int32_t>(arrivalOffset - m_lastArrivalRaw);
     }
     m_lastArrivalRaw = arrivalOffset;
-    if (m_arrivalUnitsPerSecond == 1'000'000) {
+    if (m_arrivalInUs) {
         return m_arrivalRaw;
     }
-    return static_cast<int64_t>(static_cast<long double>(m_arrivalRaw) * 1'000'000.0L /
-                                m_arrivalUnitsPerSecond);
+    return ScaleToUs(m_arrivalRaw, m_arrivalUnitsPerSecond);
 }
 
-double VoiceStream::PacketIntervalMs() const {
+[[gnu::always_inline]] inline double VoiceStream::PacketIntervalMs() const {
     if (m_intervalTs > 0) {
         return static_cast<double>(m_intervalTs) * 1000.0 / m_codec.clockRate;
     }
@@ -144,64 +156,87 @@ bool VoiceStream::Rejoin(uint16_t sequence, int64_t& position) {
     m_highest = m_cursor;
     m_highestSequence = sequence;
     position = m_highest;
-    SetSlot(position, kOpen);
+    Open(position);
     m_timed = false;
     return true;
 }
 
-// The positions passed over are open; `position` itself the caller sets once the packet is
-// placed (nothing in between reads it).
+// The positions passed over are open: each one's held bit was given back as the position
+// kHold before it was decided, which the window's span makes happen first. `position` itself
+// the caller holds once the packet is placed (nothing in between reads it).
+//
+// A step of more than a window passes over positions a window on from some of those held, and
+// takes their places in the window: those held are open again, and decided lost. Those
+// decided lost in turn take the places of the positions a window on from them, which are left
+// held as lost: a packet that comes for one is a copy.
 inline void VoiceStream::Advance(int64_t position) {
-    while (m_highest + 1 < position) {
-        ++m_highest;
-        SetSlot(m_highest, kOpen);
+    const int64_t cursor = m_cursor;
+    const int64_t overtaken = std::min(m_highest, position - 1 - kWindow);
+    for (int64_t held = cursor; held <= overtaken; ++held) {
+        Open(held);
     }
-    m_highest = std::max(m_highest, position);
-    while (m_highest - m_cursor >= kHold) {
-        // Nearly every position decided was received: that one is told to the loss model
-        // without a call.
-        const int64_t decided = m_cursor++;
-        if (SlotAt(decided) == kReceived) {
-            m_loss.AddReceived();
-        } else {
-            Decide(decided);
-        }
+    const int64_t highest = std::max(m_highest, position);
+    while (highest - m_cursor >= kHold) {
+        DecideNext();
+    }
+    m_highest = highest;
+    for (int64_t taken = std::max(m_cursor, cursor + kWindow); taken < position; ++taken) {
+        m_heldLost |= Bit(taken);
     }
 }
 
-void VoiceStream::Decide(int64_t position) {
-    switch (SlotAt(position)) {
-    case kReceived:
-        m_loss.Add(false);
-        return;
-    case kDiscarded:
-        m_loss.Add(true);
-        return;
-    case kOpen:
-    case kLost:
-        SetSlot(position, kLost);
-        ++m_lost;
-        m_loss.Add(true);
+// Nearly every position decided was received, and told to the loss model without a call.
+inline void VoiceStream::DecideNext() {
+    const int64_t position = m_cursor++;
+    const uint64_t bit = Bit(position);
+    if ((m_heldReceived & bit) != 0 && static_cast<uint64_t>(position) % 64 != 0) {
+        m_heldReceived &= ~bit;
+        m_loss.AddReceived();
         return;
     }
+    DecideAt(position);
+}
+
+void VoiceStream::DecideAt(int64_t position) {
+    uint64_t& lost = LostWord(position);
+    if (static_cast<uint64_t>(position) % 64 == 0) {
+        lost = 0;
+    }
+    const uint64_t bit = Bit(position);
+    const bool received = (m_heldReceived & bit) != 0;
+    const bool discarded = (m_heldDiscarded & bit) != 0;
+    Open(position);
+    if (received) {
+        m_loss.AddReceived();
+        return;
+    }
+    if (!discarded) {
+        lost |= bit;
+        ++m_lost;
+    }
+    m_loss.Add(true);
 }
 
 void VoiceStream::DecideAll() {
     while (m_cursor <= m_highest) {
-        Decide(m_cursor++);
+        DecideNext();
     }
 }
 
 // Forced in line: with the jitter buffer's placing in it, GCC would keep it apart, a call for
-// every voice packet.
+// every voice packet. `kUnderWay`: the stream is timed already and its media time is a whole
+// number of microseconds a tick, far within exact reach (UnderWay): the tests of those are
+// left out.
+template <bool kUnderWay>
 [[gnu::always_inline]] inline VoiceStream::Slot
 VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool marker) {
-    bool discontinuity = !m_timed;
-    if (m_timed) {
+    const bool timed = kUnderWay || m_timed;
+    bool discontinuity = !timed;
+    if (timed) {
         const int64_t step = static_cast<int32_t>(timestamp - m_lastTimestamp);
         if (position == m_lastTimedPosition + 1 && step > 0 &&
             step < static_cast<int64_t>(m_codec.clockRate)) {
-            m_intervalTs = step;
+            m_intervalTs = static_cast<uint32_t>(step);
         }
         m_timestamp += step;
     } else {
@@ -210,14 +245,15 @@ VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool 
     m_lastTimestamp = timestamp;
     m_lastTimedPosition = position;
 
-    const int64_t mediaUs = TimestampToUs(m_timestamp, m_codec.clockRate, m_usPerTick);
+    const int64_t mediaUs = kUnderWay ? m_timestamp * m_usPerTick
+                                      : TimestampToUs(m_timestamp, m_codec.clockRate, m_usPerTick);
     const int64_t transitUs = arrivalUs - mediaUs;
-    if (m_timed && std::llabs(transitUs - m_lastTransitUs) > kTimestampJumpUs) {
+    // The buffer placed the last timed packet, and keeps its transit.
+    if (timed && std::llabs(transitUs - m_buffer.LastTransitUs()) > kTimestampJumpUs) {
         // The media clock jumped against the arrival clock: timing starts over.
         Bump(m_timestampJumps);
         discontinuity = true;
     }
-    m_lastTransitUs = transitUs;
     m_timed = true;
 
     // Only a fixed buffer of so many packets asks for the packet interval.
@@ -235,16 +271,90 @@ VoiceStream::Time(int64_t position, uint32_t timestamp, int64_t arrivalUs, bool 
     return kReceived;
 }
 
+// Timed with arrival offsets in microseconds and a media clock of whole microseconds a tick,
+// whose time, a step of 32 bits on, still gives its microseconds exactly as integers
+// (TimestampToUs).
+// Timed, the stream has started.
+inline bool VoiceStream::UnderWay() const {
+    constexpr int64_t kReach = kExactLimit - (int64_t{1} << 31);
+    return m_timed && m_wholeMicroseconds && m_timestamp > -kReach && m_timestamp < kReach;
+}
+
 int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t timestamp,
                              uint8_t frames, uint8_t flags) {
+    // Nearly every packet is the next voice packet of a stream under way: it passes none of
+    // the tests of packets out of order, its position only moves the window on by one, and its
+    // timing none of the tests of a start or of unusual clocks. The rest of the work is the
+    // same, in the same order; whatever is unusual is a call apart, the last thing done, so
+    // that the usual way keeps nothing over a call.
+    if (m_terminated || sequence != static_cast<uint16_t>(m_highestSequence + 1) ||
+        (flags & (VQMON_PKT_DTMF_EVENT | VQMON_PKT_AMR_SID)) != 0 || !UnderWay()) {
+        return ReceiveAnyOrder(arrivalOffset, sequence, timestamp, frames, flags);
+    }
+    // ArrivalUs, for a stream started whose offsets are microseconds.
+    m_arrivalRaw += static_cast<int32_t>(arrivalOffset - m_lastArrivalRaw);
+    m_lastArrivalRaw = arrivalOffset;
+    const int64_t arrivalUs = m_arrivalRaw;
+    ++m_received;
+    m_newPackets = true;
+    m_figuresCurrent = false;
+    m_frames += frames;
+    const bool marker = (flags & VQMON_PKT_MARKER) != 0;
+    if (marker) {
+        Bump(m_talkSpurts);
+    }
+    m_probation = false;
+    m_lastArrivalUs = std::max(m_lastArrivalUs, arrivalUs);
+    m_highestSequence = sequence;
+    const int64_t position = m_highest + 1;
+
+    const Slot decision = Time<true>(position, timestamp, arrivalUs, marker);
+    if (decision == kReceived) {
+        ++m_good;
+    } else {
+        ++m_discarded;
+    }
+    // After the timing, though the general way advances before it: the two touch nothing of
+    // each other's. The position decided gives back the bit this one is held by.
+    //
+    // Every advance leaves fewer than kHold positions open, and nothing else opens more (a
+    // rejoin leaves none, a stream that starts earlier than thought opens those within kHold
+    // of m_highest), so the position after m_highest, which no step opens, decides one more
+    // position at most: nearly always a received one, told to the loss model in its steady
+    // state.
+    ++m_highest;
+    if (m_highest - m_cursor >= kHold) {
+        const int64_t decided = m_cursor;
+        const uint64_t bit = Bit(decided);
+        if ((m_heldReceived & bit) == 0 || static_cast<uint64_t>(decided) % 64 == 0 ||
+            !m_loss.Steady()) {
+            return DecideThenHold(position, decision);
+        }
+        m_cursor = decided + 1;
+        m_heldReceived &= ~bit;
+        m_loss.AddReceived();
+    }
+    Hold(position, decision);
+    return VQMON_OK;
+}
+
+int16_t VoiceStream::DecideThenHold(int64_t position, Slot decision) {
+    DecideNext();
+    Hold(position, decision);
+    return VQMON_OK;
+}
+
+[[gnu::noinline]] int16_t VoiceStream::ReceiveAnyOrder(uint32_t arrivalOffset, uint16_t sequence,
+                                                       uint32_t timestamp, uint8_t frames,
+                                                       uint8_t flags) {
     if (m_terminated) {
         return VQMON_ERR_STREAM_TERMINATED;
     }
     const int64_t arrivalUs = ArrivalUs(arrivalOffset);
-    Bump(m_received);
+    ++m_received;
     m_newPackets = true;
     m_figuresCurrent = false;
-    Bump(m_frames, frames);
+    m_frames += frames;
     const bool dtmf = (flags & VQMON_PKT_DTMF_EVENT) != 0;
     const bool marker = (flags & VQMON_PKT_MARKER) != 0;
     if (dtmf) {
@@ -263,7 +373,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         m_firstArrivalUs = m_lastArrivalUs = arrivalUs;
         m_highestSequence = sequence;
         m_first = m_highest = m_cursor = position;
-        SetSlot(position, kOpen);
+        Open(position);
     } else if (!Resequence(sequence, position)) {
         Bump(m_strays);
         return VQMON_OK;
@@ -277,7 +387,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         }
         // The stream's first packets arrived out of order: it starts earlier than thought.
         while (m_first > position) {
-            SetSlot(--m_first, kOpen);
+            Open(--m_first);
         }
         m_cursor = m_first;
     }
@@ -286,8 +396,9 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
     if (position < m_cursor) {
         // Already decided: a lost packet that turns up after all was discarded, for it came
         // too late to be played; anything else is a copy.
-        if (SlotAt(position) == kLost) {
-            SetSlot(position, kDiscarded);
+        uint64_t& lost = LostWord(position);
+        if ((lost & Bit(position)) != 0) {
+            lost &= ~Bit(position);
             --m_lost;
             ++m_discarded;
             Bump(m_late);
@@ -296,7 +407,7 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
         }
         return VQMON_OK;
     }
-    if (position <= m_highest && SlotAt(position) != kOpen) {
+    if (position <= m_highest && Held(position)) {
         Bump(m_duplicates);
         return VQMON_OK;
     }
@@ -311,10 +422,10 @@ int16_t VoiceStream::Receive(uint32_t arrivalOffset, uint16_t sequence, uint32_t
 
     // Telephone events share the sequence numbers but keep their event's timestamp, so only
     // voice packets are timed.
-    const Slot decision = dtmf ? kReceived : Time(position, timestamp, arrivalUs, marker);
-    SetSlot(position, decision);
+    const Slot decision = dtmf ? kReceived : Time<false>(position, timestamp, arrivalUs, marker);
+    Hold(position, decision);
     if (decision == kReceived) {
-        Bump(m_good);
+        ++m_good;
     } else {
         ++m_discarded;
     }
@@ -564,7 +675,7 @@ VQmonCodecProperties VoiceStream::CodecProperties() const {
     c.frameUs = Saturate<uint16_t>(m_codec.frameMs * 1000.0);
     c.lookaheadUs = Saturate<uint16_t>(m_codec.lookaheadMs * 1000.0);
     c.wideband = m_codec.wideband ? 1 : 0;
-    c.regionCode = static_cast<uint8_t>(m_region);
+    c.regionCode = m_region;
     c.ieX100 = SaturateSigned<int16_t>(m_codec.ie * 100.0);
     c.bplX100 = Saturate<uint16_t>(m_codec.bpl * 100.0);
     c.ssrc = m_ssrc;
