@@ -20,17 +20,22 @@ namespace {
 
 std::atomic<TimerQueue*> g_connectionTimerQueue{nullptr};
 
-std::string LowerUnlessCaseSensitive(const std::string& text) {
+// Only a capital or a byte past ASCII can change in any locale: the addresses and URIs
+// labelled with every call are mostly neither, and stay as they are without asking.
+bool MayLower(unsigned char c) {
+    return c >= 0x80 || (c >= 'A' && c <= 'Z');
+}
+
+std::string Lowered(const std::string& text) {
     std::string result = text;
-    if (!Configuration.GetCaseSensitiveWatchSearches()) {
-        // Only a capital or a byte past ASCII can change in any locale: the addresses and URIs
-        // labelled with every call are mostly neither, and stay as they are without asking.
-        std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
-            const bool unchanged = c < 0x80 && (c < 'A' || c > 'Z');
-            return static_cast<char>(unchanged ? c : std::tolower(c));
-        });
-    }
+    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
+        return static_cast<char>(MayLower(c) ? std::tolower(c) : c);
+    });
     return result;
+}
+
+std::string LowerUnlessCaseSensitive(const std::string& text) {
+    return Configuration.GetCaseSensitiveWatchSearches() ? text : Lowered(text);
 }
 
 bool ValueBefore(const CDataConnection::LabelledValue& a, const CDataConnection::LabelledValue& b) {
@@ -138,7 +143,13 @@ void CDataConnection::SetWatched() {
 }
 
 int CDataConnection::SetLabelValue(std::string_view label, const std::string& value) {
-    std::string key = LowerUnlessCaseSensitive(value);
+    // A value that is its own key (nearly every one) is looked for as it is: most values come
+    // again (the MAC texts of every message), and only one that is new is copied.
+    const bool ownKey =
+        Configuration.GetCaseSensitiveWatchSearches() ||
+        std::none_of(value.begin(), value.end(), [](unsigned char c) { return MayLower(c); });
+    std::string lowered = ownKey ? std::string() : Lowered(value);
+    const std::string_view key = ownKey ? std::string_view(value) : std::string_view(lowered);
     auto lock = LockOrWait(m_labelLock, kLabelLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Data Connection (%08X): labelled values busy, '%s' not recorded.",
@@ -150,7 +161,8 @@ int CDataConnection::SetLabelValue(std::string_view label, const std::string& va
         return 0;
     if (m_labels.empty())
         m_labels.reserve(kLabelsAtOnce);
-    m_labels.push_back(LabelledValue{std::move(key), std::string(label)});
+    m_labels.push_back(
+        LabelledValue{ownKey ? std::string(value) : std::move(lowered), std::string(label)});
     BumpCounter(InstanceCounter::DataConnectionWatchesCreated);
     return 0;
 }
@@ -320,14 +332,24 @@ int CDataConnection::AddAttachedPackets(CAPO& flow, const uint8_t* bytes, int le
 }
 
 void CDataConnection::LabelFlowMACs(const CAPO& flow) {
+    // Every datagram asks, and nearly always for texts labelled already: the answer is a few
+    // comparisons, and the labelling that may follow is a call of its own.
     const bool caseSensitive = Configuration.GetCaseSensitiveWatchSearches();
+    const uint64_t stamp = flow.GetMACsStamp();
+    if (caseSensitive == m_labelledCaseSensitive && stamp != 0 &&
+        std::find(m_labelledMACs.begin(), m_labelledMACs.end(), stamp) != m_labelledMACs.end())
+        return;
+    LabelNewFlowMACs(flow, caseSensitive, stamp);
+}
+
+[[gnu::noinline]] void CDataConnection::LabelNewFlowMACs(const CAPO& flow, bool caseSensitive,
+                                                         uint64_t stamp) {
     if (caseSensitive != m_labelledCaseSensitive) {
         // Labelled under the other rule, the texts' keys were other texts.
         m_labelledMACs.fill(0);
         m_labelledCaseSensitive = caseSensitive;
     }
     // A flow without MAC texts has no stamp: its (empty) texts are labelled every time.
-    const uint64_t stamp = flow.GetMACsStamp();
     if (stamp != 0 &&
         std::find(m_labelledMACs.begin(), m_labelledMACs.end(), stamp) != m_labelledMACs.end())
         return;

@@ -326,6 +326,7 @@ private:
     static constexpr size_t kLabelledMACs = 4;
     std::array<uint64_t, kLabelledMACs> m_labelledMACs{};
     void LabelFlowMACs(const CAPO& flow);
+    void LabelNewFlowMACs(const CAPO& flow, bool caseSensitive, uint64_t stamp);
 
     std::timed_mutex m_timerLock;
     TimerQueue::TimerId m_displayTimer = TimerQueue::kNoTimer;

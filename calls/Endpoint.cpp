@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <utility>
 
 namespace {
 
@@ -127,7 +128,7 @@ std::shared_ptr<CEndpoint> CEndpointList::Find(std::string_view key) {
     return found == m_map.end() ? nullptr : found->second;
 }
 
-int CEndpointList::Add(const std::string& key, const std::shared_ptr<CEndpoint>& endpoint,
+int CEndpointList::Add(std::string key, const std::shared_ptr<CEndpoint>& endpoint,
                        const CVoIPCall* call) {
     if (!endpoint)
         return 0;
@@ -164,7 +165,7 @@ int CEndpointList::Add(const std::string& key, const std::shared_ptr<CEndpoint>&
         if (endpoint->m_list != nullptr || !m_map.emplace(key, endpoint).second)
             return 0;
         endpoint->m_orderAt = m_order.insert(m_order.end(), endpoint);
-        endpoint->m_key = key;
+        endpoint->m_key = std::move(key);
         endpoint->m_list = this;
     }
     endpoint->Attach(call);

@@ -145,8 +145,7 @@ public:
 
     std::shared_ptr<CEndpoint> Find(std::string_view key);
     // 1 when the endpoint entered under `key` and was attached to `call`.
-    int Add(const std::string& key, const std::shared_ptr<CEndpoint>& endpoint,
-            const CVoIPCall* call);
+    int Add(std::string key, const std::shared_ptr<CEndpoint>& endpoint, const CVoIPCall* call);
     int Remove(const std::string& key);
     // Removes the endpoint to make room, leaving its report row first when the Endpoint
     // Summary is selected. 1 when the key was listed.

@@ -3,6 +3,7 @@
 #include "core/InstanceCounters.h"
 #include "platform/SpinLock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // Hash and equality that let a map keyed by std::string be searched with a string_view, so that
 // the per-packet look-ups of media and signalling keys build their key in a stack buffer and
@@ -107,24 +110,57 @@ private:
 
 // RTP payload type to codec number. An announcement without payload types is described by the
 // single entry -1 -> -1.
+//
+// A map holds the few payload types of one media line and is copied whole (into each media
+// key's descriptor, out to each stream): its pairs are kept in one sorted block, copied with
+// one allocation, where a tree took one per pair.
 class CPayloadMap : private InstanceCounted<InstanceCounter::PayloadMapsCreated,
                                             InstanceCounter::PayloadMapsDeleted> {
 public:
-    void SetAt(int32_t payloadType, int32_t codec) { m_entries[payloadType] = codec; }
+    using Pair = std::pair<int32_t, int32_t>;
+
+    void SetAt(int32_t payloadType, int32_t codec) {
+        const auto at = Place(payloadType);
+        if (at != m_entries.end() && at->first == payloadType)
+            at->second = codec;
+        else
+            m_entries.insert(at, Pair{payloadType, codec});
+    }
     bool Lookup(int32_t payloadType, int32_t& codec) const {
-        const auto found = m_entries.find(payloadType);
-        if (found == m_entries.end())
+        const auto at = Place(payloadType);
+        if (at == m_entries.end() || at->first != payloadType)
             return false;
-        codec = found->second;
+        codec = at->second;
         return true;
+    }
+    // Every pair of `other`; a pair for a payload type already present replaces it.
+    void SetAll(const CPayloadMap& other) {
+        if (m_entries.empty()) {
+            m_entries = other.m_entries;
+            return;
+        }
+        for (const auto& [payloadType, codec] : other.m_entries)
+            SetAt(payloadType, codec);
     }
     size_t GetCount() const { return m_entries.size(); }
     bool IsEmpty() const { return m_entries.empty(); }
     void RemoveAll() { m_entries.clear(); }
-    const std::map<int32_t, int32_t>& Entries() const { return m_entries; }
+    // The pairs in the order of their payload types.
+    const std::vector<Pair>& Pairs() const { return m_entries; }
+    std::map<int32_t, int32_t> Entries() const { return {m_entries.begin(), m_entries.end()}; }
 
 private:
-    std::map<int32_t, int32_t> m_entries;
+    std::vector<Pair>::iterator Place(int32_t payloadType) {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), payloadType, TypeBefore);
+    }
+    std::vector<Pair>::const_iterator Place(int32_t payloadType) const {
+        return std::lower_bound(m_entries.begin(), m_entries.end(), payloadType, TypeBefore);
+    }
+    static bool TypeBefore(const Pair& pair, int32_t payloadType) {
+        return pair.first < payloadType;
+    }
+
+    std::vector<Pair> m_entries; // sorted by payload type, one pair per type
 };
 
 // Media types of a descriptor: 0 audio, 1 video, 2 data application, 3 other data, announced by
@@ -153,8 +189,8 @@ inline bool IsVideoMediaType(int type) {
 // media analyzers refine a payload type's codec (SetCodec) on the IP thread while views and
 // reports may read it, so the map has a lock of its own: a one-byte one, as every step under it
 // is a few map operations, and a call has a descriptor for each of its media keys (with the
-// 40 bytes of a mutex, the shared descriptor took the allocator's 128-byte class; without, the
-// 80-byte one).
+// 40 bytes of a mutex, the shared descriptor took the allocator's 128-byte class; without, an
+// 80-byte one at most).
 class CMediaDescriptor : private InstanceCounted<InstanceCounter::MediaDescriptorsCreated,
                                                  InstanceCounter::MediaDescriptorsDeleted> {
 public:
@@ -174,8 +210,7 @@ public:
     // Copies every pair; a pair for a payload type already present replaces it.
     void SetPayloadMap(const CPayloadMap& payloads) {
         std::lock_guard lock(m_lock);
-        for (const auto& [payloadType, codec] : payloads.Entries())
-            m_payloads.SetAt(payloadType, codec);
+        m_payloads.SetAll(payloads);
         m_changes.fetch_add(1, std::memory_order_release);
     }
     // The codec number of a payload type, -1 when the map has none.

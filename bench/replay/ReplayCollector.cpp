@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -57,6 +58,13 @@ bool IsEndMessage(unsigned id) {
     }
 }
 
+// The keys read from a call are the snapshot's own: a key not kept yet moves in without a
+// copy. They come sorted, so a first snapshot goes in at the end, without a search.
+void KeepKeys(std::set<std::string>& kept, std::vector<std::string> keys) {
+    for (std::string& key : keys)
+        kept.insert(kept.end(), std::move(key));
+}
+
 int64_t StartKey(const CVoIPCall& call) {
     const int64_t stamp = call.GetStartMicroseconds();
     return stamp != 0 ? stamp : call.GetStartTime() * 1000000;
@@ -90,8 +98,8 @@ void CReplayCollector::Deliver(ViewMessage message) {
             entry.arrival = m_arrivals++;
         }
         entry.registration = entry.registration || IsRegistrationMessage(message.id);
-        entry.rtpKeys.insert(rtp.begin(), rtp.end());
-        entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
+        KeepKeys(entry.rtpKeys, std::move(rtp));
+        KeepKeys(entry.rtcpKeys, std::move(rtcp));
         if (IsEndMessage(message.id))
             m_ended.push_back({call.get(), 0});
     }
@@ -144,10 +152,8 @@ size_t CReplayCollector::Summarize(std::vector<ReplayCallEntry> letGo) {
     std::vector<ReplayCallSummary> summaries;
     summaries.reserve(letGo.size());
     for (ReplayCallEntry& entry : letGo) {
-        const std::vector<std::string> rtp = entry.call->GetRTPMediaKeys();
-        const std::vector<std::string> rtcp = entry.call->GetRTCPMediaKeys();
-        entry.rtpKeys.insert(rtp.begin(), rtp.end());
-        entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
+        KeepKeys(entry.rtpKeys, entry.call->GetRTPMediaKeys());
+        KeepKeys(entry.rtcpKeys, entry.call->GetRTCPMediaKeys());
         summaries.push_back(SummarizeCall(entry, m_detailTexts));
     }
     std::lock_guard lock(m_lock);
@@ -169,10 +175,8 @@ std::vector<ReplayCallEntry> CReplayCollector::Sorted(bool registrations) const 
     // A call that posts nothing after its start (a Skinny call) still holds the keys it was
     // given; the call takes its own lock for them, so they are read outside ours.
     for (ReplayCallEntry& entry : entries) {
-        const std::vector<std::string> rtp = entry.call->GetRTPMediaKeys();
-        const std::vector<std::string> rtcp = entry.call->GetRTCPMediaKeys();
-        entry.rtpKeys.insert(rtp.begin(), rtp.end());
-        entry.rtcpKeys.insert(rtcp.begin(), rtcp.end());
+        KeepKeys(entry.rtpKeys, entry.call->GetRTPMediaKeys());
+        KeepKeys(entry.rtcpKeys, entry.call->GetRTCPMediaKeys());
     }
     // Keys are built once per entry: the identifier is text the call makes on request.
     std::vector<std::tuple<int64_t, std::string, uint64_t, size_t>> keys;

@@ -83,6 +83,27 @@ TEST_F(ReplayReportTest, KeepsEachCallOnceWithEveryMediaKeyItHeld) {
     EXPECT_EQ(collector->Count(UM_UPDATE_CALL), 1u);
 }
 
+// A later message's keys may sort before, between or after those kept, or repeat them: the
+// listing holds each key once, in order.
+TEST_F(ReplayReportTest, JoinsTheKeysOfEveryMessageInOrderWithoutRepeats) {
+    auto call = MakeCall("2-1966@10.0.2.20", kStart);
+    call->AddRTPMediaKey("10.0.2.30", 7000, MEDIA_SOURCE_AUDIO, CPayloadMap());
+    call->AddRTPMediaKey("10.0.2.50", 9000, MEDIA_SOURCE_AUDIO, CPayloadMap());
+    Post(UM_ADD_CALL, call);
+    call->RemoveRTPMediaKeys();
+    call->AddRTPMediaKey("10.0.2.40", 8000, MEDIA_DEST_AUDIO, CPayloadMap());
+    call->AddRTPMediaKey("10.0.2.50", 9000, MEDIA_DEST_AUDIO, CPayloadMap());
+    call->AddRTPMediaKey("10.0.2.10", 5000, MEDIA_DEST_AUDIO, CPayloadMap());
+    call->AddRTCPMediaKey("10.0.2.10", 5001, MEDIA_DEST_AUDIO, CPayloadMap());
+    Post(UM_UPDATE_CALL, call);
+
+    const auto calls = collector->Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rtpKeys, (std::set<std::string>{"10.0.2.10:5000", "10.0.2.30:7000",
+                                                       "10.0.2.40:8000", "10.0.2.50:9000"}));
+    EXPECT_EQ(calls[0].rtcpKeys, (std::set<std::string>{"10.0.2.10:5001"}));
+}
+
 TEST_F(ReplayReportTest, SeparatesRegistrationsAndIgnoresOtherObjects) {
     auto registration = MakeCall("reg-1@host", kStart);
     registration->SetSourceID("sip:alice@example.com");

@@ -340,6 +340,28 @@ TEST_F(DataConnectionTest, AValueKeepsItsFirstLabel) {
     EXPECT_EQ(connection.GetDestAddress(), "10.1.2.3");
 }
 
+// A value that differs from one labelled before only in its capitals is that value again,
+// whichever of the two came first, unless searches are case sensitive.
+TEST_F(DataConnectionTest, AValueInOtherCapitalsIsTheSameValueUnlessCaseSensitive) {
+    for (const bool caseSensitive : {false, true}) {
+        SCOPED_TRACE(caseSensitive);
+        Configuration.SetCaseSensitiveWatchSearches(caseSensitive);
+        CDataConnection lowerFirst;
+        lowerFirst.SetLabelValue("Src. URI", "sip:alice@example.com");
+        lowerFirst.SetLabelValue("Dest. URI", "sip:Alice@Example.com");
+        EXPECT_EQ(lowerFirst.GetLabelCount(), caseSensitive ? 2u : 1u);
+        EXPECT_EQ(lowerFirst.GetLabel("sip:alice@example.com"), "Src. URI");
+
+        CDataConnection capitalsFirst;
+        capitalsFirst.SetLabelValue("Src. URI", "sip:Alice@Example.com");
+        capitalsFirst.SetLabelValue("Dest. URI", "sip:alice@example.com");
+        EXPECT_EQ(capitalsFirst.GetLabelCount(), caseSensitive ? 2u : 1u);
+        EXPECT_EQ(capitalsFirst.GetLabel("sip:alice@example.com"),
+                  caseSensitive ? "Dest. URI" : "Src. URI");
+    }
+    Configuration.SetCaseSensitiveWatchSearches(false);
+}
+
 TEST_F(DataConnectionTest, ALabelledValueIsKeyedLowerCasedByteForByteUnlessCaseSensitive) {
     // Every ASCII byte from the space on, and bytes past ASCII, as the C library lowers them.
     std::string value;

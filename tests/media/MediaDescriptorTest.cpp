@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 namespace {
@@ -13,6 +14,31 @@ CPayloadMap Map(std::initializer_list<std::pair<int, int>> pairs) {
     for (const auto& [type, codec] : pairs)
         map.SetAt(type, codec);
     return map;
+}
+
+// A map answers as the table it stands for, whatever order its pairs were set in: one pair per
+// payload type, the latest codec, the types in order, and a copy that is a map of its own.
+TEST(MediaDescriptor, PayloadMapKeepsOnePairPerTypeInOrder) {
+    CPayloadMap map = Map({{101, 165}, {8, 8}, {-1, -1}, {96, 145}, {0, 0}, {96, 150}});
+    EXPECT_EQ(map.GetCount(), 5u);
+    EXPECT_EQ(map.Entries(),
+              (std::map<int32_t, int32_t>{{-1, -1}, {0, 0}, {8, 8}, {96, 150}, {101, 165}}));
+    int codec = 7;
+    EXPECT_FALSE(map.Lookup(18, codec));
+    EXPECT_FALSE(map.Lookup(127, codec));
+    EXPECT_FALSE(map.Lookup(-2, codec));
+    EXPECT_EQ(codec, 7);
+    ASSERT_TRUE(map.Lookup(96, codec));
+    EXPECT_EQ(codec, 150);
+
+    const CPayloadMap copy = map;
+    map.SetAt(0, 3);
+    map.RemoveAll();
+    EXPECT_TRUE(map.IsEmpty());
+    EXPECT_FALSE(map.Lookup(0, codec));
+    ASSERT_TRUE(copy.Lookup(0, codec));
+    EXPECT_EQ(codec, 0);
+    EXPECT_EQ(copy.GetCount(), 5u);
 }
 
 TEST(MediaDescriptor, ConstructorsSetTagTypeAndMap) {
