@@ -101,8 +101,8 @@ private:
 };
 
 // Packets of streams under way: the first round, which starts the streams, is not timed.
-void BM_RtpAnalysis(benchmark::State& state) {
-    Calls calls(static_cast<int>(state.range(0)));
+void SendRounds(benchmark::State& state, bool checked) {
+    Calls calls(static_cast<int>(state.range(0)), checked);
     uint16_t sequence = 0;
     calls.SendRound(sequence++);
     int64_t taken = 0;
@@ -110,17 +110,15 @@ void BM_RtpAnalysis(benchmark::State& state) {
         taken += calls.SendRound(sequence++);
     state.SetItemsProcessed(taken);
 }
+
+void BM_RtpAnalysis(benchmark::State& state) {
+    SendRounds(state, false);
+}
 BENCHMARK(BM_RtpAnalysis)->Arg(1)->Arg(100)->Arg(1000);
 
 // The same with the audio alarm rows on: samples within the thresholds, as nearly all are.
 void BM_RtpAnalysisChecked(benchmark::State& state) {
-    Calls calls(static_cast<int>(state.range(0)), true);
-    uint16_t sequence = 0;
-    calls.SendRound(sequence++);
-    int64_t taken = 0;
-    for (auto _ : state)
-        taken += calls.SendRound(sequence++);
-    state.SetItemsProcessed(taken);
+    SendRounds(state, true);
 }
 BENCHMARK(BM_RtpAnalysisChecked)->Arg(1000);
 
