@@ -63,29 +63,34 @@ private:
     bool m_enabled;
 };
 
-void StoreRowsOfManyCalls(benchmark::State& state, bool spooled,
-                          RowSpool::Writes writes = RowSpool::Writes::InPlace) {
-    const SpoolWhile spool(spooled, writes);
-    const auto calls = static_cast<size_t>(state.range(0));
-    std::vector<CPacketRows> lists(calls);
+// Hands one datagram a turn to the calls' lists in turn, `store(rows, addresses, micros)`; a
+// call that kept its hundred datagrams ends and another takes its place.
+template <class Store>
+void StoreInTurn(benchmark::State& state, std::vector<CPacketRows>& lists, Store store) {
     const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");
     size_t next = 0;
     int64_t micros = 1'000'000;
     for (auto _ : state) {
         CPacketRows& rows = lists[next];
-        // A call that kept its hundred datagrams ends; another takes its place.
         if (rows.GetCount() >= 3 * kDatagramsPerList)
             rows.RemoveAll();
-        StoreDatagram(rows, addresses, micros++);
-        next = next + 1 == calls ? 0 : next + 1;
+        store(rows, addresses, micros++);
+        next = next + 1 == lists.size() ? 0 : next + 1;
     }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3);
+}
+
+void StoreRowsOfManyCalls(benchmark::State& state, bool spooled,
+                          RowSpool::Writes writes = RowSpool::Writes::InPlace) {
+    const SpoolWhile spool(spooled, writes);
+    std::vector<CPacketRows> lists(static_cast<size_t>(state.range(0)));
+    StoreInTurn(state, lists, StoreDatagram);
     size_t rowCount = 0;
     size_t records = 0;
     for (const CPacketRows& rows : lists) {
         rowCount += rows.GetCount();
         records += rows.GetRecordCount() - rows.GetSpilledRecordCount();
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3);
     state.counters["bytes_per_row"] =
         rowCount == 0 ? 0.0
                       : static_cast<double>(records * CPacketRows::RecordBytes()) /
@@ -112,34 +117,27 @@ BENCHMARK(BM_StoreRowsSpooledBehindOfManyCalls)->Arg(1)->Arg(1000)->Arg(10000);
 // media datagram it keeps, with the program's spool.
 void BM_AppendDatagramsOfManyCalls(benchmark::State& state) {
     const SpoolWhile spool(true, RowSpool::Writes::Behind);
-    const auto calls = static_cast<size_t>(state.range(0));
-    std::vector<CPacketRows> lists(calls);
-    const RowAddressesRef addresses = RowAddresses::Make("10.0.0.1", "10.0.0.2");
-    size_t next = 0;
-    int64_t micros = 1'000'000;
-    for (auto _ : state) {
-        CPacketRows& rows = lists[next];
-        if (rows.GetCount() >= 3 * kDatagramsPerList)
-            rows.RemoveAll();
-        std::shared_ptr<uint8_t[]> frame = std::make_shared_for_overwrite<uint8_t[]>(kFrameBytes);
-        frame[0] = static_cast<uint8_t>(micros);
-        const std::shared_ptr<const uint8_t[]> shared = std::move(frame);
-        const uint8_t* data = shared.get();
-        CClock_Time time;
-        time.SetTime(micros++);
-        const auto first = static_cast<int32_t>(rows.GetCount());
-        const size_t payload = kLinkAndIp + kUdpHeader;
-        CPacketRows::DatagramRow datagram[] = {
-            {first, 2001, RowDescription::OfLiteral("IP Data"), data, kFrameBytes},
-            {first + 1, 4001, RowDescription::OfLiteral("UDP"), data + kLinkAndIp,
-             kFrameBytes - kLinkAndIp},
-            {first + 2, 9000, RowDescription::OfLiteral("RTP Audio"), data + payload,
-             kFrameBytes - payload},
-        };
-        rows.AppendDatagram(shared, {addresses, time, 0, 20000, 30000}, datagram);
-        next = next + 1 == calls ? 0 : next + 1;
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 3);
+    std::vector<CPacketRows> lists(static_cast<size_t>(state.range(0)));
+    StoreInTurn(state, lists,
+                [](CPacketRows& rows, const RowAddressesRef& addresses, int64_t micros) {
+                    std::shared_ptr<uint8_t[]> frame =
+                        std::make_shared_for_overwrite<uint8_t[]>(kFrameBytes);
+                    frame[0] = static_cast<uint8_t>(micros);
+                    const std::shared_ptr<const uint8_t[]> shared = std::move(frame);
+                    const uint8_t* data = shared.get();
+                    CClock_Time time;
+                    time.SetTime(micros);
+                    const auto first = static_cast<int32_t>(rows.GetCount());
+                    const size_t payload = kLinkAndIp + kUdpHeader;
+                    CPacketRows::DatagramRow datagram[] = {
+                        {first, 2001, RowDescription::OfLiteral("IP Data"), data, kFrameBytes},
+                        {first + 1, 4001, RowDescription::OfLiteral("UDP"), data + kLinkAndIp,
+                         kFrameBytes - kLinkAndIp},
+                        {first + 2, 9000, RowDescription::OfLiteral("RTP Audio"), data + payload,
+                         kFrameBytes - payload},
+                    };
+                    rows.AppendDatagram(shared, {addresses, time, 0, 20000, 30000}, datagram);
+                });
 }
 BENCHMARK(BM_AppendDatagramsOfManyCalls)->Arg(1000)->Arg(10000);
 
