@@ -271,10 +271,19 @@ int CDataConnection::AddMediaPackets(CAPO& flow, const uint8_t* bytes, int lengt
             return 0;
         AttachUnrememberedFlow(shared);
     }
-    return AddAttachedPackets(
-        flow, bytes, length, layerCode, RowDescription::OfLiteral(literalDescription),
-        flow.GetSourceAddress().c_str(), flow.GetSourcePort(), flow.GetDestAddress().c_str(),
-        flow.GetDestPort(), captureTime, value);
+    {
+        std::lock_guard lock(m_recordLock);
+        // As good as always the flow holds just the frame and UDP rows of the datagram in hand:
+        // their three rows go in without the steps that settle the general case.
+        if (!AppendMediaDatagramLocked(flow, bytes, length, layerCode, literalDescription,
+                                       captureTime, value))
+            AppendRowsLocked(flow, bytes, length, layerCode,
+                             RowDescription::OfLiteral(literalDescription),
+                             flow.GetSourceAddress().c_str(), flow.GetSourcePort(),
+                             flow.GetDestAddress().c_str(), flow.GetDestPort(), captureTime, value);
+    }
+    TakeFlowCounts(flow, captureTime, value);
+    return 1;
 }
 
 int CDataConnection::AddAttachedPackets(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
@@ -284,30 +293,42 @@ int CDataConnection::AddAttachedPackets(CAPO& flow, const uint8_t* bytes, int le
     {
         // The flow's rows and the message's go in as one step for the connection's readers.
         std::lock_guard lock(m_recordLock);
-        const RowAddressesRef& addresses = flow.RowAddressesFor(
-            AddressText(flow, sourceAddress, true), AddressText(flow, destAddress, false));
-        if (!AppendDatagramLocked(flow, bytes, length, layerCode, description, addresses,
-                                  sourcePort, destPort, captureTime, value)) {
-            // The message's row takes its share of the addresses before the flow's rows are
-            // built, which may ask the flow for other blocks.
-            RowAddressesRef messageAddresses = addresses;
-            // The message is mostly a part of the datagram whose rows the flow holds: its row
-            // shares their bytes.
-            RowBytes shared;
-            flow.TakeRows([&](CPacketRow&& row) {
-                if (shared.empty())
-                    shared = row.bytes.Window(bytes, static_cast<size_t>(length));
-                AppendRowLocked(std::move(row));
-            });
-            if (shared.empty())
-                shared.assign(bytes, bytes + length);
-            AppendRowLocked(CPacketRow(static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1),
-                                       layerCode, std::move(shared), std::move(description),
-                                       std::move(messageAddresses), sourcePort, destPort,
-                                       captureTime, value));
-        }
+        AppendRowsLocked(flow, bytes, length, layerCode, std::move(description), sourceAddress,
+                         sourcePort, destAddress, destPort, captureTime, value);
     }
+    TakeFlowCounts(flow, captureTime, value);
+    return 1;
+}
 
+void CDataConnection::AppendRowsLocked(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
+                                       RowDescription&& description, const char* sourceAddress,
+                                       int sourcePort, const char* destAddress, int destPort,
+                                       const CClock_Time& captureTime, int value) {
+    const RowAddressesRef& addresses = flow.RowAddressesFor(AddressText(flow, sourceAddress, true),
+                                                            AddressText(flow, destAddress, false));
+    if (AppendDatagramLocked(flow, bytes, length, layerCode, description, addresses, sourcePort,
+                             destPort, captureTime, value))
+        return;
+    // The message's row takes its share of the addresses before the flow's rows are built,
+    // which may ask the flow for other blocks.
+    RowAddressesRef messageAddresses = addresses;
+    // The message is mostly a part of the datagram whose rows the flow holds: its row shares
+    // their bytes.
+    RowBytes shared;
+    flow.TakeRows([&](CPacketRow&& row) {
+        if (shared.empty())
+            shared = row.bytes.Window(bytes, static_cast<size_t>(length));
+        AppendRowLocked(std::move(row));
+    });
+    if (shared.empty())
+        shared.assign(bytes, bytes + length);
+    AppendRowLocked(CPacketRow(static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1),
+                               layerCode, std::move(shared), std::move(description),
+                               std::move(messageAddresses), sourcePort, destPort, captureTime,
+                               value));
+}
+
+void CDataConnection::TakeFlowCounts(CAPO& flow, const CClock_Time& captureTime, int value) {
     const FlowTraffic& traffic = flow.traffic;
     m_traffic.ipDatagrams += traffic.ipDatagrams;
     m_traffic.frameBytes += traffic.frameBytes;
@@ -328,7 +349,6 @@ int CDataConnection::AddAttachedPackets(CAPO& flow, const uint8_t* bytes, int le
         m_firstPacketTime = captureTime;
     else
         m_lastPacketTime = captureTime;
-    return 1;
 }
 
 void CDataConnection::LabelFlowMACs(const CAPO& flow) {
