@@ -270,10 +270,13 @@ bool CDataConnection::AppendMediaDatagramLocked(CAPO& flow, const uint8_t* bytes
         return false;
     const CAPO::PendingRow& frame = pending[0];
     const CAPO::PendingRow& udp = pending[1];
+    // A flow without addresses names no block: the general steps settle that.
+    if (flow.GetSourceAddress().empty() && flow.GetDestAddress().empty())
+        return false;
     const auto source = static_cast<uint16_t>(flow.GetSourcePort());
     const auto dest = static_cast<uint16_t>(flow.GetDestPort());
     // The checks of AppendDatagramLocked, but for the addresses: the waiting rows name the
-    // flow's own, as the message's row does.
+    // flow's own block, as the message's row does.
     if (flow.GetPendingTime().GetTime() != captureTime.GetTime() ||
         flow.GetPendingAdapter() != value || frame.sourcePort != source || frame.destPort != dest ||
         udp.sourcePort != source || udp.destPort != dest ||
@@ -281,8 +284,7 @@ bool CDataConnection::AppendMediaDatagramLocked(CAPO& flow, const uint8_t* bytes
         return false;
     // Described in the order the general steps describe them.
     RowDescription description = RowDescription::OfLiteral(literalDescription);
-    const RowAddressesRef& addresses =
-        flow.RowAddressesFor(flow.GetSourceAddress(), flow.GetDestAddress());
+    const RowAddressesRef& addresses = flow.GetRowAddresses();
     MakeRoomLocked(CAPO::kPendingRows + 1);
     // Numbered after every row the connection kept or dropped, the flow's included; the flow's
     // own from 0, as its first rows.
