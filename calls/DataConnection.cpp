@@ -223,7 +223,7 @@ int CDataConnection::MatchWatches(const CWatchMap& watches, std::string& field, 
     return 0;
 }
 
-void CDataConnection::FetchRowStateAhead(const CAPO& flow) const {
+[[gnu::always_inline]] inline void CDataConnection::FetchRowStateAhead(const CAPO& flow) const {
     // A call's next datagram comes a thousand other calls' datagrams later, when the lines of the
     // connection that its rows and counts touch are long out of the cache: they are asked for all
     // at once, rather than waited for one after the other as each step below reaches its own. The
@@ -328,7 +328,10 @@ void CDataConnection::AppendRowsLocked(CAPO& flow, const uint8_t* bytes, int len
                                value));
 }
 
-void CDataConnection::TakeFlowCounts(CAPO& flow, const CClock_Time& captureTime, int value) {
+// In line, as are the row state's fetch and the MAC check: every datagram of a call runs them, and
+// their calls cost as much as their steps.
+[[gnu::always_inline]] inline void
+CDataConnection::TakeFlowCounts(CAPO& flow, const CClock_Time& captureTime, int value) {
     const FlowTraffic& traffic = flow.traffic;
     m_traffic.ipDatagrams += traffic.ipDatagrams;
     m_traffic.frameBytes += traffic.frameBytes;
@@ -351,7 +354,7 @@ void CDataConnection::TakeFlowCounts(CAPO& flow, const CClock_Time& captureTime,
         m_lastPacketTime = captureTime;
 }
 
-void CDataConnection::LabelFlowMACs(const CAPO& flow) {
+[[gnu::always_inline]] inline void CDataConnection::LabelFlowMACs(const CAPO& flow) {
     // Every datagram asks, and nearly always for texts labelled already: the answer is a few
     // comparisons, and the labelling that may follow is a call of its own.
     const bool caseSensitive = Configuration.GetCaseSensitiveWatchSearches();
