@@ -262,6 +262,51 @@ bool CDataConnection::AppendDatagramLocked(CAPO& flow, const uint8_t* bytes, int
     return true;
 }
 
+bool CDataConnection::AppendMediaDatagramLocked(CAPO& flow, const uint8_t* bytes, int length,
+                                                int layerCode, const char* literalDescription,
+                                                const CClock_Time& captureTime, int value) {
+    const std::span<const CAPO::PendingRow> pending = flow.PendingRows();
+    if (pending.size() != CAPO::kPendingRows)
+        return false;
+    const CAPO::PendingRow& frame = pending[0];
+    const CAPO::PendingRow& udp = pending[1];
+    // A flow without addresses names no block: the general steps settle that.
+    if (flow.GetSourceAddress().empty() && flow.GetDestAddress().empty())
+        return false;
+    const auto source = static_cast<uint16_t>(flow.GetSourcePort());
+    const auto dest = static_cast<uint16_t>(flow.GetDestPort());
+    // The checks of AppendDatagramLocked, but for the addresses: the waiting rows name the
+    // flow's own block, as the message's row does.
+    if (flow.GetPendingTime().GetTime() != captureTime.GetTime() ||
+        flow.GetPendingAdapter() != value || frame.sourcePort != source || frame.destPort != dest ||
+        udp.sourcePort != source || udp.destPort != dest ||
+        !frame.Contains(bytes, static_cast<size_t>(length)) || !frame.Contains(udp.data, udp.size))
+        return false;
+    // Described in the order the general steps describe them.
+    RowDescription description = RowDescription::OfLiteral(literalDescription);
+    const RowAddressesRef& addresses = flow.GetRowAddresses();
+    MakeRoomLocked(CAPO::kPendingRows + 1);
+    // Numbered after every row the connection kept or dropped, the flow's included; the flow's
+    // own from 0, as its first rows.
+    const auto sequence =
+        static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + CAPO::kPendingRows + 1);
+    std::array<CPacketRows::DatagramRow, CAPO::kPendingRows + 1> rows{{
+        {0, frame.packetType, RowDescription::OfLiteral(frame.description), frame.data, frame.size},
+        {1, udp.packetType, RowDescription::OfLiteral(udp.description), udp.data, udp.size},
+        {sequence, layerCode, std::move(description), bytes, static_cast<uint32_t>(length)},
+    }};
+    if (m_recordFile != nullptr) {
+        for (const CPacketRows::DatagramRow& row : rows) {
+            if (row.type == kFrameRowType)
+                RecordLocked(row.data, static_cast<int>(row.size), captureTime);
+        }
+    }
+    m_rows.AppendDatagram(flow.PendingBuffer(), {addresses, captureTime, value, source, dest},
+                          rows);
+    flow.TakePendingRows();
+    return true;
+}
+
 void CDataConnection::MakeRoomLocked(size_t rows) {
     const size_t bound = kHeadRows + kTailRows;
     const size_t count = m_rows.GetCount();

@@ -223,7 +223,7 @@ int CDataConnection::MatchWatches(const CWatchMap& watches, std::string& field, 
     return 0;
 }
 
-void CDataConnection::FetchRowStateAhead(const CAPO& flow) const {
+[[gnu::always_inline]] inline void CDataConnection::FetchRowStateAhead(const CAPO& flow) const {
     // A call's next datagram comes a thousand other calls' datagrams later, when the lines of the
     // connection that its rows and counts touch are long out of the cache: they are asked for all
     // at once, rather than waited for one after the other as each step below reaches its own. The
@@ -271,10 +271,19 @@ int CDataConnection::AddMediaPackets(CAPO& flow, const uint8_t* bytes, int lengt
             return 0;
         AttachUnrememberedFlow(shared);
     }
-    return AddAttachedPackets(
-        flow, bytes, length, layerCode, RowDescription::OfLiteral(literalDescription),
-        flow.GetSourceAddress().c_str(), flow.GetSourcePort(), flow.GetDestAddress().c_str(),
-        flow.GetDestPort(), captureTime, value);
+    {
+        std::lock_guard lock(m_recordLock);
+        // As good as always the flow holds just the frame and UDP rows of the datagram in hand:
+        // their three rows go in without the steps that settle the general case.
+        if (!AppendMediaDatagramLocked(flow, bytes, length, layerCode, literalDescription,
+                                       captureTime, value))
+            AppendRowsLocked(flow, bytes, length, layerCode,
+                             RowDescription::OfLiteral(literalDescription),
+                             flow.GetSourceAddress().c_str(), flow.GetSourcePort(),
+                             flow.GetDestAddress().c_str(), flow.GetDestPort(), captureTime, value);
+    }
+    TakeFlowCounts(flow, captureTime, value);
+    return 1;
 }
 
 int CDataConnection::AddAttachedPackets(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
@@ -284,30 +293,45 @@ int CDataConnection::AddAttachedPackets(CAPO& flow, const uint8_t* bytes, int le
     {
         // The flow's rows and the message's go in as one step for the connection's readers.
         std::lock_guard lock(m_recordLock);
-        const RowAddressesRef& addresses = flow.RowAddressesFor(
-            AddressText(flow, sourceAddress, true), AddressText(flow, destAddress, false));
-        if (!AppendDatagramLocked(flow, bytes, length, layerCode, description, addresses,
-                                  sourcePort, destPort, captureTime, value)) {
-            // The message's row takes its share of the addresses before the flow's rows are
-            // built, which may ask the flow for other blocks.
-            RowAddressesRef messageAddresses = addresses;
-            // The message is mostly a part of the datagram whose rows the flow holds: its row
-            // shares their bytes.
-            RowBytes shared;
-            flow.TakeRows([&](CPacketRow&& row) {
-                if (shared.empty())
-                    shared = row.bytes.Window(bytes, static_cast<size_t>(length));
-                AppendRowLocked(std::move(row));
-            });
-            if (shared.empty())
-                shared.assign(bytes, bytes + length);
-            AppendRowLocked(CPacketRow(static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1),
-                                       layerCode, std::move(shared), std::move(description),
-                                       std::move(messageAddresses), sourcePort, destPort,
-                                       captureTime, value));
-        }
+        AppendRowsLocked(flow, bytes, length, layerCode, std::move(description), sourceAddress,
+                         sourcePort, destAddress, destPort, captureTime, value);
     }
+    TakeFlowCounts(flow, captureTime, value);
+    return 1;
+}
 
+void CDataConnection::AppendRowsLocked(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
+                                       RowDescription&& description, const char* sourceAddress,
+                                       int sourcePort, const char* destAddress, int destPort,
+                                       const CClock_Time& captureTime, int value) {
+    const RowAddressesRef& addresses = flow.RowAddressesFor(AddressText(flow, sourceAddress, true),
+                                                            AddressText(flow, destAddress, false));
+    if (AppendDatagramLocked(flow, bytes, length, layerCode, description, addresses, sourcePort,
+                             destPort, captureTime, value))
+        return;
+    // The message's row takes its share of the addresses before the flow's rows are built,
+    // which may ask the flow for other blocks.
+    RowAddressesRef messageAddresses = addresses;
+    // The message is mostly a part of the datagram whose rows the flow holds: its row shares
+    // their bytes.
+    RowBytes shared;
+    flow.TakeRows([&](CPacketRow&& row) {
+        if (shared.empty())
+            shared = row.bytes.Window(bytes, static_cast<size_t>(length));
+        AppendRowLocked(std::move(row));
+    });
+    if (shared.empty())
+        shared.assign(bytes, bytes + length);
+    AppendRowLocked(CPacketRow(static_cast<int32_t>(m_rows.GetCount() + m_droppedRows + 1),
+                               layerCode, std::move(shared), std::move(description),
+                               std::move(messageAddresses), sourcePort, destPort, captureTime,
+                               value));
+}
+
+// In line, as are the row state's fetch and the MAC check: every datagram of a call runs them, and
+// their calls cost as much as their steps.
+[[gnu::always_inline]] inline void
+CDataConnection::TakeFlowCounts(CAPO& flow, const CClock_Time& captureTime, int value) {
     const FlowTraffic& traffic = flow.traffic;
     m_traffic.ipDatagrams += traffic.ipDatagrams;
     m_traffic.frameBytes += traffic.frameBytes;
@@ -328,10 +352,9 @@ int CDataConnection::AddAttachedPackets(CAPO& flow, const uint8_t* bytes, int le
         m_firstPacketTime = captureTime;
     else
         m_lastPacketTime = captureTime;
-    return 1;
 }
 
-void CDataConnection::LabelFlowMACs(const CAPO& flow) {
+[[gnu::always_inline]] inline void CDataConnection::LabelFlowMACs(const CAPO& flow) {
     // Every datagram asks, and nearly always for texts labelled already: the answer is a few
     // comparisons, and the labelling that may follow is a call of its own.
     const bool caseSensitive = Configuration.GetCaseSensitiveWatchSearches();

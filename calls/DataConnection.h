@@ -325,7 +325,7 @@ private:
     // flows carry a pair and its reverse, which its messages alternate between.
     static constexpr size_t kLabelledMACs = 4;
     std::array<uint64_t, kLabelledMACs> m_labelledMACs{};
-    void LabelFlowMACs(const CAPO& flow);
+    inline void LabelFlowMACs(const CAPO& flow);
     void LabelNewFlowMACs(const CAPO& flow, bool caseSensitive, uint64_t stamp);
 
     std::timed_mutex m_timerLock;
@@ -346,8 +346,24 @@ private:
                               RowDescription& description, const RowAddressesRef& addresses,
                               int sourcePort, int destPort, const CClock_Time& captureTime,
                               int value);
+    // AppendDatagramLocked for a media datagram whose flow waits with exactly its frame and UDP
+    // rows, under the flow's own addresses and ports: the message's row is the third. False,
+    // with nothing changed, for anything else.
+    bool AppendMediaDatagramLocked(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
+                                   const char* literalDescription, const CClock_Time& captureTime,
+                                   int value);
+    // The flow's rows and the message's, under m_recordLock: in one step when
+    // AppendDatagramLocked can, else row by row.
+    void AppendRowsLocked(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
+                          RowDescription&& description, const char* sourceAddress, int sourcePort,
+                          const char* destAddress, int destPort, const CClock_Time& captureTime,
+                          int value);
+    // What a message's flow hands on besides its rows: its traffic counts and MAC texts, and the
+    // connection's times. It, LabelFlowMACs and FetchRowStateAhead are in line in the one file
+    // that uses them, where every datagram's rows are taken.
+    inline void TakeFlowCounts(CAPO& flow, const CClock_Time& captureTime, int value);
     // Asks for the lines of the connection and the flow that a datagram's rows and counts touch.
-    void FetchRowStateAhead(const CAPO& flow) const;
+    inline void FetchRowStateAhead(const CAPO& flow) const;
     // What AddPackets does once the flow is attached (or is the signalling flow).
     int AddAttachedPackets(CAPO& flow, const uint8_t* bytes, int length, int layerCode,
                            RowDescription description, const char* sourceAddress, int sourcePort,

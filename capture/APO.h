@@ -157,6 +157,9 @@ public:
     // The address texts live in the flow's own row address block, which its rows share.
     const std::string& GetSourceAddress() const { return m_rowAddresses->source; }
     const std::string& GetDestAddress() const { return m_rowAddresses->dest; }
+    // The block naming the flow's own addresses: what RowAddressesFor gives for them unless both
+    // are empty.
+    const RowAddressesRef& GetRowAddresses() const { return m_rowAddresses; }
     int GetSourcePort() const { return m_sourcePort; }
     int GetDestPort() const { return m_destPort; }
     uint8_t GetProtocol() const { return m_flowKey.protocol; }

@@ -102,6 +102,112 @@ TEST_F(MediaDatagramRowsTest, RowsAreThoseOfTheFlowsRowsHandedOnOneByOne) {
     }
 }
 
+// A datagram whose waiting rows are not just its frame and UDP rows under the flow's own
+// addresses, ports, time and adapter, with the message inside the frame, has its rows built as
+// for any other message: the call keeps the rows, numbers, counts and times it would keep when
+// the flow's rows were built and handed on one by one.
+struct Datagram {
+    const uint8_t* payload = nullptr;
+    CClock_Time time;
+    int adapter = 1;
+};
+
+std::shared_ptr<const uint8_t[]> NewFrame(int n,
+                                          std::vector<std::shared_ptr<const uint8_t[]>>& kept) {
+    auto bytes = std::make_shared_for_overwrite<uint8_t[]>(kFrame);
+    for (size_t at = 0; at < kFrame; ++at)
+        bytes[at] = static_cast<uint8_t>(n * 7 + at);
+    kept.push_back(std::move(bytes));
+    return kept.back();
+}
+
+// Datagram `n`'s frame row and, unless `udp` is false, its UDP row with the given ports.
+Datagram WaitRows(CAPO& flow, int n, std::vector<std::shared_ptr<const uint8_t[]>>& kept,
+                  bool udp = true, int udpSource = 5004, int udpDest = 5006) {
+    Datagram d;
+    d.time.SetTime(1'000'000 + n * 20'000);
+    const std::shared_ptr<const uint8_t[]> frame = NewFrame(n, kept);
+    ++flow.totalDatagrams;
+    flow.AddDatagramRow(RowBytes(frame, frame.get(), kFrame), LAYER_IP_DATA, "IP Data", 5004, 5006,
+                        d.time, 1);
+    if (udp)
+        flow.AddDatagramRow(RowBytes(frame, frame.get() + 34, kFrame - 34), LAYER_UDP_DATA, "UDP",
+                            udpSource, udpDest, d.time, 1);
+    d.payload = frame.get() + kFrame - kPayload;
+    return d;
+}
+
+TEST_F(MediaDatagramRowsTest, UnusualDatagramsKeepTheRowsOfRowsHandedOnOneByOne) {
+    using Kept = std::vector<std::shared_ptr<const uint8_t[]>>;
+    struct Case {
+        const char* name;
+        Datagram (*shape)(CAPO&, int, Kept&);
+        const char* source = "10.0.0.1";
+        const char* dest = "10.0.0.2";
+    };
+    const std::vector<Case> cases = {
+        {"the usual datagram",
+         [](CAPO& flow, int n, Kept& kept) { return WaitRows(flow, n, kept); }},
+        {"only the frame's row waits",
+         [](CAPO& flow, int n, Kept& kept) { return WaitRows(flow, n, kept, false); }},
+        {"the UDP row names other ports",
+         [](CAPO& flow, int n, Kept& kept) { return WaitRows(flow, n, kept, true, 6000, 6002); }},
+        {"the message lies outside the frame",
+         [](CAPO& flow, int n, Kept& kept) {
+             Datagram d = WaitRows(flow, n, kept);
+             d.payload = NewFrame(n + 1000, kept).get() + kFrame - kPayload;
+             return d;
+         }},
+        {"the message comes at another time",
+         [](CAPO& flow, int n, Kept& kept) {
+             Datagram d = WaitRows(flow, n, kept);
+             d.time.SetTime(d.time.GetTime() + 1);
+             return d;
+         }},
+        {"the message comes on another adapter",
+         [](CAPO& flow, int n, Kept& kept) {
+             Datagram d = WaitRows(flow, n, kept);
+             d.adapter = 2;
+             return d;
+         }},
+        {"a flow without addresses",
+         [](CAPO& flow, int n, Kept& kept) { return WaitRows(flow, n, kept); }, "", ""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto media = std::make_shared<CDataConnection>();
+        auto handed = std::make_shared<CDataConnection>();
+        auto flow = std::make_shared<CAPO>(test.source, 5004, test.dest, 5006, 17, nullptr);
+        auto builtFlow = std::make_shared<CAPO>(test.source, 5004, test.dest, 5006, 17, nullptr);
+        Kept kept;
+        for (int n = 0; n < 6; ++n) {
+            const Datagram d = test.shape(*flow, n, kept);
+            const Datagram built = test.shape(*builtFlow, n, kept);
+            builtFlow->GetPacketRows();
+            flow->traffic.ipDatagrams = builtFlow->traffic.ipDatagrams = 1;
+            flow->traffic.udpBytes = builtFlow->traffic.udpBytes = 80 + n;
+            ASSERT_EQ(media->AddMediaPackets(*flow, d.payload, static_cast<int>(kPayload), 9000,
+                                             "RTP Audio Data", d.time, d.adapter),
+                      1);
+            ASSERT_EQ(handed->AddPackets(builtFlow, built.payload, static_cast<int>(kPayload), 9000,
+                                         "RTP Audio Data", builtFlow->GetSourceAddress().c_str(),
+                                         5004, builtFlow->GetDestAddress().c_str(), 5006,
+                                         built.time, built.adapter),
+                      1);
+        }
+        const std::vector<CPacketRow> rows = RowsOf(*media);
+        EXPECT_GE(rows.size(), 12u);
+        ExpectSameRowContents(rows, RowsOf(*handed));
+        EXPECT_EQ(media->GetDroppedRowCount(), handed->GetDroppedRowCount());
+        EXPECT_EQ(media->GetTraffic().ipDatagrams, 6u);
+        EXPECT_EQ(media->GetTraffic().udpBytes, handed->GetTraffic().udpBytes);
+        EXPECT_EQ(media->GetFirstPacketTime().GetTime(), handed->GetFirstPacketTime().GetTime());
+        EXPECT_EQ(media->GetLastPacketTime().GetTime(), handed->GetLastPacketTime().GetTime());
+        EXPECT_EQ(media->GetLastRowValue(), handed->GetLastRowValue());
+        EXPECT_EQ(flow->GetPacketRows().GetCount(), 0u);
+    }
+}
+
 TEST_F(MediaDatagramRowsTest, AFlowNoSharedPointerHoldsGivesNothing) {
     auto media = std::make_shared<CDataConnection>();
     CAPO flow("10.0.0.1", 5004, "10.0.0.2", 5006, 17, nullptr);
