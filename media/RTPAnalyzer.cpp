@@ -320,6 +320,11 @@ void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
     const int codec = framing.codec;
     if (codec == CODEC_G729)
         audio.g729Seen = 1;
+    // Taken once per codec: a stream that changes codec (G.729 to G.711) is rated against the
+    // codec it carries now. The settled flag stands for that codec's values being set.
+    if (audio.bestValuesSettled != 0 && audio.perfectValuesCodec == codec &&
+        !framing.comfortNoise && !framing.amrUnresolved) [[likely]]
+        return;
     PerfectQuality best;
     if (framing.comfortNoise) {
         // Comfort noise carries no speech codec of its own: the speech packets around it keep
@@ -333,8 +338,6 @@ void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
     } else {
         if (framing.amrUnresolved)
             return;
-        // Taken once per codec: a stream that changes codec (G.729 to G.711) is rated against
-        // the codec it carries now.
         if (CPerfectVQMon::IsTakenOnce(codec) && audio.perfectListeningR != 0 &&
             audio.perfectValuesCodec == codec)
             return;
@@ -346,6 +349,9 @@ void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
     audio.perfectListeningMos = best.listeningMos;
     audio.perfectConversationalR = best.conversationalR;
     audio.perfectConversationalMos = best.conversationalMos;
+    audio.bestValuesSettled =
+        CPerfectVQMon::IsTakenOnce(audio.perfectValuesCodec) && audio.perfectListeningR != 0 ? 1
+                                                                                             : 0;
 }
 
 void CountCodec(CRTP_Media_Channel& stream, int codec, int64_t payload) {

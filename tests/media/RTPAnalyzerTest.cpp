@@ -833,3 +833,34 @@ TEST(RtpAnalyzerCaptureTest, AWatchedCallWritesItsMediaCaptureFileUntilItEnds) {
     SetCreatedFileCount(0);
     fs::current_path(previous);
 }
+
+// Best values are taken once per codec: a stream that turns from G.711 to G.729 and back is
+// rated each time against the codec it carries, and the values of a codec it returns to are
+// that codec's again, not the last ones taken.
+TEST_F(RtpAnalyzerTest, BestValuesFollowTheCodecTheStreamCarriesNow) {
+    uint16_t sequence = 1;
+    const auto send = [&](uint8_t payloadType, int payload, int count) {
+        for (int i = 0; i < count; ++i, ++sequence)
+            ASSERT_EQ(Send(Rtp(payloadType, sequence, 160 * uint32_t{sequence}, payload),
+                           20000 * int64_t{sequence}),
+                      1)
+                << sequence;
+    };
+    send(0, 160, 10);
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.perfectValuesCodec, 0);
+    const double g711 = audio.perfectListeningR;
+    EXPECT_DOUBLE_EQ(g711, 93);
+    send(18, 20, 10);
+    EXPECT_EQ(audio.perfectValuesCodec, 18);
+    const double g729 = audio.perfectListeningR;
+    EXPECT_GT(g729, 0);
+    EXPECT_LT(g729, g711);
+    EXPECT_EQ(audio.g729Seen, 1);
+    send(0, 160, 10);
+    EXPECT_EQ(audio.perfectValuesCodec, 0);
+    EXPECT_DOUBLE_EQ(audio.perfectListeningR, g711);
+    send(18, 20, 3);
+    EXPECT_EQ(audio.perfectValuesCodec, 18);
+    EXPECT_DOUBLE_EQ(audio.perfectListeningR, g729);
+}
