@@ -864,3 +864,22 @@ TEST_F(RtpAnalyzerTest, BestValuesFollowTheCodecTheStreamCarriesNow) {
     EXPECT_EQ(audio.perfectValuesCodec, 18);
     EXPECT_DOUBLE_EQ(audio.perfectListeningR, g729);
 }
+
+// A call that still lists itself as the flow's user while no one holds a share of it any more
+// (as while it is being freed) is no call to the analyzer: its datagrams go as a stray flow's.
+TEST_F(RtpAnalyzerTest, AFlowsUserWithoutAShareIsNoCall) {
+    Configuration.SetAnalyzeRogueAudio(false);
+    Configuration.SetAnalyzeRogueVideo(false);
+    auto unshared = std::make_unique<CSipCall>();
+    auto stray = Flow("10.0.0.9", 7000, 7002);
+    stray->AddUser(unshared.get());
+    for (uint16_t sequence = 0; sequence < 15; ++sequence)
+        EXPECT_EQ(
+            Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * int64_t{sequence}, stray.get()),
+            0);
+    EXPECT_EQ(RtpCounters().packetsWithoutCall.load(), 10);
+    EXPECT_EQ(RtpCounters().deadPackets.load(), 5);
+    const int packets = int{CVoIPCall::kFirstMediaCounter} + int{RTP_CALL_PACKETS};
+    EXPECT_EQ(unshared->Counter(static_cast<enum CVoIPCall::Counter>(packets)), 0u);
+    stray->RemoveUser(unshared.get());
+}
