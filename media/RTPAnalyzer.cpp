@@ -179,8 +179,14 @@ std::shared_ptr<CVoIPCall> SharedCall(CVoIPCall* call) {
     if (call == nullptr)
         return nullptr;
     // Empty for a call that is being freed: it still lists itself as the flow's user until its
-    // last part goes.
-    return std::static_pointer_cast<CVoIPCall>(call->weak_from_this().lock());
+    // last part goes. The share is taken from the call's own weak reference in place: a copy of
+    // it (weak_from_this) would add to and take from its weak count, two more locked steps for
+    // every datagram. The refusal for a call being freed is rare, so it may cost a throw.
+    try {
+        return std::static_pointer_cast<CVoIPCall>(call->shared_from_this());
+    } catch (const std::bad_weak_ptr&) {
+        return nullptr;
+    }
 }
 
 std::shared_ptr<CVoIPCall> CallOfUser(CAPOUser* user) {
@@ -188,10 +194,14 @@ std::shared_ptr<CVoIPCall> CallOfUser(CAPOUser* user) {
 }
 
 // The call that is the flow's first user: the remembered one while the flow's users are as
-// they were, else asked for again (and the remembered stream with it forgotten).
-std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CallMemo& memo) {
-    if (memo.Holds(flow))
-        return SharedCall(memo.call);
+// they were (`remembered` then says so, unless the call is being freed), else asked for again
+// (and the remembered stream with it forgotten).
+std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CallMemo& memo, bool& remembered) {
+    if (memo.Holds(flow)) {
+        std::shared_ptr<CVoIPCall> call = SharedCall(memo.call);
+        remembered = call != nullptr;
+        return call;
+    }
     // The count is read before the users, so that a change meanwhile makes the next datagram
     // ask again.
     memo = {};
@@ -310,6 +320,11 @@ void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
     const int codec = framing.codec;
     if (codec == CODEC_G729)
         audio.g729Seen = 1;
+    // Taken once per codec: a stream that changes codec (G.729 to G.711) is rated against the
+    // codec it carries now. The settled flag stands for that codec's values being set.
+    if (audio.bestValuesSettled != 0 && audio.perfectValuesCodec == codec &&
+        !framing.comfortNoise && !framing.amrUnresolved) [[likely]]
+        return;
     PerfectQuality best;
     if (framing.comfortNoise) {
         // Comfort noise carries no speech codec of its own: the speech packets around it keep
@@ -323,8 +338,6 @@ void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
     } else {
         if (framing.amrUnresolved)
             return;
-        // Taken once per codec: a stream that changes codec (G.729 to G.711) is rated against
-        // the codec it carries now.
         if (CPerfectVQMon::IsTakenOnce(codec) && audio.perfectListeningR != 0 &&
             audio.perfectValuesCodec == codec)
             return;
@@ -336,6 +349,9 @@ void SetBestValues(CRTP_Audio_Media_Channel& audio, const RtpFraming& framing) {
     audio.perfectListeningMos = best.listeningMos;
     audio.perfectConversationalR = best.conversationalR;
     audio.perfectConversationalMos = best.conversationalMos;
+    audio.bestValuesSettled =
+        CPerfectVQMon::IsTakenOnce(audio.perfectValuesCodec) && audio.perfectListeningR != 0 ? 1
+                                                                                             : 0;
 }
 
 void CountCodec(CRTP_Media_Channel& stream, int codec, int64_t payload) {
@@ -621,9 +637,10 @@ std::shared_ptr<CVoIPCall> FindCall(const CAPO& flow, RogueFlowMark& mark) {
 }
 
 // The call's stream that the datagram feeds, with its codec and media type; false (logged)
-// when the call cannot take it.
+// when the call cannot take it. `fromMemo`: the call is the flow's remembered one, which the
+// analyzer holds a share of, so the memo holds for this datagram without a second look.
 bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
-                    const RtpHeader& header, int length, const CClock_Time& time,
+                    const RtpHeader& header, int length, const CClock_Time& time, bool fromMemo,
                     StreamChoice& choice, int& codec, int& mediaType) {
     if (call.HasError()) {
         LogTrafficError(TrafficLine::RtpRefused, time,
@@ -632,7 +649,7 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
     }
     RtpAnalyzerCounters& counters = RtpCounters();
     CallMemo& memo = state.memo;
-    const bool remembered = memo.Holds(flow) && memo.call == &call;
+    const bool remembered = fromMemo || (memo.Holds(flow) && memo.call == &call);
     switch (remembered ? memo.protocol : call.GetProtocol()) {
     case PROTOCOL_SIP:
         counters.Add(counters.sipMediaBytes, length);
@@ -881,8 +898,9 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     std::shared_ptr<CVoIPCall> call;
     bool ssrcChanged = false;
     bool newSsrc = false;
+    bool fromMemo = false;
     if (state->hasSsrc && flow->GetLastRtpSsrc() == header.ssrc) {
-        call = CallOfFlow(*flow, state->memo);
+        call = CallOfFlow(*flow, state->memo, fromMemo);
         if (!call && flow->totalDatagrams > kDeadAfterPackets && !state->rogue.rogue) {
             counters.Add(counters.deadPackets, 1);
             return 0;
@@ -907,7 +925,8 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     if (call) {
         if (wasRogue)
             state->rogue.Clear();
-        if (!TakeCallStream(*call, *flow, *state, header, length, time, choice, codec, mediaType))
+        if (!TakeCallStream(*call, *flow, *state, header, length, time, fromMemo, choice, codec,
+                            mediaType))
             return 0;
         // A call now announces a stream that was followed as rogue: the rogue one goes.
         if (newSsrc || wasRogue)
@@ -944,10 +963,9 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
         codec = facts.framing.codec;
     }
     // An RFC 2833 event: 16 bytes of an audio stream under the events' type or a type that no
-    // signalling resolved.
-    const bool telephoneEvent = choice.audio != nullptr &&
-                                (codec == CODEC_DTMF || IsDynamicCodec(codec)) &&
-                                length == kDTMFPacketBytes;
+    // signalling resolved. The length, which nearly every datagram fails, is asked first.
+    const bool telephoneEvent = length == kDTMFPacketBytes && choice.audio != nullptr &&
+                                (codec == CODEC_DTMF || IsDynamicCodec(codec));
     CRTP_Media_Channel& stream = *choice.stream;
     // Restart on a new SSRC, a new source or the payload type 126 rule.
     const bool newSource = !SameAddress(flow->GetSourceAddress(), stream.sourceAddress) ||
@@ -1012,9 +1030,11 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     stream.mediaBytes += static_cast<uint64_t>(facts.framing.payloadSize);
     stream.packetSize.AddSampleAlone(length, time, 0);
 
-    if (stream.kind == MEDIA_KIND_AUDIO && choice.audio != nullptr && !facts.dtmf &&
-        choice.audio->previousWasDTMF == 0 && !facts.framing.comfortNoise &&
-        choice.audio->previousWasComfortNoise == 0 && stream.packets > 1) {
+    // The stream's kind is settled for the datagram from here on.
+    const bool audioStream = choice.audio != nullptr && stream.kind == MEDIA_KIND_AUDIO;
+    if (audioStream && !facts.dtmf && choice.audio->previousWasDTMF == 0 &&
+        !facts.framing.comfortNoise && choice.audio->previousWasComfortNoise == 0 &&
+        stream.packets > 1) {
         if (PayloadTypeChanged(stream, *flow, header, facts)) {
             facts.payloadTypeChanged = true;
             choice.audio->perfectInterval = facts.framing.IntervalMs();
@@ -1033,7 +1053,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     else
         flow->ClearPackets();
 
-    if (choice.audio != nullptr && stream.kind == MEDIA_KIND_AUDIO)
+    if (audioStream)
         FeedVoiceQuality(*choice.audio, facts);
     MeasureRtpPacket(stream, owner, facts);
     WriteMediaCapture(choice, header, data, length);

@@ -151,6 +151,10 @@ public:
     // 1 once a G.729 packet came: comfort-noise packets of G.729 streams keep the G.729 best
     // values.
     uint8_t g729Seen = 0;
+    // 1 while the best values are those of a codec that takes them once (perfectValuesCodec)
+    // and are set: a datagram of that codec then has nothing to look up. Kept by the analyzer
+    // where it sets them.
+    uint8_t bestValuesSettled = 0;
 
 private:
     uint8_t m_class = static_cast<uint8_t>(Class::Plain);

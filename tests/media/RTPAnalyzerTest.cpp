@@ -833,3 +833,53 @@ TEST(RtpAnalyzerCaptureTest, AWatchedCallWritesItsMediaCaptureFileUntilItEnds) {
     SetCreatedFileCount(0);
     fs::current_path(previous);
 }
+
+// Best values are taken once per codec: a stream that turns from G.711 to G.729 and back is
+// rated each time against the codec it carries, and the values of a codec it returns to are
+// that codec's again, not the last ones taken.
+TEST_F(RtpAnalyzerTest, BestValuesFollowTheCodecTheStreamCarriesNow) {
+    uint16_t sequence = 1;
+    const auto send = [&](uint8_t payloadType, int payload, int count) {
+        for (int i = 0; i < count; ++i, ++sequence)
+            ASSERT_EQ(Send(Rtp(payloadType, sequence, 160 * uint32_t{sequence}, payload),
+                           20000 * int64_t{sequence}),
+                      1)
+                << sequence;
+    };
+    send(0, 160, 10);
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.perfectValuesCodec, 0);
+    const double g711 = audio.perfectListeningR;
+    EXPECT_DOUBLE_EQ(g711, 93);
+    send(18, 20, 10);
+    EXPECT_EQ(audio.perfectValuesCodec, 18);
+    const double g729 = audio.perfectListeningR;
+    EXPECT_GT(g729, 0);
+    EXPECT_LT(g729, g711);
+    EXPECT_EQ(audio.g729Seen, 1);
+    send(0, 160, 10);
+    EXPECT_EQ(audio.perfectValuesCodec, 0);
+    EXPECT_DOUBLE_EQ(audio.perfectListeningR, g711);
+    send(18, 20, 3);
+    EXPECT_EQ(audio.perfectValuesCodec, 18);
+    EXPECT_DOUBLE_EQ(audio.perfectListeningR, g729);
+}
+
+// A call that still lists itself as the flow's user while no one holds a share of it any more
+// (as while it is being freed) is no call to the analyzer: its datagrams go as a stray flow's.
+TEST_F(RtpAnalyzerTest, AFlowsUserWithoutAShareIsNoCall) {
+    Configuration.SetAnalyzeRogueAudio(false);
+    Configuration.SetAnalyzeRogueVideo(false);
+    auto unshared = std::make_unique<CSipCall>();
+    auto stray = Flow("10.0.0.9", 7000, 7002);
+    stray->AddUser(unshared.get());
+    for (uint16_t sequence = 0; sequence < 15; ++sequence)
+        EXPECT_EQ(
+            Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * int64_t{sequence}, stray.get()),
+            0);
+    EXPECT_EQ(RtpCounters().packetsWithoutCall.load(), 10);
+    EXPECT_EQ(RtpCounters().deadPackets.load(), 5);
+    const int packets = int{CVoIPCall::kFirstMediaCounter} + int{RTP_CALL_PACKETS};
+    EXPECT_EQ(unshared->Counter(static_cast<enum CVoIPCall::Counter>(packets)), 0u);
+    stray->RemoveUser(unshared.get());
+}
