@@ -28,8 +28,10 @@ public:
         if (m_size == 0)
             return nullptr;
         Slot* const slots = m_slots.data();
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = Home(key);; i = (i + 1) & mask) {
+        // The mask as published for Prefetch: the table's own, as the lock orders its growth
+        // before this look-up, and one read instead of working it out from the vector's size.
+        const size_t mask = m_prefetchMask.load(std::memory_order_relaxed);
+        for (size_t i = FlowKeyHash{}(key)&mask;; i = (i + 1) & mask) {
             Slot& slot = slots[i];
             if (!slot.IsUsed())
                 return nullptr;
