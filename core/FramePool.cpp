@@ -245,13 +245,13 @@ void Keep(ThreadCache& cache, void* block, int c) noexcept {
 } // namespace
 
 void Free(void* block, size_t bytes) noexcept {
-    const int c = ClassOf(bytes);
     ThreadCache& cache = t_cache;
-    if (block == nullptr || c < 0 || !cache.armed) [[unlikely]] {
-        FreeRarely(block, c);
+    // The size is tested once: past it ClassOf has no class to give.
+    if (block == nullptr || bytes > kLargestClass || !cache.armed) [[unlikely]] {
+        FreeRarely(block, ClassOf(bytes));
         return;
     }
-    Keep(cache, block, c);
+    Keep(cache, block, kClassBySteps[(bytes + kClassStep - 1) / kClassStep]);
 }
 #endif
 
