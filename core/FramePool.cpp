@@ -228,8 +228,8 @@ void Keep(ThreadCache& cache, void* block, int c) noexcept {
         Share(chain, c);
 }
 
-// What Free meets once a thread, or never: a null or large block, a thread that has not freed
-// before, or one that is ending.
+// What Free meets once a thread, or never: a null block, a thread that has not freed before,
+// or one that is ending.
 [[gnu::noinline]] void FreeRarely(void* block, int c) noexcept {
     if (block == nullptr)
         return;
@@ -245,9 +245,14 @@ void Keep(ThreadCache& cache, void* block, int c) noexcept {
 } // namespace
 
 void Free(void* block, size_t bytes) noexcept {
+    // A large frame (a SIP message) was never pooled, whatever the thread's state; the general
+    // allocator lets a null block be.
+    if (bytes > kLargestClass) {
+        ::operator delete(block);
+        return;
+    }
     ThreadCache& cache = t_cache;
-    // The size is tested once: past it ClassOf has no class to give.
-    if (block == nullptr || bytes > kLargestClass || !cache.armed) [[unlikely]] {
+    if (block == nullptr || !cache.armed) [[unlikely]] {
         FreeRarely(block, ClassOf(bytes));
         return;
     }
