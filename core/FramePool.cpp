@@ -197,23 +197,42 @@ bool Recycles() {
     return true;
 }
 
-void* Allocate(size_t bytes) {
-    const int c = ClassOf(bytes);
-    ThreadCache& cache = t_cache;
-    // A block of a class is as large as its class, whoever frees it later.
-    if (c < 0 || cache.closed)
-        return ::operator new(c < 0 ? bytes : kClassBytes[c]);
-    Node* block = cache.current[c];
-    if (block == nullptr)
-        block = NextBatch(cache, c);
-    if (block == nullptr)
-        return ::operator new(kClassBytes[c]);
+namespace {
+
+void* HandOut(ThreadCache& cache, Node* block, int c) {
     cache.current[c] = block->next;
-    if (cache.currentShared[c] && ++cache.handedOut[c] == kBatch) {
+    if (cache.currentShared[c] && ++cache.handedOut[c] == kBatch) [[unlikely]] {
         g_lists[c].blocks.fetch_sub(kBatch, std::memory_order_relaxed);
         cache.handedOut[c] = 0;
     }
     return block;
+}
+
+// A class whose batch is used up, or a thread that is ending: kept out of Allocate, so that the
+// allocation of every frame saves no registers for it.
+[[gnu::noinline]] void* AllocateRarely(int c) {
+    ThreadCache& cache = t_cache;
+    if (cache.closed)
+        return ::operator new(kClassBytes[c]);
+    Node* block = NextBatch(cache, c);
+    if (block == nullptr)
+        return ::operator new(kClassBytes[c]);
+    return HandOut(cache, block, c);
+}
+
+} // namespace
+
+void* Allocate(size_t bytes) {
+    // A block of a class is as large as its class, whoever frees it later; a large frame (a SIP
+    // message) comes from the general allocator.
+    if (bytes > kLargestClass)
+        return ::operator new(bytes);
+    const int c = kClassBySteps[(bytes + kClassStep - 1) / kClassStep];
+    // An ending thread's batches are all gone: it takes the rare path too.
+    Node* const block = t_cache.current[c];
+    if (block == nullptr) [[unlikely]]
+        return AllocateRarely(c);
+    return HandOut(t_cache, block, c);
 }
 
 namespace {
