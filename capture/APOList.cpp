@@ -35,7 +35,7 @@ CAPOList::BatchClock::~BatchClock() {
     m_list.m_batchSeconds.store(kNoBatchTime, std::memory_order_relaxed);
 }
 
-bool CAPOList::Acquire(Lock& lock, const char* operation) const {
+[[gnu::noinline]] bool CAPOList::Acquire(Lock& lock, const char* operation) const {
     // The lock is as good as always free: taken at once, it costs no clock reading for a
     // deadline (the IP thread takes it for every datagram).
     if (lock.try_lock() || lock.try_lock_for(kLockTimeout))
@@ -52,14 +52,22 @@ std::shared_ptr<CAPO> CAPOList::Find(const std::string& sourceAddress, int sourc
 }
 
 std::shared_ptr<CAPO> CAPOList::Find(const FlowKey& key) {
-    Lock lock(m_mutex, std::defer_lock);
     // Taken at once nearly always: without the call that a wait needs.
-    if (!lock.try_lock() && !Acquire(lock, "Find"))
-        return nullptr;
+    if (!m_mutex.try_lock()) [[unlikely]] {
+        Lock lock(m_mutex, std::defer_lock);
+        if (!Acquire(lock, "Find"))
+            return nullptr;
+        lock.release();
+    }
+    // Given back however Find leaves; a guard without a flag of its own, as it always holds.
+    struct Held {
+        FlowListLock& lock;
+        ~Held() { lock.unlock(); }
+    } const held{m_mutex};
     // Read before it is cleared: the flag is set once a minute, and a plain read costs the IP
     // thread no locked instruction per datagram.
-    if (IsPurgeDue() && m_purgeDue.exchange(0, std::memory_order_relaxed) != 0)
-        PurgeLocked();
+    if (IsPurgeDue()) [[unlikely]]
+        PurgeIfDue();
     std::shared_ptr<CAPO>* found = m_flows.Find(key);
     if (found == nullptr)
         return nullptr;
@@ -145,6 +153,11 @@ std::vector<std::shared_ptr<CAPO>> CAPOList::Snapshot() const {
     for (size_t i = 0; i < keyed.size(); ++i)
         flows[i] = std::move(keyed[i].second);
     return flows;
+}
+
+void CAPOList::PurgeIfDue() {
+    if (m_purgeDue.exchange(0, std::memory_order_relaxed) != 0)
+        PurgeLocked();
 }
 
 void CAPOList::PurgeLocked() {

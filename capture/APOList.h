@@ -99,6 +99,9 @@ private:
     }
     bool Acquire(Lock& lock, const char* operation) const;
     void PurgeLocked();
+    // Kept out of Find, which the IP thread calls for every datagram and which then saves no
+    // registers for what happens once a minute.
+    [[gnu::noinline]] void PurgeIfDue();
 
     TimerClock& m_clock;
     mutable FlowListLock m_mutex;

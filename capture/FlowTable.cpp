@@ -2,22 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
-
-namespace {
-
-// The key's fields fill its first 13 bytes without a gap (the padding after them is never
-// compared): a look-up compares them at once rather than field by field.
-constexpr size_t kKeyBytes = offsetof(FlowKey, protocol) + sizeof(FlowKey::protocol);
-static_assert(offsetof(FlowKey, sourceAddress) == 0 && offsetof(FlowKey, destAddress) == 4 &&
-              offsetof(FlowKey, sourcePort) == 8 && offsetof(FlowKey, destPort) == 10 &&
-              kKeyBytes == 13);
-
-bool SameKey(const FlowKey& a, const FlowKey& b) {
-    return std::memcmp(&a, &b, kKeyBytes) == 0;
-}
-
-} // namespace
 
 std::pair<size_t, bool> FlowTable::Probe(const FlowKey& key) const {
     if (m_slots.empty())
@@ -38,22 +22,6 @@ size_t FlowTable::FindSlot(const FlowKey& key) const {
         return SIZE_MAX;
     const auto [index, found] = Probe(key);
     return found ? index : SIZE_MAX;
-}
-
-FlowTable::Flow* FlowTable::Find(const FlowKey& key) {
-    // Probe's walk again, with the slot's address as the answer: the IP thread looks a flow up
-    // for every datagram.
-    if (m_size == 0)
-        return nullptr;
-    Slot* const slots = m_slots.data();
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = Home(key);; i = (i + 1) & mask) {
-        Slot& slot = slots[i];
-        if (!slot.IsUsed())
-            return nullptr;
-        if (SameKey(slot.key, key))
-            return &slot.flow;
-    }
 }
 
 std::pair<FlowTable::Flow*, bool> FlowTable::Insert(const FlowKey& key, const Flow& flow) {

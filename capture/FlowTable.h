@@ -22,8 +22,23 @@ class FlowTable {
 public:
     using Flow = std::shared_ptr<CAPO>;
 
-    // The flow under the key, null when there is none.
-    Flow* Find(const FlowKey& key);
+    // The flow under the key, null when there is none. Inline: the IP thread looks a flow up
+    // for every datagram, and the call cost a fifth of the look-up.
+    Flow* Find(const FlowKey& key) {
+        if (m_size == 0)
+            return nullptr;
+        Slot* const slots = m_slots.data();
+        // The mask as published for Prefetch: the table's own, as the lock orders its growth
+        // before this look-up, and one read instead of working it out from the vector's size.
+        const size_t mask = m_prefetchMask.load(std::memory_order_relaxed);
+        for (size_t i = FlowKeyHash{}(key)&mask;; i = (i + 1) & mask) {
+            Slot& slot = slots[i];
+            if (!slot.IsUsed())
+                return nullptr;
+            if (SameKey(slot.key, key))
+                return &slot.flow;
+        }
+    }
     // Stores the flow under the key: the stored flow and true, or the flow already there and
     // false (then nothing changes). A null flow is never stored: null and false.
     std::pair<Flow*, bool> Insert(const FlowKey& key, const Flow& flow);
@@ -64,6 +79,15 @@ private:
     static constexpr size_t kFirstCapacity = 64;
 
     size_t Home(const FlowKey& key) const { return FlowKeyHash{}(key) & (m_slots.size() - 1); }
+    // The key's fields fill its first 13 bytes without a gap (the padding after them is never
+    // compared): a look-up compares them at once rather than field by field.
+    static constexpr size_t kKeyBytes = offsetof(FlowKey, protocol) + sizeof(FlowKey::protocol);
+    static_assert(offsetof(FlowKey, sourceAddress) == 0 && offsetof(FlowKey, destAddress) == 4 &&
+                  offsetof(FlowKey, sourcePort) == 8 && offsetof(FlowKey, destPort) == 10 &&
+                  kKeyBytes == 13);
+    static bool SameKey(const FlowKey& a, const FlowKey& b) {
+        return __builtin_memcmp(&a, &b, kKeyBytes) == 0;
+    }
     // The key's slot and true, or the free slot that ends its run and false; SIZE_MAX and false
     // when the table has no slots.
     std::pair<size_t, bool> Probe(const FlowKey& key) const;

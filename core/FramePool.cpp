@@ -100,8 +100,10 @@ struct ThreadCache {
     int handedOut[kClasses];      // shared blocks handed out since the count last heard of them
     Node* batches[kClasses];      // batches taken from the shared list, not yet started
     Chain freed[kClasses];        // blocks this thread let go of, not yet shared
-    bool armed;                   // the closer is set to empty the cache when the thread ends
-    bool closed;                  // the thread is ending: the general allocator serves it
+    // The closer is set to empty the cache when the thread ends; false again once it has, so
+    // that Free tells both from one flag.
+    bool armed;
+    bool closed; // the thread is ending: the general allocator serves it
 };
 thread_local ThreadCache t_cache;
 
@@ -109,6 +111,7 @@ struct CacheCloser {
     ~CacheCloser() {
         ThreadCache& cache = t_cache;
         cache.closed = true;
+        cache.armed = false;
         for (int c = 0; c < kClasses; ++c) {
             ptrdiff_t counted = cache.handedOut[c];
             const size_t current = FreeChain(cache.current[c]);
@@ -139,7 +142,7 @@ void Arm(ThreadCache& cache) {
 
 // The next batch to hand out: this thread's own frees first, as they are warm and need no
 // atomic, then a batch taken before, then whatever the other threads shared since.
-Node* NextBatch(ThreadCache& cache, int c) {
+[[gnu::noinline]] Node* NextBatch(ThreadCache& cache, int c) {
     ThreadCache::Chain& freed = cache.freed[c];
     if (freed.head != nullptr) {
         Node* own = freed.head;
@@ -158,7 +161,9 @@ Node* NextBatch(ThreadCache& cache, int c) {
     return batch;
 }
 
-void Share(ThreadCache::Chain& chain, int c) {
+// Once every kBatch frees: kept out of Free, so that the free of every frame saves no
+// registers for it.
+[[gnu::noinline]] void Share(ThreadCache::Chain& chain, int c) {
     SharedList& list = g_lists[c];
     Node* batch = chain.head;
     const ptrdiff_t length = chain.length;
@@ -192,39 +197,85 @@ bool Recycles() {
     return true;
 }
 
-void* Allocate(size_t bytes) {
-    const int c = ClassOf(bytes);
-    ThreadCache& cache = t_cache;
-    // A block of a class is as large as its class, whoever frees it later.
-    if (c < 0 || cache.closed)
-        return ::operator new(c < 0 ? bytes : kClassBytes[c]);
-    Node* block = cache.current[c];
-    if (block == nullptr)
-        block = NextBatch(cache, c);
-    if (block == nullptr)
-        return ::operator new(kClassBytes[c]);
+namespace {
+
+void* HandOut(ThreadCache& cache, Node* block, int c) {
     cache.current[c] = block->next;
-    if (cache.currentShared[c] && ++cache.handedOut[c] == kBatch) {
+    if (cache.currentShared[c] && ++cache.handedOut[c] == kBatch) [[unlikely]] {
         g_lists[c].blocks.fetch_sub(kBatch, std::memory_order_relaxed);
         cache.handedOut[c] = 0;
     }
     return block;
 }
 
-void Free(void* block, size_t bytes) noexcept {
+// A class whose batch is used up, or a thread that is ending: kept out of Allocate, so that the
+// allocation of every frame saves no registers for it.
+[[gnu::noinline]] void* AllocateRarely(int c) {
+    ThreadCache& cache = t_cache;
+    if (cache.closed)
+        return ::operator new(kClassBytes[c]);
+    Node* block = NextBatch(cache, c);
+    if (block == nullptr)
+        return ::operator new(kClassBytes[c]);
+    return HandOut(cache, block, c);
+}
+
+} // namespace
+
+void* Allocate(size_t bytes) {
+    // A block of a class is as large as its class, whoever frees it later; a large frame (a SIP
+    // message) comes from the general allocator.
+    if (bytes > kLargestClass)
+        return ::operator new(bytes);
+    const int c = kClassBySteps[(bytes + kClassStep - 1) / kClassStep];
+    // An ending thread's batches are all gone: it takes the rare path too.
+    Node* const block = t_cache.current[c];
+    if (block == nullptr) [[unlikely]]
+        return AllocateRarely(c);
+    return HandOut(t_cache, block, c);
+}
+
+namespace {
+
+void Keep(ThreadCache& cache, void* block, int c) noexcept {
+    ThreadCache::Chain& chain = cache.freed[c];
+    // Only a batch's first block links to another batch, and Share sets that link.
+    Node* const node = ::new (block) Node;
+    node->next = chain.head;
+    chain.head = node;
+    if (++chain.length == kBatch) [[unlikely]]
+        Share(chain, c);
+}
+
+// What Free meets once a thread, or never: a null block, a thread that has not freed before,
+// or one that is ending.
+[[gnu::noinline]] void FreeRarely(void* block, int c) noexcept {
     if (block == nullptr)
         return;
-    const int c = ClassOf(bytes);
     ThreadCache& cache = t_cache;
     if (c < 0 || cache.closed) {
         ::operator delete(block);
         return;
     }
     Arm(cache);
-    ThreadCache::Chain& chain = cache.freed[c];
-    chain.head = ::new (block) Node{chain.head, nullptr};
-    if (++chain.length == kBatch)
-        Share(chain, c);
+    Keep(cache, block, c);
+}
+
+} // namespace
+
+void Free(void* block, size_t bytes) noexcept {
+    // A large frame (a SIP message) was never pooled, whatever the thread's state; the general
+    // allocator lets a null block be.
+    if (bytes > kLargestClass) {
+        ::operator delete(block);
+        return;
+    }
+    ThreadCache& cache = t_cache;
+    if (block == nullptr || !cache.armed) [[unlikely]] {
+        FreeRarely(block, ClassOf(bytes));
+        return;
+    }
+    Keep(cache, block, kClassBySteps[(bytes + kClassStep - 1) / kClassStep]);
 }
 #endif
 

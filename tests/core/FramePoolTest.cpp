@@ -118,4 +118,36 @@ TEST(FramePoolTest, FramesAndTheirBytesOutliveTheThreadThatMadeThem) {
         EXPECT_TRUE(std::equal(datagram.begin(), datagram.end(), bytes.get()));
 }
 
+// What a thread lets go of after its cache was emptied at its end (a thread-local object made
+// before its first frame is destroyed after the cache) goes to the general allocator: nothing
+// of it is pooled where no thread would take it again.
+TEST(FramePoolTest, FreesAfterTheThreadsCacheClosedAreNotPooled) {
+    constexpr int kLate = 200;
+    constexpr size_t kBytes = 500;
+    const size_t before = frame_pool::PooledBlocks();
+    std::thread thread([] {
+        struct LateFrees {
+            std::vector<void*> blocks;
+            ~LateFrees() {
+                for (void* block : blocks) {
+                    std::memset(block, 0x77, kBytes);
+                    frame_pool::Free(block, kBytes);
+                }
+            }
+        };
+        thread_local LateFrees late;
+        late.blocks.reserve(kLate);
+        // The thread's first free sets its cache to be emptied: after `late` was made.
+        frame_pool::Free(frame_pool::Allocate(kBytes), kBytes);
+        for (int i = 0; i < kLate; ++i)
+            late.blocks.push_back(frame_pool::Allocate(kBytes));
+    });
+    thread.join();
+    EXPECT_LE(frame_pool::PooledBlocks(), before);
+    // The pool still serves other threads afterwards.
+    void* block = frame_pool::Allocate(kBytes);
+    std::memset(block, 0x11, kBytes);
+    frame_pool::Free(block, kBytes);
+}
+
 } // namespace
