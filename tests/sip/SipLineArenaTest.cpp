@@ -114,8 +114,9 @@ TEST(SipLineArena, ReparsesReadTheSame) {
     for (int i = 0; i < 200; ++i) {
         if (i == 100)
             held = message->Remove(message->FindLine(LINE_VIA));
-        if (held)
+        if (held) {
             EXPECT_EQ(held->GetText(), first[1]);
+        }
         EXPECT_TRUE(message->ParseText(std::nullopt, CSipMessageParser::kDefaultLevel));
         EXPECT_EQ(LineTexts(*message), first);
         EXPECT_EQ(message->GetCallID(), "call-0@make-calls-pcap");

@@ -633,16 +633,18 @@ TEST_F(VoiceStream, FiguresOfTheEndStayWhateverComesAfter) {
         VQmonG107Params params{};
         EXPECT_EQ(VQmonSAVoiceStreamGetLocalG107Params(stream, &options, &params), VQMON_OK);
         params.roundTripDelay = 900;
-        if (after == After::SetBeforeEnd)
+        if (after == After::SetBeforeEnd) {
             EXPECT_EQ(VQmonSAVoiceStreamSetLocalG107Params(stream, &options, &params), VQMON_OK);
+        }
         EXPECT_EQ(VQmonSAVoiceStreamTerminate(stream, 0), VQMON_OK);
         uint32_t status = 7;
         if (after == After::Update) {
             EXPECT_EQ(VQmonSAVoiceStreamUpdateMetrics(stream, &status), VQMON_OK);
             EXPECT_EQ(status, 1u); // the packets since the last update
         }
-        if (after == After::SetRoundTrip)
+        if (after == After::SetRoundTrip) {
             EXPECT_EQ(VQmonSAVoiceStreamSetLocalG107Params(stream, &options, &params), VQMON_OK);
+        }
         std::vector<uint8_t> bytes;
         for (int read = 0; read < 2; ++read) {
             VQmonStreamMetrics metrics{};
