@@ -37,8 +37,9 @@ constexpr size_t kMostPooledBytes = size_t{2} << 20;
 ptrdiff_t MostPooled(int c) {
     return static_cast<ptrdiff_t>(std::min(kMostPooledBlocks, kMostPooledBytes / kClassBytes[c]));
 }
-// Blocks a thread gathers before it shares them: one compare-and-swap for so many frees.
-constexpr int kBatch = 32;
+// Blocks a thread gathers before it shares them: one compare-and-swap for so many frees. (The
+// pool's steps go unused where the address checker's build turns the pool off.)
+[[maybe_unused]] constexpr int kBatch = 32;
 
 // A pooled block. Blocks are chained into batches through `next`; a shared batch's first block
 // also holds the batch shared before it.
@@ -72,7 +73,7 @@ constexpr auto kClassBySteps = [] {
 static_assert(std::all_of(std::begin(kClassBytes), std::end(kClassBytes),
                           [](size_t bytes) { return bytes % kClassStep == 0; }));
 
-int ClassOf(size_t bytes) {
+[[maybe_unused]] int ClassOf(size_t bytes) {
     if (bytes > kLargestClass)
         return -1;
     return kClassBySteps[(bytes + kClassStep - 1) / kClassStep];
@@ -142,7 +143,7 @@ void Arm(ThreadCache& cache) {
 
 // The next batch to hand out: this thread's own frees first, as they are warm and need no
 // atomic, then a batch taken before, then whatever the other threads shared since.
-[[gnu::noinline]] Node* NextBatch(ThreadCache& cache, int c) {
+[[maybe_unused, gnu::noinline]] Node* NextBatch(ThreadCache& cache, int c) {
     ThreadCache::Chain& freed = cache.freed[c];
     if (freed.head != nullptr) {
         Node* own = freed.head;
@@ -163,7 +164,7 @@ void Arm(ThreadCache& cache) {
 
 // Once every kBatch frees: kept out of Free, so that the free of every frame saves no
 // registers for it.
-[[gnu::noinline]] void Share(ThreadCache::Chain& chain, int c) {
+[[maybe_unused, gnu::noinline]] void Share(ThreadCache::Chain& chain, int c) {
     SharedList& list = g_lists[c];
     Node* batch = chain.head;
     const ptrdiff_t length = chain.length;

@@ -205,7 +205,8 @@ bool IsValidIPv4(const std::string& text) {
 // The call list and the registration table hold SIP calls: their exact type answers at once
 // what a search through the class hierarchy would (a class derived from them still searches).
 std::shared_ptr<CSipCall> AsSipCall(std::shared_ptr<CVoIPCall> call) {
-    if (call && typeid(*call) == typeid(CSipCall))
+    const CVoIPCall* object = call.get();
+    if (object != nullptr && typeid(*object) == typeid(CSipCall))
         return std::static_pointer_cast<CSipCall>(std::move(call));
     return std::dynamic_pointer_cast<CSipCall>(std::move(call));
 }
