@@ -37,16 +37,3 @@ void CPacket::SetData(const uint8_t* bytes, size_t length) {
     if (m_offset > m_size)
         m_offset = m_size;
 }
-
-void CPacket::ShareData(std::shared_ptr<const uint8_t[]> buffer, size_t begin, size_t length) {
-    m_data = buffer ? buffer.get() + begin : nullptr;
-    m_size = buffer ? length : 0;
-    m_ownBuffer = std::move(buffer);
-    m_buffer = &m_ownBuffer;
-    m_offset = 0;
-}
-
-RowBytes CPacket::RowBytesOf(int length) const {
-    const size_t count = length > 0 ? std::min(static_cast<size_t>(length), m_size - m_offset) : 0;
-    return RowBytes(*m_buffer, m_data + m_offset, count);
-}

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "capture/PacketRows.h"
 #include "core/Clock_Time.h"
 #include "core/InstanceCounters.h"
 #include "platform/ByteReader.h"
@@ -39,10 +38,8 @@ public:
 
     // Copies the bytes; the layer offset stays where it was.
     void SetData(const uint8_t* bytes, size_t length);
-    // The `length` bytes from `begin` on of a buffer the packet shares with the rows made of
-    // it (the caller guarantees they lie inside it); the layer offset goes back to 0.
-    void ShareData(std::shared_ptr<const uint8_t[]> buffer, size_t begin, size_t length);
-    // The same without a share of its own: the packet refers to `buffer`, which the caller
+    // The `length` bytes from `begin` on of `buffer` (the caller guarantees they lie inside it),
+    // without a share of its own: the packet refers to `buffer`, which the caller
     // keeps alive and unchanged while the packet lives. The IP layer's packet of every datagram
     // borrows its frame's buffer so: a share taken and dropped per datagram would cost two
     // locked instructions.
@@ -58,10 +55,8 @@ public:
     const uint8_t* GetData() const { return m_data + m_offset; }
     int GetLength() const { return static_cast<int>(m_size - m_offset); }
     std::span<const uint8_t> Bytes() const { return {m_data + m_offset, m_size - m_offset}; }
-    // The first `length` bytes of the current layer as a row's bytes, sharing the packet's
-    // buffer; fewer when the layer holds fewer.
-    RowBytes RowBytesOf(int length) const;
-    // The same bytes without a share, for a flow's waiting row that borrows Buffer().
+    // The first `length` bytes of the current layer (fewer when the layer holds fewer), for a
+    // flow's waiting row that borrows Buffer().
     std::span<const uint8_t> RowSpanOf(int length) const {
         const size_t count =
             length > 0 ? std::min(static_cast<size_t>(length), m_size - m_offset) : 0;

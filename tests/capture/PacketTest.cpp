@@ -78,7 +78,8 @@ TEST(PacketTest, BorrowedBytesCostNoShareAndACopyTakesItsOwn) {
         ASSERT_TRUE(packet.Advance(2));
         EXPECT_EQ(packet.GetData()[0], 16);
         // A row made of the bytes keeps them for itself.
-        const RowBytes row = packet.RowBytesOf(3);
+        const std::span<const uint8_t> bytes = packet.RowSpanOf(3);
+        const RowBytes row(packet.Buffer(), bytes.data(), bytes.size());
         EXPECT_EQ(frame.use_count(), 2);
         copy.emplace(packet);
         EXPECT_EQ(frame.use_count(), 3);

@@ -87,6 +87,15 @@ protected:
         ++target.totalDatagrams;
         return RTP_Analyzer(&packet, &target);
     }
+    // Fifteen datagrams of a flow no call takes: the first ten are counted as without a call,
+    // the rest as dead.
+    void ExpectStrayDatagramsCountedThenDead(CAPO& stray) {
+        for (uint16_t sequence = 0; sequence < 15; ++sequence)
+            EXPECT_EQ(
+                Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * int64_t{sequence}, &stray), 0);
+        EXPECT_EQ(RtpCounters().packetsWithoutCall.load(), 10);
+        EXPECT_EQ(RtpCounters().deadPackets.load(), 5);
+    }
     // G.711 packets of 20 ms with the given sequence numbers, sent on time.
     void SendG711(const std::vector<uint16_t>& sequences, uint8_t payloadType = 0) {
         for (uint16_t sequence : sequences) {
@@ -548,12 +557,7 @@ TEST_F(RtpAnalyzerTest, DatagramsWithoutACallAreCountedThenDead) {
     Configuration.SetAnalyzeRogueAudio(false);
     Configuration.SetAnalyzeRogueVideo(false);
     auto stray = Flow("10.0.0.9", 7000, 7002);
-    for (uint16_t sequence = 0; sequence < 15; ++sequence)
-        EXPECT_EQ(
-            Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * int64_t{sequence}, stray.get()),
-            0);
-    EXPECT_EQ(RtpCounters().packetsWithoutCall.load(), 10);
-    EXPECT_EQ(RtpCounters().deadPackets.load(), 5);
+    ExpectStrayDatagramsCountedThenDead(*stray);
 }
 
 TEST_F(RtpAnalyzerTest, APausedLiveInputEndsTheMeasurementsButAReplayGoesOn) {
@@ -873,12 +877,7 @@ TEST_F(RtpAnalyzerTest, AFlowsUserWithoutAShareIsNoCall) {
     auto unshared = std::make_unique<CSipCall>();
     auto stray = Flow("10.0.0.9", 7000, 7002);
     stray->AddUser(unshared.get());
-    for (uint16_t sequence = 0; sequence < 15; ++sequence)
-        EXPECT_EQ(
-            Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * int64_t{sequence}, stray.get()),
-            0);
-    EXPECT_EQ(RtpCounters().packetsWithoutCall.load(), 10);
-    EXPECT_EQ(RtpCounters().deadPackets.load(), 5);
+    ExpectStrayDatagramsCountedThenDead(*stray);
     const int packets = int{CVoIPCall::kFirstMediaCounter} + int{RTP_CALL_PACKETS};
     EXPECT_EQ(unshared->Counter(static_cast<enum CVoIPCall::Counter>(packets)), 0u);
     stray->RemoveUser(unshared.get());
