@@ -228,7 +228,7 @@ void* Allocate(size_t bytes) {
     // message) comes from the general allocator.
     if (bytes > kLargestClass)
         return ::operator new(bytes);
-    const int c = kClassBySteps[(bytes + kClassStep - 1) / kClassStep];
+    const int c = ClassOf(bytes);
     // An ending thread's batches are all gone: it takes the rare path too.
     Node* const block = t_cache.current[c];
     if (block == nullptr) [[unlikely]]
@@ -254,7 +254,7 @@ void Keep(ThreadCache& cache, void* block, int c) noexcept {
     if (block == nullptr)
         return;
     ThreadCache& cache = t_cache;
-    if (c < 0 || cache.closed) {
+    if (cache.closed) {
         ::operator delete(block);
         return;
     }
@@ -271,12 +271,13 @@ void Free(void* block, size_t bytes) noexcept {
         ::operator delete(block);
         return;
     }
+    const int c = ClassOf(bytes);
     ThreadCache& cache = t_cache;
     if (block == nullptr || !cache.armed) [[unlikely]] {
-        FreeRarely(block, ClassOf(bytes));
+        FreeRarely(block, c);
         return;
     }
-    Keep(cache, block, kClassBySteps[(bytes + kClassStep - 1) / kClassStep]);
+    Keep(cache, block, c);
 }
 #endif
 
