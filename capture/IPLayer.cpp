@@ -305,6 +305,12 @@ bool FindPlainFacts(const uint8_t* frame, int length, CQueuedHeaderFacts& facts)
     out.untagged = true;
 }
 
+// Facts are read from the frame's own bytes; facts that claim more bytes than it holds are none
+// of its own, and it is read again.
+bool HoldsFacts(const CQueuedHeaderFacts& facts, int length) {
+    return facts.totalLength >= kFixedHeader && kLinkHeader + facts.totalLength <= length;
+}
+
 short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>* frameBuffer,
                    int length, const CClock_Time& captureTime, int adapterIndex, CAPOList& flows,
                    int wireLength, const CQueuedHeaderFacts* ready) {
@@ -322,11 +328,8 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
     }
     CountNet(NetRow::Processed, 0);
 
-    // Facts are read from the frame's own bytes; facts that claim more bytes than it holds are
-    // none of its own, and it is read again.
     FrameDatagram read;
-    if (ready != nullptr && ready->totalLength >= kFixedHeader &&
-        kLinkHeader + ready->totalLength <= length) {
+    if (ready != nullptr && HoldsFacts(*ready, length)) {
         TakeReadyDatagram(*ready, read);
         CountNet(NetRow::IP, read.h.totalLength);
     } else if (!ReadFrameDatagram(frame, length, wireLength, captureTime, read)) {
@@ -469,6 +472,22 @@ std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length) {
     if (claimed <= kUdpHeader || static_cast<size_t>(claimed) > udp.Size())
         return {};
     return udp.Bytes().subspan(kUdpHeader, static_cast<size_t>(claimed - kUdpHeader));
+}
+
+std::span<const uint8_t> FindUdpPayload(const CQueued_Object& frame) {
+    constexpr size_t kUdpHeader = 8;
+    const CQueuedHeaderFacts* facts = frame.GetHeaderFacts();
+    if (facts == nullptr || !HoldsFacts(*facts, frame.GetLength()))
+        return FindUdpPayload(frame.GetData(), frame.GetLength());
+    // A plain frame passed every check of the header already; what is left is the UDP length.
+    if (facts->protocol != 17 || facts->totalLength < kFixedHeader + kUdpHeader)
+        return {};
+    const ByteReader udp(frame.GetData() + kLinkHeader + kFixedHeader,
+                         facts->totalLength - kFixedHeader);
+    const size_t claimed = udp.PeekU16(4);
+    if (claimed <= kUdpHeader || claimed > udp.Size())
+        return {};
+    return udp.Bytes().subspan(kUdpHeader, claimed - kUdpHeader);
 }
 
 short AnalyzeIPFrame(const uint8_t* frame, int length, const CClock_Time& captureTime,

@@ -52,6 +52,9 @@ bool FindIPFrameFlowHash(const uint8_t* frame, int length, size_t& hash);
 // the layers' checks; empty for any other frame. Reads nothing but the frame's bytes, so any
 // thread may ask (the work done on a frame before the IP thread takes it).
 std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length);
+// The same for a frame off a queue, from the facts of its headers when the look-ahead found
+// them (LookAheadIPFrame runs first).
+std::span<const uint8_t> FindUdpPayload(const CQueued_Object& frame);
 
 // Replaces the TCP layer's entry (tests watch what reaches it); null puts TCPLayer back.
 using TcpLayerFunction = short (*)(class CPacket* packet, class CAPO* flow);

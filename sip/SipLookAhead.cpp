@@ -85,7 +85,7 @@ void LookAheadSipFrame(CQueued_Object& frame) {
         FreeGivenBackSipMessages();
     if (g_waiting.load(std::memory_order_relaxed) >= kMostSipMessagesAhead)
         return;
-    const std::span<const uint8_t> payload = FindUdpPayload(frame.GetData(), frame.GetLength());
+    const std::span<const uint8_t> payload = FindUdpPayload(frame);
     if (payload.size() > static_cast<size_t>(kMaxSipMessageLength) || !StartsWithALetter(payload))
         return;
     // The analyzer's text: up to the first NUL byte.

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,26 @@ TEST(HeaderFactsTest, AFrameTakenOnFromItsFactsEndsAsOneReadAgain) {
     }
     ResetUDPAnalyzers();
     SetQuietReportingOverride(-1);
+}
+
+TEST(HeaderFactsTest, TheUdpPayloadFromFactsIsTheOneReadFromTheBytes) {
+    std::vector<Case> cases = Cases();
+    // UDP lengths the payload's search refuses: no payload, and more than the datagram holds.
+    for (const size_t claimed : {size_t{8}, size_t{7}, size_t{0}, kRtpDatagram.size()}) {
+        Bytes frame = kRtpFrame;
+        Put16(frame, 14 + 20 + 4, static_cast<uint16_t>(claimed));
+        cases.push_back({"udp length " + std::to_string(claimed), frame, true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto frame = Queued(c.frame);
+        const std::span<const uint8_t> read = FindUdpPayload(frame->GetData(), frame->GetLength());
+        LookAheadIPFrame(*frame);
+        EXPECT_EQ(frame->GetHeaderFacts() != nullptr, c.plain);
+        const std::span<const uint8_t> found = FindUdpPayload(*frame);
+        EXPECT_EQ(found.data(), read.data());
+        EXPECT_EQ(found.size(), read.size());
+    }
 }
 
 TEST(HeaderFactsTest, FactsClaimingMoreThanTheFrameHoldsAreNotTaken) {
