@@ -39,6 +39,41 @@ if(VANTORA_FUZZ)
     target_link_options(vantora_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# The release build (scripts/build --release) is optimised with the compiler's profile of a
+# training replay: the IP thread's path through the layers and analyzers is long and branchy,
+# and the profile tells the compiler which way each branch goes and what to inline across the
+# folders' libraries (with link-time optimisation). A training tree compiles with
+# VANTORA_PROFILE=generate and writes its counts into VANTORA_PROFILE_DIR as it runs; the
+# release tree compiles with VANTORA_PROFILE=use from there. The count files are named after
+# the objects' paths below the tree, so that two trees share them.
+set(VANTORA_PROFILE "" CACHE STRING "Profile-guided build: empty, generate or use")
+set_property(CACHE VANTORA_PROFILE PROPERTY STRINGS "" generate use)
+set(VANTORA_PROFILE_DIR "${PROJECT_BINARY_DIR}/profile" CACHE PATH
+    "Where VANTORA_PROFILE=generate writes its counts and =use reads them")
+if(VANTORA_PROFILE STREQUAL "generate")
+    # The program counts on several threads at once: its counts are added atomically, so that
+    # none is lost and the profile stays consistent.
+    target_compile_options(vantora_build_flags INTERFACE
+        -fprofile-generate=${VANTORA_PROFILE_DIR} -fprofile-prefix-path=${PROJECT_BINARY_DIR}
+        -fprofile-update=prefer-atomic)
+    target_link_options(vantora_build_flags INTERFACE -fprofile-generate=${VANTORA_PROFILE_DIR})
+elseif(VANTORA_PROFILE STREQUAL "use")
+    # Code the training never ran (H.323, Skinny, the reports) keeps its usual optimisation
+    # rather than being taken for cold; an object without counts is no error. A count that a
+    # thread's exit left short is evened out rather than refused.
+    target_compile_options(vantora_build_flags INTERFACE
+        -fprofile-use=${VANTORA_PROFILE_DIR} -fprofile-prefix-path=${PROJECT_BINARY_DIR}
+        -fprofile-partial-training -fprofile-correction -Wno-missing-profile)
+    # Under the profile and link-time optimisation GCC 12 inlines std::string's copies far
+    # enough to warn of bounds it cannot see to hold, in code that every other build checks
+    # without a warning.
+    target_compile_options(vantora_build_flags INTERFACE
+        -Wno-stringop-overflow -Wno-stringop-overread)
+    target_link_options(vantora_build_flags INTERFACE -Wno-stringop-overflow -Wno-stringop-overread)
+elseif(NOT VANTORA_PROFILE STREQUAL "")
+    message(FATAL_ERROR "VANTORA_PROFILE is empty, generate or use, not '${VANTORA_PROFILE}'")
+endif()
+
 # The allocator of the programs (vantora, the replay tool): jemalloc. The IP thread makes and
 # drops the objects of thousands of calls a second while other threads let them go; glibc's
 # malloc spends much of that thread's time in its free lists and grows its heap page by page,

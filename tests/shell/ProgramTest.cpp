@@ -1,5 +1,7 @@
 // The vantora program itself, run as a user runs it: in a working folder of its own, without a
 // window ("-q"), on the loopback adapter while sipp places real calls, ended by a signal.
+// VANTORA_PROGRAM_UNDER_TEST names another build of the program to run instead of this tree's
+// (the release build's check runs these tests on its program).
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/HtmlTable.h"
 #include "tests/kit/LoopbackCapture.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -44,6 +47,11 @@ constexpr auto kExitTimeout = 60s;
     return ::testing::AssertionSuccess();
 }
 
+const char* ProgramUnderTest() {
+    const char* other = std::getenv("VANTORA_PROGRAM_UNDER_TEST");
+    return other != nullptr && *other != '\0' ? other : VANTORA_PROGRAM;
+}
+
 int Count(const std::string& text, const std::string& part) {
     int count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -70,7 +78,7 @@ protected:
     ::testing::AssertionResult Start(testkit::ChildProcess& program,
                                      const std::vector<std::string>& arguments = {"-q"},
                                      const std::string& output = "program.out") {
-        if (!program.Start(VANTORA_PROGRAM, arguments, dir.Path(), dir / output))
+        if (!program.Start(ProgramUnderTest(), arguments, dir.Path(), dir / output))
             return ::testing::AssertionFailure() << "vantora did not start";
         std::string said;
         if (!testkit::WaitForText(dir / output, "vantora: started as instance", kStartTimeout,
@@ -269,7 +277,8 @@ TEST_F(ProgramTest, LiveRunsWriteSessionRowsAndTheEndpointRowsOfTheirMode) {
         SCOPED_TRACE(mode.name);
         testkit::ChildProcess program;
         const fs::path output = dir / (std::string(mode.name) + ".out");
-        ASSERT_TRUE(program.Start(VANTORA_PROGRAM, mode.arguments, dir.Path(), output, mode.env));
+        ASSERT_TRUE(
+            program.Start(ProgramUnderTest(), mode.arguments, dir.Path(), output, mode.env));
         std::string said;
         ASSERT_TRUE(
             testkit::WaitForText(output, "vantora: started as instance", kStartTimeout, &said))
