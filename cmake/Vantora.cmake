@@ -60,10 +60,13 @@ if(VANTORA_PROFILE STREQUAL "generate")
 elseif(VANTORA_PROFILE STREQUAL "use")
     # Code the training never ran (H.323, Skinny, the reports) keeps its usual optimisation
     # rather than being taken for cold; an object without counts is no error. A count that a
-    # thread's exit left short is evened out rather than refused.
+    # thread's exit left short is evened out rather than refused. Counts of a function that
+    # changed since the training (or that the training tree compiled with other options) are
+    # left unused with a warning rather than failing the build.
     target_compile_options(vantora_build_flags INTERFACE
         -fprofile-use=${VANTORA_PROFILE_DIR} -fprofile-prefix-path=${PROJECT_BINARY_DIR}
-        -fprofile-partial-training -fprofile-correction -Wno-missing-profile)
+        -fprofile-partial-training -fprofile-correction -Wno-missing-profile
+        -Wno-error=coverage-mismatch)
     # Under the profile and link-time optimisation GCC 12 inlines std::string's copies far
     # enough to warn of bounds it cannot see to hold, in code that every other build checks
     # without a warning.
