@@ -18,25 +18,9 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The shared captures, through the script that masks the timing lines.
-if [ -d "${VANTORA_SHARED_DIR:-$root/../shared}/testdata" ]; then
-    bench/replay/replay-shared-captures "$work/build" build/bench/replay
-    bench/replay/replay-shared-captures "$work/release" build-release/bench/replay
-else
-    echo "release-check: no shared test data; the project's own captures only"
-fi
-# The project's own, the same way.
-mask() { sed -E 's/^(Seconds|Frames per second|Peak memory|Queue peak)([^:]*): .*/\1\2: X/'; }
-while IFS= read -r capture; do
-    name=$(echo "${capture#tests/data/}" | tr / _)
-    for tree in build release; do
-        program=build/bench/replay
-        [ "$tree" = release ] && program=build-release/bench/replay
-        mkdir -p "$work/$tree"
-        "$program" "$capture" 2>&1 | mask > "$work/$tree/own.$name.txt" || true
-        "$program" --figures "$capture" 2>&1 | mask > "$work/$tree/own.$name.figures.txt" || true
-    done
-done < <(find tests/data -name '*.pcap' -o -name '*.pcapng' | sort)
+# The shared captures (where they are found) and the project's own, timing lines masked.
+bench/replay/replay-shared-captures --own "$work/build" build/bench/replay
+bench/replay/replay-shared-captures --own "$work/release" build-release/bench/replay
 
 if ! diff -r "$work/build" "$work/release" > "$work/differences"; then
     echo "release-check: the release build's replays differ from the developer build's:" >&2
