@@ -27,6 +27,7 @@ namespace {
 std::mutex g_closeLock;
 QObject* g_closeTarget = nullptr;              // guarded by g_closeLock
 std::weak_ptr<CMainFrameWindow> g_closeWindow; // user-interface thread
+std::weak_ptr<CQtPrompter> g_closePrompter;    // user-interface thread
 
 bool IsSet(const char* name) {
     const char* value = std::getenv(name);
@@ -38,6 +39,10 @@ void OnTerminationSignal(int) {
     if (g_closeTarget == nullptr)
         return;
     QMetaObject::invokeMethod(g_closeTarget, [] {
+        // A question open at this moment (one of start-up's, say) would hold the close up for
+        // an answer nobody gives: it takes its unattended answer, as every later one does.
+        if (auto prompter = g_closePrompter.lock())
+            prompter->Dismiss();
         if (auto window = g_closeWindow.lock())
             window->RequestClose();
     });
@@ -88,6 +93,7 @@ int RunWithMainFrame(int& argc, char** argv, CVantoraApp& app,
 
     auto window = std::make_shared<CMainFrameWindow>(false);
     g_closeWindow = window;
+    g_closePrompter = prompter;
     SetCloseTarget(&qt);
     WatchTerminationSignals(OnTerminationSignal);
 

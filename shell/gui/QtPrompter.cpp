@@ -1,5 +1,7 @@
 #include "shell/gui/QtPrompter.h"
 
+#include "core/Log.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -53,6 +55,20 @@ PromptAnswer AnswerOf(int button, const PromptRequest& request) {
         return UserPrompt::UnattendedAnswer(
             PromptRequest{{}, {}, request.buttons, request.icon, {}});
     }
+}
+
+int ButtonOf(PromptAnswer answer) {
+    switch (answer) {
+    case PromptAnswer::Ok:
+        return QMessageBox::Ok;
+    case PromptAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case PromptAnswer::Yes:
+        return QMessageBox::Yes;
+    case PromptAnswer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
 }
 
 bool OnUserInterfaceThread() {
@@ -109,7 +125,27 @@ PromptAnswer CQtPrompter::Ask(const PromptRequest& request) {
 }
 
 PromptAnswer CQtPrompter::AskHere(const PromptRequest& request) {
-    return ShowMessageBox(m_parent, request);
+    QMessageBox* box = MakeBox(m_parent, request);
+    m_open.push_back({box, request});
+    const int button = box->exec();
+    std::erase_if(m_open, [box](const OpenBox& open) { return open.box == box; });
+    delete box;
+    return AnswerOf(button, request);
+}
+
+void CQtPrompter::Dismiss() {
+    Close();
+    // Each box gives the answer it would give nobody, the innermost first: each returns to the
+    // one it was asked from.
+    const std::vector<OpenBox> open = m_open;
+    for (auto at = open.rbegin(); at != open.rend(); ++at) {
+        if (!at->box)
+            continue;
+        const PromptAnswer answer = UserPrompt::UnattendedAnswer(at->request);
+        LogInfo("Message box \"%s\" closed by a termination signal (answered %s)",
+                at->request.caption.c_str(), PromptAnswerName(answer));
+        at->box->done(ButtonOf(answer));
+    }
 }
 
 PromptAnswer CQtPrompter::AskFromWorker(const PromptRequest& request) {

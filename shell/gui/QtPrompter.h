@@ -2,9 +2,13 @@
 
 #include "platform/UserPrompt.h"
 
+#include <QMessageBox>
+#include <QPointer>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QWidget;
 
@@ -23,6 +27,10 @@ public:
     void SetParent(QWidget* parent);
     // From now on nothing is shown: waiting and later questions take their unattended answer.
     void Close();
+    // A termination signal came and nobody is left to answer: every box open on the
+    // user-interface thread closes with its unattended answer, and nothing is shown from then
+    // on (Close). User-interface thread only.
+    void Dismiss();
 
 private:
     struct Pending;
@@ -31,6 +39,13 @@ private:
     PromptAnswer AskFromWorker(const PromptRequest& request);
 
     QWidget* m_parent = nullptr; // user-interface thread only
+    // The boxes that AskHere holds open with their questions, innermost last.
+    // User-interface thread only.
+    struct OpenBox {
+        QPointer<QMessageBox> box;
+        PromptRequest request;
+    };
+    std::vector<OpenBox> m_open;
     std::mutex m_lock;
     std::condition_variable m_answered;
     bool m_closed = false; // guarded by m_lock

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,6 +85,33 @@ TEST_F(GuiProgramTest, OpensItsWindowAndClosesItOnSigterm) {
         std::regex_search(options, std::regex("Application Window Pos=-?\\d+,-?\\d+,\\d+,\\d+")))
         << options;
     EXPECT_NE(options.find("Exited Cleanly=TRUE"), std::string::npos) << options;
+}
+
+// A termination signal while start-up asks a question (no adapter is selected, so it asks
+// whether to select one) answers it as nobody would and closes the program, instead of leaving
+// it waiting for a click that never comes.
+TEST_F(GuiProgramTest, SigtermAnswersAnOpenStartUpQuestionAndCloses) {
+    if (PCapAdapterList.Load() == 0 || PCapAdapterList.GetCount() == 0)
+        GTEST_SKIP() << "no capture adapter is listed here: start-up asks nothing";
+    std::ofstream(dir / "Vantora.cfg") << "[Configuration]\nLogLevel=2\n";
+    testkit::ChildProcess program;
+    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {}, dir.Path(), dir / "program.out",
+                              {"QT_QPA_PLATFORM=offscreen"}));
+    std::string said;
+    ASSERT_TRUE(
+        testkit::WaitForText(dir / "Vantora.log", "11. Loading files...", kStartTimeout, &said))
+        << said << Output();
+    // The question comes right after that line; the signal closes it whether it is up yet or
+    // not, but the test means the box to be there.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Terminate(program)) << Output() << Log();
+
+    const std::string log = Log();
+    EXPECT_TRUE(InOrder(log, {"11. Loading files...",
+                              "Message box \"Continue?\" closed by a termination signal "
+                              "(answered No)",
+                              "In Vantora destructor...", "Application Terminated."}))
+        << log;
 }
 
 // The program's environment without a display it could use, whatever the test's has: none at
