@@ -19,12 +19,14 @@
 namespace frame_pool {
 namespace {
 
-// The classes of small frames (RTP and RTCP datagrams, which are nearly all of them, with the
-// shared pointer's own 47 bytes: a G.711 datagram of 20 ms takes 261), as fine as the general
-// allocator's, so that a frame whose bytes rows keep for a while takes no more room than it did
-// there; the smallest holds the queued frame object itself. Larger frames (SIP messages) are
-// few, and stay with the general allocator.
-constexpr size_t kClassBytes[] = {48, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512};
+// The classes of frames up to a whole Ethernet frame with the shared pointer's own 47 bytes
+// (RTP and RTCP datagrams are nearly all of them: a G.711 datagram of 20 ms takes 261, one of
+// 60 ms 581, a video datagram up to 1,561), as fine as the general allocator's, so that a frame
+// whose bytes rows keep for a while takes no more room than it did there; the smallest holds the
+// queued frame object itself. Larger frames (jumbo frames, reassembled datagrams) are few, and
+// stay with the general allocator.
+constexpr size_t kClassBytes[] = {48,  64,  80,  96,  112, 128, 160,  192,  224,  256, 320,
+                                  384, 448, 512, 640, 768, 896, 1024, 1280, 1536, 1792};
 constexpr int kClasses = static_cast<int>(std::size(kClassBytes));
 // What a class may keep beyond the frames in use, so that a burst leaves no lasting weight. The
 // blocks go round between the frames waiting for the IP thread and the lists: the capture side

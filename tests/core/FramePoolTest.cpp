@@ -76,7 +76,7 @@ TEST(FramePoolTest, EverySizeGetsBackTheBlockItGaveBack) {
     // frames at most.
     constexpr int kMostBefore = 40;
     std::thread thread([] {
-        for (size_t bytes = 1; bytes <= 600; ++bytes) {
+        for (size_t bytes = 1; bytes <= 2'000; ++bytes) {
             void* block = frame_pool::Allocate(bytes);
             ASSERT_NE(block, nullptr);
             std::memset(block, 0x3c, bytes);
@@ -86,7 +86,8 @@ TEST(FramePoolTest, EverySizeGetsBackTheBlockItGaveBack) {
                 next.push_back(frame_pool::Allocate(bytes));
                 std::memset(next.back(), 0xc3, bytes);
             }
-            if (frame_pool::Recycles() && bytes <= 512) {
+            // Up to a whole Ethernet frame with its shared pointer's bytes.
+            if (frame_pool::Recycles() && bytes <= 1'792) {
                 EXPECT_EQ(next.back(), block) << bytes << " bytes";
             }
             for (void* again : next)
