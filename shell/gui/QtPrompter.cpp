@@ -86,13 +86,6 @@ QMessageBox* MakeBox(QWidget* parent, const PromptRequest& request) {
 
 } // namespace
 
-PromptAnswer ShowMessageBox(QWidget* parent, const PromptRequest& request) {
-    QMessageBox* box = MakeBox(parent, request);
-    const int button = box->exec();
-    delete box;
-    return AnswerOf(button, request);
-}
-
 struct CQtPrompter::Pending {
     std::optional<PromptAnswer> answer; // guarded by the prompter's lock
 };

@@ -50,6 +50,3 @@ private:
     std::condition_variable m_answered;
     bool m_closed = false; // guarded by m_lock
 };
-
-// Shows one box on the calling (user-interface) thread and returns the answer.
-PromptAnswer ShowMessageBox(QWidget* parent, const PromptRequest& request);
