@@ -9,9 +9,11 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include <atomic>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -96,6 +98,33 @@ TEST(QtPrompter, AClosedPrompterReleasesAWaitingWorker) {
     // The box it had queued is not shown any more.
     prompter.reset();
     ProcessPendingEvents();
+}
+
+TEST(QtPrompter, DismissClosesEveryOpenBoxWithItsUnattendedAnswer) {
+    // A box asked while another is open (a timer's question over start-up's, say): a
+    // termination signal closes both, the inner one first, each with the answer it gives
+    // nobody, and asks nothing more.
+    auto prompter = std::make_shared<CQtPrompter>();
+    std::optional<PromptAnswer> inner;
+    QTimer::singleShot(50, [&] {
+        inner =
+            prompter->Ask({"There are 3 messages that are waiting to be sent.", "Please Confirm",
+                           PromptButtons::YesNo, PromptIcon::Question, PromptAnswer::Yes});
+    });
+    QTimer::singleShot(150, [&] { prompter->Dismiss(); });
+    const PromptAnswer outer = prompter->Ask({"To proceed, you must first select an adapter.",
+                                              "Continue?",
+                                              PromptButtons::YesNo,
+                                              PromptIcon::Question,
+                                              {}});
+    EXPECT_EQ(outer, PromptAnswer::No);
+    ASSERT_TRUE(inner.has_value());
+    EXPECT_EQ(*inner, PromptAnswer::Yes);
+    EXPECT_EQ(
+        prompter->Ask({"Continue?", "Vantora", PromptButtons::OkCancel, PromptIcon::Question, {}}),
+        PromptAnswer::Cancel);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible());
 }
 
 TEST(StatusDialog, TheLoadsCallsShowTheProgressAndACancelIsKept) {
