@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -40,33 +41,27 @@ QMessageBox::StandardButtons BoxButtons(PromptButtons buttons) {
     return QMessageBox::Ok;
 }
 
+// The box's buttons and the answers they stand for, both ways.
+constexpr std::pair<QMessageBox::StandardButton, PromptAnswer> kAnswerButtons[] = {
+    {QMessageBox::Ok, PromptAnswer::Ok},
+    {QMessageBox::Cancel, PromptAnswer::Cancel},
+    {QMessageBox::Yes, PromptAnswer::Yes},
+    {QMessageBox::No, PromptAnswer::No},
+};
+
 PromptAnswer AnswerOf(int button, const PromptRequest& request) {
-    switch (button) {
-    case QMessageBox::Ok:
-        return PromptAnswer::Ok;
-    case QMessageBox::Cancel:
-        return PromptAnswer::Cancel;
-    case QMessageBox::Yes:
-        return PromptAnswer::Yes;
-    case QMessageBox::No:
-        return PromptAnswer::No;
-    default:
-        // Closed without choosing.
-        return UserPrompt::UnattendedAnswer(
-            PromptRequest{{}, {}, request.buttons, request.icon, {}});
+    for (const auto& [standard, answer] : kAnswerButtons) {
+        if (button == standard)
+            return answer;
     }
+    // Closed without choosing.
+    return UserPrompt::UnattendedAnswer(PromptRequest{{}, {}, request.buttons, request.icon, {}});
 }
 
 int ButtonOf(PromptAnswer answer) {
-    switch (answer) {
-    case PromptAnswer::Ok:
-        return QMessageBox::Ok;
-    case PromptAnswer::Cancel:
-        return QMessageBox::Cancel;
-    case PromptAnswer::Yes:
-        return QMessageBox::Yes;
-    case PromptAnswer::No:
-        return QMessageBox::No;
+    for (const auto& [standard, its] : kAnswerButtons) {
+        if (its == answer)
+            return standard;
     }
     return QMessageBox::NoButton;
 }

@@ -41,6 +41,13 @@ protected:
     void SetUp() override {
         std::ofstream(dir / "Vantora.cfg") << "[Configuration]\nLogLevel=2\nNetwork Adapter=lo\n";
     }
+    // Starts the program with its window on Qt's offscreen platform.
+    ::testing::AssertionResult StartWithWindow(testkit::ChildProcess& program) {
+        if (!program.Start(VANTORA_PROGRAM, {}, dir.Path(), dir / "program.out",
+                           {"QT_QPA_PLATFORM=offscreen"}))
+            return ::testing::AssertionFailure() << "vantora did not start";
+        return ::testing::AssertionSuccess();
+    }
     std::string Log() const { return testkit::ReadFile(dir / "Vantora.log"); }
     std::string Output() const { return testkit::ReadFile(dir / "program.out"); }
     ::testing::AssertionResult Terminate(testkit::ChildProcess& program) {
@@ -59,8 +66,7 @@ TEST_F(GuiProgramTest, OpensItsWindowAndClosesItOnSigterm) {
     if (PCapAdapterList.Load() == 0 || PCapAdapterList.GetCount() == 0)
         GTEST_SKIP() << "no capture adapter is listed here";
     testkit::ChildProcess program;
-    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {}, dir.Path(), dir / "program.out",
-                              {"QT_QPA_PLATFORM=offscreen"}));
+    ASSERT_TRUE(StartWithWindow(program));
     std::string said;
     ASSERT_TRUE(
         testkit::WaitForText(dir / "program.out", "vantora: window \"", kStartTimeout, &said))
@@ -95,8 +101,7 @@ TEST_F(GuiProgramTest, SigtermAnswersAnOpenStartUpQuestionAndCloses) {
         GTEST_SKIP() << "no capture adapter is listed here: start-up asks nothing";
     std::ofstream(dir / "Vantora.cfg") << "[Configuration]\nLogLevel=2\n";
     testkit::ChildProcess program;
-    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {}, dir.Path(), dir / "program.out",
-                              {"QT_QPA_PLATFORM=offscreen"}));
+    ASSERT_TRUE(StartWithWindow(program));
     std::string said;
     ASSERT_TRUE(
         testkit::WaitForText(dir / "Vantora.log", "11. Loading files...", kStartTimeout, &said))
