@@ -133,6 +133,22 @@ if python3 "$source_dir/scripts/make-calls-pcap" -c 30 -a 30 -d 2 -p 60 "$work/c
 else
     fail "make-calls-pcap: $(cat "$work/err")"
 fi
+# Calls of four packets each way, most of their frames signalling: every call and stream counted.
+# A call shorter than one packet is refused by the generator.
+if python3 "$source_dir/scripts/make-calls-pcap" -c 200 -a 100 -d 0.24 -p 60 "$work/short.pcap" \
+    > /dev/null 2> "$work/err"; then
+    grep -qx "frames 3400" "$work/short.pcap.truth" || fail "short calls: not 17 frames a call"
+    if "$replay" "$work/short.pcap" > "$work/out" 2> "$work/err"; then
+        python3 "$source_dir/scripts/make-calls-pcap" --check "$work/short.pcap.truth" \
+            "$work/out" > "$work/check" || fail "short calls: $(cat "$work/check")"
+    else
+        fail "short calls: exit $? ($(cat "$work/err"))"
+    fi
+else
+    fail "make-calls-pcap (short calls): $(cat "$work/err")"
+fi
+python3 "$source_dir/scripts/make-calls-pcap" -c 2 -d 0.05 -p 60 "$work/shorter.pcap" \
+    > /dev/null 2>&1 && fail "make-calls-pcap: a call shorter than a packet accepted"
 # More parties than the endpoint list holds (1,024 by default), few of them in a call at once:
 # the oldest idle endpoints make room and leave their Endpoint Summary rows then, the others at
 # the end. Every party of the 600 calls has exactly one row, with its one call.
