@@ -20,11 +20,15 @@
 // Hash and equality that let a map keyed by std::string be searched with a string_view, so that
 // the per-packet look-ups of media and signalling keys build their key in a stack buffer and
 // never allocate.
+//
+// The call operator is left without noexcept on purpose: the standard library then keeps each
+// entry's hash beside it (as it does for std::hash<std::string>). Without it, a look-up that
+// walks a bucket hashes the text of each entry it passes again to tell where the bucket ends,
+// a text that is mostly out of the cache (most keys outgrow the string's inline room): on many
+// short calls that was some 45 % of the IP thread's hashing, for 8 bytes an entry.
 struct TransparentStringHash {
     using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text);
-    }
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 template <class Value>
