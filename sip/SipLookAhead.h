@@ -45,8 +45,12 @@ size_t SipMessagesAhead();
 // walk its lines once more, long after they left the cache, and hand its many small blocks back
 // to the other thread's part of the heap. The look-ahead frees what was given back as it goes;
 // should it stop (the input ended, it was turned off), the IP thread frees the pile itself once
-// it holds kMostGivenBack. Any thread may give back or free.
-inline constexpr size_t kMostGivenBack = 256;
+// it holds kMostGivenBack. The pile holds twice what the look-ahead may keep waiting: a replay
+// reads ahead until its queue is full and the look-ahead then rests while the IP thread works
+// through the queue, giving back every message that waited in it (up to kMostSipMessagesAhead)
+// and those it parsed itself; with a pile of 256 the IP thread freed one message in eight on
+// many short calls. Any thread may give back or free.
+inline constexpr size_t kMostGivenBack = 2 * kMostSipMessagesAhead;
 void GiveBackSipMessage(std::unique_ptr<CSipMessage> message);
 // Frees every message given back (a new session starts without them; the tests).
 void FreeGivenBackSipMessages();

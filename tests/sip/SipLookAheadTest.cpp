@@ -174,12 +174,18 @@ TEST(SipLookAheadTest, MessagesGivenBackAreFreedByTheLookAheadOrPastTheLimitByTh
     LookAheadSipFrame(*frame);
     EXPECT_EQ(SipMessagesGivenBack(), 0u);
     EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - freed, 16u);
+    // Every message that waited ahead goes back without the giver freeing one: the look-ahead
+    // rests while the IP thread works through a full queue.
+    give(kMostSipMessagesAhead);
+    EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - freed, 16u);
+    FreeGivenBackSipMessages();
     // Without a look-ahead the pile stops at the limit.
     give(kMostGivenBack - 1);
     EXPECT_EQ(SipMessagesGivenBack(), kMostGivenBack - 1);
     give(1);
     EXPECT_EQ(SipMessagesGivenBack(), 0u);
-    EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - freed, 16u + kMostGivenBack);
+    EXPECT_EQ(CSipMessage::GetInstancesDestroyed() - freed,
+              16u + kMostSipMessagesAhead + kMostGivenBack);
 }
 
 class SipLookAheadAnalyzerTest : public testkit::SipAnalyzerTest {};
