@@ -24,10 +24,12 @@ bool FirstLineNamesSipVersion(std::string_view text);
 
 // The most parsed messages that wait in queued frames at once. A parsed message takes ten times
 // the bytes of its text (some 5 KB), and the queues may hold 20,000 frames: past the limit frames
-// go on without one and the IP thread parses them itself. 512 keep the heap's peak within a few
-// MB of what it was and still cover the SIP frames that wait in a queue of calls set up by the
-// thousand.
-inline constexpr size_t kMostSipMessagesAhead = 512;
+// go on without one and the IP thread parses them itself. A replay's queue holds some 4,000
+// frames, and on short calls set up by the thousand two frames in five are SIP messages: 2,048
+// cover them (with 512 the IP thread parsed two messages in three itself there, a tenth of its
+// time), for some 10 MB at most, which only signalling at that rate fills (12 MB more at the
+// peak of 4,600 short calls at once; none on a thousand calls that talk).
+inline constexpr size_t kMostSipMessagesAhead = 2048;
 
 // The look-ahead function: attaches the message of the frame's SIP datagram, if any.
 void LookAheadSipFrame(CQueued_Object& frame);
