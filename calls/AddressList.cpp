@@ -23,7 +23,7 @@ CAddressList::CAddressList(std::string name) : m_name(std::move(name)) {
 
 CAddressList::~CAddressList() {
     LogDebug("Deleting Address List '%s' with %d entries.", m_name.c_str(),
-             static_cast<int>(m_entries.size()));
+             static_cast<int>(m_entries.Size()));
     BumpCounter(InstanceCounter::AddressListsDeleted);
 }
 
@@ -48,7 +48,7 @@ int CAddressList::Add(std::string_view key, const std::shared_ptr<CDataConnectio
         return 0;
     }
     // The key's one copy is the map's own.
-    if (!m_entries.emplace(std::string(key), connection).second)
+    if (!m_entries.Insert(key, connection))
         return 0;
     m_entriesMade.fetch_add(1, std::memory_order_release);
     BumpCounter(InstanceCounter::AddressListConnectionsAdded);
@@ -64,16 +64,14 @@ int CAddressList::Remove(std::string_view key) {
         LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 169);
         return 0;
     }
-    const auto found = m_entries.find(key);
-    if (found == m_entries.end()) {
+    removed = m_entries.Erase(key);
+    if (!removed) {
         // A call announcing an address asks for it to be removed first, nearly always in vain:
         // the key goes to the log as it is, without a copy.
         LogDebug("AddressList::Remove: The key '%.*s' does not exist in AddressList %s.",
                  static_cast<int>(key.size()), key.data(), m_name.c_str());
         return 0;
     }
-    removed = std::move(found->second);
-    m_entries.erase(found);
     BumpCounter(InstanceCounter::AddressListConnectionsRemoved);
     lock.unlock();
     return 1;
@@ -88,17 +86,16 @@ int CAddressList::Remove(std::string_view key, const CDataConnection* owner) {
         LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 169);
         return 0;
     }
-    const auto found = m_entries.find(key);
-    if (found == m_entries.end()) {
+    const std::shared_ptr<CDataConnection>* found = m_entries.Find(key);
+    if (found == nullptr) {
         // The key goes to the log as it is, without a copy.
         LogDebug("AddressList::Remove: The key '%.*s' does not exist in AddressList %s.",
                  static_cast<int>(key.size()), key.data(), m_name.c_str());
         return 0;
     }
-    if (found->second.get() != owner)
+    if (found->get() != owner)
         return 0;
-    removed = std::move(found->second);
-    m_entries.erase(found);
+    removed = m_entries.Erase(key);
     BumpCounter(InstanceCounter::AddressListConnectionsRemoved);
     lock.unlock();
     return 1;
@@ -119,12 +116,10 @@ int CAddressList::Replace(std::string_view oldKey, std::string_view newKey,
         LogWarning("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 204);
         return 0;
     }
-    const auto found = m_entries.find(oldKey);
-    if (found == m_entries.end())
+    removed = m_entries.Erase(oldKey);
+    if (!removed)
         return 0;
-    removed = std::move(found->second);
-    m_entries.erase(found);
-    m_entries.insert_or_assign(std::string(newKey), connection);
+    m_entries.InsertOrAssign(newKey, connection);
     m_entriesMade.fetch_add(1, std::memory_order_release);
     lock.unlock();
     return 1;
@@ -136,10 +131,10 @@ std::shared_ptr<CDataConnection> CAddressList::Find(std::string_view key) {
         LogDebug("Error acquiring lock for %s list %s:%05d", m_name.c_str(), kSourceName, 253);
         return nullptr;
     }
-    const auto found = m_entries.find(key);
-    if (found == m_entries.end() || !found->second || found->second->IsComplete())
+    const std::shared_ptr<CDataConnection>* found = m_entries.Find(key);
+    if (found == nullptr || !*found || (*found)->IsComplete())
         return nullptr;
-    return found->second;
+    return *found;
 }
 
 std::shared_ptr<CDataConnection> CAddressList::FindByAddress(const std::string& address, int port) {
@@ -163,12 +158,12 @@ int CAddressList::RemoveByAddress(const std::string& address, int port) {
 }
 
 void CAddressList::ClearUnlocked() {
-    m_entries.clear();
+    m_entries.Clear();
 }
 
 size_t CAddressList::GetCount() {
     auto lock = LockOrWait(m_lock, kLockTimeout);
-    return lock.owns_lock() ? m_entries.size() : 0;
+    return lock.owns_lock() ? m_entries.Size() : 0;
 }
 
 namespace {

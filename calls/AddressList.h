@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calls/AddressKeyTable.h"
 #include "calls/MediaKeys.h"
 
 #include <atomic>
@@ -59,7 +60,7 @@ public:
 
 private:
     std::timed_mutex m_lock;
-    StringKeyMap<std::shared_ptr<CDataConnection>> m_entries; // guarded by m_lock
+    AddressKeyTable m_entries; // guarded by m_lock
     std::string m_name;
     std::atomic<uint64_t> m_entriesMade{0};
 };

@@ -1,0 +1,121 @@
+#include "calls/AddressKeyTable.h"
+
+#include <cstring>
+#include <utility>
+
+bool AddressKeyTable::Slot::Holds(std::string_view text, uint64_t textHash) const {
+    return hash == textHash && size == text.size() && std::memcmp(key, text.data(), size) == 0;
+}
+
+std::pair<size_t, bool> AddressKeyTable::Probe(std::string_view key, uint64_t hash) const {
+    const size_t mask = m_slots.size() - 1;
+    // The table is at most three quarters full, so every run ends in a free slot.
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (!slot.IsUsed())
+            return {i, false};
+        if (slot.Holds(key, hash))
+            return {i, true};
+    }
+}
+
+AddressKeyTable::Value* AddressKeyTable::Find(std::string_view key) {
+    if (key.size() > kInlineKeyBytes) {
+        const auto found = m_long.find(key);
+        return found == m_long.end() ? nullptr : &found->second;
+    }
+    if (m_size == 0)
+        return nullptr;
+    const auto [index, found] = Probe(key, Hash(key));
+    return found ? &m_slots[index].value : nullptr;
+}
+
+bool AddressKeyTable::Insert(std::string_view key, const Value& value) {
+    if (!value)
+        return false;
+    if (key.size() > kInlineKeyBytes)
+        return m_long.emplace(std::string(key), value).second;
+    if ((m_size + 1) * 4 > m_slots.size() * 3)
+        Grow();
+    const uint64_t hash = Hash(key);
+    const auto [index, found] = Probe(key, hash);
+    if (found)
+        return false;
+    Slot& slot = m_slots[index];
+    slot.value = value;
+    slot.hash = hash;
+    slot.size = static_cast<uint8_t>(key.size());
+    std::memcpy(slot.key, key.data(), key.size());
+    ++m_size;
+    return true;
+}
+
+void AddressKeyTable::InsertOrAssign(std::string_view key, const Value& value) {
+    if (!value)
+        return;
+    if (Value* held = Find(key)) {
+        *held = value;
+        return;
+    }
+    Insert(key, value);
+}
+
+AddressKeyTable::Value AddressKeyTable::Erase(std::string_view key) {
+    if (key.size() > kInlineKeyBytes) {
+        const auto found = m_long.find(key);
+        if (found == m_long.end())
+            return nullptr;
+        Value taken = std::move(found->second);
+        m_long.erase(found);
+        return taken;
+    }
+    if (m_size == 0)
+        return nullptr;
+    auto [hole, found] = Probe(key, Hash(key));
+    if (!found)
+        return nullptr;
+    Value taken = std::move(m_slots[hole].value);
+    --m_size;
+    // Moves back every entry of the run after the hole whose home does not lie between the hole
+    // and its slot, so that every entry stays reachable from its home without gaps.
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = (hole + 1) & mask; m_slots[i].IsUsed(); i = (i + 1) & mask) {
+        const size_t home = m_slots[i].hash & mask;
+        const bool reachable = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
+        if (reachable)
+            continue;
+        Slot& to = m_slots[hole];
+        Slot& from = m_slots[i];
+        to.value = std::move(from.value);
+        to.hash = from.hash;
+        to.size = from.size;
+        std::memcpy(to.key, from.key, from.size);
+        hole = i;
+    }
+    return taken;
+}
+
+void AddressKeyTable::Clear() {
+    for (Slot& slot : m_slots)
+        slot.value.reset();
+    m_size = 0;
+    m_long.clear();
+}
+
+void AddressKeyTable::Grow() {
+    std::vector<Slot> old(m_slots.empty() ? kFirstCapacity : m_slots.size() * 2);
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (Slot& slot : old) {
+        if (!slot.IsUsed())
+            continue;
+        size_t i = slot.hash & mask;
+        while (m_slots[i].IsUsed())
+            i = (i + 1) & mask;
+        Slot& to = m_slots[i];
+        to.value = std::move(slot.value);
+        to.hash = slot.hash;
+        to.size = slot.size;
+        std::memcpy(to.key, slot.key, slot.size);
+    }
+}
