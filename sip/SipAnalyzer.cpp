@@ -607,9 +607,15 @@ short SIP_Analyzer(CPacket* packet, CAPO* flow) {
         return 0;
     }
     // The message is text: a NUL byte ends it. Bytes that start with one (a binary framing
-    // around the message) are no SIP text at all.
-    std::string_view text(bytes, static_cast<size_t>(length));
-    text = text.substr(0, text.find('\0'));
+    // around the message) are no SIP text at all. The look-ahead that parsed these very bytes
+    // found the end already.
+    std::string_view text;
+    if (const auto ahead = SipTextAhead(packet->GetData(), static_cast<size_t>(length))) {
+        text = *ahead;
+    } else {
+        text = std::string_view(bytes, static_cast<size_t>(length));
+        text = text.substr(0, text.find('\0'));
+    }
     if (text.empty()) {
         Bump(SipStatistics().notSip);
         LogTrafficDebug(TrafficLine::NotSip, packet->GetCaptureTime(),

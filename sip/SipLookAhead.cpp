@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <typeinfo>
 #include <vector>
@@ -25,11 +26,13 @@ std::mutex g_givenBackLock;
 std::vector<std::unique_ptr<CSipMessage>> g_givenBack; // guarded by g_givenBackLock
 std::atomic<size_t> g_givenBackCount{0};
 
-// A frame's parsed message, counted while it waits.
+// A frame's parsed message, counted while it waits, with where in the frame its text lay: the
+// frame's bytes never change, so the same place is the same text.
 class CSipMessageAhead final : public CQueuedAttachment {
 public:
-    explicit CSipMessageAhead(std::unique_ptr<CSipMessage> message)
-        : m_message(std::move(message)) {
+    CSipMessageAhead(std::unique_ptr<CSipMessage> message, std::span<const uint8_t> payload,
+                     std::string_view text)
+        : m_message(std::move(message)), m_payload(payload), m_text(text) {
         g_waiting.fetch_add(1, std::memory_order_relaxed);
     }
     ~CSipMessageAhead() override { g_waiting.fetch_sub(1, std::memory_order_relaxed); }
@@ -38,10 +41,28 @@ public:
 
     const CSipMessage& Message() const { return *m_message; }
     std::unique_ptr<CSipMessage> TakeMessage() { return std::move(m_message); }
+    bool IsPayload(const uint8_t* data, size_t size) const {
+        return data == m_payload.data() && size == m_payload.size();
+    }
+    std::string_view Text() const { return m_text; }
 
 private:
     std::unique_ptr<CSipMessage> m_message;
+    std::span<const uint8_t> m_payload;
+    std::string_view m_text;
 };
+
+// The analysed frame's waiting message, if it has one.
+CSipMessageAhead* AnalyzedFrameMessage() {
+    CQueued_Object* frame = AnalyzedFrame();
+    if (frame == nullptr || frame->GetAttachment() == nullptr)
+        return nullptr;
+    // The class is final: its exact type says what a search through the hierarchy would.
+    CQueuedAttachment* attachment = frame->GetAttachment();
+    if (typeid(*attachment) != typeid(CSipMessageAhead))
+        return nullptr;
+    return static_cast<CSipMessageAhead*>(attachment);
+}
 
 std::string_view FirstLine(std::string_view text) {
     text = siptext::TrimLeft(text);
@@ -101,27 +122,33 @@ void LookAheadSipFrame(CQueued_Object& frame) {
             return;
     }
     if (message)
-        frame.SetAttachment(std::make_unique<CSipMessageAhead>(std::move(message)));
+        frame.SetAttachment(std::make_unique<CSipMessageAhead>(std::move(message), payload, text));
 }
 
 void InstallSipLookAhead() {
     SetFrameLookAhead(&LookAheadSipFrame);
 }
 
+std::optional<std::string_view> SipTextAhead(const uint8_t* payload, size_t size) {
+    const CSipMessageAhead* ahead = AnalyzedFrameMessage();
+    if (ahead == nullptr || !ahead->IsPayload(payload, size))
+        return std::nullopt;
+    return ahead->Text();
+}
+
 std::unique_ptr<CSipMessage> TakeSipMessageAhead(std::string_view text) {
-    CQueued_Object* frame = AnalyzedFrame();
-    if (frame == nullptr || frame->GetAttachment() == nullptr)
+    CSipMessageAhead* ahead = AnalyzedFrameMessage();
+    if (ahead == nullptr)
         return nullptr;
-    // The class is final: its exact type says what a search through the hierarchy would.
-    CQueuedAttachment* attachment = frame->GetAttachment();
-    if (typeid(*attachment) != typeid(CSipMessageAhead))
-        return nullptr;
-    auto* ahead = static_cast<CSipMessageAhead*>(attachment);
-    // The same text makes the same message: the bytes decide, wherever they are.
-    if (ahead->Message().GetGivenText() != text)
+    // The same text makes the same message: the bytes decide, wherever they are. The text the
+    // message was made of is itself (nothing to compare) or is compared byte for byte.
+    const std::string_view made = ahead->Text();
+    const bool same = (text.data() == made.data() && text.size() == made.size()) ||
+                      ahead->Message().GetGivenText() == text;
+    if (!same)
         return nullptr;
     std::unique_ptr<CSipMessage> message = ahead->TakeMessage();
-    frame->SetAttachment(nullptr);
+    AnalyzedFrame()->SetAttachment(nullptr);
     return message;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 class CQueued_Object;
@@ -39,6 +41,10 @@ void InstallSipLookAhead();
 // The message parsed ahead for the frame the IP thread analyses now, when it was made of
 // exactly `text` (the frame gives it up); null otherwise.
 std::unique_ptr<CSipMessage> TakeSipMessageAhead(std::string_view text);
+// The text (up to its first NUL byte) of `payload`, when the frame the IP thread analyses now
+// holds a message parsed ahead from exactly those bytes of it: the look-ahead looked for the NUL
+// already. Nothing otherwise.
+std::optional<std::string_view> SipTextAhead(const uint8_t* payload, size_t size);
 
 // The parsed messages that wait in frames now.
 size_t SipMessagesAhead();

@@ -4,6 +4,8 @@
 #include "sip/SipLookAhead.h"
 
 #include "capture/FrameLookAhead.h"
+#include "capture/IPLayer.h"
+#include "capture/Packet.h"
 #include "core/InstanceCounters.h"
 #include "core/Queue.h"
 #include "core/Queued_Object.h"
@@ -225,6 +227,47 @@ TEST_F(SipLookAheadAnalyzerTest, TheAnalyzerTakesTheMessageOnlyForTheTextItWasMa
         const auto call = Call(read->GetCallID());
         ASSERT_NE(call, nullptr);
         EXPECT_EQ(SipCallList().GetCount(), 1u);
+    }
+}
+
+// The IP thread's packet lies in the analysed frame's own bytes: the analyzer takes the text's
+// end from the look-ahead, and the message for those very bytes without comparing them, but
+// only for exactly the payload the message was made of.
+TEST_F(SipLookAheadAnalyzerTest, TheFramesOwnPayloadIsTakenAsTheLookAheadReadIt) {
+    const std::string invite = Invite();
+    struct PayloadCase {
+        const char* name;
+        std::string payload;
+        size_t cut; // bytes of the payload's end the packet leaves out
+        bool used;
+    };
+    const std::vector<PayloadCase> cases = {
+        {"the whole payload", invite, 0, true},
+        {"a NUL ends the text", invite + std::string(1, '\0') + "tail", 0, true},
+        {"a byte less of the payload", invite, 1, false},
+        {"the NUL left out", invite + std::string(1, '\0'), 1, true},
+    };
+    for (const PayloadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SipCallList().Clear();
+        FreeGivenBackSipMessages();
+        const auto frame = Queued(UdpFrame(c.payload));
+        LookAheadSipFrame(*frame);
+        ASSERT_NE(frame->GetAttachment(), nullptr);
+        const std::span<const uint8_t> payload = FindUdpPayload(*frame);
+        ASSERT_EQ(payload.size(), c.payload.size());
+        CPacket packet;
+        packet.BorrowData(frame->GetBuffer(),
+                          static_cast<size_t>(payload.data() - frame->GetBuffer().get()),
+                          payload.size() - c.cut);
+        packet.SetCaptureTime(testkit::At(1.0));
+        packet.SetAdapterIndex(0);
+        {
+            const CAnalyzedFrameScope analyzed(*frame);
+            SIP_Analyzer(&packet, Flow(kAlice, kBob).get());
+        }
+        EXPECT_EQ(frame->GetAttachment() == nullptr, c.used);
+        EXPECT_NE(Call(kCallId), nullptr);
     }
 }
 
