@@ -69,13 +69,30 @@ void PrefetchFlow(const CQueued_Object& frame, const CAPOList& flows) {
         PrefetchIPFrameFlow(frame.GetData(), frame.GetLength(), flows);
 }
 
-// With thousands of calls the next frames' bytes and their flows' slots are not in the cache:
-// the bytes of the frame after next are fetched, and the slot of the next frame's flow, while
-// this frame is analyzed. A batch's first frame has its slot asked for as the batch begins.
+// The frame object's lines and those after it, where a frame made in one block keeps its first
+// bytes (the headers), without reading the object: the merge thread wrote it on another core.
+void PrefetchFrameObject(const CQueued_Object* frame) {
+    const auto* object = reinterpret_cast<const char*>(frame);
+    __builtin_prefetch(object);
+    __builtin_prefetch(object + 64);
+    __builtin_prefetch(object + 128);
+}
+
+// With thousands of calls the next frames and their flows' slots are not in the cache: the
+// object of the frame three ahead is fetched, the bytes of the frame after next (its object
+// fetched a frame before), and the slot of the next frame's flow, while this frame is analyzed.
+// A batch's first frames are asked for as the batch begins.
+constexpr size_t kObjectsAhead = 3;
 void PrefetchAhead(const std::vector<std::unique_ptr<CQueued_Object>>& batch, size_t index,
                    const CAPOList& flows) {
-    if (index == 0 && !batch.empty())
-        PrefetchFlow(*batch[0], flows);
+    if (index == 0) {
+        for (size_t i = 0; i < kObjectsAhead && i < batch.size(); ++i)
+            PrefetchFrameObject(batch[i].get());
+        if (!batch.empty())
+            PrefetchFlow(*batch[0], flows);
+    }
+    if (index + kObjectsAhead < batch.size())
+        PrefetchFrameObject(batch[index + kObjectsAhead].get());
     if (index + 2 < batch.size()) {
         const CQueued_Object& later = *batch[index + 2];
         if (later.GetData() != nullptr && later.GetLength() > 0) {
