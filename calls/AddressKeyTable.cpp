@@ -1,5 +1,7 @@
 #include "calls/AddressKeyTable.h"
 
+#include "core/LinearProbing.h"
+
 #include <cstring>
 #include <utility>
 
@@ -71,27 +73,12 @@ AddressKeyTable::Value AddressKeyTable::Erase(std::string_view key) {
     }
     if (m_size == 0)
         return nullptr;
-    auto [hole, found] = Probe(key, Hash(key));
+    const auto [hole, found] = Probe(key, Hash(key));
     if (!found)
         return nullptr;
     Value taken = std::move(m_slots[hole].value);
     --m_size;
-    // Moves back every entry of the run after the hole whose home does not lie between the hole
-    // and its slot, so that every entry stays reachable from its home without gaps.
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = (hole + 1) & mask; m_slots[i].IsUsed(); i = (i + 1) & mask) {
-        const size_t home = m_slots[i].hash & mask;
-        const bool reachable = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
-        if (reachable)
-            continue;
-        Slot& to = m_slots[hole];
-        Slot& from = m_slots[i];
-        to.value = std::move(from.value);
-        to.hash = from.hash;
-        to.size = from.size;
-        std::memcpy(to.key, from.key, from.size);
-        hole = i;
-    }
+    linear_probing::CloseHole(m_slots, hole, HomeOfSlot);
     return taken;
 }
 
@@ -103,19 +90,5 @@ void AddressKeyTable::Clear() {
 }
 
 void AddressKeyTable::Grow() {
-    std::vector<Slot> old(m_slots.empty() ? kFirstCapacity : m_slots.size() * 2);
-    old.swap(m_slots);
-    const size_t mask = m_slots.size() - 1;
-    for (Slot& slot : old) {
-        if (!slot.IsUsed())
-            continue;
-        size_t i = slot.hash & mask;
-        while (m_slots[i].IsUsed())
-            i = (i + 1) & mask;
-        Slot& to = m_slots[i];
-        to.value = std::move(slot.value);
-        to.hash = slot.hash;
-        to.size = slot.size;
-        std::memcpy(to.key, slot.key, slot.size);
-    }
+    linear_probing::Grow(m_slots, kFirstCapacity, HomeOfSlot);
 }

@@ -50,6 +50,7 @@ private:
     static constexpr size_t kFirstCapacity = 64;
 
     static uint64_t Hash(std::string_view key) { return TransparentStringHash{}(key); }
+    static size_t HomeOfSlot(const Slot& slot, size_t mask) { return slot.hash & mask; }
     // The key's slot and true, or the free slot that ends its run and false; the table has slots.
     std::pair<size_t, bool> Probe(std::string_view key, uint64_t hash) const;
     void Grow();

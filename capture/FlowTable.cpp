@@ -1,5 +1,7 @@
 #include "capture/FlowTable.h"
 
+#include "core/LinearProbing.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -48,18 +50,7 @@ FlowTable::Flow FlowTable::Erase(const FlowKey& key) {
         return nullptr;
     Flow taken = std::move(m_slots[hole].flow);
     --m_size;
-    // Moves back every entry of the run after the hole whose home does not lie between the hole
-    // and its slot, so that every entry stays reachable from its home without gaps.
-    const size_t mask = m_slots.size() - 1;
-    for (size_t i = (hole + 1) & mask; m_slots[i].IsUsed(); i = (i + 1) & mask) {
-        const size_t home = Home(m_slots[i].key);
-        const bool reachable = hole <= i ? (hole < home && home <= i) : (hole < home || home <= i);
-        if (reachable)
-            continue;
-        m_slots[hole].key = m_slots[i].key;
-        m_slots[hole].flow = std::move(m_slots[i].flow);
-        hole = i;
-    }
+    linear_probing::CloseHole(m_slots, hole, HomeOfSlot);
     return taken;
 }
 
@@ -75,17 +66,8 @@ std::vector<FlowTable::Flow> FlowTable::TakeAll() {
 }
 
 void FlowTable::Grow() {
-    std::vector<Slot> old(m_slots.empty() ? kFirstCapacity : m_slots.size() * 2);
-    old.swap(m_slots);
+    linear_probing::Grow(m_slots, kFirstCapacity, HomeOfSlot);
     const size_t mask = m_slots.size() - 1;
-    for (Slot& slot : old) {
-        if (!slot.IsUsed())
-            continue;
-        size_t i = Home(slot.key);
-        while (m_slots[i].IsUsed())
-            i = (i + 1) & mask;
-        m_slots[i] = std::move(slot);
-    }
     m_prefetchSlots.store(m_slots.data(), std::memory_order_relaxed);
     m_prefetchMask.store(mask, std::memory_order_relaxed);
 }

@@ -79,6 +79,9 @@ private:
     static constexpr size_t kFirstCapacity = 64;
 
     size_t Home(const FlowKey& key) const { return FlowKeyHash{}(key) & (m_slots.size() - 1); }
+    static size_t HomeOfSlot(const Slot& slot, size_t mask) {
+        return FlowKeyHash{}(slot.key) & mask;
+    }
     // The key's fields fill its first 13 bytes without a gap (the padding after them is never
     // compared): a look-up compares them at once rather than field by field.
     static constexpr size_t kKeyBytes = offsetof(FlowKey, protocol) + sizeof(FlowKey::protocol);

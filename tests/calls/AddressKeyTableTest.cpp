@@ -69,8 +69,9 @@ TEST_F(AddressKeyTableTest, EveryStepAgreesWithTheStandardMap) {
             const auto found = model.find(key);
             const std::shared_ptr<CDataConnection>* held = table.Find(key);
             ASSERT_EQ(held != nullptr, found != model.end()) << key;
-            if (held != nullptr)
+            if (held != nullptr) {
                 ASSERT_EQ(*held, found->second) << key;
+            }
         }
         }
         ASSERT_EQ(table.Size(), model.size());
