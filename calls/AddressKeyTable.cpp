@@ -32,34 +32,37 @@ AddressKeyTable::Value* AddressKeyTable::Find(std::string_view key) {
     return found ? &m_slots[index].value : nullptr;
 }
 
-bool AddressKeyTable::Insert(std::string_view key, const Value& value) {
-    if (!value)
-        return false;
-    if (key.size() > kInlineKeyBytes)
-        return m_long.emplace(std::string(key), value).second;
+std::pair<AddressKeyTable::Value*, bool> AddressKeyTable::Place(std::string_view key) {
+    if (key.size() > kInlineKeyBytes) {
+        const auto [entry, added] = m_long.try_emplace(std::string(key));
+        return {&entry->second, added};
+    }
     if ((m_size + 1) * 4 > m_slots.size() * 3)
         Grow();
     const uint64_t hash = Hash(key);
     const auto [index, found] = Probe(key, hash);
-    if (found)
-        return false;
     Slot& slot = m_slots[index];
-    slot.value = value;
+    if (found)
+        return {&slot.value, false};
     slot.hash = hash;
     slot.size = static_cast<uint8_t>(key.size());
     std::memcpy(slot.key, key.data(), key.size());
     ++m_size;
-    return true;
+    return {&slot.value, true};
+}
+
+bool AddressKeyTable::Insert(std::string_view key, const Value& value) {
+    if (!value)
+        return false;
+    const auto [held, added] = Place(key);
+    if (added)
+        *held = value;
+    return added;
 }
 
 void AddressKeyTable::InsertOrAssign(std::string_view key, const Value& value) {
-    if (!value)
-        return;
-    if (Value* held = Find(key)) {
-        *held = value;
-        return;
-    }
-    Insert(key, value);
+    if (value)
+        *Place(key).first = value;
 }
 
 AddressKeyTable::Value AddressKeyTable::Erase(std::string_view key) {

@@ -53,6 +53,9 @@ private:
     static size_t HomeOfSlot(const Slot& slot, size_t mask) { return slot.hash & mask; }
     // The key's slot and true, or the free slot that ends its run and false; the table has slots.
     std::pair<size_t, bool> Probe(std::string_view key, uint64_t hash) const;
+    // The value of the key's entry and false, or of a new entry for the key and true: the caller
+    // gives a new entry its value at once (an entry without one is a free slot).
+    std::pair<Value*, bool> Place(std::string_view key);
     void Grow();
 
     std::vector<Slot> m_slots; // a power of two in size, or empty
