@@ -142,7 +142,7 @@ void CDataConnection::SetWatched() {
         OpenRecordFile();
 }
 
-int CDataConnection::SetLabelValue(std::string_view label, const std::string& value) {
+int CDataConnection::SetLabelValue(const char* label, const std::string& value) {
     // A value that is its own key (nearly every one) is looked for as it is: most values come
     // again (the MAC texts of every message), and only one that is new is copied.
     const bool ownKey =
@@ -153,16 +153,14 @@ int CDataConnection::SetLabelValue(std::string_view label, const std::string& va
     auto lock = LockOrWait(m_labelLock, kLabelLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("Data Connection (%08X): labelled values busy, '%s' not recorded.",
-                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
-                   std::string(label).c_str());
+                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), label);
         return 0;
     }
     if (FindLabelLocked(key) != m_labels.end())
         return 0;
     if (m_labels.empty())
         m_labels.reserve(kLabelsAtOnce);
-    m_labels.push_back(
-        LabelledValue{ownKey ? std::string(value) : std::move(lowered), std::string(label)});
+    m_labels.push_back(LabelledValue{ownKey ? std::string(value) : std::move(lowered), label});
     BumpCounter(InstanceCounter::DataConnectionWatchesCreated);
     return 0;
 }
@@ -390,19 +388,24 @@ void CDataConnection::AttachUnrememberedFlow(const std::shared_ptr<CAPO>& flow) 
     {
         std::lock_guard lock(m_flowLock);
         const uint64_t order = ++m_flowsAttached;
-        const auto [entry, added] =
-            m_flows.try_emplace(flow->GetFlowKey(), AttachedFlow{flow, order});
-        if (!added) {
-            if (entry->second.flow == flow) {
+        const FlowKey& key = flow->GetFlowKey();
+        const auto entry = FindAttachedLocked(key);
+        if (entry != m_flows.end()) {
+            if (entry->flow == flow) {
                 RememberAttachedLocked(flow.get());
                 return;
             }
-            ForgetAttachedLocked(entry->second.flow.get());
-            replaced = std::exchange(entry->second.flow, flow);
-            entry->second.order = order;
-        } else if (m_flows.size() > kMaxFlows) {
+            ForgetAttachedLocked(entry->flow.get());
+            replaced = std::exchange(entry->flow, flow);
+            entry->order = order;
+        } else {
+            // A call's signalling and media both ways fill one block at once.
+            if (m_flows.capacity() == 0)
+                m_flows.reserve(8);
+            m_flows.push_back(AttachedFlow{key, flow, order});
             // The flow just attached is the newest, so never the one let go.
-            oldest = DetachOldestFlowLocked();
+            if (m_flows.size() > kMaxFlows)
+                oldest = DetachOldestFlowLocked();
         }
         RememberAttachedLocked(flow.get());
     }
@@ -419,12 +422,25 @@ void CDataConnection::AttachUnrememberedFlow(const std::shared_ptr<CAPO>& flow) 
 
 std::shared_ptr<CAPO> CDataConnection::DetachOldestFlowLocked() {
     const auto oldest =
-        std::min_element(m_flows.begin(), m_flows.end(), [](const auto& a, const auto& b) {
-            return a.second.order < b.second.order;
-        });
-    std::shared_ptr<CAPO> flow = std::move(oldest->second.flow);
+        std::min_element(m_flows.begin(), m_flows.end(),
+                         [](const auto& a, const auto& b) { return a.order < b.order; });
+    return EraseAttachedLocked(oldest);
+}
+
+std::vector<CDataConnection::AttachedFlow>::iterator
+CDataConnection::FindAttachedLocked(const FlowKey& key) {
+    return std::find_if(m_flows.begin(), m_flows.end(),
+                        [&key](const AttachedFlow& entry) { return entry.key == key; });
+}
+
+std::shared_ptr<CAPO>
+CDataConnection::EraseAttachedLocked(std::vector<AttachedFlow>::iterator entry) {
+    std::shared_ptr<CAPO> flow = std::move(entry->flow);
     ForgetAttachedLocked(flow.get());
-    m_flows.erase(oldest);
+    // The order of the entries means nothing: the last fills the gap.
+    if (entry != m_flows.end() - 1)
+        *entry = std::move(m_flows.back());
+    m_flows.pop_back();
     return flow;
 }
 
@@ -455,7 +471,7 @@ std::vector<std::shared_ptr<CAPO>> CDataConnection::GetFlows() const {
     std::lock_guard lock(m_flowLock);
     flows.reserve(m_flows.size());
     for (const auto& entry : m_flows)
-        flows.push_back(entry.second.flow);
+        flows.push_back(entry.flow);
     return flows;
 }
 
@@ -468,12 +484,10 @@ void CDataConnection::ForgetFlow(CAPO* flow) {
     std::shared_ptr<CAPO> keep; // freed after the lock is let go
     std::lock_guard lock(m_flowLock);
     // The entry under the flow's 5-tuple may already hold the flow that replaced it.
-    const auto found = m_flows.find(flow->GetFlowKey());
-    if (found == m_flows.end() || found->second.flow.get() != flow)
+    const auto found = FindAttachedLocked(flow->GetFlowKey());
+    if (found == m_flows.end() || found->flow.get() != flow)
         return;
-    ForgetAttachedLocked(flow);
-    keep = std::move(found->second.flow);
-    m_flows.erase(found);
+    keep = EraseAttachedLocked(found);
     BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
 }
 
@@ -484,8 +498,7 @@ void CDataConnection::ReleaseFlows() {
             std::lock_guard lock(m_flowLock);
             if (m_flows.empty())
                 break;
-            flow = std::move(m_flows.extract(m_flows.begin()).mapped().flow);
-            ForgetAttachedLocked(flow.get());
+            flow = EraseAttachedLocked(m_flows.end() - 1);
         }
         BumpCounter(InstanceCounter::DataConnectionApoListRemoves);
         ReleaseForgottenFlowUser(flow, this, APOList());

@@ -17,7 +17,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 class CAPO;
@@ -82,7 +81,7 @@ public:
     static constexpr size_t kLabelsAtOnce = 12;
     struct LabelledValue {
         std::string value;
-        std::string label;
+        const char* label; // a literal of the program's own
     };
     static constexpr int kTimerCount = 8;
 
@@ -144,8 +143,9 @@ public:
     bool IsRecording() const { return m_recording.load(std::memory_order_acquire); }
 
     // Records `value` (lower-cased unless watch searches are case-sensitive) under `label`; the
-    // first label of a value stays. Always 0.
-    int SetLabelValue(std::string_view label, const std::string& value);
+    // first label of a value stays. Always 0. Labels are the program's literals: the entry keeps
+    // the pointer rather than a copy of the text.
+    int SetLabelValue(const char* label, const std::string& value);
     // The label recorded for a value, empty when there is none (the value is taken as stored).
     std::string GetLabel(const std::string& value) const;
     size_t GetLabelCount() const;
@@ -314,8 +314,8 @@ private:
     std::vector<LabelledValue> m_labels;
     // Keeps the members after it, and the hot fields of the media channels built on a
     // connection, on the cache lines they were laid out for (the channels' tests hold them to
-    // it): the labels took 24 bytes more before.
-    [[maybe_unused]] std::array<char, 24> m_layoutSpare{};
+    // it): the labels took 24 bytes more before, the attached flows' map 32.
+    [[maybe_unused]] std::array<char, 56> m_layoutSpare{};
     // The entry holding `value`, or the end (under m_labelLock).
     std::vector<LabelledValue>::const_iterator FindLabelLocked(std::string_view value) const;
     // The MAC texts labelled from flows lately, by their stamps (CAPO::GetMACsStamp), under the
@@ -384,6 +384,7 @@ private:
     int m_captureSaved = 0; // here and not beside the file names: the two ints share a word
 
     struct AttachedFlow {
+        FlowKey key;
         std::shared_ptr<CAPO> flow;
         uint64_t order = 0; // when it was attached
     };
@@ -396,10 +397,17 @@ private:
     void RememberAttachedLocked(const CAPO* flow);
     void ForgetAttachedLocked(const CAPO* flow);
 
+    // The entry under `key`, or the end (under m_flowLock).
+    std::vector<AttachedFlow>::iterator FindAttachedLocked(const FlowKey& key);
+    // Takes the entry out of m_flows, handing on its flow (under m_flowLock).
+    std::shared_ptr<CAPO> EraseAttachedLocked(std::vector<AttachedFlow>::iterator entry);
+
     mutable std::mutex m_flowLock;
-    // By the flow's key: one entry per 5-tuple, however many objects the flow list made for it.
-    std::unordered_map<FlowKey, AttachedFlow, FlowKeyHash> m_flows; // guarded by m_flowLock
-    uint64_t m_flowsAttached = 0;                                   // guarded by m_flowLock
+    // One entry per 5-tuple, however many objects the flow list made for it. A call has a
+    // handful of them (its signalling and media both ways) and at most kMaxFlows: a walk over
+    // one block finds a key where a hash map would allocate a node for each and a bucket array.
+    std::vector<AttachedFlow> m_flows; // guarded by m_flowLock
+    uint64_t m_flowsAttached = 0;      // guarded by m_flowLock
     // The flows attached last. A call's datagrams come from a handful of flows (media and
     // control both ways), each already attached after its first message: those find their flow
     // here without the map or the lock. Written under m_flowLock, read by the IP thread alone.
