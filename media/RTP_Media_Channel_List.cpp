@@ -1,11 +1,11 @@
 #include "media/RTP_Media_Channel_List.h"
 
+#include "calls/MediaKeys.h"
 #include "core/Log.h"
 #include "core/ViewMessages.h"
 #include "media/RTP_Duplicate_Channel_List.h"
 #include "media/RTP_Media_Channel.h"
 #include "platform/MessageBus.h"
-#include "platform/StrFormat.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ std::shared_ptr<CRogueReportWriter> Writer() {
     return g_writer;
 }
 
-std::string Key(const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
-                int destPort) {
-    return StrFormat("%s:%d::%s:%d", sourceAddress.c_str(), sourcePort, destAddress.c_str(),
-                     destPort);
+// "%s:%d::%s:%d", made without a format: every new stream no call announced is looked up by it.
+KeyBuffer Key(const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
+              int destPort) {
+    return KeyBuffer::Pair(sourceAddress, sourcePort, destAddress, destPort);
 }
 
 unsigned Id(const void* object) {
@@ -64,18 +64,19 @@ int CRTP_Media_Channel_List::Add(const std::shared_ptr<CRTP_Media_Channel>& chan
     if (!channel)
         return 0;
     std::lock_guard lock(m_lock);
-    const std::string key = Key(sourceAddress, sourcePort, destAddress, destPort);
     if (!channel->IsRogue()) {
         LogDebug("CRTP_Media_Channel_List: Add Was Called For A Non Rogue Channel");
         return 0;
     }
-    const auto [entry, added] = m_channels.try_emplace(key, channel);
-    if (!added) {
+    const KeyBuffer key = Key(sourceAddress, sourcePort, destAddress, destPort);
+    const auto place = m_channels.lower_bound(key.View());
+    if (place != m_channels.end() && place->first == key.View()) {
         LogDebug("RTPMediaList: Add was called for channel %08x for key '%s' but a entry %08x "
                  "already exists.",
-                 Id(channel.get()), key.c_str(), Id(entry->second.get()));
+                 Id(channel.get()), key.String().c_str(), Id(place->second.get()));
         return 0;
     }
+    m_channels.emplace_hint(place, key.String(), channel);
     channel->rogueListed = 1;
     switch (channel->GetClass()) {
     case CRTP_Media_Channel::Class::Audio:
@@ -123,14 +124,15 @@ int CRTP_Media_Channel_List::Remove(const CRTP_Media_Channel& channel,
                                     const std::string& sourceAddress, int sourcePort,
                                     const std::string& destAddress, int destPort) {
     std::lock_guard lock(m_lock);
-    const std::string key = Key(sourceAddress, sourcePort, destAddress, destPort);
     if (!channel.IsRogue()) {
         LogDebug("RTPMediaList: Remove Was Called For A Non Rogue Channel");
         return 0;
     }
-    const auto found = m_channels.find(key);
+    const KeyBuffer key = Key(sourceAddress, sourcePort, destAddress, destPort);
+    const auto found = m_channels.find(key.View());
     if (found == m_channels.end() || found->second.get() != &channel) {
-        LogDebug("RTPMediaList: Remove Was Called For A Nonexistant Channel - %s", key.c_str());
+        LogDebug("RTPMediaList: Remove Was Called For A Nonexistant Channel - %s",
+                 key.String().c_str());
         return 1;
     }
     // The caller holds the stream, so it outlives this entry.
@@ -146,7 +148,8 @@ std::shared_ptr<CRTP_Media_Channel> CRTP_Media_Channel_List::Find(const std::str
                                                                   const std::string& destAddress,
                                                                   int destPort) {
     std::lock_guard lock(m_lock);
-    const auto found = m_channels.find(Key(sourceAddress, sourcePort, destAddress, destPort));
+    const auto found =
+        m_channels.find(Key(sourceAddress, sourcePort, destAddress, destPort).View());
     return found == m_channels.end() ? nullptr : found->second;
 }
 
@@ -157,7 +160,7 @@ int CRTP_Media_Channel_List::Contains(const CRTP_Media_Channel& channel) {
     if (channel.rogueListed == 0)
         return 0;
     const auto found = m_channels.find(
-        Key(channel.mediaAddress, channel.mediaPort, channel.destAddress, channel.destPort));
+        Key(channel.mediaAddress, channel.mediaPort, channel.destAddress, channel.destPort).View());
     if (found != m_channels.end() && found->second.get() == &channel)
         return 1;
     for (const auto& [key, listed] : m_channels) {
@@ -188,7 +191,7 @@ void CRTP_Media_Channel_List::Report() {
 }
 
 void CRTP_Media_Channel_List::Clear() {
-    std::map<std::string, std::shared_ptr<CRTP_Media_Channel>> released;
+    decltype(m_channels) released;
     {
         std::lock_guard lock(m_lock);
         for (const auto& [key, channel] : m_channels) {

@@ -75,7 +75,9 @@ private:
     std::recursive_mutex m_lock;
     int m_locked = 0; // guarded by m_lock
     // Ordered so that reports list the streams in key order.
-    std::map<std::string, std::shared_ptr<CRTP_Media_Channel>> m_channels; // guarded by m_lock
+    // By "source:port::destination:port", looked up by views of the key.
+    std::map<std::string, std::shared_ptr<CRTP_Media_Channel>, std::less<>>
+        m_channels; // guarded by m_lock
     std::atomic<int64_t> m_audio{0};
     std::atomic<int64_t> m_video{0};
     std::atomic<int64_t> m_unknown{0};
