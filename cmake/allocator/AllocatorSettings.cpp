@@ -22,6 +22,15 @@
 // 27.8 MiB with an arena a thread, 20.6 with two; of 50,000 short calls 148.8 and 141.3); the
 // threads still allocate from their own caches, and the replay ran as fast. One arena was some
 // 7 % slower.
+//
+// slab_sizes:513-1024:16: the classes of 640 to 1,024 bytes (a flow, a connection, a SIP message,
+// a stream's quality object) in slabs of 16 pages. The IP thread makes these by the thousand a
+// second and another thread (the view's, the replay's sweep) lets them go, so the IP thread's
+// cache of free blocks is always empty and each block comes out of a slab: in slabs of one to
+// five pages (four to 32 blocks) it moved to another slab every few blocks, which cost some 146
+// instructions a block. With 16 pages the IP thread takes 3-6 % fewer instructions on short
+// calls, and the peak a call stays the same (call-memory 26.4 and 31.7 KiB against 26.2 and
+// 31.6); 16 pages for every small class took 7 % off but up to 7 KiB a call more.
 extern "C" {
-const char* malloc_conf = "background_thread:true,thp:always,narenas:2";
+const char* malloc_conf = "background_thread:true,thp:always,narenas:2,slab_sizes:513-1024:16";
 }
