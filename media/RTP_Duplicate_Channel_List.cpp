@@ -1,5 +1,6 @@
 #include "media/RTP_Duplicate_Channel_List.h"
 
+#include "calls/MediaKeys.h"
 #include "core/Log.h"
 #include "media/AlarmThresholds.h"
 #include "media/RTP_Media_Channel.h"
@@ -9,8 +10,9 @@
 
 namespace {
 
-std::string DestinationKey(const CRTP_Media_Channel& channel) {
-    return StrFormat("%s:%d", channel.destAddress.c_str(), channel.destPort);
+// "%s:%d" of the destination, made without a format: every audio stream's end asks for it.
+KeyBuffer DestinationKey(const CRTP_Media_Channel& channel) {
+    return KeyBuffer::Address(channel.destAddress, channel.destPort);
 }
 
 } // namespace
@@ -50,7 +52,7 @@ void CRTP_Duplicate_Channel_List::PreDetect(CRTP_Media_Channel* channel) {
     }
     // Held until the lock is let go: the last reference ending here would take the lock again.
     std::shared_ptr<CRTP_Media_Channel> registered;
-    const auto found = m_destinations.find(DestinationKey(*channel));
+    const auto found = m_destinations.find(DestinationKey(*channel).View());
     if (found != m_destinations.end())
         registered = found->second.lock();
     if (registered && registered.get() != channel)
@@ -65,14 +67,17 @@ void CRTP_Duplicate_Channel_List::Detect(const std::shared_ptr<CRTP_Media_Channe
         LogWarning("CRTP_Duplicate_Channel_List::Detect - Can't lock the list");
         return;
     }
-    const std::string key = DestinationKey(*channel);
-    auto found = m_destinations.find(key);
+    const KeyBuffer key = DestinationKey(*channel);
+    auto found = m_destinations.find(key.View());
     std::shared_ptr<CRTP_Media_Channel> registered;
     if (found != m_destinations.end())
         registered = found->second.lock();
     if (!registered) {
         // A free destination, or one whose stream is gone.
-        m_destinations.insert_or_assign(key, channel);
+        if (found != m_destinations.end())
+            found->second = channel;
+        else
+            m_destinations.emplace(key.String(), channel);
         BumpCounter(InstanceCounter::DuplicateChannelsAdded);
         Unlock();
         return;
@@ -110,8 +115,11 @@ void CRTP_Duplicate_Channel_List::Remove(const CRTP_Media_Channel& channel) {
         LogWarning("CRTP_Duplicate_Channel_List::Remove - Can't lock the list");
         return;
     }
-    if (m_destinations.erase(DestinationKey(channel)) > 0)
+    if (const auto found = m_destinations.find(DestinationKey(channel).View());
+        found != m_destinations.end()) {
+        m_destinations.erase(found);
         BumpCounter(InstanceCounter::DuplicateChannelsRemoved);
+    }
     Unlock();
 }
 
@@ -135,7 +143,7 @@ CRTP_Duplicate_Channel_List::Find(const std::string& destAddress, int destPort) 
     if (Lock() == 0)
         return nullptr;
     std::shared_ptr<CRTP_Media_Channel> registered;
-    const auto found = m_destinations.find(StrFormat("%s:%d", destAddress.c_str(), destPort));
+    const auto found = m_destinations.find(KeyBuffer::Address(destAddress, destPort).View());
     if (found != m_destinations.end())
         registered = found->second.lock();
     Unlock();

@@ -43,8 +43,10 @@ public:
 
 private:
     std::timed_mutex m_mutex;
-    int m_locked = 0;                                                        // guarded by m_mutex
-    std::map<std::string, std::weak_ptr<CRTP_Media_Channel>> m_destinations; // guarded by m_mutex
+    int m_locked = 0; // guarded by m_mutex
+    // By "destination:port", looked up by views of the key.
+    std::map<std::string, std::weak_ptr<CRTP_Media_Channel>, std::less<>>
+        m_destinations; // guarded by m_mutex
 };
 
 // The process-wide duplicate-destination list.
