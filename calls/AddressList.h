@@ -2,6 +2,7 @@
 
 #include "calls/AddressKeyTable.h"
 #include "calls/MediaKeys.h"
+#include "platform/LightMutex.h"
 
 #include <atomic>
 #include <chrono>
@@ -59,7 +60,7 @@ public:
     uint64_t GetEntriesMade() const { return m_entriesMade.load(std::memory_order_acquire); }
 
 private:
-    std::timed_mutex m_lock;
+    LightMutex m_lock;
     AddressKeyTable m_entries; // guarded by m_lock
     std::string m_name;
     std::atomic<uint64_t> m_entriesMade{0};

@@ -4,6 +4,7 @@
 #include "capture/PacketRows.h"
 #include "capture/WatchLists.h"
 #include "core/Clock_Time.h"
+#include "platform/LightMutex.h"
 #include "platform/TimerQueue.h"
 
 #include <array>
@@ -306,7 +307,7 @@ private:
     FlowTraffic m_traffic;
     std::vector<std::string> m_errors;
 
-    mutable std::timed_mutex m_labelLock;
+    mutable LightMutex m_labelLock;
     // Value -> label in the order labelled (sorted by value when a pattern search needs the
     // order); guarded by m_labelLock. A call labels some ten values once each and looks them up
     // only when watches are matched: one block of pairs is made with the first of them instead
@@ -314,8 +315,9 @@ private:
     std::vector<LabelledValue> m_labels;
     // Keeps the members after it, and the hot fields of the media channels built on a
     // connection, on the cache lines they were laid out for (the channels' tests hold them to
-    // it): the labels took 24 bytes more before, the attached flows' map 32.
-    [[maybe_unused]] std::array<char, 56> m_layoutSpare{};
+    // it): the labels took 24 bytes more before, the attached flows' map 32, the three locks'
+    // mutexes 96 (the connection is a line smaller for them).
+    [[maybe_unused]] std::array<char, 88> m_layoutSpare{};
     // The entry holding `value`, or the end (under m_labelLock).
     std::vector<LabelledValue>::const_iterator FindLabelLocked(std::string_view value) const;
     // The MAC texts labelled from flows lately, by their stamps (CAPO::GetMACsStamp), under the
@@ -376,7 +378,7 @@ private:
 
     std::string m_recordFileName;
     std::string m_captureFileName;
-    mutable std::mutex m_recordLock; // the record file and buffer: IP thread and view commands
+    mutable LightMutex m_recordLock; // the record file and buffer: IP thread and view commands
     FILE* m_recordFile = nullptr;
     std::vector<uint8_t> m_recordBuffer;
     size_t m_recordFill = 0;
@@ -402,7 +404,7 @@ private:
     // Takes the entry out of m_flows, handing on its flow (under m_flowLock).
     std::shared_ptr<CAPO> EraseAttachedLocked(std::vector<AttachedFlow>::iterator entry);
 
-    mutable std::mutex m_flowLock;
+    mutable LightMutex m_flowLock;
     // One entry per 5-tuple, however many objects the flow list made for it. A call has a
     // handful of them (its signalling and media both ways) and at most kMaxFlows: a walk over
     // one block finds a key where a hash map would allocate a node for each and a bucket array.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LightMutex.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -47,11 +49,11 @@ public:
     uint64_t GetRemoved() const { return m_removed.load(std::memory_order_relaxed); }
 
 private:
-    using Lock = std::unique_lock<std::timed_mutex>;
+    using Lock = std::unique_lock<LightMutex>;
     bool Acquire(Lock& lock, const char* operation) const;
     const char* Name() const { return m_name.empty() ? "CDataConnectionList" : m_name.c_str(); }
 
-    mutable std::timed_mutex m_mutex;
+    mutable LightMutex m_mutex;
     std::vector<std::shared_ptr<CDataConnection>> m_items; // guarded by m_mutex
     std::string m_name;
     std::atomic<uint64_t> m_added{0};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LightMutex.h"
+
 #include <chrono>
 #include <map>
 #include <memory>
@@ -49,7 +51,7 @@ public:
                                   const std::string& destAddress, int destPort);
 
 private:
-    std::timed_mutex m_lock;
+    LightMutex m_lock;
     std::map<std::string, std::shared_ptr<CVoIPCall>, std::less<>> m_entries; // by m_lock
 };
 

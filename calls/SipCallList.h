@@ -1,6 +1,7 @@
 #pragma once
 
 #include "calls/MediaKeys.h"
+#include "platform/LightMutex.h"
 
 #include <chrono>
 #include <memory>
@@ -32,7 +33,7 @@ public:
     void Clear();
 
 private:
-    std::timed_mutex m_lock;
+    LightMutex m_lock;
     StringKeyMap<std::shared_ptr<CVoIPCall>> m_calls; // guarded by m_lock
     std::string m_name;
 };

@@ -4,6 +4,7 @@
 #include "calls/DataConnection.h"
 #include "calls/MediaKeys.h"
 #include "core/Clock_Time.h"
+#include "platform/LightMutex.h"
 
 #include <array>
 #include <atomic>
@@ -319,7 +320,7 @@ private:
 
     // One lock for both maps: no step takes the two together, each is a look-up or two, and a
     // second lock (40 bytes) would keep a SIP call out of the allocator's 2,560-byte class.
-    std::timed_mutex m_mediaLock;
+    LightMutex m_mediaLock;
     CMediaMap m_rtpMap;  // guarded by m_mediaLock
     CMediaMap m_rtcpMap; // guarded by m_mediaLock
 

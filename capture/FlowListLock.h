@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LockWait.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,9 +16,6 @@
 // Usable with std::unique_lock (lock, try_lock, try_lock_for, unlock).
 class FlowListLock {
 public:
-    static constexpr int kYieldsBeforeSleeping = 100;
-    static constexpr std::chrono::microseconds kRetrySleep{20};
-
     bool try_lock() noexcept {
         const void* me = ThreadTag();
         // Only this thread ever stores its own tag: a relaxed read tells whether it holds the
@@ -35,19 +34,7 @@ public:
 
     template <class Rep, class Period>
     bool try_lock_for(const std::chrono::duration<Rep, Period>& timeout) {
-        if (try_lock())
-            return true;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (int attempt = 0;; ++attempt) {
-            if (attempt < kYieldsBeforeSleeping)
-                std::this_thread::yield();
-            else
-                std::this_thread::sleep_for(kRetrySleep);
-            if (try_lock())
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-        }
+        return try_lock() || lock_wait::RetryFor([this] { return try_lock(); }, timeout);
     }
 
     void lock() {

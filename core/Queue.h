@@ -2,6 +2,7 @@
 
 #include "core/Queued_Object.h"
 #include "platform/Event.h"
+#include "platform/LockWait.h"
 
 #include <atomic>
 #include <chrono>
@@ -33,8 +34,6 @@ class CQueue {
 public:
     using Item = std::unique_ptr<T>;
     static constexpr std::chrono::milliseconds kLockTimeout{2000};
-    static constexpr int kYieldsBeforeSleeping = 100;
-    static constexpr std::chrono::microseconds kLockRetrySleep{20};
 
     explicit CQueue(const char* name = nullptr)
         : m_name(name != nullptr ? name : "Unnamed Queue") {}
@@ -237,19 +236,9 @@ private:
     // The lock is held only for constant-time list work, so a short wait almost always wins:
     // yield a few times, then sleep in small steps until the time-out.
     bool Lock(std::unique_lock<std::mutex>& lock, const char* operation) {
-        if (lock.try_lock())
+        if (lock.try_lock() ||
+            lock_wait::RetryFor([&lock] { return lock.try_lock(); }, m_lockTimeout))
             return true;
-        const auto deadline = std::chrono::steady_clock::now() + m_lockTimeout;
-        for (int attempt = 0;; ++attempt) {
-            if (attempt < kYieldsBeforeSleeping)
-                std::this_thread::yield();
-            else
-                std::this_thread::sleep_for(kLockRetrySleep);
-            if (lock.try_lock())
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline)
-                break;
-        }
         ReportQueueLockTimeout(m_name, operation);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "calls/CallMedia.h"
 #include "media/FinishedStream.h"
 #include "media/Metric.h"
+#include "platform/LightMutex.h"
 
 #include <array>
 #include <atomic>
@@ -135,15 +136,15 @@ private:
     CVoIPCall& m_call;
     // Channels are made on the IP thread as traffic uses them, and by readers that ask for one
     // (views, reports, timers): one at a time.
-    std::mutex m_makeLock;
+    LightMutex m_makeLock;
     std::atomic<bool> m_stopped{false};
     // The IP thread adds finished pieces while views and reports read them.
-    mutable std::mutex m_finishedLock;
+    mutable LightMutex m_finishedLock;
     std::vector<CFinishedStream> m_finished; // guarded by m_finishedLock
     uint64_t m_finishedDropped = 0;          // guarded by m_finishedLock
     // The alert and the alarm timer of one medium may fire together on two timer threads;
     // each sets the series' texts and adds its sample as one step.
-    std::mutex m_oneWayLock;
+    LightMutex m_oneWayLock;
 };
 
 template <class Channel>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/InstanceCounters.h"
+#include "platform/LightMutex.h"
 
 #include <chrono>
 #include <map>
@@ -42,7 +43,7 @@ public:
     std::shared_ptr<CRTP_Media_Channel> Find(const std::string& destAddress, int destPort);
 
 private:
-    std::timed_mutex m_mutex;
+    LightMutex m_mutex;
     int m_locked = 0; // guarded by m_mutex
     // By "destination:port", looked up by views of the key.
     std::map<std::string, std::weak_ptr<CRTP_Media_Channel>, std::less<>>

@@ -4,6 +4,7 @@
 #include "capture/PacketParameters.h"
 #include "capture/PacketRows.h"
 #include "platform/TimerQueue.h"
+#include "tests/kit/LockElsewhere.h"
 
 #include <gtest/gtest.h>
 
@@ -78,28 +79,18 @@ TEST(BatchClocksTest, FlowListLockIsRecursiveAndBoundsTheWaitOfOthers) {
     FlowListLock lock;
     ASSERT_TRUE(lock.try_lock());
     ASSERT_TRUE(lock.try_lock()); // the holder again
-    const auto tryElsewhere = [&lock](std::chrono::milliseconds wait) {
-        return std::async(std::launch::async,
-                          [&lock, wait] {
-                              const bool taken = lock.try_lock_for(wait);
-                              if (taken)
-                                  lock.unlock();
-                              return taken;
-                          })
-            .get();
-    };
     const auto before = std::chrono::steady_clock::now();
-    EXPECT_FALSE(tryElsewhere(30ms));
+    EXPECT_FALSE(TakenElsewhere(lock, 30ms));
     EXPECT_GE(std::chrono::steady_clock::now() - before, 30ms);
     lock.unlock();
-    EXPECT_FALSE(tryElsewhere(0ms)); // held once more
+    EXPECT_FALSE(TakenElsewhere(lock, 0ms)); // held once more
     lock.unlock();
-    EXPECT_TRUE(tryElsewhere(0ms));
+    EXPECT_TRUE(TakenElsewhere(lock, 0ms));
     {
         std::unique_lock held(lock);
         EXPECT_TRUE(held.owns_lock());
     }
-    EXPECT_TRUE(tryElsewhere(0ms));
+    EXPECT_TRUE(TakenElsewhere(lock, 0ms));
 }
 
 TEST(BatchClocksTest, AWaiterTakesTheFlowListLockOnceItIsGivenBack) {
