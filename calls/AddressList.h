@@ -2,7 +2,7 @@
 
 #include "calls/AddressKeyTable.h"
 #include "calls/MediaKeys.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <atomic>
 #include <chrono>
@@ -60,7 +60,7 @@ public:
     uint64_t GetEntriesMade() const { return m_entriesMade.load(std::memory_order_acquire); }
 
 private:
-    LightMutex m_lock;
+    SpinLock m_lock;
     AddressKeyTable m_entries; // guarded by m_lock
     std::string m_name;
     std::atomic<uint64_t> m_entriesMade{0};

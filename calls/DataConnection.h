@@ -4,7 +4,7 @@
 #include "capture/PacketRows.h"
 #include "capture/WatchLists.h"
 #include "core/Clock_Time.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 #include "platform/TimerQueue.h"
 
 #include <array>
@@ -307,7 +307,7 @@ private:
     FlowTraffic m_traffic;
     std::vector<std::string> m_errors;
 
-    mutable LightMutex m_labelLock;
+    mutable SpinLock m_labelLock;
     // Value -> label in the order labelled (sorted by value when a pattern search needs the
     // order); guarded by m_labelLock. A call labels some ten values once each and looks them up
     // only when watches are matched: one block of pairs is made with the first of them instead
@@ -378,7 +378,7 @@ private:
 
     std::string m_recordFileName;
     std::string m_captureFileName;
-    mutable LightMutex m_recordLock; // the record file and buffer: IP thread and view commands
+    mutable SpinLock m_recordLock; // the record file and buffer: IP thread and view commands
     FILE* m_recordFile = nullptr;
     std::vector<uint8_t> m_recordBuffer;
     size_t m_recordFill = 0;
@@ -404,7 +404,7 @@ private:
     // Takes the entry out of m_flows, handing on its flow (under m_flowLock).
     std::shared_ptr<CAPO> EraseAttachedLocked(std::vector<AttachedFlow>::iterator entry);
 
-    mutable LightMutex m_flowLock;
+    mutable SpinLock m_flowLock;
     // One entry per 5-tuple, however many objects the flow list made for it. A call has a
     // handful of them (its signalling and media both ways) and at most kMaxFlows: a walk over
     // one block finds a key where a hash map would allocate a node for each and a bucket array.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <atomic>
 #include <chrono>
@@ -49,11 +49,11 @@ public:
     uint64_t GetRemoved() const { return m_removed.load(std::memory_order_relaxed); }
 
 private:
-    using Lock = std::unique_lock<LightMutex>;
+    using Lock = std::unique_lock<SpinLock>;
     bool Acquire(Lock& lock, const char* operation) const;
     const char* Name() const { return m_name.empty() ? "CDataConnectionList" : m_name.c_str(); }
 
-    mutable LightMutex m_mutex;
+    mutable SpinLock m_mutex;
     std::vector<std::shared_ptr<CDataConnection>> m_items; // guarded by m_mutex
     std::string m_name;
     std::atomic<uint64_t> m_added{0};

@@ -2,7 +2,7 @@
 
 #include "calls/MediaKeys.h"
 #include "core/InstanceCounters.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -168,7 +168,7 @@ private:
     // Moves the endpoint to the newest end; false when the lock was not granted.
     bool Touch(CEndpoint* endpoint);
 
-    LightMutex m_lock;
+    SpinLock m_lock;
     // Hashed: every call looks its two parties up and, once the list is full, lets the oldest
     // go, so a tree's string comparisons were paid several times per call.
     StringKeyMap<std::shared_ptr<CEndpoint>> m_map; // by m_lock

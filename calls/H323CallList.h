@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calls/MediaKeys.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <chrono>
 #include <deque>
@@ -63,7 +63,7 @@ private:
     std::shared_ptr<CVoIPCall> FindUnlocked(std::string_view pair, std::string_view reverse,
                                             std::string_view sourceHalf, std::string_view destHalf);
 
-    LightMutex m_lock;
+    SpinLock m_lock;
     StringKeyMap<std::shared_ptr<CVoIPCall>> m_calls;                     // guarded by m_lock
     std::unordered_map<const CVoIPCall*, std::deque<std::string>> m_keys; // guarded by m_lock
     std::string m_name;

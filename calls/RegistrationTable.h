@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <chrono>
 #include <map>
@@ -51,7 +51,7 @@ public:
                                   const std::string& destAddress, int destPort);
 
 private:
-    LightMutex m_lock;
+    SpinLock m_lock;
     std::map<std::string, std::shared_ptr<CVoIPCall>, std::less<>> m_entries; // by m_lock
 };
 

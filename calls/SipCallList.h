@@ -1,7 +1,7 @@
 #pragma once
 
 #include "calls/MediaKeys.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <chrono>
 #include <memory>
@@ -33,7 +33,7 @@ public:
     void Clear();
 
 private:
-    LightMutex m_lock;
+    SpinLock m_lock;
     StringKeyMap<std::shared_ptr<CVoIPCall>> m_calls; // guarded by m_lock
     std::string m_name;
 };

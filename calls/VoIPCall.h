@@ -4,7 +4,7 @@
 #include "calls/DataConnection.h"
 #include "calls/MediaKeys.h"
 #include "core/Clock_Time.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <array>
 #include <atomic>
@@ -318,9 +318,8 @@ private:
 
     int64_t m_disconnectTime = 0;
 
-    // One lock for both maps: no step takes the two together, each is a look-up or two, and a
-    // second lock (40 bytes) would keep a SIP call out of the allocator's 2,560-byte class.
-    LightMutex m_mediaLock;
+    // One lock for both maps: no step takes the two together, and each is a look-up or two.
+    SpinLock m_mediaLock;
     CMediaMap m_rtpMap;  // guarded by m_mediaLock
     CMediaMap m_rtcpMap; // guarded by m_mediaLock
 

@@ -183,7 +183,7 @@ size_t CVoIPCall::GetRTCPKeyCount() {
 
 namespace {
 
-std::vector<std::string> SortedKeys(LightMutex& mutex, const CMediaMap& map) {
+std::vector<std::string> SortedKeys(SpinLock& mutex, const CMediaMap& map) {
     std::vector<std::string> keys;
     auto lock = LockOrWait(mutex, CVoIPCall::kMediaMapLockTimeout);
     if (!lock.owns_lock())

@@ -4,7 +4,7 @@
 #include "capture/FlowState.h"
 #include "capture/PacketRows.h"
 #include "core/InstanceCounters.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -521,7 +521,7 @@ private:
         std::vector<CAPOUser*> m_more; // the second user on
     };
 
-    mutable LightMutex m_userLock;
+    mutable SpinLock m_userLock;
     Users m_users; // guarded by m_userLock
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/SettingsFile.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <atomic>
 #include <cstddef>
@@ -114,7 +114,7 @@ private:
     // Mirrors the enable flags of m_fields into m_enabledRows; under m_mutex.
     void PublishEnabledLocked();
 
-    mutable LightMutex m_mutex;
+    mutable SpinLock m_mutex;
     Fields m_fields; // guarded by m_mutex
     // The enable flags once more, a bit per row: streams ask for them with nearly every sample,
     // so they read them without the lock. Written under m_mutex together with m_fields.

@@ -3,7 +3,7 @@
 #include "calls/CallMedia.h"
 #include "media/FinishedStream.h"
 #include "media/Metric.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <array>
 #include <atomic>
@@ -136,15 +136,15 @@ private:
     CVoIPCall& m_call;
     // Channels are made on the IP thread as traffic uses them, and by readers that ask for one
     // (views, reports, timers): one at a time.
-    LightMutex m_makeLock;
+    SpinLock m_makeLock;
     std::atomic<bool> m_stopped{false};
     // The IP thread adds finished pieces while views and reports read them.
-    mutable LightMutex m_finishedLock;
+    mutable SpinLock m_finishedLock;
     std::vector<CFinishedStream> m_finished; // guarded by m_finishedLock
     uint64_t m_finishedDropped = 0;          // guarded by m_finishedLock
     // The alert and the alarm timer of one medium may fire together on two timer threads;
     // each sets the series' texts and adds its sample as one step.
-    LightMutex m_oneWayLock;
+    SpinLock m_oneWayLock;
 };
 
 template <class Channel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/InstanceCounters.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 
 #include <chrono>
 #include <map>
@@ -43,7 +43,7 @@ public:
     std::shared_ptr<CRTP_Media_Channel> Find(const std::string& destAddress, int destPort);
 
 private:
-    LightMutex m_mutex;
+    SpinLock m_mutex;
     int m_locked = 0; // guarded by m_mutex
     // By "destination:port", looked up by views of the key.
     std::map<std::string, std::weak_ptr<CRTP_Media_Channel>, std::less<>>

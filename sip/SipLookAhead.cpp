@@ -4,7 +4,7 @@
 #include "capture/IPLayer.h"
 #include "core/Log.h"
 #include "core/Queued_Object.h"
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 #include "sip/SipAnalyzer.h"
 #include "sip/SipMessage.h"
 #include "sip/SipMessageParser.h"
@@ -23,7 +23,7 @@ std::atomic<size_t> g_waiting{0};
 
 // The messages the IP thread is done with, until the look-ahead frees them a few at a time.
 constexpr size_t kFreeTogether = 16;
-LightMutex g_givenBackLock;
+SpinLock g_givenBackLock;
 std::vector<std::unique_ptr<CSipMessage>> g_givenBack; // guarded by g_givenBackLock
 std::atomic<size_t> g_givenBackCount{0};
 

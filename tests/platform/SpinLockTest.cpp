@@ -1,4 +1,4 @@
-#include "platform/LightMutex.h"
+#include "platform/SpinLock.h"
 #include "tests/kit/LockElsewhere.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +12,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-TEST(LightMutexTest, AHeldLockRefusesOthersAndBoundsTheirWait) {
-    LightMutex lock;
+TEST(SpinLockTest, AHeldLockRefusesOthersAndBoundsTheirWait) {
+    SpinLock lock;
     ASSERT_TRUE(lock.try_lock());
     EXPECT_FALSE(lock.try_lock()); // not recursive
     const auto before = std::chrono::steady_clock::now();
@@ -30,8 +30,8 @@ TEST(LightMutexTest, AHeldLockRefusesOthersAndBoundsTheirWait) {
 
 // A waiter past its spins and yields sleeps in steps; it still takes the lock once the holder,
 // which kept it far longer than a step, gives it back.
-TEST(LightMutexTest, AWaiterTakesTheLockOnceALongHolderGivesItBack) {
-    LightMutex lock;
+TEST(SpinLockTest, AWaiterTakesTheLockOnceALongHolderGivesItBack) {
+    SpinLock lock;
     lock.lock();
     std::promise<void> waiting;
     auto taken = std::async(std::launch::async, [&] {
@@ -46,8 +46,8 @@ TEST(LightMutexTest, AWaiterTakesTheLockOnceALongHolderGivesItBack) {
     EXPECT_TRUE(taken.get());
 }
 
-TEST(LightMutexTest, KeepsOutEveryOtherThreadWhileHeld) {
-    LightMutex lock;
+TEST(SpinLockTest, KeepsOutEveryOtherThreadWhileHeld) {
+    SpinLock lock;
     int64_t counted = 0; // guarded by lock
     constexpr int kThreads = 4;
     constexpr int kSteps = 100000;
