@@ -82,6 +82,8 @@ CDataConnection::~CDataConnection() {
 
 void CDataConnection::SetSourceIP(const std::string& address) {
     m_sourceAddress = address;
+    if (m_sourceChanges < kSourceChangesCounted)
+        ++m_sourceChanges;
     SetLabelValue("Source IP", address);
 }
 

@@ -69,6 +69,9 @@ class CDataConnection : public std::enable_shared_from_this<CDataConnection>, pu
     // be padding.
     uint8_t m_nextLabelledMACs = 0;
     bool m_labelledCaseSensitive = false;
+    // How often the source IP was set (SetSourceIP, IP thread), counted up to
+    // kSourceChangesCounted and then no further.
+    uint8_t m_sourceChanges = 0;
     // Set by the view's watch check on the user-interface thread, read by the analyzers.
     std::atomic<int> m_watched{0};
     // Beside the flags above, where it fills what would be padding: the channels are made by the
@@ -170,6 +173,11 @@ public:
                         const char* literalDescription, const CClock_Time& captureTime, int value);
 
     const std::string& GetSourceAddress() const { return m_sourceAddress; }
+    // How often the source IP was set; it stops at kSourceChangesCounted. An analyzer that
+    // compared a flow with the source may keep its answer while the count stays below that: on
+    // the first line of the connection, where a media datagram reads it with the call's share.
+    static constexpr uint8_t kSourceChangesCounted = 127;
+    uint8_t GetSourceChanges() const { return m_sourceChanges; }
     const std::string& GetDestAddress() const { return m_destAddress; }
     // Calendar seconds; 0 while unset.
     int64_t GetStartTime() const { return m_startTime; }

@@ -83,7 +83,7 @@ CAPO::CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, i
 
 CAPO::CAPO(const FlowKey& key, const CPacketParameters* parameters)
     : m_parameters(parameters), m_rowAddresses(AddressBlockOf(key)), m_flowKey(key),
-      m_sourcePort(key.sourcePort), m_destPort(key.destPort),
+      m_sourcePort(key.sourcePort), m_destPort(key.destPort), m_textsFollowKey(true),
       m_creationTime(static_cast<int64_t>(time(nullptr))) {}
 
 CAPO::~CAPO() = default;

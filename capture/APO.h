@@ -154,6 +154,9 @@ public:
     }
     // The binary 5-tuple the flow list finds the flow by.
     const FlowKey& GetFlowKey() const { return m_flowKey; }
+    // True when the address texts are the key's addresses written out (a flow the IP layer
+    // made): equal keys then mean equal texts, which a caller may compare without reading them.
+    bool TextsFollowKey() const { return m_textsFollowKey; }
 
     // The address texts live in the flow's own row address block, which its rows share.
     const std::string& GetSourceAddress() const { return m_rowAddresses->source; }
@@ -481,6 +484,8 @@ private:
     // Rows may lie in the list or the late window (cleared only with them). Read where the
     // waiting rows are written, in a gap the flow had.
     bool m_mayHoldRows = false;
+    // In the same gap, on the line that every datagram's waiting rows are written to.
+    const bool m_textsFollowKey = false;
     uint64_t m_macsStamp = 0;
     PendingRow m_pending[kPendingRows];
     CPacketRows m_rows;

@@ -61,13 +61,17 @@ struct CodecMemo {
 // made later at its address can be taken for it. A call's channel of one media type stays the
 // same while the call lives, so the stream holds as long as the call and the media type do.
 // The call's protocol, which its constructor sets for good, is kept beside it: a datagram then
-// reads no line of the call for it.
+// reads no line of the call for it. So is whether the flow comes from the call's source IP
+// (FromCallSource), with the call's count of source changes it was found at.
 struct CallMemo {
     CVoIPCall* call = nullptr;
     CRTP_Media_Channel* stream = nullptr;
     uint32_t userChanges = 0;
-    int16_t protocol = PROTOCOL_NONE;
     int16_t mediaType = -1;
+    int8_t protocol = PROTOCOL_NONE;
+    // 0 when not found yet; else the call's GetSourceChanges() plus one, shifted left by one,
+    // with the answer in the lowest bit.
+    uint8_t sourceNote = 0;
 
     bool Holds(const CAPO& flow) const {
         return call != nullptr && userChanges == flow.GetUserChanges();
@@ -209,7 +213,7 @@ std::shared_ptr<CVoIPCall> CallOfFlow(const CAPO& flow, CallMemo& memo, bool& re
     std::shared_ptr<CVoIPCall> call = CallOfUser(flow.GetFirstUser());
     memo.call = call.get();
     if (call)
-        memo.protocol = static_cast<int16_t>(call->GetProtocol());
+        memo.protocol = static_cast<int8_t>(call->GetProtocol());
     return call;
 }
 
@@ -422,6 +426,44 @@ void OpenCallCapture(Channel& channel, CVoIPCall* call, const StreamOwner& owner
     channel.OpenCaptureFile(owner.Party(), GetCodecExtension(codec));
 }
 
+// Whether two address texts are the same. A datagram that its flow's key does not settle
+// (SameSource) compares its flow's source with its stream's: an IPv4 address (8 to 15
+// characters) is compared as two overlapping words, both within the text, rather than through a
+// call to memcmp.
+bool SameAddress(std::string_view a, std::string_view b) {
+    const size_t size = a.size();
+    if (size != b.size())
+        return false;
+    if (size < 8 || size > 16)
+        return a == b;
+    uint64_t aHead = 0;
+    uint64_t aTail = 0;
+    uint64_t bHead = 0;
+    uint64_t bTail = 0;
+    std::memcpy(&aHead, a.data(), 8);
+    std::memcpy(&aTail, a.data() + size - 8, 8);
+    std::memcpy(&bHead, b.data(), 8);
+    std::memcpy(&bTail, b.data() + size - 8, 8);
+    return ((aHead ^ bHead) | (aTail ^ bTail)) == 0;
+}
+
+// Whether the flow's source address is the stream's. A flow whose texts follow its key says so
+// by the key alone, when the stream took its text from such a flow: the flow's address texts lie
+// in a block of their own, a cache line that the datagram would otherwise read for this only.
+bool SameSource(const CAPO& flow, const CRTP_Media_Channel& stream) {
+    if (stream.sourceKey != 0 && flow.TextsFollowKey() &&
+        flow.GetFlowKey().sourceAddress == stream.sourceKey)
+        return true;
+    return SameAddress(flow.GetSourceAddress(), stream.sourceAddress);
+}
+
+// The stream's source becomes the flow's.
+void TakeSource(CRTP_Media_Channel& stream, const CAPO& flow) {
+    stream.sourceAddress = flow.GetSourceAddress();
+    stream.sourcePort = flow.GetSourcePort();
+    stream.sourceKey = flow.TextsFollowKey() ? flow.GetFlowKey().sourceAddress : 0;
+}
+
 void SetUpNewStream(CRTP_Media_Channel& stream, const StreamChoice& choice, CVoIPCall* call,
                     const StreamOwner& owner, const CAPO& flow, const RtpHeader& header,
                     const RtpPacketFacts& facts) {
@@ -433,8 +475,7 @@ void SetUpNewStream(CRTP_Media_Channel& stream, const StreamChoice& choice, CVoI
     stream.ownerCall = call;
     stream.sourceMAC = flow.GetSourceMAC();
     stream.destMAC = flow.GetDestMAC();
-    stream.sourceAddress = flow.GetSourceAddress();
-    stream.sourcePort = flow.GetSourcePort();
+    TakeSource(stream, flow);
     stream.destAddress = flow.GetDestAddress();
     stream.destPort = static_cast<uint16_t>(flow.GetDestPort());
     stream.ssrc = header.ssrc;
@@ -593,8 +634,26 @@ bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpH
     }
 }
 
-void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, int rowType, const char* rowText,
-               bool dtmfEnd) {
+// Whether the flow comes from the call's source IP. The flow's memo keeps the answer for its
+// call while the call's source stays as it was: the comparison reads the flow's address texts
+// and the call's, two cache lines that a datagram past its flow's first rows reads for this
+// only.
+bool FromCallSource(const CVoIPCall& call, const CAPO& flow, CallMemo& memo) {
+    const uint8_t changes = call.GetSourceChanges();
+    // Held: the memo's call is that very call, not one made later at its address.
+    const bool remembered =
+        memo.call == &call && memo.Holds(flow) && changes < CDataConnection::kSourceChangesCounted;
+    const auto stamp = static_cast<uint8_t>(changes + 1);
+    if (remembered && memo.sourceNote >> 1 == stamp)
+        return (memo.sourceNote & 1) != 0;
+    const bool fromSource = flow.GetSourceAddress() == call.GetSourceAddress();
+    if (remembered)
+        memo.sourceNote = static_cast<uint8_t>(stamp << 1 | (fromSource ? 1 : 0));
+    return fromSource;
+}
+
+void StoreRows(CVoIPCall& call, CAPO& flow, CallMemo& memo, const CPacket& packet, int rowType,
+               const char* rowText, bool dtmfEnd) {
     if (flow.totalDatagrams <= kFlowRowLimit || dtmfEnd) {
         AddRowsToCall(call, flow, packet, rowType, rowText);
     } else {
@@ -602,7 +661,7 @@ void StoreRows(CVoIPCall& call, CAPO& flow, const CPacket& packet, int rowType, 
             RecordFrameRow(call, flow);
         flow.ClearPackets();
     }
-    const bool fromSource = flow.GetSourceAddress() == call.GetSourceAddress();
+    const bool fromSource = FromCallSource(call, flow, memo);
     auto counter = [&](int which) -> uint64_t& {
         return call.Counter(
             static_cast<enum CVoIPCall::Counter>(CVoIPCall::kFirstMediaCounter + which));
@@ -710,26 +769,6 @@ bool TakeCallStream(CVoIPCall& call, const CAPO& flow, CRtpFlowState& state,
         return false;
     }
     return true;
-}
-
-// Whether two address texts are the same. Every datagram compares its flow's source with its
-// stream's: an IPv4 address (8 to 15 characters) is compared as two overlapping words, both
-// within the text, rather than through a call to memcmp.
-bool SameAddress(std::string_view a, std::string_view b) {
-    const size_t size = a.size();
-    if (size != b.size())
-        return false;
-    if (size < 8 || size > 16)
-        return a == b;
-    uint64_t aHead = 0;
-    uint64_t aTail = 0;
-    uint64_t bHead = 0;
-    uint64_t bTail = 0;
-    std::memcpy(&aHead, a.data(), 8);
-    std::memcpy(&aTail, a.data() + size - 8, 8);
-    std::memcpy(&bHead, b.data(), 8);
-    std::memcpy(&bTail, b.data() + size - 8, 8);
-    return ((aHead ^ bHead) | (aTail ^ bTail)) == 0;
 }
 
 // A rogue stream is the audio or video stream of its datagram, as its class says.
@@ -968,18 +1007,15 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
                                 (codec == CODEC_DTMF || IsDynamicCodec(codec));
     CRTP_Media_Channel& stream = *choice.stream;
     // Restart on a new SSRC, a new source or the payload type 126 rule.
-    const bool newSource = !SameAddress(flow->GetSourceAddress(), stream.sourceAddress) ||
-                           flow->GetSourcePort() != stream.sourcePort;
+    const bool newSource = !SameSource(*flow, stream) || flow->GetSourcePort() != stream.sourcePort;
     const bool sourceChanged = newSource && (stream.packets != 0 || stream.pending == 0);
     if (ssrcChanged || sourceChanged)
         KeepFinishedPiece(call.get(), stream, mediaType);
     if (choice.audio != nullptr && IsAudioCodec(codec))
         SetBestValues(*choice.audio, facts.framing);
     CountCodec(stream, codec, facts.framing.payloadSize);
-    if (newSource) {
-        stream.sourceAddress = flow->GetSourceAddress();
-        stream.sourcePort = flow->GetSourcePort();
-    }
+    if (newSource)
+        TakeSource(stream, *flow);
     if (ssrcChanged || sourceChanged || (stream.pending != 0 && stream.packets > 1))
         RestartStream(stream, header, *packet, codec, telephoneEvent || WaitsForSpeech(codec));
     else if (stream.packets == 1 && stream.payloadType == kRestartPayloadType &&
@@ -1049,7 +1085,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     stream.tos = flow->GetTypeOfService();
 
     if (call)
-        StoreRows(*call, *flow, *packet, storedRowType, storedRowText, dtmfEnd);
+        StoreRows(*call, *flow, state->memo, *packet, storedRowType, storedRowText, dtmfEnd);
     else
         flow->ClearPackets();
 

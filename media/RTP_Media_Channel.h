@@ -105,11 +105,15 @@ public:
     CClock_Time lastPacketTime;
     CClock_Time startTime;
     // Nominal packet interval (ms); the codec's best listening R, listening MOS, conversational
-    // R and conversational MOS follow further down.
+    // R and conversational MOS follow further down: a datagram reads them only while they are
+    // not settled (bestValuesSettled).
     double perfectInterval = 0;
     int64_t currentPacketTime = 0;
     int64_t previousPacketTime = 0;
-    double perfectListeningR = 0;
+    // The binary source address of the flow that sourceAddress was taken from, when that flow's
+    // texts follow its key (CAPO::TextsFollowKey); 0 otherwise. A datagram of such a flow then
+    // compares its flow's key with it instead of reading the flow's address texts.
+    uint32_t sourceKey = 0;
     uint64_t burstCount = 0;
     int32_t sourcePort = 0;
 
@@ -202,6 +206,7 @@ public:
     // duplicate list's pre-detection.
     uint64_t duplicateSnapshot = 0;
     double score = 0;
+    double perfectListeningR = 0;
     double perfectListeningMos = 0;
     double perfectConversationalR = 0;
     double perfectConversationalMos = 0;

@@ -78,6 +78,16 @@ protected:
         made->SetType(FLOW_RTP);
         return made;
     }
+    // The flow as the IP layer makes it, from its binary key; null when `source` is not an IPv4
+    // address written out as the layer writes it.
+    std::shared_ptr<CAPO> KeyedFlow(const char* source, int sourcePort, int destPort) {
+        const FlowKey key = FlowKey::FromText(source, sourcePort, "10.0.0.2", destPort, 17);
+        auto made = std::make_shared<CAPO>(key, &parameters);
+        if (made->GetSourceAddress() != source)
+            return nullptr;
+        made->SetType(FLOW_RTP);
+        return made;
+    }
     short Send(const std::vector<uint8_t>& bytes, int64_t microseconds, CAPO* to = nullptr) {
         CAPO& target = to != nullptr ? *to : *flow;
         CPacket packet(bytes.data(), bytes.size());
@@ -342,7 +352,9 @@ TEST_F(RtpAnalyzerTest, ARestartClearsTheDuplicateSeriesOnlyWhereOneWasMade) {
 
 // A datagram of the stream's SSRC from another source restarts the stream (what it measured so
 // far kept as a finished record), whatever the length of the addresses and wherever they
-// differ; the same source on another flow continues it.
+// differ; the same source on another flow continues it. Each IPv4 case runs with flows made as
+// the IP layer makes them (whose keys settle the comparison) and made from texts, in every
+// pairing.
 TEST_F(RtpAnalyzerTest, AnotherSourceRestartsTheStreamWhereverItsAddressDiffers) {
     struct Case {
         const char* first;
@@ -369,28 +381,38 @@ TEST_F(RtpAnalyzerTest, AnotherSourceRestartsTheStreamWhereverItsAddressDiffers)
         {"fd00::1:2:3:4:5:6", "fd00::1:2:3:4:5:6", 5000, false},
     };
     int port = 4100;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.first) + " then " + c.second + ":" +
-                     std::to_string(c.secondPort));
-        port += 2;
-        auto owner = std::make_shared<CSipCall>();
-        CPayloadMap payloads;
-        payloads.SetAt(0, 0);
-        owner->AddRTPMediaKey("10.0.0.2", port, MEDIA_DEST_AUDIO, payloads);
-        auto first = Flow(c.first, 5000, port);
-        auto second = Flow(c.second, c.secondPort, port);
-        for (uint16_t sequence = 1; sequence <= 3; ++sequence)
-            ASSERT_EQ(Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * sequence, first.get()),
-                      1);
-        ASSERT_EQ(Send(Rtp(0, 4, 640, 160), 80000, second.get()), 1);
-        CCallMediaChannels* media = CCallMediaChannels::Of(*owner);
-        ASSERT_NE(media, nullptr);
-        const CRTP_Audio_Media_Channel& audio = *media->destAudio;
-        EXPECT_EQ(audio.packets, c.restarts ? 1u : 4u);
-        EXPECT_EQ(media->FinishedStreams().size(), c.restarts ? 1u : 0u);
-        EXPECT_EQ(audio.sourceAddress, c.second);
-        EXPECT_EQ(audio.sourcePort, c.secondPort);
-    }
+    int keyedRuns = 0;
+    for (const Case& c : cases)
+        for (const int keyed : {0, 1, 2, 3}) {
+            SCOPED_TRACE(std::string(c.first) + " then " + c.second + ":" +
+                         std::to_string(c.secondPort) + ", keyed " + std::to_string(keyed));
+            const bool firstKeyed = (keyed & 1) != 0;
+            const bool secondKeyed = (keyed & 2) != 0;
+            auto first =
+                firstKeyed ? KeyedFlow(c.first, 5000, port + 2) : Flow(c.first, 5000, port + 2);
+            auto second = secondKeyed ? KeyedFlow(c.second, c.secondPort, port + 2)
+                                      : Flow(c.second, c.secondPort, port + 2);
+            if (!first || !second)
+                continue;
+            keyedRuns += keyed == 3 ? 1 : 0;
+            port += 2;
+            auto owner = std::make_shared<CSipCall>();
+            CPayloadMap payloads;
+            payloads.SetAt(0, 0);
+            owner->AddRTPMediaKey("10.0.0.2", port, MEDIA_DEST_AUDIO, payloads);
+            for (uint16_t sequence = 1; sequence <= 3; ++sequence)
+                ASSERT_EQ(
+                    Send(Rtp(0, sequence, 160u * sequence, 160), 20000 * sequence, first.get()), 1);
+            ASSERT_EQ(Send(Rtp(0, 4, 640, 160), 80000, second.get()), 1);
+            CCallMediaChannels* media = CCallMediaChannels::Of(*owner);
+            ASSERT_NE(media, nullptr);
+            const CRTP_Audio_Media_Channel& audio = *media->destAudio;
+            EXPECT_EQ(audio.packets, c.restarts ? 1u : 4u);
+            EXPECT_EQ(media->FinishedStreams().size(), c.restarts ? 1u : 0u);
+            EXPECT_EQ(audio.sourceAddress, c.second);
+            EXPECT_EQ(audio.sourcePort, c.secondPort);
+        }
+    EXPECT_EQ(keyedRuns, 10);
 }
 
 TEST_F(RtpAnalyzerTest, DynamicTypeThenAnotherRestartsAtTheThirdPacket) {
@@ -660,6 +682,42 @@ TEST_F(RtpAnalyzerTest, CallCountersAndRowsFollowThePackets) {
     EXPECT_EQ(RtpCounters().audioPackets.load(), 120);
     EXPECT_EQ(RtpCounters().codecPackets[0].load(), 120);
     EXPECT_EQ(Audio().packetSize.GetMean(), 172);
+}
+
+// A datagram counts on its call's source side when its flow comes from the call's source IP.
+// The flow remembers the answer past its first rows, and asks again whenever the call's source
+// IP is set anew, however often that happens.
+TEST_F(RtpAnalyzerTest, CallSideCountsFollowTheCallsSourceIP) {
+    auto counter = [&](int which) {
+        return call->Counter(
+            static_cast<enum CVoIPCall::Counter>(CVoIPCall::kFirstMediaCounter + which));
+    };
+    struct Step {
+        const char* sourceIP; // null: left as it is
+        int setTimes;
+        uint64_t sourcePackets;
+        uint64_t destPackets;
+    };
+    const Step steps[] = {
+        {nullptr, 0, 0, 120},       // no source IP yet: the destination side
+        {"10.0.0.1", 1, 10, 120},   // the flow's own address
+        {"10.0.0.9", 1, 10, 130},   // another
+        {"10.0.0.1", 1, 20, 130},   // back
+        {"10.0.0.9", 256, 20, 140}, // set as often as a byte counts: no wrap to the same count
+        {"10.0.0.1", 1, 30, 140},   // and on from there
+    };
+    uint16_t next = 1;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.sourceIP != nullptr ? step.sourceIP : "none");
+        for (int i = 0; i < step.setTimes; ++i)
+            call->SetSourceIP(step.sourceIP);
+        const uint16_t count = next == 1 ? 120 : 10;
+        SendG711(Range(next, count));
+        next = static_cast<uint16_t>(next + count);
+        EXPECT_EQ(counter(RTP_CALL_SOURCE_PACKETS), step.sourcePackets);
+        EXPECT_EQ(counter(RTP_CALL_DEST_PACKETS), step.destPackets);
+    }
+    EXPECT_EQ(call->GetSourceChanges(), CDataConnection::kSourceChangesCounted);
 }
 
 // The process-wide counters a datagram adds to are added to with a plain load and store: a
