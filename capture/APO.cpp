@@ -76,14 +76,14 @@ const RowAddressesRef kNoRowAddresses;
 
 CAPO::CAPO(std::string sourceAddress, int sourcePort, std::string destAddress, int destPort,
            uint8_t protocol, const CPacketParameters* parameters)
-    : m_parameters(parameters), m_rowAddresses(RowAddresses::Make(sourceAddress, destAddress)),
+    : m_parameters(parameters), m_sourcePort(sourcePort),
       m_flowKey(FlowKey::FromText(sourceAddress, sourcePort, destAddress, destPort, protocol)),
-      m_sourcePort(sourcePort), m_destPort(destPort),
+      m_rowAddresses(RowAddresses::Make(sourceAddress, destAddress)), m_destPort(destPort),
       m_creationTime(static_cast<int64_t>(time(nullptr))) {}
 
 CAPO::CAPO(const FlowKey& key, const CPacketParameters* parameters)
-    : m_parameters(parameters), m_rowAddresses(AddressBlockOf(key)), m_flowKey(key),
-      m_sourcePort(key.sourcePort), m_destPort(key.destPort), m_textsFollowKey(true),
+    : m_textsFollowKey(true), m_parameters(parameters), m_sourcePort(key.sourcePort),
+      m_flowKey(key), m_rowAddresses(AddressBlockOf(key)), m_destPort(key.destPort),
       m_creationTime(static_cast<int64_t>(time(nullptr))) {}
 
 CAPO::~CAPO() = default;

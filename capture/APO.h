@@ -426,9 +426,11 @@ private:
     }
     // Lets go of the waiting rows' bytes once no row waits.
     void ReleasePendingSource() {
-        m_pendingSource = nullptr;
-        if (m_pendingHeld)
+        // The bytes are held only while the source names them: a datagram whose rows were not
+        // settled reads no more than the pointer.
+        if (m_pendingSource == &m_pendingHeld)
             m_pendingHeld.reset();
+        m_pendingSource = nullptr;
     }
     void ClearRowsNow();
     // Counts a row of datagram number `datagram` in the late window.
@@ -436,17 +438,20 @@ private:
 
     // The flow's state, laid out by how often a datagram touches it. With thousands of flows
     // the lines of a flow are out of the cache by the time its next datagram comes, and each
-    // line a datagram touches is a wait: what every datagram reads or writes (the busy flag,
-    // the activity time, the counters, the waiting rows, the row list's head) lies on the first
-    // lines, beside the shared count in front of the object; what only a new flow, a flow's
-    // first rows or a signalling message needs comes after.
+    // line a datagram touches is a wait. What every datagram reads or writes takes the four
+    // lines from the shared count in front of the object (the allocator's classes of flows are
+    // multiples of 64 bytes): the flags, the counts and the activity time beside that count,
+    // then the eight traffic counters, then the waiting rows' time and source with what the
+    // layers and the RTP analyzer ask of the flow, then the waiting rows themselves. What only
+    // a new flow, a flow's first rows or a signalling message needs comes after.
     std::atomic<bool> m_busy{true};
     uint8_t m_typeOfService = 0;
     uint8_t m_type = FLOW_UNTYPED;
     bool m_firstPacket = true;
     uint8_t m_pendingCount = 0;
-    bool m_tunnelledH245 = false;
-    uint16_t m_tunnelCallReference = 0;
+    // Rows may lie in the list or the late window (cleared only with them).
+    bool m_mayHoldRows = false;
+    const bool m_textsFollowKey = false;
 
 public:
     uint64_t totalDatagrams = 0;
@@ -454,15 +459,14 @@ public:
 private:
     std::atomic<int64_t> m_lastActivity{0};
     uint64_t m_pendingDatagram = 0;
-    // Where the waiting rows' bytes lie: the lender's buffer while the datagram is in hand,
-    // m_pendingHeld once settled; null when no row waits.
-    const std::shared_ptr<const uint8_t[]>* m_pendingSource = nullptr;
-    std::shared_ptr<const uint8_t[]> m_pendingHeld;
 
 public:
     FlowTraffic traffic;
 
 private:
+    // Where the waiting rows' bytes lie: the lender's buffer while the datagram is in hand,
+    // m_pendingHeld once settled; null when no row waits.
+    const std::shared_ptr<const uint8_t[]>* m_pendingSource = nullptr;
     CClock_Time m_pendingTime;
     int32_t m_pendingAdapter = 0;
     uint32_t m_lastRtpSsrc = 0;
@@ -474,20 +478,19 @@ public:
     std::unique_ptr<CFlowStream> stream;
 
 private:
+    std::atomic<uint32_t> m_userChanges{0}; // written under m_userLock
+    int m_sourcePort;
+    FlowKey m_flowKey;
+    PendingRow m_pending[kPendingRows];
+
+    std::shared_ptr<const uint8_t[]> m_pendingHeld;
     // The flow's own addresses, made with the flow and never changed: what other threads read
     // through GetSourceAddress and GetDestAddress.
     RowAddressesRef m_rowAddresses;
-    std::atomic<uint32_t> m_userChanges{0}; // written under m_userLock
-    FlowKey m_flowKey;
-    int m_sourcePort;
     int m_destPort;
-    // Rows may lie in the list or the late window (cleared only with them). Read where the
-    // waiting rows are written, in a gap the flow had.
-    bool m_mayHoldRows = false;
-    // In the same gap, on the line that every datagram's waiting rows are written to.
-    const bool m_textsFollowKey = false;
+    bool m_tunnelledH245 = false;
+    uint16_t m_tunnelCallReference = 0;
     uint64_t m_macsStamp = 0;
-    PendingRow m_pending[kPendingRows];
     CPacketRows m_rows;
     // Rows per datagram past the first kRowDatagrams still held, oldest first; they are the
     // tail of m_rows (rows are taken from the head).
