@@ -455,4 +455,29 @@ TEST(APOKeyTest, AFlowFromAKeyNamesItsOwnAddresses) {
     const auto zero = FlowFromKey(FlowKey{0, 0, 0, 0, 17});
     EXPECT_EQ(zero->GetSourceAddress(), "0.0.0.0");
     EXPECT_EQ(zero->GetDestAddress(), "0.0.0.0");
+    // Such a flow's texts follow its key; one made from texts need not.
+    EXPECT_TRUE(zero->TextsFollowKey());
+    const CAPO fromTexts("10.0.0.1", 5000, "10.0.0.2", 4000, 17, &DefaultPacketParameters);
+    EXPECT_FALSE(fromTexts.TextsFollowKey());
+}
+
+// What every datagram touches of a flow lies on the four lines from the shared count that
+// std::make_shared puts 16 bytes before the object (the allocator's classes of flows are
+// multiples of 64 bytes): the counts on the first, the traffic counters alone on the second, the
+// key with the layers' state on the third, the waiting rows on the fourth.
+TEST(APOKeyTest, WhatADatagramTouchesTakesTheFlowsFirstFourLines) {
+    const auto flow = FlowFromKey(FlowKey{0x0A000001, 0x0A000002, 5000, 4000, 17});
+    const auto* object = reinterpret_cast<const char*>(flow.get());
+    const auto at = [&](const void* field) {
+        return static_cast<size_t>(static_cast<const char*>(field) - object) + 16;
+    };
+    EXPECT_LT(at(&flow->totalDatagrams), 64u);
+    EXPECT_EQ(at(&flow->traffic), 64u);
+    EXPECT_EQ(at(&flow->traffic) + sizeof flow->traffic, 128u);
+    EXPECT_EQ(at(&flow->stream) / 64, 2u);
+    EXPECT_EQ(at(&flow->GetFlowKey()) / 64, 2u);
+    EXPECT_EQ((at(&flow->GetFlowKey()) + sizeof(FlowKey) - 1) / 64, 2u);
+    const std::span<const CAPO::PendingRow> pending = flow->PendingRows();
+    EXPECT_EQ(at(pending.data()), 192u);
+    EXPECT_EQ(at(pending.data()) + sizeof(CAPO::PendingRow) * CAPO::kPendingRows, 256u);
 }
