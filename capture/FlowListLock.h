@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <thread>
 
 // The flow list's lock: recursive, with a bounded wait, as the list's operations need it. The IP
 // thread takes it for every datagram and nearly always finds it free, while calls and channels
