@@ -164,14 +164,14 @@ int IPThread(ThreadControl* control, CIPQueue& queue, CAPOList& flows) {
                 const CAnalyzedFrameScope analyzed(*frame);
                 AnalyzeIPFrame(*frame, flows);
             }
-            frame.reset();
             if (replay)
                 PaceReplayRefresh(refreshMark);
         }
-        batch.clear();
-        // Whoever waits for the queue to drain waits for the whole batch; one report per batch
-        // keeps the count's cache line out of the frame loop.
-        queue.Done(taken);
+        // The frames go at the batch's end: while more wait, the merge side frees them (their
+        // last release reads the line it wrote last), and this thread, which the others wait
+        // for, gets on with the next ones. Whoever waits for the queue to drain waits for the
+        // whole batch; one report per batch keeps the count's cache line out of the frame loop.
+        queue.Done(batch);
     }
     control->complete.Set();
     return 0;

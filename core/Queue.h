@@ -45,9 +45,11 @@ public:
     bool Put(Item&& item, bool atHead = false) {
         if (!item)
             return false;
+        GivenBack givenBack(*this);
         std::unique_lock lock(m_mutex, std::defer_lock);
         if (!Lock(lock, "Put"))
             return false;
+        givenBack.Take();
         if (m_stop.IsSet() || !m_accepting)
             return false;
         if (atHead)
@@ -81,9 +83,11 @@ public:
     bool PutBatch(std::vector<Item>& items) {
         if (items.empty())
             return true;
+        GivenBack givenBack(*this);
         std::unique_lock lock(m_mutex, std::defer_lock);
         if (!Lock(lock, "PutBatch"))
             return false;
+        givenBack.Take();
         if (m_stop.IsSet() || !m_accepting)
             return false;
         const bool wasEmpty = m_items.empty();
@@ -126,6 +130,36 @@ public:
     // Released so that a reader of GetCount that sees them done also sees what the reader put
     // elsewhere before (the merge's next queue).
     void Done(size_t count) { m_held.fetch_sub(count, std::memory_order_release); }
+    // The reader is done with the items of GetBatch in `items` (all of them; it is left empty).
+    // While more items wait, the reader is the one the writers wait for, and it hands them back
+    // instead: the next put destroys them, on the writer's thread, whose side made them (a
+    // frame's last release reads a line the capture side wrote last). When an earlier pile still
+    // waits they are destroyed here; when nothing waits, so is any pile left behind. Handed-back
+    // items count as held until they are destroyed: whoever waits for the queue to drain also
+    // waits for them.
+    void Done(std::vector<Item>& items) {
+        if (items.empty())
+            return;
+        const size_t capacity = items.capacity();
+        GivenBack givenBack(*this);
+        {
+            std::unique_lock lock(m_mutex, std::defer_lock);
+            if (Lock(lock, "Done")) {
+                if (m_items.empty()) {
+                    givenBack.Take();
+                } else if (m_givenBack.empty()) {
+                    m_givenBack.swap(items);
+                    lock.unlock();
+                    // The reader's next batch takes as many again.
+                    items.reserve(capacity);
+                    return;
+                }
+            }
+        }
+        const size_t count = items.size();
+        items.clear();
+        Done(count);
+    }
 
     // The head item, or null when empty; leaves the events alone.
     Item RemoveHead() {
@@ -141,9 +175,11 @@ public:
     // Takes every item out (the caller owns them) and clears the data event.
     std::deque<Item> TakeAll() {
         std::deque<Item> taken;
+        GivenBack givenBack(*this);
         std::unique_lock lock(m_mutex, std::defer_lock);
         if (!Lock(lock, "TakeAll"))
             return taken;
+        givenBack.Take();
         taken.swap(m_items);
         m_count.store(0, std::memory_order_relaxed);
         m_data.Reset();
@@ -172,10 +208,12 @@ public:
     // lock could not be taken.
     bool Stop() {
         std::deque<Item> dropped;
+        GivenBack givenBack(*this);
         {
             std::unique_lock lock(m_mutex, std::defer_lock);
             if (!Lock(lock, "Stop"))
                 return false;
+            givenBack.Take();
             m_accepting = false;
             m_stop.Set();
             dropped.swap(m_items);
@@ -232,6 +270,27 @@ protected:
     std::mutex& Mutex() { return m_mutex; }
 
 private:
+    // The items a reader handed back, taken under the lock (Take) and destroyed when the
+    // holder goes, after the lock: items are destroyed outside it.
+    class GivenBack {
+    public:
+        explicit GivenBack(CQueue& queue) : m_queue(queue) {}
+        GivenBack(const GivenBack&) = delete;
+        GivenBack& operator=(const GivenBack&) = delete;
+        void Take() { m_items.swap(m_queue.m_givenBack); }
+        ~GivenBack() {
+            if (m_items.empty())
+                return;
+            const size_t count = m_items.size();
+            m_items.clear();
+            m_queue.Done(count);
+        }
+
+    private:
+        CQueue& m_queue;
+        std::vector<Item> m_items;
+    };
+
     // The lock is held only for constant-time list work, so a short wait almost always wins:
     // yield a few times, then sleep in small steps until the time-out.
     bool Lock(std::unique_lock<std::mutex>& lock, const char* operation) {
@@ -261,9 +320,10 @@ private:
     const std::string m_name;
     std::chrono::milliseconds m_lockTimeout = kLockTimeout;
     std::mutex m_mutex;
-    std::deque<Item> m_items; // guarded by m_mutex
-    bool m_accepting = true;  // guarded by m_mutex
-    bool m_paused = false;    // guarded by m_mutex
+    std::deque<Item> m_items;      // guarded by m_mutex
+    std::vector<Item> m_givenBack; // guarded by m_mutex; held until destroyed
+    bool m_accepting = true;       // guarded by m_mutex
+    bool m_paused = false;         // guarded by m_mutex
     std::atomic<size_t> m_count{0};
     std::atomic<size_t> m_held{0}; // taken by GetBatch, not yet Done
     Event m_data{Event::Mode::ManualReset};

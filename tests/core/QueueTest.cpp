@@ -345,3 +345,73 @@ TEST(QueueBatchTest, BatchWakesWaitingReader) {
     EXPECT_GE(taken, 1u);
     EXPECT_EQ(queue.GetCount(), 2u - taken);
 }
+
+// A reader behind its writers hands what it is done with back for the next put to destroy; the
+// items count until they are gone, so a drain waits for them, and at most one pile waits.
+TEST_F(QueueTest, ItemsHandedBackCountUntilTheNextPutDestroysThem) {
+    TrackedQueue queue("given back");
+    std::vector<std::unique_ptr<Tracked>> in;
+    for (int i = 0; i < 6; ++i)
+        in.push_back(Make(i));
+    ASSERT_TRUE(queue.PutBatch(in));
+
+    std::vector<std::unique_ptr<Tracked>> batch;
+    ASSERT_EQ(queue.GetBatch(0ms, batch, 2), 2u);
+    queue.Done(batch); // four still wait: handed back
+    EXPECT_TRUE(batch.empty());
+    EXPECT_GE(batch.capacity(), 2u);
+    EXPECT_EQ(Tracked::alive, 6);
+    EXPECT_EQ(queue.GetCount(), 6u);
+
+    // A second pile while the first waits is destroyed at once.
+    ASSERT_EQ(queue.GetBatch(0ms, batch, 2), 2u);
+    queue.Done(batch);
+    EXPECT_EQ(Tracked::alive, 4);
+    EXPECT_EQ(queue.GetCount(), 4u);
+
+    // The next put destroys the pile, refused or not.
+    ASSERT_TRUE(queue.Put(Make(6)));
+    EXPECT_EQ(Tracked::alive, 3);
+    EXPECT_EQ(queue.GetCount(), 3u);
+
+    // With nothing more waiting the reader destroys its items itself, and a pile left behind.
+    ASSERT_EQ(queue.GetBatch(0ms, batch, 1), 1u);
+    queue.Done(batch);
+    EXPECT_EQ(Tracked::alive, 3);
+    ASSERT_EQ(queue.GetBatch(0ms, batch, 10), 2u);
+    queue.Done(batch);
+    EXPECT_EQ(Tracked::alive, 0);
+    EXPECT_TRUE(queue.IsEmpty());
+}
+
+TEST_F(QueueTest, StopTakeAllAndDestructionDestroyAPileHandedBack) {
+    const auto handBack = [](TrackedQueue& queue) {
+        std::vector<std::unique_ptr<Tracked>> in;
+        in.push_back(Make(1));
+        in.push_back(Make(2));
+        ASSERT_TRUE(queue.PutBatch(in));
+        std::vector<std::unique_ptr<Tracked>> batch;
+        ASSERT_EQ(queue.GetBatch(0ms, batch, 1), 1u);
+        queue.Done(batch);
+        ASSERT_EQ(Tracked::alive, 2);
+    };
+    {
+        TrackedQueue queue("stopped");
+        handBack(queue);
+        ASSERT_TRUE(queue.Stop());
+        EXPECT_EQ(Tracked::alive, 0);
+        EXPECT_TRUE(queue.IsEmpty());
+    }
+    {
+        TrackedQueue queue("taken");
+        handBack(queue);
+        EXPECT_EQ(queue.TakeAll().size(), 1u);
+        EXPECT_EQ(Tracked::alive, 0);
+        EXPECT_TRUE(queue.IsEmpty());
+    }
+    {
+        TrackedQueue queue("destroyed");
+        handBack(queue);
+    }
+    EXPECT_EQ(Tracked::alive, 0);
+}
