@@ -4,6 +4,7 @@
 #include "sip/SipMessageLine.h"
 
 #include <algorithm>
+#include <cstring>
 
 CSipLineSet::CSipLineSet() {
     m_lines.reserve(16);
@@ -45,11 +46,38 @@ CSipMessageLine* CSipLineSet::FindLine(int lineType) const {
     return FindLine(lineType, next, 0);
 }
 
+uint8_t CSipLineSet::TypeCode(const CSipMessageLine* line) {
+    if (line == nullptr)
+        return kTypeOfLine;
+    const int type = line->GetType();
+    return type >= 0 && type < kTypeOfLine ? static_cast<uint8_t>(type) : kTypeOfLine;
+}
+
+void CSipLineSet::KeepTypesFrom(std::size_t index) {
+    for (std::size_t i = index; i < kTypesKept && i < m_lines.size(); ++i)
+        m_types[i] = TypeCode(m_lines[i].get());
+}
+
 CSipMessageLine* CSipLineSet::FindLine(int lineType, std::ptrdiff_t& nextPosition,
                                        std::ptrdiff_t startIndex) const {
     nextPosition = 0;
-    for (std::size_t i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(startIndex, 0));
-         i < m_lines.size(); ++i) {
+    std::size_t i = static_cast<std::size_t>(std::max<std::ptrdiff_t>(startIndex, 0));
+    const std::size_t count = m_lines.size();
+    // A type of a byte is looked for among the kept types alone: a line kept as kTypeOfLine has
+    // a type that no byte is.
+    if (lineType >= 0 && lineType < kTypeOfLine) {
+        const std::size_t kept = std::min(count, kTypesKept);
+        if (i < kept) {
+            const void* found = std::memchr(m_types + i, lineType, kept - i);
+            if (found != nullptr) {
+                i = static_cast<std::size_t>(static_cast<const uint8_t*>(found) - m_types);
+                nextPosition = static_cast<std::ptrdiff_t>(i + 1);
+                return m_lines[i].get();
+            }
+            i = kept;
+        }
+    }
+    for (; i < count; ++i) {
         if (m_lines[i]->IsType(lineType)) {
             nextPosition = static_cast<std::ptrdiff_t>(i + 1);
             return m_lines[i].get();
@@ -60,6 +88,8 @@ CSipMessageLine* CSipLineSet::FindLine(int lineType, std::ptrdiff_t& nextPositio
 
 CSipMessageLine* CSipLineSet::AddTail(std::unique_ptr<CSipMessageLine> line) {
     m_lines.push_back(std::move(line));
+    if (m_lines.size() <= kTypesKept)
+        m_types[m_lines.size() - 1] = TypeCode(m_lines.back().get());
     return m_lines.back().get();
 }
 
@@ -67,7 +97,9 @@ CSipMessageLine* CSipLineSet::InsertAt(std::unique_ptr<CSipMessageLine> line,
                                        std::ptrdiff_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= m_lines.size())
         return AddTail(std::move(line));
-    return m_lines.insert(m_lines.begin() + index, std::move(line))->get();
+    CSipMessageLine* inserted = m_lines.insert(m_lines.begin() + index, std::move(line))->get();
+    KeepTypesFrom(static_cast<std::size_t>(index));
+    return inserted;
 }
 
 std::unique_ptr<CSipMessageLine> CSipLineSet::Remove(const CSipMessageLine* line) {
@@ -76,7 +108,9 @@ std::unique_ptr<CSipMessageLine> CSipLineSet::Remove(const CSipMessageLine* line
     if (line == nullptr || it == m_lines.end())
         return nullptr;
     std::unique_ptr<CSipMessageLine> removed = std::move(*it);
+    const auto index = static_cast<std::size_t>(it - m_lines.begin());
     m_lines.erase(it);
+    KeepTypesFrom(index);
     return removed;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
@@ -9,6 +10,10 @@ class CSipLineArena;
 class CSipMessageLine;
 
 // The lines of one message in the order in which they were read. The set owns its lines.
+//
+// The set keeps the types of its first lines beside the lines: the IP thread looks lines up by
+// type in messages that the merge thread parsed, and reading each line to learn its type cost a
+// miss a line (each lies on lines of its own, written on another core).
 class CSipLineSet {
 public:
     CSipLineSet();
@@ -44,6 +49,15 @@ protected:
     CSipLineArena* LineArena(std::size_t expected);
 
 private:
+    // The types of the first kTypesKept lines, in their order; a type that does not fit a byte
+    // is kept as kTypeOfLine, and the line itself says. Lines past them are asked themselves.
+    static constexpr std::size_t kTypesKept = 24;
+    static constexpr uint8_t kTypeOfLine = 0xFF;
+    static uint8_t TypeCode(const CSipMessageLine* line);
+    // The kept types from `index` on, from the lines, after they moved.
+    void KeepTypesFrom(std::size_t index);
+
     std::vector<std::unique_ptr<CSipMessageLine>> m_lines;
     CSipLineArena* m_arena = nullptr; // held until the set goes
+    uint8_t m_types[kTypesKept] = {};
 };

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 
 #include "sip/SdpLines.h"
+#include "sip/SipLineSet.h"
 #include "sip/SipMessageLine.h"
 #include "sip/SipMessageParser.h"
 #include "sip/SipMethodMessages.h"
@@ -514,6 +515,57 @@ TEST(SipMessage, LineSetOperations) {
     EXPECT_EQ(message->GetAt(18)->GetText(), "X-Extra: 1");
     EXPECT_TRUE(message->RemoveAndDelete(message->GetAt(18)));
     EXPECT_FALSE(message->RemoveAndDelete(nullptr));
+}
+
+// A set finds lines by the types it keeps beside its first lines, and asks the lines past them,
+// and any line whose type does not fit a byte, themselves: every look-up agrees with reading the
+// lines one by one, however the lines were added, inserted or removed.
+TEST(SipMessage, FindLineAgreesWithTheLinesAfterEveryChange) {
+    CSipLineSet set;
+    const auto add = [&set](int type) {
+        set.AddTail(std::make_unique<CSipMessageLine>(MESSAGE_KIND_REQUEST, type));
+    };
+    const auto check = [&set](const char* step) {
+        const int types[] = {LINE_VIA,  LINE_TO,        LINE_FROM, LINE_CALL_ID,
+                             LINE_CSEQ, LINE_SDP_MEDIA, 300};
+        for (const int type : types) {
+            for (std::ptrdiff_t start = 0; start <= static_cast<std::ptrdiff_t>(set.GetCount());
+                 ++start) {
+                std::ptrdiff_t expectedNext = 0;
+                const CSipMessageLine* expected = nullptr;
+                for (std::ptrdiff_t i = start; i < static_cast<std::ptrdiff_t>(set.GetCount());
+                     ++i) {
+                    if (set.GetAt(i)->IsType(type)) {
+                        expected = set.GetAt(i);
+                        expectedNext = i + 1;
+                        break;
+                    }
+                }
+                std::ptrdiff_t next = -1;
+                EXPECT_EQ(set.FindLine(type, next, start), expected)
+                    << step << ": type " << type << " from " << start;
+                EXPECT_EQ(next, expectedNext) << step << ": type " << type << " from " << start;
+            }
+        }
+    };
+    const int cycle[] = {LINE_VIA, LINE_TO, LINE_FROM, LINE_CALL_ID, 300, LINE_CSEQ};
+    for (int i = 0; i < 30; ++i)
+        add(cycle[i % 6]);
+    check("added");
+    set.InsertAt(std::make_unique<CSipMessageLine>(MESSAGE_KIND_REQUEST, LINE_SDP_MEDIA), 0);
+    check("inserted first");
+    set.InsertAt(std::make_unique<CSipMessageLine>(MESSAGE_KIND_REQUEST, LINE_SDP_MEDIA), 23);
+    check("inserted at the last kept type");
+    ASSERT_TRUE(set.RemoveAndDelete(set.GetAt(0)));
+    check("removed first");
+    ASSERT_TRUE(set.RemoveAndDelete(set.GetAt(10)));
+    check("removed among the kept");
+    ASSERT_TRUE(set.RemoveAndDelete(set.GetAt(27)));
+    check("removed past the kept");
+    set.RemoveAll();
+    check("emptied");
+    add(LINE_CSEQ);
+    check("added again");
 }
 
 TEST(SipMessage, WriteToFile) {
