@@ -156,9 +156,7 @@ public:
                 }
             }
         }
-        const size_t count = items.size();
-        items.clear();
-        Done(count);
+        DestroyHeld(items);
     }
 
     // The head item, or null when empty; leaves the events alone.
@@ -277,19 +275,26 @@ private:
         explicit GivenBack(CQueue& queue) : m_queue(queue) {}
         GivenBack(const GivenBack&) = delete;
         GivenBack& operator=(const GivenBack&) = delete;
-        void Take() { m_items.swap(m_queue.m_givenBack); }
-        ~GivenBack() {
-            if (m_items.empty())
-                return;
-            const size_t count = m_items.size();
-            m_items.clear();
-            m_queue.Done(count);
+        // Nearly every put finds no pile: the queue's members are left unwritten then.
+        void Take() {
+            if (!m_queue.m_givenBack.empty())
+                m_items.swap(m_queue.m_givenBack);
         }
+        ~GivenBack() { m_queue.DestroyHeld(m_items); }
 
     private:
         CQueue& m_queue;
         std::vector<Item> m_items;
     };
+
+    // Destroys items a reader took with GetBatch (outside the lock) and reports them done.
+    void DestroyHeld(std::vector<Item>& items) {
+        if (items.empty())
+            return;
+        const size_t count = items.size();
+        items.clear();
+        Done(count);
+    }
 
     // The lock is held only for constant-time list work, so a short wait almost always wins:
     // yield a few times, then sleep in small steps until the time-out.

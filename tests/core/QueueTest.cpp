@@ -29,6 +29,14 @@ std::unique_ptr<Tracked> Make(int value) {
     return std::make_unique<Tracked>(value);
 }
 
+// Items valued 0 to count - 1, for a batch.
+std::vector<std::unique_ptr<Tracked>> MakeBatch(int count) {
+    std::vector<std::unique_ptr<Tracked>> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(Make(i));
+    return items;
+}
+
 // A queue whose lock a test can hold from another thread.
 class LockableQueue : public TrackedQueue {
 public:
@@ -294,9 +302,7 @@ TEST_F(QueueTest, PeerMessageQueueDeletesThroughTheVirtualDestructor) {
 // count until it is done with them, so a wait for the queue to drain waits for them too.
 TEST(QueueBatchTest, PutAndGetInBatchesKeepOrderAndCount) {
     TrackedQueue queue("batches");
-    std::vector<std::unique_ptr<Tracked>> in;
-    for (int i = 0; i < 5; ++i)
-        in.push_back(Make(i));
+    std::vector<std::unique_ptr<Tracked>> in = MakeBatch(5);
     ASSERT_TRUE(queue.PutBatch(in));
     EXPECT_TRUE(in.empty());
     ASSERT_TRUE(queue.Put(Make(5)));
@@ -350,9 +356,7 @@ TEST(QueueBatchTest, BatchWakesWaitingReader) {
 // items count until they are gone, so a drain waits for them, and at most one pile waits.
 TEST_F(QueueTest, ItemsHandedBackCountUntilTheNextPutDestroysThem) {
     TrackedQueue queue("given back");
-    std::vector<std::unique_ptr<Tracked>> in;
-    for (int i = 0; i < 6; ++i)
-        in.push_back(Make(i));
+    std::vector<std::unique_ptr<Tracked>> in = MakeBatch(6);
     ASSERT_TRUE(queue.PutBatch(in));
 
     std::vector<std::unique_ptr<Tracked>> batch;
@@ -386,9 +390,7 @@ TEST_F(QueueTest, ItemsHandedBackCountUntilTheNextPutDestroysThem) {
 
 TEST_F(QueueTest, StopTakeAllAndDestructionDestroyAPileHandedBack) {
     const auto handBack = [](TrackedQueue& queue) {
-        std::vector<std::unique_ptr<Tracked>> in;
-        in.push_back(Make(1));
-        in.push_back(Make(2));
+        std::vector<std::unique_ptr<Tracked>> in = MakeBatch(2);
         ASSERT_TRUE(queue.PutBatch(in));
         std::vector<std::unique_ptr<Tracked>> batch;
         ASSERT_EQ(queue.GetBatch(0ms, batch, 1), 1u);
