@@ -47,6 +47,24 @@ int64_t FileSize(FILE* file) {
     return static_cast<int64_t>(info.st_size);
 }
 
+// A capture file read through a buffer of its own. Records are read a few bytes at a time (a
+// header, then the frame), and through stdio's default of one page that is a system call for
+// every dozen frames of a capture of RTP: on a virtual machine those calls took longer than the
+// rest of the reading. The buffer outlives the stream, which may be closed by libpcap.
+constexpr size_t kReadBufferBytes = size_t{1} << 20;
+
+using ReadBuffer = std::unique_ptr<char[]>;
+
+FilePtr OpenBuffered(const std::string& path, ReadBuffer& buffer) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return file;
+    buffer = std::make_unique_for_overwrite<char[]>(kReadBufferBytes);
+    if (std::setvbuf(file.get(), buffer.get(), _IOFBF, kReadBufferBytes) != 0)
+        buffer.reset(); // stdio keeps its own buffer
+    return file;
+}
+
 void PrepareQueue(CIPQueue& queue) {
     if (queue.IsStopped())
         queue.Start();
@@ -221,7 +239,8 @@ int LoaderThrottleMilliseconds(size_t queueCount) {
 }
 
 int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    ReadBuffer buffer;
+    FilePtr file = OpenBuffered(path, buffer);
     if (!file)
         return LOAD_CANNOT_OPEN;
     int64_t size = FileSize(file.get());
@@ -272,13 +291,11 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     LoadFrameCounts ownCounts;
     LoadFrameCounts& frames = counts != nullptr ? *counts : ownCounts;
     frames = {};
-    int64_t size = -1;
-    {
-        FilePtr file(std::fopen(path.c_str(), "rb"));
-        if (!file)
-            return LOAD_CANNOT_OPEN;
-        size = FileSize(file.get());
-    }
+    ReadBuffer buffer;
+    FilePtr file = OpenBuffered(path, buffer);
+    if (!file)
+        return LOAD_CANNOT_OPEN;
+    const int64_t size = FileSize(file.get());
     if (size == 0)
         return LOAD_EMPTY;
     int step = LoaderProgressStep(size);
@@ -286,10 +303,12 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
         progress->HideProgress();
 
     char error[PCAP_ERRBUF_SIZE] = {};
-    std::unique_ptr<pcap_t, void (*)(pcap_t*)> handle(pcap_open_offline(path.c_str(), error),
+    // libpcap closes the stream with the handle, but not when it refuses the file.
+    std::unique_ptr<pcap_t, void (*)(pcap_t*)> handle(pcap_fopen_offline(file.get(), error),
                                                       pcap_close);
     if (!handle)
         return LOAD_PCAP_REFUSED;
+    (void)file.release();
     frames.linkType = pcap_datalink(handle.get());
     const LinkFraming framing = LinkFramingOf(frames.linkType);
     if (framing == LinkFraming::Unsupported)

@@ -197,6 +197,8 @@ TEST_F(LoaderTest, LibpcapImportResults) {
         {(m_dir / "missing.pcap").string(), LOAD_CANNOT_OPEN},
         {(m_dir / "empty.pcap").string(), LOAD_EMPTY},
         {(m_dir / "text.pcap").string(), LOAD_PCAP_REFUSED},
+        // Opens, but reading it fails.
+        {m_dir.Path().string(), LOAD_PCAP_REFUSED},
         {(m_dir / "header-only.pcap").string(), LOAD_EMPTY},
         // Frames, but IPv6 ones: not an empty file (this expectation was LOAD_EMPTY before the
         // loader counted the frames it passes over).
