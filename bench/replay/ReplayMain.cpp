@@ -51,6 +51,7 @@
 #include "core/Log.h"
 #include "core/QueueWriterThread.h"
 #include "core/Statistics.h"
+#include "core/ViewMessages.h"
 #include "h323/H323Detectors.h"
 #include "media/AudioQOS.h"
 #include "platform/MessageBus.h"
@@ -431,6 +432,7 @@ int main(int argc, char** argv) {
         figures.callsRefused = LimitRefusals(RefusingLimit::Calls);
         figures.registrationsRefused = LimitRefusals(RefusingLimit::Registrations);
         figures.rogueStreamsRefused = LimitRefusals(RefusingLimit::RogueStreams);
+        figures.callsAnnounced = static_cast<int64_t>(collector->Count(UM_ADD_CALL));
     }
 
     for (const std::string& line : boxes->Lines())

@@ -203,6 +203,11 @@ void PrintBaselineFigures(std::FILE* out, const ReplayFigures& figures,
     std::fprintf(out, "Bare read loop frames per second: %.0f\n", loop);
     std::fprintf(out, "Analyzer share of the bare read loop: %.2f %%\n",
                  loop > 0 ? 100.0 * analyzer / loop : 0);
+    std::fprintf(out, "Calls announced: %lld\n", static_cast<long long>(figures.callsAnnounced));
+    std::fprintf(out, "Call set-ups per second to the last frame: %.0f\n",
+                 figures.secondsToLastFrame > 0
+                     ? static_cast<double>(figures.callsAnnounced) / figures.secondsToLastFrame
+                     : 0);
     // The system's share is mostly the first touches of the heap's fresh pages: small on most
     // machines, and where it is not, the analysis itself is the user share.
     if (figures.ipThreadSeconds)

@@ -32,6 +32,8 @@ struct ReplayFigures {
     int64_t callsRefused = 0;
     int64_t registrationsRefused = 0;
     int64_t rogueStreamsRefused = 0;
+    // The calls the analyzer announced (set up), registrations apart.
+    int64_t callsAnnounced = 0;
 };
 
 // The replay's report, written to `out`: first the run's figures, one "Name: value" line each,
@@ -39,7 +41,8 @@ struct ReplayFigures {
 // "#" line with its count and column names. Lines are ordered by stable keys so that two runs of
 // the same file print the same lists.
 void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const ReplayFigures& figures);
-// The bare libpcap loop's figures and the analyzer's rate as a share of its rate.
+// The bare libpcap loop's figures and the analyzer's rate as a share of its rate, with the
+// analyzer's call set-ups a second.
 void PrintBaselineFigures(std::FILE* out, const ReplayFigures& figures,
                           const BareReadFigures& bare);
 void PrintCalls(std::FILE* out, const std::vector<ReplayCallEntry>& calls);

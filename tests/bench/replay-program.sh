@@ -98,6 +98,9 @@ if "$replay" --figures --baseline "$testdata/wiki__sip-rtp-g711.pcap" > "$work/o
         fail "baseline: no ratio"
     grep -q "^IP thread seconds: [0-9.]* user, [0-9.]* system$" "$work/out" ||
         fail "baseline: no IP thread time"
+    grep -qx "Calls announced: 2" "$work/out" || fail "baseline: no line 'Calls announced: 2'"
+    grep -q "^Call set-ups per second to the last frame: [1-9][0-9]*$" "$work/out" ||
+        fail "baseline: no set-up rate"
 else
     fail "baseline: exit $? ($(cat "$work/err"))"
 fi
