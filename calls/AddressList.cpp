@@ -141,6 +141,14 @@ std::shared_ptr<CDataConnection> CAddressList::FindByAddress(const std::string& 
     return Find(KeyBuffer::Address(address, port).View());
 }
 
+std::shared_ptr<CVoIPCall> CAddressList::FindCallByAddress(const std::string& address, int port) {
+    std::shared_ptr<CDataConnection> connection = FindByAddress(address, port);
+    CVoIPCall* const call = connection ? connection->AsVoIPCall() : nullptr;
+    if (call == nullptr)
+        return nullptr;
+    return std::shared_ptr<CVoIPCall>(std::move(connection), call);
+}
+
 std::shared_ptr<CDataConnection> CAddressList::FindByAddressPair(const std::string& sourceAddress,
                                                                  int sourcePort,
                                                                  const std::string& destAddress,

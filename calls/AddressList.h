@@ -13,6 +13,7 @@
 #include <string_view>
 
 class CDataConnection;
+class CVoIPCall;
 
 // A named, locked map from an address key ("%s:%d" or "%s:%d::%s:%d") to the connection that
 // announced it: the media analyzers find the call of a datagram here. The list holds a
@@ -43,6 +44,10 @@ public:
     std::shared_ptr<CDataConnection> Find(std::string_view key);
 
     std::shared_ptr<CDataConnection> FindByAddress(const std::string& address, int port);
+    // The call under "address:port"; null when absent, complete or not a call. Asks the
+    // connection what it is instead of a dynamic cast, which cost the media analyzers more than
+    // the look-up on every new stream.
+    std::shared_ptr<CVoIPCall> FindCallByAddress(const std::string& address, int port);
     std::shared_ptr<CDataConnection> FindByAddressPair(const std::string& sourceAddress,
                                                        int sourcePort,
                                                        const std::string& destAddress,

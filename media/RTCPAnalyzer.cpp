@@ -569,8 +569,7 @@ short RTCPAnalyzer(CPacket* packet, CAPO* flow) {
     Bump(statistics.bytes, length);
     Bump(statistics.words, 4);
 
-    auto call = std::dynamic_pointer_cast<CVoIPCall>(
-        RTCPAddressList().FindByAddress(flow->GetDestAddress(), flow->GetDestPort()));
+    auto call = RTCPAddressList().FindCallByAddress(flow->GetDestAddress(), flow->GetDestPort());
     if (!call)
         return 0;
     // The media byte counts are the RTP analyzer's, shared by both media analyzers.

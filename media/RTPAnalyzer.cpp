@@ -680,15 +680,13 @@ std::shared_ptr<CVoIPCall> FindCall(const CAPO& flow, RogueFlowMark& mark) {
     if (mark.rogue && entries == mark.callsLookedUpAt)
         return nullptr;
     mark.callsLookedUpAt = entries;
-    auto call = std::dynamic_pointer_cast<CVoIPCall>(
-        addresses.FindByAddress(flow.GetDestAddress(), flow.GetDestPort()));
+    auto call = addresses.FindCallByAddress(flow.GetDestAddress(), flow.GetDestPort());
     if (!call)
         return nullptr;
     // Several calls may announce one media address (a B2BUA or a test tool answering every call
     // from one port); the list keeps the first of them. The stream belongs to the call that
     // also announced its source, so that each call keeps its own packets and sequence space.
-    auto sender = std::dynamic_pointer_cast<CVoIPCall>(
-        addresses.FindByAddress(flow.GetSourceAddress(), flow.GetSourcePort()));
+    auto sender = addresses.FindCallByAddress(flow.GetSourceAddress(), flow.GetSourcePort());
     if (sender && sender != call &&
         sender->FindRTPDescriptor(flow.GetDestAddress(), flow.GetDestPort()))
         return sender;

@@ -1,5 +1,6 @@
 #include "calls/AddressList.h"
 #include "calls/AddressFilterList.h"
+#include "calls/DataConnection.h"
 #include "calls/ErrorCategory.h"
 #include "calls/VoIPCall.h"
 #include "core/InstanceCounters.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,23 @@ TEST_F(AddressListTest, ReplaceMovesTheEntryToTheNewKey) {
     EXPECT_EQ(list.Find("10.0.0.1:4000"), nullptr);
     EXPECT_EQ(list.FindByAddressPair("10.0.0.1", 4000, "10.0.0.2", 5000), call);
     EXPECT_EQ(list.Replace("10.0.0.9:1", "10.0.0.9:2", call), 0);
+}
+
+TEST_F(AddressListTest, FindCallByAddressFindsCallsOnlyAndSharesThem) {
+    CAddressList list("RTP");
+    auto call = MakeCall();
+    auto connection = std::make_shared<CDataConnection>();
+    list.AddByAddress("10.0.0.1", 4000, call);
+    list.AddByAddress("10.0.0.1", 4002, connection);
+    const std::shared_ptr<CVoIPCall> found = list.FindCallByAddress("10.0.0.1", 4000);
+    ASSERT_EQ(found.get(), call.get());
+    // The same ownership as the call's, not a pointer beside it.
+    EXPECT_FALSE(found.owner_before(call) || call.owner_before(found));
+    EXPECT_EQ(list.FindByAddress("10.0.0.1", 4002), connection);
+    EXPECT_EQ(list.FindCallByAddress("10.0.0.1", 4002), nullptr);
+    EXPECT_EQ(list.FindCallByAddress("10.0.0.1", 4004), nullptr);
+    call->Complete();
+    EXPECT_EQ(list.FindCallByAddress("10.0.0.1", 4000), nullptr);
 }
 
 using AddressFilterListTest = CallsTest;
