@@ -81,7 +81,11 @@ void PrefetchFrameObject(const CQueued_Object* frame) {
 // With thousands of calls the next frames and their flows' slots are not in the cache: the
 // object of the frame three ahead is fetched, the bytes of the frame after next (its object
 // fetched a frame before), and the slot of the next frame's flow, while this frame is analyzed.
-// A batch's first frames are asked for as the batch begins.
+// A batch's first frames are asked for as the batch begins. The bytes are asked for whole (up
+// to a full Ethernet frame): a flow's first hundred datagrams are copied into the row spool,
+// and on short calls, where every datagram is, the copy waited for the payload's lines that
+// nothing had read before.
+constexpr int kFrameBytesAhead = 1536;
 constexpr size_t kObjectsAhead = 3;
 void PrefetchAhead(const std::vector<std::unique_ptr<CQueued_Object>>& batch, size_t index,
                    const CAPOList& flows) {
@@ -96,8 +100,10 @@ void PrefetchAhead(const std::vector<std::unique_ptr<CQueued_Object>>& batch, si
     if (index + 2 < batch.size()) {
         const CQueued_Object& later = *batch[index + 2];
         if (later.GetData() != nullptr && later.GetLength() > 0) {
-            __builtin_prefetch(later.GetData());
-            __builtin_prefetch(later.GetData() + std::min(later.GetLength() - 1, 63));
+            const int length = std::min(later.GetLength(), kFrameBytesAhead);
+            for (int line = 0; line < length; line += 64)
+                __builtin_prefetch(later.GetData() + line);
+            __builtin_prefetch(later.GetData() + length - 1);
         }
     }
     if (index + 1 < batch.size()) {
