@@ -10,14 +10,15 @@
 
 class CDataConnection;
 
-// The address list's table: open addressing with linear probing on the key's text, which the
-// slot holds itself when it fits (every "%s:%d" key of an IPv4 or a short IPv6 address does),
-// beside its hash and the connection. With thousands of calls announcing media, the slots are
-// out of the cache when a call's next key comes: a look-up then reads one line where the
-// standard map read a bucket, the node before the key's, the key's node and the key's text.
-// Longer keys (address pairs) live in a map beside it. An erase moves the entries after it back,
-// so no deleted markers pile up; the table grows at three quarters full and keeps its size,
-// bounded by the most keys it ever held. Not thread-safe: the list's lock guards it.
+// The address list's table, and the SIP call list's by Call-ID: open addressing with linear
+// probing on the key's text, which the slot holds itself when it fits (every "%s:%d" key of an
+// IPv4 or a short IPv6 address does, and most Call-IDs), beside its hash and the connection. With
+// thousands of calls announcing media, the slots are out of the cache when a call's next key comes:
+// a look-up then reads one line where the standard map read a bucket, the node before the key's,
+// the key's node and the key's text. Longer keys (address pairs, long Call-IDs) live in a map
+// beside it. An erase moves the entries after it back, so no deleted markers pile up; the table
+// grows at three quarters full and keeps its size, bounded by the most keys it ever held. Not
+// thread-safe: the list's lock guards it.
 class AddressKeyTable {
 public:
     using Value = std::shared_ptr<CDataConnection>;

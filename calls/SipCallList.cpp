@@ -27,7 +27,7 @@ int CSipCallList::Add(const std::shared_ptr<CVoIPCall>& call) {
     }
     // One hold of the lock for the check and the insertion: two threads adding the same
     // Call-ID cannot both win.
-    return m_calls.try_emplace(std::move(callId), call).second ? 1 : 0;
+    return m_calls.Insert(callId, call) ? 1 : 0;
 }
 
 int CSipCallList::Remove(const CVoIPCall* call) {
@@ -36,7 +36,7 @@ int CSipCallList::Remove(const CVoIPCall* call) {
         return 0;
     }
     const std::string callId = call->GetCallIdentifierText();
-    std::shared_ptr<CVoIPCall> removed; // let go of after the lock
+    AddressKeyTable::Value removed; // let go of after the lock
     auto lock = LockOrWait(m_lock, kLockTimeout);
     if (!lock.owns_lock()) {
         LogWarning("SipList: Error acquiring lock for remove (Call ID %s) %05d: %s", callId.c_str(),
@@ -44,11 +44,9 @@ int CSipCallList::Remove(const CVoIPCall* call) {
         return 0;
     }
     // Only this call's entry: a call refused as a duplicate must not take the listed one out.
-    const auto found = m_calls.find(callId);
-    if (found != m_calls.end() && found->second.get() == call) {
-        removed = std::move(found->second);
-        m_calls.erase(found);
-    }
+    const AddressKeyTable::Value* found = m_calls.Find(callId);
+    if (found != nullptr && found->get() == call)
+        removed = m_calls.Erase(callId);
     lock.unlock();
     return 1;
 }
@@ -60,22 +58,25 @@ std::shared_ptr<CVoIPCall> CSipCallList::Find(std::string_view callId) {
                    std::string(callId).c_str(), __LINE__, kSourceName);
         return nullptr;
     }
-    const auto found = m_calls.find(callId);
-    return found == m_calls.end() ? nullptr : found->second;
+    const AddressKeyTable::Value* found = m_calls.Find(callId);
+    if (found == nullptr)
+        return nullptr;
+    // Only calls enter: the call shares the connection's ownership.
+    return std::shared_ptr<CVoIPCall>(*found, static_cast<CVoIPCall*>(found->get()));
 }
 
 size_t CSipCallList::GetCount() {
     auto lock = LockOrWait(m_lock, kLockTimeout);
-    return lock.owns_lock() ? m_calls.size() : 0;
+    return lock.owns_lock() ? m_calls.Size() : 0;
 }
 
 void CSipCallList::Clear() {
-    StringKeyMap<std::shared_ptr<CVoIPCall>> calls;
+    AddressKeyTable calls;
     {
         auto lock = LockOrWait(m_lock, kLockTimeout);
         if (!lock.owns_lock())
             return;
-        calls.swap(m_calls);
+        std::swap(calls, m_calls);
     }
 }
 

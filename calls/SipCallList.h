@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calls/MediaKeys.h"
+#include "calls/AddressKeyTable.h"
 #include "platform/SpinLock.h"
 
 #include <chrono>
@@ -12,7 +12,9 @@
 class CVoIPCall;
 
 // The SIP calls by Call-ID (the call's GetCallIdentifierText). The SIP analyzer finds the call
-// of every message here; a call enters when it starts and leaves when it completes.
+// of every message here; a call enters when it starts and leaves when it completes. The table is
+// the address lists' own: with thousands of calls the entries are out of the cache when a call's
+// next message comes, and a Call-ID that fits a slot (most do) is found in one line.
 class CSipCallList {
 public:
     static constexpr std::chrono::milliseconds kLockTimeout{2000};
@@ -34,7 +36,7 @@ public:
 
 private:
     SpinLock m_lock;
-    StringKeyMap<std::shared_ptr<CVoIPCall>> m_calls; // guarded by m_lock
+    AddressKeyTable m_calls; // guarded by m_lock; every entry is a CVoIPCall
     std::string m_name;
 };
 

@@ -16,19 +16,28 @@ using testkit::CallsTest;
 using SipCallListTest = CallsTest;
 
 TEST_F(SipCallListTest, ADuplicateCallIdIsRefused) {
-    CSipCallList list;
-    auto first = MakeCall(PROTOCOL_SIP, "a84b4c76e66710@pc33.example.com");
-    auto second = MakeCall(PROTOCOL_SIP, "a84b4c76e66710@pc33.example.com");
-    EXPECT_NE(list.Add(first), 0);
-    EXPECT_EQ(list.Add(second), 0);
-    EXPECT_EQ(list.Find("a84b4c76e66710@pc33.example.com"), first);
+    // A Call-ID that fits the table's slot and one that lives beside it.
+    for (const std::string callId :
+         {"a84b4c76e66710@pc33.example.com",
+          "3848276298220188511-1409767431-8843@pbx-cluster-east.carrier.example.net"}) {
+        SCOPED_TRACE(callId);
+        CSipCallList list;
+        auto first = MakeCall(PROTOCOL_SIP, callId);
+        auto second = MakeCall(PROTOCOL_SIP, callId);
+        EXPECT_NE(list.Add(first), 0);
+        EXPECT_EQ(list.Add(second), 0);
+        // The call found shares the listed call's ownership.
+        const auto found = list.Find(callId);
+        EXPECT_EQ(found, first);
+        EXPECT_EQ(found.use_count(), first.use_count());
 
-    // The refused call's end leaves the listed one in place.
-    EXPECT_NE(list.Remove(second.get()), 0);
-    EXPECT_EQ(list.Find("a84b4c76e66710@pc33.example.com"), first);
-    EXPECT_NE(list.Remove(first.get()), 0);
-    EXPECT_EQ(list.Find("a84b4c76e66710@pc33.example.com"), nullptr);
-    EXPECT_EQ(list.GetCount(), 0u);
+        // The refused call's end leaves the listed one in place.
+        EXPECT_NE(list.Remove(second.get()), 0);
+        EXPECT_EQ(list.Find(callId), first);
+        EXPECT_NE(list.Remove(first.get()), 0);
+        EXPECT_EQ(list.Find(callId), nullptr);
+        EXPECT_EQ(list.GetCount(), 0u);
+    }
 }
 
 TEST_F(SipCallListTest, NullAndEmptyCallsAreRefused) {
