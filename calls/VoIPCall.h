@@ -272,6 +272,11 @@ public:
     // The media keys held now, in key order: for listings, not for the packet path.
     std::vector<std::string> GetRTPMediaKeys();
     std::vector<std::string> GetRTCPMediaKeys();
+    // How many times a key has entered either map: a listing that read the keys after this
+    // stood at a value holds every key since, for as long as it still stands.
+    uint32_t GetMediaKeyEntries() const {
+        return m_mediaKeyEntries.load(std::memory_order_acquire);
+    }
 
 protected:
     // Set by the protocol subclasses.
@@ -320,8 +325,9 @@ private:
 
     // One lock for both maps: no step takes the two together, and each is a look-up or two.
     SpinLock m_mediaLock;
-    CMediaMap m_rtpMap;  // guarded by m_mediaLock
-    CMediaMap m_rtcpMap; // guarded by m_mediaLock
+    std::atomic<uint32_t> m_mediaKeyEntries{0}; // written under m_mediaLock
+    CMediaMap m_rtpMap;                         // guarded by m_mediaLock
+    CMediaMap m_rtcpMap;                        // guarded by m_mediaLock
 
     std::array<CClock_Time, kStampCount> m_stamps;
     CClock_Time m_dialTime;

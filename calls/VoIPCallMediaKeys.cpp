@@ -52,6 +52,7 @@ void CVoIPCall::AddRTPMediaKey(const std::string& address, int port, int mediaTy
         return;
     m_rtpMap.insert_or_assign(key.String(),
                               std::make_shared<CMediaDescriptor>(mediaType, payloads));
+    m_mediaKeyEntries.fetch_add(1, std::memory_order_release);
 }
 
 void CVoIPCall::AddRTCPMediaKey(const std::string& address, int port, int mediaType,
@@ -76,6 +77,7 @@ void CVoIPCall::AddRTCPMediaKey(const std::string& address, int port, int mediaT
         return;
     m_rtcpMap.insert_or_assign(key.String(),
                                std::make_shared<CMediaDescriptor>(mediaType, payloads));
+    m_mediaKeyEntries.fetch_add(1, std::memory_order_release);
     if (IsAudioMediaType(mediaType))
         g_AudioChannelsRtcp.fetch_add(1, std::memory_order_relaxed);
     else if (IsVideoMediaType(mediaType))

@@ -78,19 +78,17 @@ CReplayCollector::~CReplayCollector() = default;
 void CReplayCollector::Deliver(ViewMessage message) {
     std::shared_ptr<CVoIPCall> call =
         IsCallMessage(message.id) ? message.Object<CVoIPCall>() : nullptr;
-    // The keys are read before the lock: the call takes its own lock for them.
-    std::vector<std::string> rtp;
-    std::vector<std::string> rtcp;
-    if (call) {
-        rtp = call->GetRTPMediaKeys();
-        rtcp = call->GetRTCPMediaKeys();
-    }
-    std::lock_guard lock(m_lock);
-    ++m_counts[message.id];
-    if (message.id == UM_ADD_ROGUE_AUDIO || message.id == UM_ADD_ROGUE_VIDEO) {
-        if (auto stream = message.Object<CRTP_Media_Channel>())
-            m_rogues.push_back(std::move(stream));
-    } else if (call) {
+    const uint32_t keyEntries = call ? call->GetMediaKeyEntries() : 0;
+    {
+        std::lock_guard lock(m_lock);
+        ++m_counts[message.id];
+        if (message.id == UM_ADD_ROGUE_AUDIO || message.id == UM_ADD_ROGUE_VIDEO) {
+            if (auto stream = message.Object<CRTP_Media_Channel>())
+                m_rogues.push_back(std::move(stream));
+            return;
+        }
+        if (!call)
+            return;
         auto [found, added] = m_entries.try_emplace(call.get());
         ReplayCallEntry& entry = found->second;
         if (added) {
@@ -98,11 +96,25 @@ void CReplayCollector::Deliver(ViewMessage message) {
             entry.arrival = m_arrivals++;
         }
         entry.registration = entry.registration || IsRegistrationMessage(message.id);
-        KeepKeys(entry.rtpKeys, std::move(rtp));
-        KeepKeys(entry.rtcpKeys, std::move(rtcp));
         if (IsEndMessage(message.id))
             m_ended.push_back({call.get(), 0});
+        // Most messages of a call come with the keys it had at the one before.
+        if (entry.keysRead && entry.keyEntries == keyEntries)
+            return;
     }
+    // The keys are read outside the lock, as the call takes its own lock for them. The entry
+    // stays: the call is held here, so no sweep lets it go.
+    std::vector<std::string> rtp = call->GetRTPMediaKeys();
+    std::vector<std::string> rtcp = call->GetRTCPMediaKeys();
+    std::lock_guard lock(m_lock);
+    const auto found = m_entries.find(call.get());
+    if (found == m_entries.end())
+        return;
+    ReplayCallEntry& entry = found->second;
+    KeepKeys(entry.rtpKeys, std::move(rtp));
+    KeepKeys(entry.rtcpKeys, std::move(rtcp));
+    entry.keysRead = true;
+    entry.keyEntries = keyEntries;
 }
 
 size_t CReplayCollector::SweepLetGo() {

@@ -24,6 +24,10 @@ struct ReplayCallEntry {
     // so the keys of a call that ended during the replay are known only from these snapshots.
     std::set<std::string> rtpKeys;
     std::set<std::string> rtcpKeys;
+    // The call's count of key entries when its keys were read last (GetMediaKeyEntries); until
+    // it changes, the keys add nothing to the sets.
+    bool keysRead = false;
+    uint32_t keyEntries = 0;
 };
 
 // Stands where the main view stands in the program: receives what the analyzer posts and keeps

@@ -104,6 +104,30 @@ TEST_F(ReplayReportTest, JoinsTheKeysOfEveryMessageInOrderWithoutRepeats) {
     EXPECT_EQ(calls[0].rtcpKeys, (std::set<std::string>{"10.0.2.10:5001"}));
 }
 
+// Messages that find the keys as the one before left them read nothing new; a key that enters
+// between two messages, in either map and even under a key given back before, is read.
+TEST_F(ReplayReportTest, ReadsTheKeysThatEnteredSinceTheMessageBefore) {
+    auto call = MakeCall("3-1966@10.0.2.20", kStart);
+    call->AddRTPMediaKey("10.0.2.30", 7000, MEDIA_SOURCE_AUDIO, CPayloadMap());
+    Post(UM_ADD_CALL, call);
+    Post(UM_UPDATE_CALL, call);
+    call->AddRTCPMediaKey("10.0.2.30", 7001, MEDIA_SOURCE_AUDIO, CPayloadMap());
+    Post(UM_UPDATE_CALL, call);
+    call->RemoveRTPMediaKeys();
+    Post(UM_UPDATE_CALL, call);
+    call->AddRTPMediaKey("10.0.2.30", 7000, MEDIA_SOURCE_AUDIO, CPayloadMap());
+    call->AddRTPMediaKey("10.0.2.40", 8000, MEDIA_DEST_AUDIO, CPayloadMap());
+    call->RemoveRTCPMediaKeys();
+    Post(UM_CALL_SUCCESS, call);
+    call->RemoveRTPMediaKeys();
+
+    const auto calls = collector->Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].rtpKeys, (std::set<std::string>{"10.0.2.30:7000", "10.0.2.40:8000"}));
+    EXPECT_EQ(calls[0].rtcpKeys, (std::set<std::string>{"10.0.2.30:7001"}));
+    EXPECT_EQ(collector->Count(UM_UPDATE_CALL), 3u);
+}
+
 TEST_F(ReplayReportTest, SeparatesRegistrationsAndIgnoresOtherObjects) {
     auto registration = MakeCall("reg-1@host", kStart);
     registration->SetSourceID("sip:alice@example.com");

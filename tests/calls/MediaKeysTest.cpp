@@ -104,6 +104,7 @@ TEST_F(MediaKeysTest, DescriptorsCopyThePayloadsOrStandInForNone) {
     EXPECT_EQ(codec, -1);
     EXPECT_EQ(call->FindRTPDescriptor("10.0.0.5", 20004), nullptr);
     EXPECT_EQ(call->FindRTCPDescriptor("10.0.0.5", 20000), nullptr);
+    EXPECT_EQ(call->GetMediaKeyEntries(), 2u);
     call->RemoveRTPMediaKeys();
 }
 
@@ -113,6 +114,8 @@ TEST_F(MediaKeysTest, BadKeysAndFinishedCallsChangeNothing) {
     call->AddRTCPMediaKey("", 4001, MEDIA_SOURCE_AUDIO, pcmu);
     EXPECT_EQ(call->GetRTPKeyCount() + call->GetRTCPKeyCount(), 0u);
     EXPECT_EQ(log.Occurrences("without an address ignored"), 2);
+    // A refused key enters neither map, so listings have nothing new to read.
+    EXPECT_EQ(call->GetMediaKeyEntries(), 0u);
 
     testkit::ProtocolCall unshared(PROTOCOL_SIP);
     unshared.AddRTPMediaKey("10.0.0.5", 4000, MEDIA_SOURCE_AUDIO, pcmu);
@@ -123,6 +126,7 @@ TEST_F(MediaKeysTest, BadKeysAndFinishedCallsChangeNothing) {
     call->Complete();
     call->AddRTPMediaKey("10.0.0.5", 4000, MEDIA_SOURCE_AUDIO, pcmu);
     EXPECT_EQ(call->GetRTPKeyCount(), 0u);
+    EXPECT_EQ(call->GetMediaKeyEntries(), 0u);
     EXPECT_EQ(RTPAddressList().GetCount(), 0u);
 }
 
