@@ -142,11 +142,7 @@ std::shared_ptr<CDataConnection> CAddressList::FindByAddress(const std::string& 
 }
 
 std::shared_ptr<CVoIPCall> CAddressList::FindCallByAddress(const std::string& address, int port) {
-    std::shared_ptr<CDataConnection> connection = FindByAddress(address, port);
-    CVoIPCall* const call = connection ? connection->AsVoIPCall() : nullptr;
-    if (call == nullptr)
-        return nullptr;
-    return std::shared_ptr<CVoIPCall>(std::move(connection), call);
+    return ShareAsCall(FindByAddress(address, port));
 }
 
 std::shared_ptr<CDataConnection> CAddressList::FindByAddressPair(const std::string& sourceAddress,

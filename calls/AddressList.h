@@ -44,9 +44,7 @@ public:
     std::shared_ptr<CDataConnection> Find(std::string_view key);
 
     std::shared_ptr<CDataConnection> FindByAddress(const std::string& address, int port);
-    // The call under "address:port"; null when absent, complete or not a call. Asks the
-    // connection what it is instead of a dynamic cast, which cost the media analyzers more than
-    // the look-up on every new stream.
+    // The call under "address:port"; null when absent, complete or not a call (ShareAsCall).
     std::shared_ptr<CVoIPCall> FindCallByAddress(const std::string& address, int port);
     std::shared_ptr<CDataConnection> FindByAddressPair(const std::string& sourceAddress,
                                                        int sourcePort,

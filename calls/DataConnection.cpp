@@ -585,3 +585,10 @@ bool CDataConnection::IsReplay() {
 bool CDataConnection::IsQuiet() {
     return IsQuietReporting();
 }
+
+std::shared_ptr<CVoIPCall> ShareAsCall(std::shared_ptr<CDataConnection> connection) {
+    CVoIPCall* const call = connection ? connection->AsVoIPCall() : nullptr;
+    if (call == nullptr)
+        return nullptr;
+    return std::shared_ptr<CVoIPCall>(std::move(connection), call);
+}

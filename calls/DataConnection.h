@@ -426,3 +426,8 @@ private:
     size_t m_nextMemo = 0; // guarded by m_flowLock
     std::shared_ptr<CAPO> m_signallingFlow;
 };
+
+// The call that `connection` is, sharing the connection's ownership; null when it is none. The
+// connection says what it is (AsVoIPCall) instead of a dynamic cast, which costs more than the
+// look-ups that find connections by key.
+std::shared_ptr<CVoIPCall> ShareAsCall(std::shared_ptr<CDataConnection> connection);

@@ -59,10 +59,7 @@ std::shared_ptr<CVoIPCall> CSipCallList::Find(std::string_view callId) {
         return nullptr;
     }
     const AddressKeyTable::Value* found = m_calls.Find(callId);
-    if (found == nullptr)
-        return nullptr;
-    // Only calls enter: the call shares the connection's ownership.
-    return std::shared_ptr<CVoIPCall>(*found, static_cast<CVoIPCall*>(found->get()));
+    return found == nullptr ? nullptr : ShareAsCall(*found);
 }
 
 size_t CSipCallList::GetCount() {
