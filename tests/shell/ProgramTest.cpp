@@ -236,6 +236,58 @@ std::vector<std::vector<std::string>> TabRows(const std::string& text) {
     return rows;
 }
 
+// A quiet run whose options file names no limits follows every call of a busy link: five sipp
+// calls, one a second, each up for about nine seconds, so all five are up together. A default
+// of one call once followed the first and refused the other four.
+TEST_F(ProgramTest, QuietRunWithTheDefaultLimitsFollowsFiveCallsUpAtOnce) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    if (!testkit::SippCalls::Available())
+        GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    WriteOptions({{"AutoStart", "TRUE"},
+                  {"Network Adapter", "lo"},
+                  {"Packet Filter", "udp and (port 35770 or port 35772 or portrange 48400-49500)"},
+                  {"LogLevel", "2"}});
+    WriteFile("Reports.cfg", "[Reports]\nCall Summary=TRUE\n[Formats]\nCall Summary=2\n");
+
+    testkit::ChildProcess program;
+    ASSERT_TRUE(Start(program));
+    ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
+    testkit::SippCalls sipp(dir / "sipp", 35770, 48400);
+    std::string sippOutput;
+    EXPECT_TRUE(sipp.Run(5, &sippOutput)) << sippOutput;
+    // The last BYE and its answer reach the analyzer within moments.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Terminate(program)) << Log();
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("MAXIMUM_CALLS = 10000, MAXIMUM_REGISTRATIONS = 10000, "
+                       "MAXIMUM_ROGUES = 20000"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Maximum Calls ("), std::string::npos) << log;
+    EXPECT_EQ(log.find("Rogue stream limit ("), std::string::npos) << log;
+
+    // One tab-separated row per call, each a SIP call that passed; the latest start comes before
+    // the earliest stop, so the five were followed at the same time.
+    const auto rows = TabRows(testkit::ReadFile(dir / "Reports" / "CallSummary.txt"));
+    ASSERT_EQ(rows.size(), 5u) << testkit::ReadFile(dir / "Reports" / "CallSummary.txt");
+    std::set<std::string> ids;
+    std::string latestStart;
+    std::string earliestStop = "9999";
+    for (const std::vector<std::string>& row : rows) {
+        ASSERT_GT(row.size(), 12u);
+        EXPECT_EQ(row[3], "Passed");
+        EXPECT_EQ(row[5], "SIP");
+        ids.insert(row[12]);
+        // "%Y-%m-%d %H:%M:%S" sorts as text.
+        latestStart = std::max(latestStart, row[1]);
+        earliestStop = std::min(earliestStop, row[2]);
+    }
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_LT(latestStart, earliestStop);
+}
+
 std::string WithoutSeparators(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
     return text;
