@@ -171,7 +171,8 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
     EXPECT_EQ(log.find("AudioQOS: Unknown VQMon stream type"), std::string::npos) << log;
 
     // Each report was opened with its head and closed with its trailer.
-    const std::string calls = testkit::ReadFile(dir / "Reports" / "CallSummary.txt");
+    // An HTML report's file ends in ".htm", a text or tab-separated one's in ".txt".
+    const std::string calls = testkit::ReadFile(dir / "Reports" / "CallSummary.htm");
     EXPECT_TRUE(InOrder(calls, {"<html>", "Call Summary Report", "Concluded: ", "</html>"}))
         << calls;
     const std::string alerts = testkit::ReadFile(dir / "Reports" / "AlertSummary.txt");
@@ -183,7 +184,7 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
     // Each call left its row: a SIP call that passed, with the caller's audio counted, in the
     // Call Summary and (the callee "service" is watched) the Watch Summary, whose pages read as
     // whole tables; and a fixed-width CDR row of 240 characters.
-    for (const char* name : {"CallSummary.txt", "WatchSummary.txt"}) {
+    for (const char* name : {"CallSummary.htm", "WatchSummary.htm"}) {
         std::vector<std::vector<std::string>> table;
         std::string problem;
         ASSERT_TRUE(testkit::ReadHtmlTable(dir / "Reports" / name, table, &problem)) << problem;
@@ -564,7 +565,7 @@ TEST_F(ProgramTest, QuietLiveRunWritesAlertAndAlarmRowsAndTheWatchedCallsTraces)
     // The HTML Alarm Summary reads as a whole table with rows of the same eight cells.
     std::vector<std::vector<std::string>> alarms;
     std::string problem;
-    ASSERT_TRUE(testkit::ReadHtmlTable(dir / "Reports" / "AlarmSummary.txt", alarms, &problem))
+    ASSERT_TRUE(testkit::ReadHtmlTable(dir / "Reports" / "AlarmSummary.htm", alarms, &problem))
         << problem;
     ASSERT_GE(alarms.size(), 2u);
     for (size_t r = 1; r < alarms.size(); ++r) {
