@@ -219,6 +219,76 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
               std::string::npos);
 }
 
+// The fenced blocks of docs/service.md that open with `start`, in their order.
+std::vector<std::string> ServiceDocBlocks(const std::string& start) {
+    const std::string doc = testkit::ReadFile(testkit::SourceDir() / "docs" / "service.md");
+    std::vector<std::string> blocks;
+    const std::string open = "```ini\n" + start;
+    for (size_t at = doc.find(open); at != std::string::npos; at = doc.find(open, at + 1)) {
+        const size_t begin = at + 7;
+        const size_t end = doc.find("```", begin);
+        if (end == std::string::npos)
+            break;
+        blocks.push_back(doc.substr(begin, end - begin));
+    }
+    return blocks;
+}
+
+// The service of docs/service.md: its unit passes systemd's own check with this program in it,
+// and its command line with its options (on the loopback adapter instead of eth0) starts the
+// analyzer and closes with exit status 0 on SIGTERM, as `systemctl stop` expects.
+TEST_F(ProgramTest, TheDocumentedServiceStartsTheAnalyzerAndStopsCleanlyOnSigterm) {
+    const std::vector<std::string> units = ServiceDocBlocks("[Unit]");
+    ASSERT_EQ(units.size(), 1u);
+    const std::vector<std::string> options = ServiceDocBlocks("[Configuration]");
+    ASSERT_EQ(options.size(), 1u);
+    const std::string& unit = units[0];
+    const size_t exec = unit.find("\nExecStart=");
+    ASSERT_NE(exec, std::string::npos);
+    const size_t lineEnd = unit.find('\n', exec + 1);
+    std::istringstream command(unit.substr(exec + 11, lineEnd - exec - 11));
+    std::string program;
+    command >> program;
+    std::vector<std::string> arguments;
+    for (std::string argument; command >> argument;)
+        arguments.push_back(argument);
+    EXPECT_EQ(fs::path(program).filename(), "vantora");
+    EXPECT_EQ(arguments, std::vector<std::string>{"-q"});
+    for (const char* line : {"\nAmbientCapabilities=CAP_NET_RAW CAP_NET_ADMIN\n",
+                             "\nKillSignal=SIGTERM\n", "\nRestart=on-failure\n"})
+        EXPECT_NE(unit.find(line), std::string::npos) << line;
+
+    const std::string analyze = testkit::FindInstalledProgram("systemd-analyze");
+    if (!analyze.empty()) {
+        std::string local = unit;
+        local.replace(exec + 11, program.size(), ProgramUnderTest());
+        WriteFile("vantora.service", local);
+        testkit::ChildProcess verify;
+        ASSERT_TRUE(verify.Start(analyze, {"verify", (dir / "vantora.service").string()},
+                                 dir.Path(), dir / "verify.out"));
+        const std::optional<int> status = verify.Wait(kExitTimeout);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << testkit::ReadFile(dir / "verify.out");
+    }
+
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    std::string configuration = options[0];
+    const size_t adapter = configuration.find("Network Adapter=eth0");
+    ASSERT_NE(adapter, std::string::npos);
+    configuration.replace(adapter, 20, "Network Adapter=lo");
+    // Nothing of another test's traffic (a port no test uses), and the debug lines of the start.
+    WriteFile("Vantora.cfg", configuration + "Packet Filter=udp port 35990\nLogLevel=2\n");
+    testkit::ChildProcess probe;
+    ASSERT_TRUE(Start(probe, arguments));
+    EXPECT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
+    ASSERT_TRUE(Terminate(probe)) << Log();
+    EXPECT_TRUE(InOrder(
+        Log(), {"StartAnalyzer: Complete", "Stopping Session...", "Application Terminated."}))
+        << Log();
+}
+
 // The tab-separated rows of a report (its head line left out), each split at its TABs.
 std::vector<std::vector<std::string>> TabRows(const std::string& text) {
     std::vector<std::vector<std::string>> rows;
