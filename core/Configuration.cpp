@@ -30,8 +30,12 @@ constexpr CConfiguration::KeyInfo kKeys[] = {
     {Key::id, KeyType::Int64, key, nullptr, nullptr, def, INT64_SLOT(id)},
 #define OPTION_LIST(id, key) {Key::id, KeyType::List, key, nullptr, nullptr, 0, -1},
 #define kDefaultPacketFilter CConfiguration::kDefaultPacketFilter
+#define kDefaultMaxCalls CConfiguration::kDefaultMaxCalls
+#define kDefaultMaxRegistrations CConfiguration::kDefaultMaxRegistrations
 #include "core/ConfigurationKeys.inc"
 #undef kDefaultPacketFilter
+#undef kDefaultMaxCalls
+#undef kDefaultMaxRegistrations
 #undef TEXT_SLOT
 #undef INT_SLOT
 #undef INT64_SLOT

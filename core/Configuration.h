@@ -67,6 +67,12 @@ public:
     static constexpr int kReplayMaxCalls = 10000;
     static constexpr int kReplayMaxRegistrations = kReplayMaxCalls;
     static constexpr int kReplayMaxRogueStreams = 2 * kReplayMaxCalls;
+    // A live probe follows as many calls and registrations at once as a replay does, and rogue
+    // streams at twice the calls: a monitor sees a whole site's traffic, and a default of one
+    // call followed the first call of a link and refused every other one. The limits stay a
+    // guard against a flood; a value written in the options file is kept as written.
+    static constexpr int kDefaultMaxCalls = kReplayMaxCalls;
+    static constexpr int kDefaultMaxRegistrations = kReplayMaxRegistrations;
 
     CConfiguration();
     ~CConfiguration();

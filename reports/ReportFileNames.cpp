@@ -3,7 +3,9 @@
 #include "platform/StrFormat.h"
 #include "reports/ReportFormat.h"
 
+#include <cctype>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -21,7 +23,32 @@ size_t ExtensionDot(const std::string& name) {
     return dot;
 }
 
+// Whether the text after the extension's dot is `extension`, in any letter case.
+bool HasExtension(const std::string& name, size_t dot, std::string_view extension) {
+    const std::string_view actual = std::string_view(name).substr(dot + 1);
+    if (actual.size() != extension.size())
+        return false;
+    for (size_t i = 0; i < actual.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(actual[i])) != extension[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+std::string FileNameInForm(const std::string& name, int format) {
+    const size_t dot = ExtensionDot(name);
+    if (dot == std::string::npos)
+        return name;
+    const bool text = HasExtension(name, dot, "txt");
+    const bool html = HasExtension(name, dot, "htm") || HasExtension(name, dot, "html");
+    if (format == kReportFormatHtml && text)
+        return name.substr(0, dot) + ".htm";
+    if (format != kReportFormatHtml && html)
+        return name.substr(0, dot) + ".txt";
+    return name;
+}
 
 std::string InsertIntoFileName(const std::string& name, const std::string& part) {
     const size_t dot = ExtensionDot(name);

@@ -16,6 +16,13 @@ std::string InsertIntoFileName(const std::string& name, const std::string& part)
 // dot gets ".001" added.
 std::string NextNumberedFileName(const std::string& name);
 
+// The name whose extension says the output form `format` (kReportFormat*): ".htm" for HTML,
+// ".txt" for fixed-width text and tab-separated, so that a browser or an editor opens the file
+// as what it holds. Only the program's own extensions give way (".txt", ".htm" and ".html", in
+// any letter case; ".html" stays for HTML); a name with any other extension, or none, is used as
+// written.
+std::string FileNameInForm(const std::string& name, int format);
+
 // "%02d%02d%02d%02d%02d%02d" of the year within its century, month, day, hour, minute, second.
 std::string ReportNameStamp(const ReportTime& time);
 

@@ -340,9 +340,11 @@ std::string CReportManager::MakeReportFileName(ReportKind kind) {
     std::lock_guard guard(m_namesMutex);
     // A bare name belongs in the report folder, wherever the program was started.
     state.configuredName = CompleteName(state.configuredName);
+    // The file opened now takes the configured form, and its extension says so.
+    const std::string formName = FileNameInForm(state.configuredName, state.format.load());
     std::string name;
     if (counter == 0) {
-        name = InsertIntoFileName(state.configuredName, instanceText);
+        name = InsertIntoFileName(formName, instanceText);
         if (unique) {
             name = InsertIntoFileName(name, stamp);
             state.uniqueBaseName = name;
@@ -351,7 +353,7 @@ std::string CReportManager::MakeReportFileName(ReportKind kind) {
         if (unique && !state.uniqueBaseName.empty())
             name = state.uniqueBaseName;
         else
-            name = InsertIntoFileName(state.configuredName, instanceText);
+            name = InsertIntoFileName(formName, instanceText);
         name = InsertIntoFileName(name, StrFormat(".%03d", counter));
     }
     return name;

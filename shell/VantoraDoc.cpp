@@ -32,6 +32,7 @@
 #include "platform/Thread.h"
 #include "platform/TimerQueue.h"
 #include "platform/UserPrompt.h"
+#include "reports/ReportFileNames.h"
 #include "reports/ReportKinds.h"
 #include "reports/ReportManager.h"
 #include "shell/GlobalObjects.h"
@@ -502,7 +503,9 @@ bool CVantoraDoc::ConfirmReportOverwrite(bool unattended) const {
         if (kind == ReportKind::EndpointSummary || kind == ReportKind::QosCompareSummary ||
             !g_LocalReports.IsReportEnabled(kind))
             continue;
-        const std::string name = g_LocalReports.GetReportFileName(kind);
+        // The file the open would replace carries the extension of the kind's form.
+        const std::string name = FileNameInForm(g_LocalReports.GetReportFileName(kind),
+                                                g_LocalReports.GetReportFormat(kind));
         std::error_code error;
         if (!std::filesystem::exists(name, error))
             continue;

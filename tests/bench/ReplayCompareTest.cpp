@@ -183,7 +183,7 @@ TEST_F(ReplayCompareTest, EachCallBothProbesMeasuredLeavesOneRowWithBothSidesFig
         // HTML: a whole table, the heading row and the four MOS figures of each row.
         std::vector<std::vector<std::string>> table;
         std::string problem;
-        ASSERT_TRUE(testkit::ReadHtmlTable(dir / "b0" / "Reports" / "QoSCompareSummary.txt", table,
+        ASSERT_TRUE(testkit::ReadHtmlTable(dir / "b0" / "Reports" / "QoSCompareSummary.htm", table,
                                            &problem))
             << problem;
         ASSERT_EQ(table.size(), rows.size() + 1);

@@ -108,7 +108,9 @@ protected:
     ::testing::AssertionResult HtmlTable(const std::string& name,
                                          std::vector<std::vector<std::string>>& rows) const {
         std::string problem;
-        if (!testkit::ReadHtmlTable(dir / "form0" / "Reports" / name, rows, &problem))
+        // An HTML report is written to the ".htm" file of its name.
+        const std::string file = name.substr(0, name.rfind('.')) + ".htm";
+        if (!testkit::ReadHtmlTable(dir / "form0" / "Reports" / file, rows, &problem))
             return ::testing::AssertionFailure() << problem;
         return ::testing::AssertionSuccess();
     }

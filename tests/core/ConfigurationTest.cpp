@@ -336,6 +336,44 @@ TEST_F(ConfigurationTest, MaxCallsDuringReplay) {
     EXPECT_EQ(options.GetMaxCalls(), 7);
 }
 
+// The object limits of a live run: a file without them follows as much as a replay does, and a
+// limit written in the file is kept as written, the rogue streams following at twice the calls.
+TEST_F(ConfigurationTest, ObjectLimitsFitAMonitorAndKeepWhatTheFileSays) {
+    struct Case {
+        const char* file;
+        int calls;
+        int registrations;
+        int rogueStreams;
+        int endpoints;
+    };
+    const Case cases[] = {
+        {"", 10000, 10000, 20000, 1024},
+        {"[Configuration]\n", 10000, 10000, 20000, 1024},
+        {"[Configuration]\nMaximum Calls=1\nMaximum Registrations=1\n", 1, 1, 2, 1024},
+        {"[Configuration]\nMaximum Calls=250\nMax Endpoints=64\n", 250, 10000, 500, 64},
+        {"[Configuration]\nMaximum Calls=0\nMaximum Registrations=0\n", 0, 0, 0, 1024},
+        {"[Configuration]\nMaximum Calls=50000\nMaximum Registrations=20000\n", 50000, 20000,
+         100000, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteOptions(c.file);
+        CConfiguration options;
+        ASSERT_EQ(Load(options), 1);
+        EXPECT_EQ(options.GetMaxCalls(), c.calls);
+        EXPECT_EQ(options.GetMaxRegistrations(), c.registrations);
+        EXPECT_EQ(options.GetMaxRogueStreams(), c.rogueStreams);
+        EXPECT_EQ(options.GetMaxEndpoints(), c.endpoints);
+        // Saved and loaded again, the limits stay what they were.
+        ASSERT_EQ(options.Save(), 1);
+        CConfiguration again;
+        ASSERT_EQ(Load(again), 1);
+        EXPECT_EQ(again.GetMaxCalls(), c.calls);
+        EXPECT_EQ(again.GetMaxRegistrations(), c.registrations);
+    }
+    EXPECT_EQ(CConfiguration::kDefaultMaxCalls, CConfiguration::kReplayMaxCalls);
+}
+
 TEST_F(ConfigurationTest, OutOfRangeLogSettingsFallBackToTheirDefaults) {
     WriteOptions("[Configuration]\nLogFile Contraint=9\nLogFile Size Contraint (mb)=0\n"
                  "LogFile Period Contraint=10\nLogFile Time Contraint=-5\n");

@@ -71,17 +71,19 @@ TEST_F(ReportFilesTest, OpenWriteCloseInEachForm) {
         int format;
         std::string headerStart;
         std::string trailer;
+        const char* file;
     };
     const Case cases[] = {
         {kReportFormatText,
          std::string("Vantora 3.12.1 Call Summary Report  -  Started: ") + testkit::kFixedStamp +
              "\r\n\r\n",
-         kTextTrailer},
-        {kReportFormatTab, "", ""},
+         kTextTrailer, "CallSummary.txt"},
+        {kReportFormatTab, "", "", "CallSummary.txt"},
         {kReportFormatHtml, "<html>\r\n<head>\r\n",
          std::string("</table>\r\n<p>\r\n<font face=\"Palatino Linotype\" size=\"3\" "
                      "color=\"#000080\">Concluded: ") +
-             testkit::kFixedStamp + "<p></font>\r\n</body>\r\n</html>\r\n"},
+             testkit::kFixedStamp + "<p></font>\r\n</body>\r\n</html>\r\n",
+         "CallSummary.htm"},
     };
     for (const Case& c : cases) {
         manager.ResetReportFileName(ReportKind::CallSummary);
@@ -89,7 +91,7 @@ TEST_F(ReportFilesTest, OpenWriteCloseInEachForm) {
         manager.QueueOpenReport(ReportKind::CallSummary);
         manager.QueueReportLine(ReportKind::CallSummary, "row one\r\n");
         manager.QueueCloseReport(ReportKind::CallSummary);
-        const fs::path file = folder / "CallSummary.txt";
+        const fs::path file = folder / c.file;
         ASSERT_TRUE(testkit::WaitUntil([&] {
             return !manager.IsReportOpen(ReportKind::CallSummary) && g_ActionQueue.IsEmpty() &&
                    testkit::FileEndsWith(file, "row one\r\n" + c.trailer);
@@ -102,6 +104,51 @@ TEST_F(ReportFilesTest, OpenWriteCloseInEachForm) {
     // A second close finds nothing to close.
     manager.QueueCloseReport(ReportKind::CallSummary);
     ASSERT_TRUE(testkit::WaitUntil([&] { return log.Count("Call Summary File Already Closed"); }));
+}
+
+// The extension of a report's file says its form, for every kind: ".htm" for HTML, ".txt" for
+// text and tab-separated, the roll-over's number before it; a name of another extension, or of
+// none, is used as written. The settings file tests/data/reports/forms.cfg chooses the forms and
+// names. HTML reports were once written to CallSummary.txt, which a browser shows as source.
+TEST_F(ReportFilesTest, TheFileExtensionSaysTheFormOfEveryKind) {
+    struct Case {
+        ReportKind kind;
+        const char* first;
+        const char* second; // after a roll-over
+    };
+    const Case cases[] = {
+        {ReportKind::CallSummary, "CallSummary.htm", "CallSummary.001.htm"},
+        {ReportKind::ErrorSummary, "Errors.txt", "Errors.001.txt"},
+        {ReportKind::WatchSummary, "WatchSummary.txt", "WatchSummary.001.txt"},
+        {ReportKind::SessionSummary, "Session.html", "Session.001.html"},
+        {ReportKind::AlertSummary, "AlertSummary.txt", "AlertSummary.001.txt"},
+        {ReportKind::AlarmSummary, "Alarms.txt", "Alarms.001.txt"},
+        {ReportKind::EndpointSummary, "EndpointSummary.htm", "EndpointSummary.001.htm"},
+        {ReportKind::RogueAudioSummary, "RogueAudio.csv", "RogueAudio.001.csv"},
+        {ReportKind::RogueVideoSummary, "RogueVideo", "RogueVideo.001"},
+        {ReportKind::RtcpXrSummary, "RTCPXRSummary.htm", "RTCPXRSummary.001.htm"},
+        {ReportKind::Cdr, "CDR.txt", "CDR.001.txt"},
+        {ReportKind::QosCompareSummary, "QoSCompareSummary.txt", "QoSCompareSummary.001.txt"},
+    };
+    static_assert(std::size(cases) == kReportKindCount);
+    ASSERT_EQ(manager.Load(testkit::TestData("reports/forms.cfg").string()), 1);
+    ASSERT_EQ(manager.GetLoadStatus(), LoadStatus::Read);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ReportKindOf(c.kind).name);
+        for (const char* name : {c.first, c.second}) {
+            ASSERT_TRUE(OpenAndWait(c.kind));
+            EXPECT_EQ(manager.GetReportCurrentFileName(c.kind), (folder / name).string());
+            manager.QueueCloseReport(c.kind);
+            ASSERT_TRUE(Drain());
+            EXPECT_TRUE(fs::exists(folder / name));
+        }
+    }
+    // The configured names are kept as written: only the files take the form's extension.
+    EXPECT_EQ(manager.GetReportFileName(ReportKind::ErrorSummary),
+              (folder / "Errors.htm").string());
+    EXPECT_EQ(manager.GetReportFileName(ReportKind::CallSummary),
+              (folder / "CallSummary.txt").string());
+    EXPECT_EQ(ReportFiles().size(), 2 * std::size(cases));
 }
 
 TEST_F(ReportFilesTest, SessionHeaderAndRowsInTextForm) {
@@ -462,7 +509,7 @@ TEST(ReportRowsTest, RowsTakeTheFormOfTheFileTheyGoIntoAndStopWithDiskWrites) {
         EXPECT_TRUE(HandleActionItem(item.get()));
     EXPECT_EQ(forms, (std::vector<int>{kReportFormatHtml}));
     manager.CloseReport(ReportKind::Cdr);
-    const std::string cdr = testkit::ReadFile(dir / "Reports" / "CDR.txt");
+    const std::string cdr = testkit::ReadFile(dir / "Reports" / "CDR.htm");
     EXPECT_NE(cdr.find("</tr>\r\n<tr></tr>\r\n</table>"), std::string::npos) << cdr;
 }
 

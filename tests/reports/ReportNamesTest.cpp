@@ -49,6 +49,36 @@ TEST(ReportFileNamesTest, NextNumberedNameReplacesTheExtensionByTheNextNumber) {
         EXPECT_EQ(NextNumberedFileName(c.name), c.expected) << c.name;
 }
 
+TEST(ReportFileNamesTest, TheExtensionSaysTheForm) {
+    struct Case {
+        const char* name;
+        int format;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/r/CallSummary.txt", kReportFormatHtml, "/r/CallSummary.htm"},
+        {"/r/CallSummary.txt", kReportFormatText, "/r/CallSummary.txt"},
+        {"/r/CallSummary.txt", kReportFormatTab, "/r/CallSummary.txt"},
+        {"/r/CallSummary.htm", kReportFormatHtml, "/r/CallSummary.htm"},
+        {"/r/CallSummary.htm", kReportFormatText, "/r/CallSummary.txt"},
+        {"/r/CallSummary.html", kReportFormatHtml, "/r/CallSummary.html"},
+        {"/r/CallSummary.html", kReportFormatTab, "/r/CallSummary.txt"},
+        {"/r/Calls.TXT", kReportFormatHtml, "/r/Calls.htm"},
+        {"/r/Calls.Htm", kReportFormatText, "/r/Calls.txt"},
+        // Names of the user's own making are used as written.
+        {"/r/Calls.csv", kReportFormatHtml, "/r/Calls.csv"},
+        {"/r/Calls.log", kReportFormatTab, "/r/Calls.log"},
+        {"/r/Calls", kReportFormatHtml, "/r/Calls"},
+        {"/r.txt/Calls", kReportFormatHtml, "/r.txt/Calls"},
+        {"/r/Calls.txt.bak", kReportFormatHtml, "/r/Calls.txt.bak"},
+        {"/r/.txt", kReportFormatHtml, "/r/.htm"},
+        // A form the file does not know is written as tab-separated text.
+        {"/r/Calls.htm", 7, "/r/Calls.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileNameInForm(c.name, c.format), c.expected) << c.name << " " << c.format;
+}
+
 TEST(ReportFileNamesTest, PathsInsideTheReportFolderOnly) {
     struct Case {
         const char* path;
@@ -111,6 +141,21 @@ TEST_F(ReportSeriesTest, UniqueNamesStampTheSeriesWithItsFirstFile) {
     Configuration.Load(std::string(), 2, dir.Path().string());
     manager.ResetReportFileName(ReportKind::CallSummary);
     EXPECT_EQ(Next(), folder + "CallSummary1" + testkit::kFixedNameStamp + ".txt");
+}
+
+TEST_F(ReportSeriesTest, AnHtmlSeriesKeepsItsExtensionInEveryNaming) {
+    manager.SetReportFormat(ReportKind::CallSummary, kReportFormatHtml);
+    EXPECT_EQ(Next(), folder + "CallSummary.htm");
+    EXPECT_EQ(Next(), folder + "CallSummary.001.htm");
+    Configuration.Load(std::string(), 2, dir.Path().string());
+    manager.ResetReportFileName(ReportKind::CallSummary);
+    EXPECT_EQ(Next(), folder + "CallSummary1.htm");
+    EXPECT_EQ(Next(), folder + "CallSummary1.001.htm");
+    manager.SetEnsureUniqueFileNames(true);
+    EXPECT_EQ(Next(), folder + "CallSummary1" + testkit::kFixedNameStamp + ".htm");
+    EXPECT_EQ(Next(), folder + "CallSummary1" + testkit::kFixedNameStamp + ".001.htm");
+    // The configured name stays as it was written.
+    EXPECT_EQ(manager.GetReportFileName(ReportKind::CallSummary), folder + "CallSummary.txt");
 }
 
 TEST_F(ReportSeriesTest, NamesWithoutExtensionAndDottedFolders) {

@@ -213,6 +213,27 @@ TEST_F(ReportRunTest, OverwriteQuestionNamesTheExistingFiles) {
     EXPECT_TRUE(testkit::FileEndsWith(call, kTextTrailer));
 }
 
+// The question names the files a start would replace: an HTML report's is its ".htm" file, and
+// the ".txt" file of an earlier run in text form is no file of this run.
+TEST_F(ReportRunTest, OverwriteQuestionNamesTheFileOfTheChosenForm) {
+    const fs::path text = folder / "CallSummary.txt";
+    const fs::path html = folder / "CallSummary.htm";
+    Enable({ReportKind::CallSummary}, kReportFormatHtml);
+    Touch(text);
+    RunOnce();
+    EXPECT_TRUE(prompter->Requests().empty());
+    EXPECT_EQ(testkit::ReadFile(text), "earlier");
+    EXPECT_NE(testkit::ReadFile(html).find("</html>"), std::string::npos);
+
+    prompter->Script({PromptAnswer::No});
+    g_ReplayMode.store(true);
+    EXPECT_EQ(doc.StartAnalyzer(), 0);
+    ASSERT_EQ(prompter->Requests().size(), 1u);
+    EXPECT_EQ(prompter->Requests().back().text, "The following selected report already exists:\n" +
+                                                    html.string() +
+                                                    "\nDo you want to overwrite this report?");
+}
+
 TEST_F(ReportRunTest, NoOverwriteQuestionWhenQuietUniqueOrSwitchedOff) {
     Enable({ReportKind::CallSummary});
     Touch(folder / "CallSummary.txt");
@@ -231,6 +252,7 @@ TEST_F(ReportRunTest, NoOverwriteQuestionWhenQuietUniqueOrSwitchedOff) {
 TEST_F(ReportRunTest, CallTraceQuestionAndItsWarning) {
     g_LocalReports.SetCallTrace(true);
     prompter->Script({PromptAnswer::No});
+    g_ReplayMode.store(true);
     EXPECT_EQ(doc.StartAnalyzer(), 0);
     ASSERT_EQ(prompter->Requests().size(), 1u);
     EXPECT_EQ(prompter->Requests()[0].text, kCallTraceQuestion);

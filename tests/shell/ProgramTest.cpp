@@ -171,7 +171,8 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
     EXPECT_EQ(log.find("AudioQOS: Unknown VQMon stream type"), std::string::npos) << log;
 
     // Each report was opened with its head and closed with its trailer.
-    const std::string calls = testkit::ReadFile(dir / "Reports" / "CallSummary.txt");
+    // An HTML report's file ends in ".htm", a text or tab-separated one's in ".txt".
+    const std::string calls = testkit::ReadFile(dir / "Reports" / "CallSummary.htm");
     EXPECT_TRUE(InOrder(calls, {"<html>", "Call Summary Report", "Concluded: ", "</html>"}))
         << calls;
     const std::string alerts = testkit::ReadFile(dir / "Reports" / "AlertSummary.txt");
@@ -183,7 +184,7 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
     // Each call left its row: a SIP call that passed, with the caller's audio counted, in the
     // Call Summary and (the callee "service" is watched) the Watch Summary, whose pages read as
     // whole tables; and a fixed-width CDR row of 240 characters.
-    for (const char* name : {"CallSummary.txt", "WatchSummary.txt"}) {
+    for (const char* name : {"CallSummary.htm", "WatchSummary.htm"}) {
         std::vector<std::vector<std::string>> table;
         std::string problem;
         ASSERT_TRUE(testkit::ReadHtmlTable(dir / "Reports" / name, table, &problem)) << problem;
@@ -218,6 +219,76 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
               std::string::npos);
 }
 
+// The fenced blocks of docs/service.md that open with `start`, in their order.
+std::vector<std::string> ServiceDocBlocks(const std::string& start) {
+    const std::string doc = testkit::ReadFile(testkit::SourceDir() / "docs" / "service.md");
+    std::vector<std::string> blocks;
+    const std::string open = "```ini\n" + start;
+    for (size_t at = doc.find(open); at != std::string::npos; at = doc.find(open, at + 1)) {
+        const size_t begin = at + 7;
+        const size_t end = doc.find("```", begin);
+        if (end == std::string::npos)
+            break;
+        blocks.push_back(doc.substr(begin, end - begin));
+    }
+    return blocks;
+}
+
+// The service of docs/service.md: its unit passes systemd's own check with this program in it,
+// and its command line with its options (on the loopback adapter instead of eth0) starts the
+// analyzer and closes with exit status 0 on SIGTERM, as `systemctl stop` expects.
+TEST_F(ProgramTest, TheDocumentedServiceStartsTheAnalyzerAndStopsCleanlyOnSigterm) {
+    const std::vector<std::string> units = ServiceDocBlocks("[Unit]");
+    ASSERT_EQ(units.size(), 1u);
+    const std::vector<std::string> options = ServiceDocBlocks("[Configuration]");
+    ASSERT_EQ(options.size(), 1u);
+    const std::string& unit = units[0];
+    const size_t exec = unit.find("\nExecStart=");
+    ASSERT_NE(exec, std::string::npos);
+    const size_t lineEnd = unit.find('\n', exec + 1);
+    std::istringstream command(unit.substr(exec + 11, lineEnd - exec - 11));
+    std::string program;
+    command >> program;
+    std::vector<std::string> arguments;
+    for (std::string argument; command >> argument;)
+        arguments.push_back(argument);
+    EXPECT_EQ(fs::path(program).filename(), "vantora");
+    EXPECT_EQ(arguments, std::vector<std::string>{"-q"});
+    for (const char* line : {"\nAmbientCapabilities=CAP_NET_RAW CAP_NET_ADMIN\n",
+                             "\nKillSignal=SIGTERM\n", "\nRestart=on-failure\n"})
+        EXPECT_NE(unit.find(line), std::string::npos) << line;
+
+    const std::string analyze = testkit::FindInstalledProgram("systemd-analyze");
+    if (!analyze.empty()) {
+        std::string local = unit;
+        local.replace(exec + 11, program.size(), ProgramUnderTest());
+        WriteFile("vantora.service", local);
+        testkit::ChildProcess verify;
+        ASSERT_TRUE(verify.Start(analyze, {"verify", (dir / "vantora.service").string()},
+                                 dir.Path(), dir / "verify.out"));
+        const std::optional<int> status = verify.Wait(kExitTimeout);
+        ASSERT_TRUE(status.has_value());
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+            << testkit::ReadFile(dir / "verify.out");
+    }
+
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    std::string configuration = options[0];
+    const size_t adapter = configuration.find("Network Adapter=eth0");
+    ASSERT_NE(adapter, std::string::npos);
+    configuration.replace(adapter, 20, "Network Adapter=lo");
+    // Nothing of another test's traffic (a port no test uses), and the debug lines of the start.
+    WriteFile("Vantora.cfg", configuration + "Packet Filter=udp port 35990\nLogLevel=2\n");
+    testkit::ChildProcess probe;
+    ASSERT_TRUE(Start(probe, arguments));
+    EXPECT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
+    ASSERT_TRUE(Terminate(probe)) << Log();
+    EXPECT_TRUE(InOrder(
+        Log(), {"StartAnalyzer: Complete", "Stopping Session...", "Application Terminated."}))
+        << Log();
+}
+
 // The tab-separated rows of a report (its head line left out), each split at its TABs.
 std::vector<std::vector<std::string>> TabRows(const std::string& text) {
     std::vector<std::vector<std::string>> rows;
@@ -234,6 +305,58 @@ std::vector<std::vector<std::string>> TabRows(const std::string& text) {
         rows.push_back(cells);
     }
     return rows;
+}
+
+// A quiet run whose options file names no limits follows every call of a busy link: five sipp
+// calls, one a second, each up for about nine seconds, so all five are up together. A default
+// of one call once followed the first and refused the other four.
+TEST_F(ProgramTest, QuietRunWithTheDefaultLimitsFollowsFiveCallsUpAtOnce) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    if (!testkit::SippCalls::Available())
+        GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    WriteOptions({{"AutoStart", "TRUE"},
+                  {"Network Adapter", "lo"},
+                  {"Packet Filter", "udp and (port 35770 or port 35772 or portrange 48400-49500)"},
+                  {"LogLevel", "2"}});
+    WriteFile("Reports.cfg", "[Reports]\nCall Summary=TRUE\n[Formats]\nCall Summary=2\n");
+
+    testkit::ChildProcess program;
+    ASSERT_TRUE(Start(program));
+    ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
+    testkit::SippCalls sipp(dir / "sipp", 35770, 48400);
+    std::string sippOutput;
+    EXPECT_TRUE(sipp.Run(5, &sippOutput)) << sippOutput;
+    // The last BYE and its answer reach the analyzer within moments.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(Terminate(program)) << Log();
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("MAXIMUM_CALLS = 10000, MAXIMUM_REGISTRATIONS = 10000, "
+                       "MAXIMUM_ROGUES = 20000"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Maximum Calls ("), std::string::npos) << log;
+    EXPECT_EQ(log.find("Rogue stream limit ("), std::string::npos) << log;
+
+    // One tab-separated row per call, each a SIP call that passed; the latest start comes before
+    // the earliest stop, so the five were followed at the same time.
+    const auto rows = TabRows(testkit::ReadFile(dir / "Reports" / "CallSummary.txt"));
+    ASSERT_EQ(rows.size(), 5u) << testkit::ReadFile(dir / "Reports" / "CallSummary.txt");
+    std::set<std::string> ids;
+    std::string latestStart;
+    std::string earliestStop = "9999";
+    for (const std::vector<std::string>& row : rows) {
+        ASSERT_GT(row.size(), 12u);
+        EXPECT_EQ(row[3], "Passed");
+        EXPECT_EQ(row[5], "SIP");
+        ids.insert(row[12]);
+        // "%Y-%m-%d %H:%M:%S" sorts as text.
+        latestStart = std::max(latestStart, row[1]);
+        earliestStop = std::min(earliestStop, row[2]);
+    }
+    EXPECT_EQ(ids.size(), 5u);
+    EXPECT_LT(latestStart, earliestStop);
 }
 
 std::string WithoutSeparators(std::string text) {
@@ -512,7 +635,7 @@ TEST_F(ProgramTest, QuietLiveRunWritesAlertAndAlarmRowsAndTheWatchedCallsTraces)
     // The HTML Alarm Summary reads as a whole table with rows of the same eight cells.
     std::vector<std::vector<std::string>> alarms;
     std::string problem;
-    ASSERT_TRUE(testkit::ReadHtmlTable(dir / "Reports" / "AlarmSummary.txt", alarms, &problem))
+    ASSERT_TRUE(testkit::ReadHtmlTable(dir / "Reports" / "AlarmSummary.htm", alarms, &problem))
         << problem;
     ASSERT_GE(alarms.size(), 2u);
     for (size_t r = 1; r < alarms.size(); ++r) {

@@ -1,8 +1,9 @@
-// Replays that meet the limits of the options: with the default options ("Maximum Calls" 1,
-// "Maximum Registrations" 1, rogue streams twice the calls) a replay still keeps every
-// registration and rogue stream the file holds, as tshark shows them; a live run refuses past
-// the limits, counts each object it refused and says so once in the log; and a capture with
-// frames but none IPv4 says so instead of calling itself empty.
+// Replays that meet the limits of the options: with the smallest limits an options file may
+// hold ("Maximum Calls" 1, "Maximum Registrations" 1, rogue streams twice the calls) a replay
+// still keeps every registration and rogue stream the file holds, as tshark shows them; a live
+// run with those limits written in its options file refuses past them, counts each object it
+// refused and says so once in the log; and a capture with frames but none IPv4 says so instead
+// of calling itself empty.
 #include "calls/RegistrationTable.h"
 #include "calls/SipCall.h"
 #include "calls/SipCallList.h"
@@ -27,6 +28,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -77,7 +79,7 @@ std::vector<ExpectedRegistration> TwelvePhones() {
     return registrations;
 }
 
-// Before the replay lifted every limit, the default options kept the first registration and the
+// Before the replay lifted every limit, options of one call kept the first registration and the
 // first two rogue streams of each file, and the rest vanished without a trace.
 const LimitCase kCases[] = {
     // tshark -r registrations.pcap -q -z sip,stat: 12 REGISTER, 12 "200 OK".
@@ -109,8 +111,11 @@ protected:
     ReplayLimitsTest() : HeadlessRunFixture(LOG_INFO) {}
 
     void SetUp() override {
-        // The options as a new installation has them: one call, one registration.
+        // Options of one call and one registration, which a replay lifts.
         ResetForReplay();
+        Configuration.SetMaxCalls(1);
+        Configuration.SetMaxRegistrations(1);
+        Configuration.SetMaxRogueStreams(2);
     }
     void TearDown() override {
         doc.StopAnalyzer(true);
@@ -239,7 +244,10 @@ protected:
     void SetUp() override {
         if (!testkit::CanCaptureLoopback())
             GTEST_SKIP() << "no capture permission on lo";
-        // The options of a new installation: one call, one registration, two rogue streams.
+        // An options file that allows one call and one registration, and so two rogue
+        // streams: values written in the file are kept as written.
+        std::ofstream(dir / "Vantora.cfg")
+            << "[Configuration]\nMaximum Calls=1\nMaximum Registrations=1\n";
         Configuration.Load(std::string(), 1, dir.Path().string());
         Configuration.ClearNetworkAdapters();
         Configuration.AddNetworkAdapter("lo");
@@ -308,6 +316,7 @@ protected:
 };
 
 TEST_F(LiveLimitsTest, PastTheLimitsObjectsAreRefusedCountedOnceAndLoggedOnce) {
+    ASSERT_EQ(Configuration.GetMaxCalls(), 1);
     ASSERT_EQ(Configuration.GetMaxRegistrations(), 1);
     ASSERT_EQ(Configuration.GetMaxRogueStreams(), 2);
     ASSERT_EQ(doc.StartAnalyzer(), 1);
