@@ -38,6 +38,34 @@ constexpr const char* kTooLargeError =
 
 std::atomic<TcpLayerFunction> g_tcpLayer{&TCPLayer};
 
+constexpr uint8_t kGreProtocol = 47;
+constexpr int kVxlanPort = 4789;
+constexpr uint16_t kErspanTypes[] = {0x88BE, 0x22EB};
+constexpr const char* kTunnelNames[] = {"GRE", "ERSPAN", "VXLAN"};
+
+std::array<std::atomic<int64_t>, std::size(kTunnelNames)> g_tunnelled{};
+
+void CountTunnelled(TunnelKind kind) {
+    g_tunnelled[static_cast<size_t>(kind)].fetch_add(1, std::memory_order_relaxed);
+}
+
+void ResetTunnelledFrames() {
+    for (std::atomic<int64_t>& count : g_tunnelled)
+        count.store(0, std::memory_order_relaxed);
+}
+
+// The count starts again with the other figures of the layers at every start of the analysis.
+[[maybe_unused]] const bool g_tunnelResetHooked =
+    (AddLayerStatisticsResetHook(&ResetTunnelledFrames), true);
+
+// A GRE datagram: ERSPAN when its protocol type says so (the word after the flags), else GRE.
+void CountGre(const ByteReader& datagram, int headerLength) {
+    const uint16_t type = datagram.PeekU16(static_cast<size_t>(headerLength) + 2);
+    const bool erspan =
+        std::find(std::begin(kErspanTypes), std::end(kErspanTypes), type) != std::end(kErspanTypes);
+    CountTunnelled(erspan ? TunnelKind::ERSPAN : TunnelKind::GRE);
+}
+
 // The MAC texts of the last frame that made a flow: the flows of one link share the pair, and
 // formatting it again for each new flow cost more than comparing its twelve bytes.
 struct MACTexts {
@@ -230,6 +258,8 @@ struct FrameDatagram {
     if (const char* fault = CheckHeader(h, withNewline, countOther); fault != nullptr)
         return reject(fault, withNewline, countOther);
     if (h.protocol != 1 && h.protocol != 6 && h.protocol != 17) {
+        if (h.protocol == kGreProtocol)
+            CountGre(datagram, h.headerLength);
         CountNet(NetRow::Other, h.totalLength);
         return false;
     }
@@ -339,6 +369,8 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
     const int sourcePort = read.sourcePort;
     const int destPort = read.destPort;
     const bool truncated = read.truncated;
+    if (h.protocol == 17 && destPort == kVxlanPort) [[unlikely]]
+        CountTunnelled(TunnelKind::VXLAN);
 
     const FlowKey key{h.source, h.dest, static_cast<uint16_t>(sourcePort),
                       static_cast<uint16_t>(destPort), h.protocol};
@@ -597,4 +629,23 @@ void FormatIPDatagram(const uint8_t* bytes, int length, std::string& out,
     StrAppendFormat(out, "    Data                %02X%02X%02X%02X%02X%02X...\n", b(data),
                     b(data + 1), b(data + 2), b(data + 3), b(data + 4), b(data + 5));
     out += "}\n";
+}
+
+int64_t TunnelledFrames(TunnelKind kind) {
+    return g_tunnelled[static_cast<size_t>(kind)].load(std::memory_order_relaxed);
+}
+
+std::vector<std::string> TunnelledFrameLines() {
+    std::vector<std::string> lines;
+    for (size_t kind = 0; kind < std::size(kTunnelNames); ++kind) {
+        if (const int64_t frames = g_tunnelled[kind].load(std::memory_order_relaxed); frames > 0)
+            lines.push_back(StrFormat("%lld frames were tunnelled (%s) and not followed",
+                                      static_cast<long long>(frames), kTunnelNames[kind]));
+    }
+    return lines;
+}
+
+void LogTunnelledFrames(const std::string& path) {
+    for (const std::string& line : TunnelledFrameLines())
+        LogOverride("%s: %s.", path.c_str(), line.c_str());
 }

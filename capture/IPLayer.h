@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 class CAPOList;
 class CClock_Time;
@@ -55,6 +56,17 @@ std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length);
 // The same for a frame off a queue, from the facts of its headers when the look-ahead found
 // them (LookAheadIPFrame runs first).
 std::span<const uint8_t> FindUdpPayload(const CQueued_Object& frame);
+
+// Frames whose datagram carries a tunnel the layers do not look into: GRE (IP protocol 47),
+// ERSPAN (GRE of protocol type 0x88BE or 0x22EB) and VXLAN (UDP to port 4789). Their outer
+// datagram is counted by kind, so that the end of a replay or import can say what the analysis
+// did not follow. Reset with the layer statistics.
+enum class TunnelKind { GRE, ERSPAN, VXLAN };
+int64_t TunnelledFrames(TunnelKind kind);
+// "%lld frames were tunnelled (%s) and not followed", one line for each kind that had frames.
+std::vector<std::string> TunnelledFrameLines();
+// Logs each of those lines for the capture file `path` at the end of its import.
+void LogTunnelledFrames(const std::string& path);
 
 // Replaces the TCP layer's entry (tests watch what reaches it); null puts TCPLayer back.
 using TcpLayerFunction = short (*)(class CPacket* packet, class CAPO* flow);

@@ -15,6 +15,7 @@
 #include "h323/H225Structure.h"
 #include "h323/H323Call.h"
 #include "h323/H323CallSupport.h"
+#include "h323/H323LetGoCalls.h"
 #include "h323/H323Reports.h"
 #include "h323/H323Statistics.h"
 #include "h323/Q931Elements.h"
@@ -108,6 +109,11 @@ private:
                                               m_flow.GetDestAddress(), m_flow.GetDestPort(),
                                               m_callReference);
     }
+    std::string SignalKey() const {
+        return CallSignalKey(m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
+                             m_flow.GetDestAddress(), m_flow.GetDestPort(), m_callReference);
+    }
+    void NoteRefused() const { H323RefusedCalls().Note(SignalKey(), m_time.GetTime()); }
     void TakeCall(const std::shared_ptr<CVoIPCall>& call) {
         m_call = std::dynamic_pointer_cast<CH323Call>(call);
     }
@@ -363,8 +369,18 @@ int CH225MessageRun::FindCall(const asn1::Value& information) {
 bool CH225MessageRun::StartMissedCall(const char* line) {
     if (!m_replay)
         return false;
+    // A call that ended a moment ago (the other side's Release Complete), or that the call limit
+    // refused, is no call whose start the capture missed: it stays let go.
+    const std::string key = SignalKey();
+    if (H323EndedCalls().Holds(key, m_time.GetTime()))
+        return false;
+    if (H323RefusedCalls().Holds(key, m_time.GetTime())) {
+        NoteRefused();
+        return false;
+    }
     const int64_t active = ActiveCallCount();
     if (active >= Configuration.GetMaxCalls()) {
+        NoteRefused();
         RaisePeakCalls();
         Bump(H323Statistics().refusedByLimit);
         CountLimitRefusal(RefusingLimit::Calls, Configuration.GetMaxCalls(),
@@ -408,6 +424,7 @@ bool CH225MessageRun::MayCreate(const asn1::Value& setup) {
         RaisePeakCalls();
         Bump(H323Statistics().refusedByLimit);
         CountLimitRefusal(RefusingLimit::Calls, Configuration.GetMaxCalls(), m_conferenceKey);
+        NoteRefused();
         LogTrafficDebug(TrafficLine::TooManyCalls, m_time,
                         "H.225 Analyzer: Too many active calls (%d).", static_cast<int>(active));
         return false;
@@ -492,6 +509,7 @@ short CH225MessageRun::AfterWalk(bool foundUserUser, bool walkError, bool comple
         if (sessionsEnded && m_call->releaseCompletes > 0) {
             if (!m_call->IsComplete())
                 m_call->CallSucceeded(m_time, 1);
+            H323EndedCalls().Note(SignalKey(), m_time.GetTime());
             return 1;
         }
     }

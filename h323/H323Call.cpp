@@ -8,6 +8,7 @@
 #include "core/Statistics.h"
 #include "platform/StrFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::atomic<uint64_t> g_H323CallsStarted{0};
@@ -112,6 +113,27 @@ void CH323Call::AddH245Address(const uint8_t addressBytes[4], int port) {
     std::snprintf(key, sizeof key, "%d.%d.%d.%d:%d", addressBytes[0], addressBytes[1],
                   addressBytes[2], addressBytes[3], port);
     H323CallList().Add(std::static_pointer_cast<CVoIPCall>(shared_from_this()), key);
+}
+
+void CH323Call::NoteRegistrationRequest(int sequence, bool named) {
+    const int number = sequence & 0xFFFF;
+    std::erase_if(m_pendingRequests,
+                  [number](const PendingRequest& request) { return request.sequence == number; });
+    if (m_pendingRequests.size() >= kPendingRegistrationRequests)
+        m_pendingRequests.erase(m_pendingRequests.begin());
+    m_pendingRequests.push_back({number, named});
+}
+
+bool CH323Call::TakeRegistrationRequest(int sequence, bool& named) {
+    const int number = sequence & 0xFFFF;
+    const auto found = std::find_if(
+        m_pendingRequests.begin(), m_pendingRequests.end(),
+        [number](const PendingRequest& request) { return request.sequence == number; });
+    if (found == m_pendingRequests.end())
+        return false;
+    named = found->named;
+    m_pendingRequests.erase(found);
+    return true;
 }
 
 void CH323Call::SetCallID(const std::string& text) {

@@ -8,8 +8,10 @@
 #include "h323/RAS_Information.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Process-wide H.323 call counts of the main view.
 extern std::atomic<uint64_t> g_H323CallsStarted;
@@ -111,6 +113,16 @@ public:
     void SetRasSequenceNumber(int number) { rasSequenceNumber = number & 0xFFFF; }
     int GetRasSequenceNumber() const { return rasSequenceNumber; }
 
+    // The registration requests of a registration that no confirm or reject answered yet, so
+    // that an answer is taken as the answer of its own request (by sequence number): a
+    // keep-alive names no alias, and its rejection says nothing of the alias a full request
+    // registered. The oldest are forgotten past kPendingRegistrationRequests.
+    static constexpr size_t kPendingRegistrationRequests = 8;
+    void NoteRegistrationRequest(int sequence, bool named);
+    // The request `sequence` answers leaves the list: true, and whether it named an alias, when
+    // it was there.
+    bool TakeRegistrationRequest(int sequence, bool& named);
+
     void SetSourceEndpointDone() { m_sourceEndpointDone = 1; }
     bool IsSourceEndpointDone() const { return m_sourceEndpointDone != 0; }
     void SetDestEndpointDone() { m_destEndpointDone = 1; }
@@ -142,6 +154,8 @@ public:
     CH323ReleaseValue callingCause, answeringCause;
     int startupTimerStarted = 0;
     int rasSequenceNumber = 0;
+    // Set by the first registration confirm: the gatekeeper accepted the endpoint's aliases.
+    int registrationConfirmed = 0;
     int shutdownTimerStarted = 0;
     // The addresses the calling and the answering side signal from, which tell the direction
     // of a message.
@@ -160,8 +174,14 @@ private:
                                             const std::string& description, const std::string& mac,
                                             const CClock_Time* seen);
 
+    struct PendingRequest {
+        int sequence = 0;
+        bool named = false;
+    };
+
     std::string m_conferenceId;
     std::string m_callId;
+    std::vector<PendingRequest> m_pendingRequests;
     int m_sourceEndpointDone = 0;
     int m_destEndpointDone = 0;
     // Set only when this object entered the table, so that it never removes another's key.

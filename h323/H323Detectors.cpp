@@ -8,6 +8,7 @@
 #include "h323/Asn1Setup.h"
 #include "h323/H225Analyzer.h"
 #include "h323/H245Analyzer.h"
+#include "h323/H323LetGoCalls.h"
 #include "h323/H323Statistics.h"
 #include "h323/RasAnalyzer.h"
 #include "h323/RasDetector.h"
@@ -61,6 +62,13 @@ int InstallH323Detectors() {
     SetTPKTAnalyzer(FLOW_H225, &H225Analyzer);
     SetTPKTAnalyzer(FLOW_H245, &H245Analyzer);
     static std::once_flag once;
-    std::call_once(once, [] { AddStatisticsResetHook([] { H323Statistics().Reset(); }); });
+    // A new trace starts from nothing: its figures, and no call let go before it.
+    std::call_once(once, [] {
+        AddStatisticsResetHook([] {
+            H323Statistics().Reset();
+            H323EndedCalls().Clear();
+            H323RefusedCalls().Clear();
+        });
+    });
     return 0;
 }

@@ -77,7 +77,9 @@ private:
                                               const asn1::Value& callIdentifier,
                                               int callReference) const;
     static bool IsSameAdmission(const CH323Call& call, const std::string& conference);
-    std::shared_ptr<CH323Call> DisengagedCall(const asn1::Value& drq) const;
+    std::shared_ptr<CH323Call> DisengagedCall(const asn1::Value& drq);
+    void NameDisengagedCall(const asn1::Value& drq);
+    bool RefusesKeepAliveOnly(const asn1::Value& rrj) const;
     bool RequestInProgress(const asn1::Value& rip);
     void Contents(const asn1::Value& message);
     void AdmissionRequest(const asn1::Value& arq);
@@ -278,7 +280,7 @@ bool CRasMessageRun::FindObject(const asn1::Value& message) {
                 return false;
         }
         m_call->SetStateText(m_shortName);
-        m_rejection = m_alternative == 6;
+        m_rejection = m_alternative == 6 && !(found && RefusesKeepAliveOnly(message.Chosen()));
         return true;
     case 7: // URQ
     case 8: // UCF
@@ -329,6 +331,8 @@ bool CRasMessageRun::FindObject(const asn1::Value& message) {
                                         : "RAS: Missed ARQ, Starting Call With DRJ");
             if (!NewCall())
                 return false;
+            if (m_alternative == 16)
+                NameDisengagedCall(message.Chosen());
         }
         if (m_alternative == 16) {
             m_call->SetStateText("Disengage");
@@ -434,17 +438,72 @@ std::shared_ptr<CH323Call> CRasMessageRun::FindCallByKeys(const std::string& con
     return call;
 }
 
+// The key both endpoints' disengage requests of one call share: each endpoint gives the call a
+// call reference of its own, but the call identifier (or, without one, the conference ID) is the
+// call's. Empty when the identifier is all zeros, which names no call.
+std::string SharedCallKey(const asn1::Value& drq) {
+    namespace d = h225::DisengageRequest;
+    std::string text;
+    if (const asn1::Value& id = drq.Get(d::callIdentifier); id.Present())
+        text = GuidText(id.Get(h225::CallIdentifier::guid));
+    if (text.empty())
+        text = GuidText(drq.Get(d::conferenceID));
+    return text.empty() ? std::string() : "::" + text;
+}
+
 // A disengage request names its call: found by its keys before the RAS addresses, which may
-// lead to a later call of the same endpoint.
-std::shared_ptr<CH323Call> CRasMessageRun::DisengagedCall(const asn1::Value& drq) const {
+// lead to a later call of the same endpoint; then by the key the call's other endpoint shares,
+// and the call takes over this endpoint's RAS addresses for the answer.
+std::shared_ptr<CH323Call> CRasMessageRun::DisengagedCall(const asn1::Value& drq) {
     namespace d = h225::DisengageRequest;
     const int callReference = static_cast<int>(drq.Get(d::callReferenceValue).Int()) & 0x7FFF;
     const std::string key = GuidKey(callReference, HexText(drq.Get(d::conferenceID)));
     if (auto call = FindCallByKeys(key, drq.Get(d::callIdentifier), callReference))
         return call;
-    return std::dynamic_pointer_cast<CH323Call>(
-        H323CallList().Find(m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
-                            m_flow.GetDestAddress(), m_flow.GetDestPort()));
+    if (auto call = std::dynamic_pointer_cast<CH323Call>(
+            H323CallList().Find(m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
+                                m_flow.GetDestAddress(), m_flow.GetDestPort())))
+        return call;
+    const std::string shared = SharedCallKey(drq);
+    auto call = shared.empty()
+                    ? nullptr
+                    : std::dynamic_pointer_cast<CH323Call>(H323CallList().FindByKey(shared));
+    if (call)
+        H323CallList().TakeOverAddresses(call, m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
+                                         m_flow.GetDestAddress(), m_flow.GetDestPort());
+    return call;
+}
+
+// A call first seen in a disengage request (the capture began during the call) takes the
+// request's identifiers and keys, as an admission would have given them: the call shows its
+// conference, and the other endpoint's request of the same call finds it.
+void CRasMessageRun::NameDisengagedCall(const asn1::Value& drq) {
+    namespace d = h225::DisengageRequest;
+    const int callReference = static_cast<int>(drq.Get(d::callReferenceValue).Int()) & 0x7FFF;
+    const std::string conference = HexText(drq.Get(d::conferenceID));
+    m_call->callReference = StrFormat("%d", callReference);
+    m_call->SetConferenceID(conference);
+    H323CallList().Add(m_call, GuidKey(callReference, conference));
+    if (const asn1::Value& id = drq.Get(d::callIdentifier); id.Present()) {
+        const std::string text = HexText(id.Get(h225::CallIdentifier::guid));
+        m_call->SetCallID(text);
+        H323CallList().Add(m_call, GuidKey(callReference, text));
+    }
+    if (const std::string shared = SharedCallKey(drq); !shared.empty())
+        H323CallList().Add(m_call, shared);
+}
+
+// A registration reject that answers a keep-alive (a request without an alias) of a registration
+// the gatekeeper confirmed: the endpoint answers it with a full request, and the registration of
+// its aliases goes on. The reject is matched to its request by sequence number.
+bool CRasMessageRun::RefusesKeepAliveOnly(const asn1::Value& rrj) const {
+    const int sequence =
+        static_cast<int>(rrj.Get(h225::RegistrationReject::requestSeqNum).Int()) & 0xFFFF;
+    bool named = true;
+    if (!m_call->TakeRegistrationRequest(sequence, named) || named)
+        return false;
+    return m_call->registrationConfirmed != 0 &&
+           (!m_call->GetSourceH323ID().empty() || !m_call->GetSourceE164().empty());
 }
 
 // A call that already disengaged, or that belongs to another conference, is an older call of
@@ -526,7 +585,10 @@ void CRasMessageRun::Contents(const asn1::Value& message) {
         CheckAddress(body.Get(r::callSignalAddress).Element(0),
                      "The RAS Registration Request Message Did Not Contain A Correct Call Signal "
                      "Address.");
-        for (const asn1::Value& alias : body.Get(r::terminalAlias).Elements()) {
+        const asn1::Value& aliases = body.Get(r::terminalAlias);
+        call.NoteRegistrationRequest(static_cast<int>(body.Get(r::requestSeqNum).Int()),
+                                     aliases.Present() && !aliases.Elements().empty());
+        for (const asn1::Value& alias : aliases.Elements()) {
             if (alias.Is(h225::AliasAddress::dialledDigits)) {
                 record.e164Alias = std::string(alias.Chosen().Text());
                 call.SetSourceE164(record.e164Alias);
@@ -543,6 +605,9 @@ void CRasMessageRun::Contents(const asn1::Value& message) {
         namespace r = h225::RegistrationConfirm;
         call.SetStateText("Registered");
         Count(CRAS_Information::RCF, CRAS_Information::SEQ_RCF, body, r::requestSeqNum);
+        bool named = false;
+        call.TakeRegistrationRequest(static_cast<int>(body.Get(r::requestSeqNum).Int()), named);
+        call.registrationConfirmed = 1;
         version(r::protocolIdentifier);
         call.SetInitialResponseTime(m_time);
         CheckAddress(body.Get(r::callSignalAddress).Element(0),
@@ -738,6 +803,10 @@ short CRasMessageRun::End() {
     if (m_timeToLive != 0) {
         call.SetRegistrationTTL(m_timeToLive);
         call.UpdateRegistration(m_time);
+        // The time-to-live an endpoint asks for arms the expiry, but only the gatekeeper's
+        // confirm registers it: until then the request is "Registering".
+        if (m_alternative == 4)
+            call.SetState(STATE_REGISTERING);
     }
     if (m_rejection) {
         if (m_alternative == 3) {

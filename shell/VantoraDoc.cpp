@@ -13,6 +13,7 @@
 #include "calls/SipCallList.h"
 #include "capture/APO.h"
 #include "capture/APOList.h"
+#include "capture/IPLayer.h"
 #include "capture/IPThread.h"
 #include "capture/LinkTypes.h"
 #include "capture/Loaders.h"
@@ -846,6 +847,7 @@ void CVantoraDoc::RunImport(const std::string& path, CIPQueue* input, CLoadProgr
         return;
     }
     WaitForAnalysis(progress, true);
+    LogTunnelledFrames(path);
     timer.Stop();
     const CTimeLap* lap = timer.GetFirstLap();
     const long long t = lap ? lap->GetElapsedMicroseconds() : 0;

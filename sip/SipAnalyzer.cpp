@@ -238,6 +238,7 @@ private:
     void CountNotSip();
     void FindCall();
     bool EndedAlready() const;
+    bool RefusedAlready() const;
     bool MayCreate();
     void Create();
     void SetDestination();
@@ -372,10 +373,26 @@ bool CSipMessageRun::EndedAlready() const {
     return !(IsRequest() && m_message->IsMethod(METHOD_INVITE) && m_texts->cseq > cseq);
 }
 
+// A message of a dialog the call limit refused: the dialog stays refused for as long as its
+// messages keep coming, each of them holding it refused for another while.
+bool CSipMessageRun::RefusedAlready() const {
+    int cseq = 0;
+    if (!SipRefusedDialogs().EndedBefore(m_texts->callId, m_time.GetTime(), cseq))
+        return false;
+    SipRefusedDialogs().Add(m_texts->callId, std::max(cseq, m_texts->cseq), m_time.GetTime());
+    return true;
+}
+
 bool CSipMessageRun::MayCreate() {
     const bool isRegister = IsRegister();
     // Keep-alives and capability queries (OPTIONS) outside a followed dialog, and what an ended
     // dialog still sends, are no calls, not even in a replay.
+    if (!isRegister && RefusedAlready()) {
+        RefuseUnknown();
+        if (m_replay)
+            CountTraffic();
+        return false;
+    }
     if (!isRegister && (m_message->IsMethod(METHOD_OPTIONS) || EndedAlready())) {
         RefuseUnknown();
         // A replay shows all the SIP traffic of the trace, the messages of no call included.
@@ -423,6 +440,7 @@ bool CSipMessageRun::MayCreate() {
             RaisePeakCalls();
             Bump(SipStatistics().refusedByLimit);
             CountLimitRefusal(RefusingLimit::Calls, Configuration.GetMaxCalls(), m_texts->callId);
+            SipRefusedDialogs().Add(m_texts->callId, m_texts->cseq, m_time.GetTime());
             return false;
         }
     } else if (IsRequest()) {
@@ -572,6 +590,7 @@ void CSipMessageRun::EndOnOutcome(const SipOutcome& outcome) {
 void ResetSipAnalyzer() {
     SipStatistics().Reset();
     SipEndedDialogs().Clear();
+    SipRefusedDialogs().Clear();
     FreeGivenBackSipMessages();
 }
 

@@ -20,7 +20,7 @@ bool CSipEndedDialogs::EndedBefore(std::string_view callId, int64_t time, int& c
     if (found == m_entries.end())
         return false;
     const Entry& entry = found->second;
-    if (time < entry.end || time - entry.end > kLingerMicroseconds)
+    if (time < entry.end || time - entry.end > m_linger)
         return false;
     cseq = entry.cseq;
     return true;
@@ -34,7 +34,7 @@ void CSipEndedDialogs::Clear() {
 void CSipEndedDialogs::Forget(int64_t now) {
     while (!m_order.empty()) {
         const Ended& oldest = m_order.front();
-        if (m_order.size() <= kMaxEntries && now - oldest.end <= kLingerMicroseconds)
+        if (m_order.size() <= kMaxEntries && now - oldest.end <= m_linger)
             break;
         // A dialog added again since keeps its newer entry.
         const auto found = m_entries.find(oldest.callId);
@@ -46,5 +46,10 @@ void CSipEndedDialogs::Forget(int64_t now) {
 
 CSipEndedDialogs& SipEndedDialogs() {
     static CSipEndedDialogs dialogs;
+    return dialogs;
+}
+
+CSipEndedDialogs& SipRefusedDialogs() {
+    static CSipEndedDialogs dialogs(3'600'000'000);
     return dialogs;
 }

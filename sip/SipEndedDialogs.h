@@ -16,6 +16,9 @@ public:
     static constexpr int64_t kLingerMicroseconds = 32'000'000;
     static constexpr std::size_t kMaxEntries = 10000;
 
+    // `linger`: how long after its end an entry holds (capture time, microseconds).
+    explicit CSipEndedDialogs(int64_t linger = kLingerMicroseconds) : m_linger(linger) {}
+
     // `callId` ended at `endTime` (capture time, microseconds) with `cseq` its highest CSeq.
     void Add(std::string_view callId, int cseq, int64_t endTime);
     // Whether a message of `callId` at `time` comes after that dialog ended, and not later than
@@ -42,6 +45,11 @@ private:
     // that Call-ID's records to go.
     std::unordered_map<std::string_view, Entry> m_entries;
     std::deque<Ended> m_order;
+    int64_t m_linger;
 };
 
 CSipEndedDialogs& SipEndedDialogs();
+// The dialogs the call limit refused, held the same way but for an hour (a call may be silent
+// for minutes between its messages): each later message of one is refused too and holds it for
+// another hour, so a refused dialog never becomes a call that starts late.
+CSipEndedDialogs& SipRefusedDialogs();

@@ -43,6 +43,7 @@
 #include "bench/replay/ReplayComparison.h"
 #include "bench/replay/ReplayReport.h"
 #include "capture/FrameLookAhead.h"
+#include "capture/IPLayer.h"
 #include "capture/Loaders.h"
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketAnalyzer.h"
@@ -445,6 +446,10 @@ int main(int argc, char** argv) {
                      options.capture.c_str(), static_cast<long long>(facts.frames));
         return 1;
     }
+
+    // Frames the analyzer took but could not look into, as the program's import says too.
+    for (const std::string& line : TunnelledFrameLines())
+        std::fprintf(stderr, "replay: %s: %s\n", options.capture.c_str(), line.c_str());
 
     PrintRunFigures(stdout, facts, figures);
     if (options.baseline) {

@@ -45,22 +45,62 @@ const RasCapture kCaptures[] = {
       "registration\tH.323\t20203@am.sol\tRegistering\t2012-03-14 "
       "16:15:17.182968\t-\t2098\t10.47.208.50"}},
     // DRQ 11 (1233704807.800924) from 172.19.0.245 and DRQ 12 (1233704807.803830) from
-    // 172.19.0.250 of conference 80507673-...: calls first seen mid-way. ARQ 219
+    // 172.19.0.250, each with its own call reference, of one call (callIdentifier and conference
+    // 80507673-a1b4-0310-1501-266714353203) first seen mid-way: one call. ARQ 219
     // (1233704810.994095, conference d5daf3e0-...) over the same addresses as DRQ 12 is a call of
-    // its own; DRQ 401 disengages it. RRQs 393, 396, 400 and 409 with their h323-IDs, all to
-    // 172.19.0.240.
+    // its own; DRQ 401 disengages it. RRQs 393, 396, 400 and 409 (keepAlive, timeToLive 30) with
+    // their h323-IDs, all to 172.19.0.240, that no RCF answers: still registering.
     {"wiki__allen_test.pcap",
-     {"call\tH.323\t-\tDisengage\t2009-02-03 23:46:47.800924\t-\t-\t-",
-      "call\tH.323\t-\tDisengage\t2009-02-03 23:46:47.803830\t-\t-\t-",
+     {"call\tH.323\t80507673A1B403101501266714353203\tDisengage\t2009-02-03 "
+      "23:46:47.800924\t-\t-\t-",
       "call\tH.323\tD5DAF3E0490403100274055203600127\tDisengage\t2009-02-03 "
       "23:46:50.994095\t-\t-\t-"},
-     {"registration\tH.323\tLDR_Yuma\tRegistered\t2009-02-03 23:46:57.759689\t-\t-\t172.19.0.240",
-      "registration\tH.323\tCHBMG01_SS\tRegistered\t2009-02-03 "
+     {"registration\tH.323\tLDR_Yuma\tRegistering\t2009-02-03 23:46:57.759689\t-\t-\t172.19.0.240",
+      "registration\tH.323\tCHBMG01_SS\tRegistering\t2009-02-03 "
       "23:46:57.785800\t-\t-\t172.19.0.240",
-      "registration\tH.323\tADMINCSE01_SS\tRegistered\t2009-02-03 "
+      "registration\tH.323\tADMINCSE01_SS\tRegistering\t2009-02-03 "
       "23:46:57.839182\t-\t-\t172.19.0.240",
-      "registration\tH.323\tDDSBMG01_SS\tRegistered\t2009-02-03 "
+      "registration\tH.323\tDDSBMG01_SS\tRegistering\t2009-02-03 "
       "23:46:58.239034\t-\t-\t172.19.0.240"}},
+    // The project's cuts of the shared captures (tests/data/accuracy/h323, make_fixtures.py).
+    // wiki__SIP_CALL_RTP_G711.pcap frames 135-140, 390-395, 1990-1995 and 2445-2452: each
+    // endpoint sends a keep-alive RRQ (no alias, 1105725486.722359 and 1105725489.597975) that an
+    // RRJ refuses, then its full RRQ (h323-ID "america" 1105725486.727857, "Ivan"
+    // 1105725489.603940) that an RCF confirms; the second round's RRJs answer keep-alives again
+    // (requestSeqNum 1311 and 1634) and end neither registration.
+    {"accuracy/h323/ras-keepalive-rejected.pcap",
+     {},
+     {"registration\tH.323\t-\tError\t2005-01-14 17:58:06.722359\t2005-01-14 "
+      "17:58:06.724944\t-\t200.57.7.195",
+      "registration\tH.323\tamerica\tRegistered\t2005-01-14 "
+      "17:58:06.727857\t-\t-\t200.57.7.195",
+      "registration\tH.323\t-\tError\t2005-01-14 17:58:09.597975\t2005-01-14 "
+      "17:58:09.600473\t-\t200.57.7.195",
+      "registration\tH.323\tIvan\tRegistered\t2005-01-14 17:58:09.603940\t-\t-\t200.57.7.195"}},
+    // wiki__allen_test.pcap frames 393-409: the four unanswered keep-alive RRQs, as in the whole
+    // capture, and DRQ 401 of a call whose ARQ the cut leaves out (1233704818.039366).
+    {"accuracy/h323/ras-keepalive-unanswered.pcap",
+     {"call\tH.323\tD5DAF3E0490403100274055203600127\tDisengage\t2009-02-03 "
+      "23:46:58.039366\t-\t-\t-"},
+     {"registration\tH.323\tLDR_Yuma\tRegistering\t2009-02-03 23:46:57.759689\t-\t-\t172.19.0.240",
+      "registration\tH.323\tCHBMG01_SS\tRegistering\t2009-02-03 "
+      "23:46:57.785800\t-\t-\t172.19.0.240",
+      "registration\tH.323\tADMINCSE01_SS\tRegistering\t2009-02-03 "
+      "23:46:57.839182\t-\t-\t172.19.0.240",
+      "registration\tH.323\tDDSBMG01_SS\tRegistering\t2009-02-03 "
+      "23:46:58.239034\t-\t-\t172.19.0.240"}},
+    // wiki__allen_test.pcap frames 11-12: the two DRQs of one call, alone.
+    {"accuracy/h323/ras-disengage-first.pcap",
+     {"call\tH.323\t80507673A1B403101501266714353203\tDisengage\t2009-02-03 "
+      "23:46:47.800924\t-\t-\t-"},
+     {}},
+    // ndpi__h323.pcap frames 65-66 (a Setup tshark finds malformed, the Release Complete of
+    // 17.2.0.122 at 1198747081.402254 that ends the call) and the caller's own Release Complete
+    // 10 ms later: still the one call.
+    {"accuracy/h323/release-complete-both-sides.pcap",
+     {"call\tH.323\t-\tReleased\t2007-12-27 09:18:01.402254\t2007-12-27 "
+      "09:18:01.402254\t17.2.0.122\t17.2.0.124"},
+     {}},
 };
 
 class RasReplayProgramTest : public ::testing::TestWithParam<RasCapture> {
@@ -86,8 +126,11 @@ protected:
     std::string Replay(const std::string& capture) {
         testkit::ChildProcess replay;
         const std::filesystem::path output = dir / "listing.txt";
-        if (!replay.Start(VANTORA_REPLAY_PROGRAM, {testkit::SharedTestData(capture).string()},
-                          dir.Path(), output, {"TZ=UTC"}))
+        // The project's own fixtures are named by their path under tests/data.
+        const std::filesystem::path path = capture.find('/') != std::string::npos
+                                               ? testkit::TestData(capture)
+                                               : testkit::SharedTestData(capture);
+        if (!replay.Start(VANTORA_REPLAY_PROGRAM, {path.string()}, dir.Path(), output, {"TZ=UTC"}))
             return "(not started)";
         const std::optional<int> status = replay.Wait(120s);
         if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)

@@ -97,14 +97,14 @@ const H323Case kCases[] = {
      {{"17.2.0.124", "", "17.2.0.161"}, {"10.47.208.204", "20203@am.sol", "10.47.208.50"}},
      {},
      0},
-    // DRQ from 172.19.0.245 and DRQ from 172.19.0.250 of conference 80507673-..., each a call
-    // seen mid-way; then from 172.19.0.250 an ARQ of another conference (callIdentifier
+    // DRQ from 172.19.0.245 and DRQ from 172.19.0.250 (each with its own call reference) of one
+    // call (callIdentifier 80507673-a1b4-0310-1501-266714353203) seen mid-way; then from
+    // 172.19.0.250 an ARQ of another conference (callIdentifier
     // d5daf3e0-4904-0310-0274-055203600127), a call of its own, and its DRQ; four RRQs with
     // their h323-IDs. One heuristic RTP packet (172.19.0.251:16550 to the broadcast address) is
     // no call's.
     {"wiki__allen_test.pcap",
-     {{"", "Disengage", false, "", "", 0, {}},
-      {"", "Disengage", false, "", "", 0, {}},
+     {{"80507673A1B403101501266714353203", "Disengage", false, "", "", 0, {}},
       {"D5DAF3E0490403100274055203600127", "Disengage", false, "", "", 0, {}}},
      {{"192.168.230.2", "LDR_Yuma", "172.19.0.240"},
       {"172.19.0.245", "CHBMG01_SS", "172.19.0.240"},

@@ -87,3 +87,78 @@ def not_ipv4():
     return frames
 
 write("not-ipv4.pcap", not_ipv4())
+
+def sip_message(first, call_id, cseq, method, caller, tag_to=None):
+    to = "<sip:2000@10.4.0.1>" + (";tag=%s" % tag_to if tag_to else "")
+    return ("%s\r\nVia: SIP/2.0/UDP %s:5060;branch=z9hG4bK-%s-%d-%s\r\n"
+            "From: <sip:%s@example.com>;tag=f-%s\r\nTo: %s\r\nCall-ID: %s\r\n"
+            "CSeq: %d %s\r\nContact: <sip:%s@%s:5060>\r\nMax-Forwards: 70\r\n"
+            "Content-Length: 0\r\n\r\n"
+            % (first, caller, call_id, cseq, method, call_id, call_id, to, call_id, cseq,
+               method, call_id, caller)).encode()
+
+def overlapping_calls():
+    """Two calls to 10.4.0.1: call-a from 10.4.0.11 (INVITE at 0 s, answered at 1 s, BYE at
+    2 s) and call-b from 10.4.0.12 (INVITE at 0.5 s while call-a is up, 180 at 0.6 s, answered
+    at 3 s after call-a ended, BYE at 5 s)."""
+    server = "10.4.0.1"
+    steps = [
+        (0.00, "call-a", "10.4.0.11", True, "INVITE sip:2000@10.4.0.1 SIP/2.0", 1, "INVITE", None),
+        (0.50, "call-b", "10.4.0.12", True, "INVITE sip:2000@10.4.0.1 SIP/2.0", 1, "INVITE", None),
+        (0.60, "call-b", "10.4.0.12", False, "SIP/2.0 180 Ringing", 1, "INVITE", "t-b"),
+        (1.00, "call-a", "10.4.0.11", False, "SIP/2.0 200 OK", 1, "INVITE", "t-a"),
+        (1.02, "call-a", "10.4.0.11", True, "ACK sip:2000@10.4.0.1 SIP/2.0", 1, "ACK", "t-a"),
+        (2.00, "call-a", "10.4.0.11", True, "BYE sip:2000@10.4.0.1 SIP/2.0", 2, "BYE", "t-a"),
+        (2.02, "call-a", "10.4.0.11", False, "SIP/2.0 200 OK", 2, "BYE", "t-a"),
+        (3.00, "call-b", "10.4.0.12", False, "SIP/2.0 200 OK", 1, "INVITE", "t-b"),
+        (3.02, "call-b", "10.4.0.12", True, "ACK sip:2000@10.4.0.1 SIP/2.0", 1, "ACK", "t-b"),
+        (5.00, "call-b", "10.4.0.12", True, "BYE sip:2000@10.4.0.1 SIP/2.0", 2, "BYE", "t-b"),
+        (5.02, "call-b", "10.4.0.12", False, "SIP/2.0 200 OK", 2, "BYE", "t-b"),
+    ]
+    frames = []
+    for n, (at, call_id, caller, request, first, cseq, method, tag) in enumerate(steps):
+        payload = sip_message(first, call_id, cseq, method, caller, tag)
+        src, dst = (caller, server) if request else (server, caller)
+        micros = int(round(at * 1000000))
+        frames.append((START + micros // 1000000, micros % 1000000,
+                       frame(src, 5060, dst, 5060, payload, n)))
+    return frames
+
+write("overlapping-calls.pcap", overlapping_calls())
+
+def ipv4(src, dst, protocol, payload, ident):
+    header = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(payload), ident & 0xFFFF, 0, 64,
+                         protocol, 0, ip(src), ip(dst))
+    return header[:10] + struct.pack("!H", checksum(header)) + header[12:] + payload
+
+def eth(payload, ethertype=0x0800):
+    return b"\x02\0\0\0\0\x02" + b"\x02\0\0\0\0\x01" + struct.pack("!H", ethertype) + payload
+
+def inner_rtp(k):
+    rtp = struct.pack("!BBHII", 0x80, 0, 100 + k, 160 * k, 0x30000000) + bytes([0xFF]) * 160
+    return frame("10.6.0.1", 40000, "10.6.0.2", 50000, rtp, k)
+
+def tunnels(kind, count):
+    """`count` frames of RTP (PCMU, 20 ms) between 10.6.0.1 and 10.6.0.2 carried from 10.5.0.1
+    to 10.5.0.2 in a tunnel: GRE (protocol type 0x0800, the inner IPv4 datagram), ERSPAN type
+    II (GRE with a sequence number, protocol type 0x88BE, the inner Ethernet frame) or VXLAN
+    (UDP to port 4789, VNI 100, the inner Ethernet frame)."""
+    frames = []
+    for k in range(count):
+        inner = inner_rtp(k)
+        if kind == "gre":
+            outer = ipv4("10.5.0.1", "10.5.0.2", 47, struct.pack("!HH", 0, 0x0800) + inner[14:], k)
+        elif kind == "erspan":
+            erspan = struct.pack("!HHI", 0x1000 | 1, 0x0000, 0)  # version 1, VLAN 0, session 0
+            gre = struct.pack("!HHI", 0x1000, 0x88BE, k) + erspan + inner
+            outer = ipv4("10.5.0.1", "10.5.0.2", 47, gre, k)
+        else:
+            vxlan = struct.pack("!II", 0x08000000, 100 << 8) + inner
+            outer = frame("10.5.0.1", 49152 + k, "10.5.0.2", 4789, vxlan, k)[14:]
+        at = k * 20000
+        frames.append((START + at // 1000000, at % 1000000, eth(outer)))
+    return frames
+
+write("tunnel-gre.pcap", tunnels("gre", 3))
+write("tunnel-erspan.pcap", tunnels("erspan", 2))
+write("tunnel-vxlan.pcap", tunnels("vxlan", 4))
