@@ -56,10 +56,6 @@ std::span<const uint8_t> FindUdpPayload(const uint8_t* frame, int length);
 // them (LookAheadIPFrame runs first).
 std::span<const uint8_t> FindUdpPayload(const CQueued_Object& frame);
 
-// Replaces the TCP layer's entry (tests watch what reaches it); null puts TCPLayer back.
-using TcpLayerFunction = short (*)(class CPacket* packet, class CAPO* flow);
-void SetTCPLayer(TcpLayerFunction layer);
-
 // Appends the text form of an IPv4 header (`bytes` from the header on, `length` of them) after
 // the packet detail block when `detail` is given. A row of type 2001 is shown from its 15th byte.
 void FormatIPDatagram(const uint8_t* bytes, int length, std::string& out,

@@ -38,8 +38,6 @@ std::string ReportFolderIn(const std::string& baseFolder, int mode) {
     return folder;
 }
 
-std::atomic<ReportHeaderWriter> g_headerWriters[kReportKindCount];
-
 } // namespace
 
 CReportManager& LocalReports() {
@@ -201,12 +199,6 @@ int CReportManager::GetNameCounter(ReportKind kind) const {
 }
 bool CReportManager::HasReportTimer(ReportKind kind) const {
     return State(kind).timer.load() != TimerQueue::kNoTimer;
-}
-void CReportManager::LockReport(ReportKind kind) {
-    State(kind).lock.lock();
-}
-void CReportManager::UnlockReport(ReportKind kind) {
-    State(kind).lock.unlock();
 }
 
 // ---- Options.
@@ -372,15 +364,9 @@ void CReportManager::OnReportTimer(ReportKind kind) {
     QueueOpenReport(kind, 1);
 }
 
-void CReportManager::SetHeaderWriter(ReportKind kind, ReportHeaderWriter writer) {
-    g_headerWriters[ReportIndex(kind)].store(writer);
-}
-
 std::string CReportManager::BuildHeader(ReportKind kind, int format,
                                         const std::string& stamp) const {
     ReportHeaderInfo info{GetVersion(), ReportKindOf(kind).title, stamp};
-    if (ReportHeaderWriter writer = g_headerWriters[ReportIndex(kind)].load())
-        return writer(format, info);
     switch (kind) {
     case ReportKind::CallSummary:
     case ReportKind::ErrorSummary:

@@ -28,8 +28,6 @@ struct ReportHeaderInfo {
     std::string title;
     std::string stamp;
 };
-// Builds the header of one kind in one output form; "" writes no header.
-using ReportHeaderWriter = std::string (*)(int format, const ReportHeaderInfo& info);
 
 // What the settings sheet may change of one kind, noted before it opens.
 struct ReportKindSettings {
@@ -108,8 +106,6 @@ public:
     int GetActiveReportConstraint(ReportKind kind) const;
     int GetNameCounter(ReportKind kind) const;
     bool HasReportTimer(ReportKind kind) const;
-    void LockReport(ReportKind kind);
-    void UnlockReport(ReportKind kind);
 
     // ---- Options.
     bool GetCallTrace() const { return m_callTrace.load(); }
@@ -226,8 +222,6 @@ public:
     // Where headers, trailers and names take the local time (tests fix it). Set before use.
     using LocalTimeSource = ReportTime (*)();
     void SetLocalTimeSource(LocalTimeSource source) { m_localTime = source; }
-    // Installs the header of a kind (null: the shared banner or preamble with the kind's title).
-    static void SetHeaderWriter(ReportKind kind, ReportHeaderWriter writer);
 
 private:
     struct KindState;
