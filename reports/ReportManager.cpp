@@ -188,16 +188,16 @@ std::string CReportManager::GetReportCurrentFileName(ReportKind kind) const {
 bool CReportManager::IsReportOpen(ReportKind kind) const {
     return State(kind).open.load();
 }
-int CReportManager::GetActiveReportFormat(ReportKind kind) const {
+int CReportManager::GetActiveReportFormatForTest(ReportKind kind) const {
     return State(kind).activeFormat.load();
 }
-int CReportManager::GetActiveReportConstraint(ReportKind kind) const {
+int CReportManager::GetActiveReportConstraintForTest(ReportKind kind) const {
     return State(kind).activeConstraint.load();
 }
 int CReportManager::GetNameCounter(ReportKind kind) const {
     return State(kind).nameCounter.load();
 }
-bool CReportManager::HasReportTimer(ReportKind kind) const {
+bool CReportManager::HasReportTimerForTest(ReportKind kind) const {
     return State(kind).timer.load() != TimerQueue::kNoTimer;
 }
 
@@ -256,7 +256,7 @@ int CReportManager::QueueResetReportFileName(ReportKind kind) {
     return 1;
 }
 
-int CReportManager::QueueReportLine(ReportKind kind, std::string line) {
+int CReportManager::QueueReportLineForTest(ReportKind kind, std::string line) {
     g_ActionQueue.Put(std::make_unique<CActionItem>(
         CActionItem::kWriteReportLine, this, ReportKindOf(kind).localTimerId, std::move(line)));
     return 1;

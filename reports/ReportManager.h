@@ -101,11 +101,11 @@ public:
     // ---- State.
     bool IsReportOpen(ReportKind kind) const;
     bool IsEndpointReportOpen() const { return IsReportOpen(ReportKind::EndpointSummary); }
-    // The form of the file open now; row writers read it under the kind's lock.
-    int GetActiveReportFormat(ReportKind kind) const;
-    int GetActiveReportConstraint(ReportKind kind) const;
+    // What tests read of a kind: the form of the file open now, its name counter, its timer.
+    int GetActiveReportFormatForTest(ReportKind kind) const;
+    int GetActiveReportConstraintForTest(ReportKind kind) const;
     int GetNameCounter(ReportKind kind) const;
-    bool HasReportTimer(ReportKind kind) const;
+    bool HasReportTimerForTest(ReportKind kind) const;
 
     // ---- Options.
     bool GetCallTrace() const { return m_callTrace.load(); }
@@ -164,7 +164,7 @@ public:
     int QueueResetReportFileName(ReportKind kind);
     int QueueCloseEndpointReport() { return QueueCloseReport(ReportKind::EndpointSummary); }
     // One line for the kind's file, under the kind's local timer id.
-    int QueueReportLine(ReportKind kind, std::string line);
+    int QueueReportLineForTest(ReportKind kind, std::string line);
 
     // ---- File work, on the Queue Writer thread.
     void OpenReport(ReportKind kind, int value) override;
