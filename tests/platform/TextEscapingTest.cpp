@@ -67,6 +67,10 @@ TEST(TextEscaping, NoByteEndsTheValue) {
     EXPECT_EQ(EscapeXmlAttribute(every).find_first_of("<\"\t\r\n"), std::string::npos);
     EXPECT_EQ(EscapeTsvCell(every).find_first_of("\t\r\n"), std::string::npos);
     EXPECT_EQ(EscapeLogText(every).find_first_of("\r\n"), std::string::npos);
+    // XML cannot carry a control byte at all, not even as a reference.
+    const std::string xml = EscapeXmlAttribute(every);
+    for (int byte = 0; byte < 0x20; ++byte)
+        EXPECT_EQ(xml.find(static_cast<char>(byte)), std::string::npos) << byte;
 }
 
 } // namespace
