@@ -367,5 +367,5 @@ short SkinnyLayer(CPacket* packet, CAPO* flow) {
 }
 
 void InstallSkinnyLayer() {
-    SetSkinnyLayer(&SkinnyLayer);
+    SetTCPAnalyzer(FLOW_SKINNY, &SkinnyLayer);
 }

@@ -168,7 +168,6 @@ public:
     int GetDestPort() const { return m_destPort; }
     uint8_t GetProtocol() const { return m_flowKey.protocol; }
     const CPacketParameters* GetParameters() const { return m_parameters; }
-    void SetParameters(const CPacketParameters* parameters) { m_parameters = parameters; }
 
     const std::string& GetSourceMAC() const { return m_sourceMAC; }
     const std::string& GetDestMAC() const { return m_destMAC; }

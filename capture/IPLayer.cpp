@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <span>
 #include <vector>
 
@@ -35,8 +34,6 @@ constexpr const char* kZeroLengthError =
 constexpr const char* kTooLargeError =
     "Program Error 12 - A Packet Too Large For The Internal Buffer Has Entered The IP "
     "Layer.\nThe Packet Will Be Ignored.";
-
-std::atomic<TcpLayerFunction> g_tcpLayer{&TCPLayer};
 
 constexpr uint8_t kGreProtocol = 47;
 constexpr int kVxlanPort = 4789;
@@ -202,14 +199,6 @@ constexpr size_t kFixedHeader = 20;
         CountNet(NetRow::Other, h.totalLength);
     return 0;
 }
-
-} // namespace
-
-void SetTCPLayer(TcpLayerFunction layer) {
-    g_tcpLayer.store(layer != nullptr ? layer : &TCPLayer);
-}
-
-namespace {
 
 // The datagram of a frame as the layer takes it on: its header, where it begins in the frame,
 // the transport's first two words and the bytes of it that the frame holds.
@@ -437,7 +426,7 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
             result = ICMPLayer(&packet, flow.get());
             break;
         case 6:
-            result = g_tcpLayer.load()(&packet, flow.get());
+            result = TCPLayer(&packet, flow.get());
             break;
         case 17:
             result = UDPLayer(&packet, flow.get());

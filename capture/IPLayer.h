@@ -68,10 +68,6 @@ std::vector<std::string> TunnelledFrameLines();
 // Logs each of those lines for the capture file `path` at the end of its import.
 void LogTunnelledFrames(const std::string& path);
 
-// Replaces the TCP layer's entry (tests watch what reaches it); null puts TCPLayer back.
-using TcpLayerFunction = short (*)(class CPacket* packet, class CAPO* flow);
-void SetTCPLayer(TcpLayerFunction layer);
-
 // Appends the text form of an IPv4 header (`bytes` from the header on, `length` of them) after
 // the packet detail block when `detail` is given. A row of type 2001 is shown from its 15th byte.
 void FormatIPDatagram(const uint8_t* bytes, int length, std::string& out,

@@ -27,8 +27,6 @@ std::atomic<int64_t> g_TruncatedNativeRecords{0};
 
 namespace {
 
-std::atomic<LoaderStatisticsReset> g_statisticsReset{nullptr};
-
 // IPv4 bare or behind one or two VLAN tags (802.1Q, or an 802.1ad outer tag and an 802.1Q
 // inner one). Each "vlan" moves the offsets of what follows it by a tag, so the second tag is
 // asked for inside the first one's clause.
@@ -68,8 +66,6 @@ FilePtr OpenBuffered(const std::string& path, ReadBuffer& buffer) {
 void PrepareQueue(CIPQueue& queue) {
     if (queue.IsStopped())
         queue.Start();
-    if (LoaderStatisticsReset reset = g_statisticsReset.load())
-        reset();
 }
 
 std::atomic<LoaderPacing> g_pacing{LoaderPacing::Paced};
@@ -210,10 +206,6 @@ bool ProgressDue(int step) {
 void SetLoaderPacing(LoaderPacing pacing, size_t queueMark) {
     g_unpacedQueueMark.store(queueMark, std::memory_order_relaxed);
     g_pacing.store(pacing, std::memory_order_relaxed);
-}
-
-void SetLoaderStatisticsReset(LoaderStatisticsReset reset) {
-    g_statisticsReset = reset;
 }
 
 int LoaderProgressStep(int64_t fileSize) {

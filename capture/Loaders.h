@@ -78,7 +78,3 @@ extern std::atomic<bool> g_StopRequested;
 // inside a record (counts of the run).
 extern std::atomic<int64_t> g_OverlongNativeRecords;
 extern std::atomic<int64_t> g_TruncatedNativeRecords;
-// Run before a load starts, to clear the network layers' statistics; installed by whoever owns
-// them (null: nothing to clear).
-using LoaderStatisticsReset = void (*)();
-void SetLoaderStatisticsReset(LoaderStatisticsReset reset);

@@ -575,7 +575,7 @@ int GetAdapterLinkType(int adapterIndex) {
     return handle != nullptr ? pcap_datalink(handle) : -1;
 }
 
-bool IsAdapterOpen(int adapterIndex) {
+bool IsAdapterOpenForTest(int adapterIndex) {
     return GetAdapterLinkType(adapterIndex) >= 0;
 }
 

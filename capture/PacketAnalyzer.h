@@ -79,7 +79,7 @@ int TestPacketFilter(const std::string& filter, int adapterIndex);
 void ResetAdapterHandles();
 // The link type of an open adapter, -1 when its slot is empty.
 int GetAdapterLinkType(int adapterIndex);
-bool IsAdapterOpen(int adapterIndex);
+bool IsAdapterOpenForTest(int adapterIndex);
 
 // Whether frame bytes pass the filter of a held-back input: false for RTP/RTCP over UDP and
 // for everything that is not IPv4 (bare, or behind one 802.1Q tag).

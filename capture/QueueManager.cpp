@@ -124,7 +124,7 @@ int CQueueManager::GetCount() const {
     return static_cast<int>(count);
 }
 
-size_t CQueueManager::GetInputQueueCount() const {
+size_t CQueueManager::GetInputQueueCountForTest() const {
     std::lock_guard lock(m_lock);
     return m_inputs.size();
 }

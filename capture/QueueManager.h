@@ -55,7 +55,7 @@ public:
     CIPQueue* GetOutputQueue() const { return m_output; }
     bool IsStarted() const { return m_started.load(std::memory_order_acquire); }
     Event* GetStopEvent() const { return m_stopEvent.get(); }
-    size_t GetInputQueueCount() const;
+    size_t GetInputQueueCountForTest() const;
     // The short waits the merge made for a queue that showed no frame (for the statistics and
     // the tests: an idle queue must not cost the busy ones a wait per frame).
     uint64_t GetEmptyWaits() const { return m_emptyWaits.load(std::memory_order_relaxed); }

@@ -438,11 +438,6 @@ std::string GetRecordingFileName() {
     return g_writer.fileName;
 }
 
-int GetRecordingFileNumber() {
-    std::lock_guard lock(RecordingLock);
-    return g_writer.fileNumber;
-}
-
 int64_t GetRecordingBytesInFile() {
     std::lock_guard lock(RecordingLock);
     return g_writer.bytesInFile;

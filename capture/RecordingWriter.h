@@ -74,5 +74,4 @@ void StopRecordingForDiskWrites();
 
 // For the window title, the dialogs and tests.
 std::string GetRecordingFileName();
-int GetRecordingFileNumber();
 int64_t GetRecordingBytesInFile();

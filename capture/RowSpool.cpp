@@ -392,7 +392,7 @@ void RowSpool::Release(uint32_t slot) {
     --m_liveSegments;
 }
 
-size_t RowSpool::LiveSegments() const {
+size_t RowSpool::LiveSegmentsForTest() const {
     std::lock_guard lock(m_lock);
     return m_liveSegments;
 }

@@ -107,7 +107,7 @@ public:
 
     bool HasFailed() const { return m_failed.load(std::memory_order_relaxed); }
     // Segments that rows still hold (the file's space in use, in segments).
-    size_t LiveSegments() const;
+    size_t LiveSegmentsForTest() const;
     // Bytes appended since the spool opened.
     uint64_t AppendedBytes() const { return m_appended.load(std::memory_order_relaxed); }
     uint32_t SegmentBytes() const { return m_segmentBytes; }

@@ -16,6 +16,7 @@
 #include "platform/StrFormat.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 
@@ -33,13 +34,34 @@ constexpr int kMaxHeader = 60;
 short IgnoreSkinny(CPacket*, CAPO*) {
     return 0;
 }
-std::atomic<TcpDeliveryEntry> g_skinnyLayer{&IgnoreSkinny};
 
 // SIP over TCP keeps its flow whatever the analyzer answers: the flow holds the unfinished text.
 short IgnoreSipStream(CPacket*, CAPO*) {
     return 1;
 }
-std::atomic<TcpDeliveryEntry> g_sipStreamLayer{&IgnoreSipStream};
+
+struct AnalyzerSlot {
+    uint8_t flowType;
+    LayerEntry unset;
+    std::atomic<LayerEntry> entry;
+};
+
+std::array<AnalyzerSlot, 2> g_analyzers{{
+    {FLOW_SIP, &IgnoreSipStream, &IgnoreSipStream},
+    {FLOW_SKINNY, &IgnoreSkinny, &IgnoreSkinny},
+}};
+
+// Every delivery finds its flow type's slot: a switch, not a walk over the slots.
+AnalyzerSlot* FindSlot(uint8_t flowType) {
+    switch (flowType) {
+    case FLOW_SIP:
+        return &g_analyzers[0];
+    case FLOW_SKINNY:
+        return &g_analyzers[1];
+    default:
+        return nullptr;
+    }
+}
 
 // Sequence numbers live on a circle of 2^32: compare by the signed distance.
 int32_t SequenceDistance(uint32_t a, uint32_t b) {
@@ -131,13 +153,12 @@ short Deliver(CAPO& flow, const CPacket& segment, const Reporter& reporter, cons
     };
     switch (flow.GetType()) {
     case FLOW_SIP:
-        return handOn(g_sipStreamLayer.load());
+    case FLOW_SKINNY:
+        return handOn(FindSlot(flow.GetType())->entry.load());
     case FLOW_H225:
     case FLOW_H245:
     case FLOW_UNTYPED:
         return handOn(&TPKTLayer);
-    case FLOW_SKINNY:
-        return handOn(g_skinnyLayer.load());
     case FLOW_POP3:
     case FLOW_HTTP:
     case FLOW_HTTPS:
@@ -273,12 +294,22 @@ bool DeliverInOrder(CAPO& flow, CTCP_Datagram_List& store, const CPacket& packet
 
 } // namespace
 
-void SetSkinnyLayer(TcpDeliveryEntry entry) {
-    g_skinnyLayer.store(entry != nullptr ? entry : &IgnoreSkinny);
+bool SetTCPAnalyzer(uint8_t flowType, LayerEntry entry) {
+    AnalyzerSlot* slot = FindSlot(flowType);
+    if (slot == nullptr)
+        return false;
+    slot->entry.store(entry != nullptr ? entry : slot->unset);
+    return true;
 }
 
-void SetSipStreamLayer(TcpDeliveryEntry entry) {
-    g_sipStreamLayer.store(entry != nullptr ? entry : &IgnoreSipStream);
+LayerEntry GetTCPAnalyzer(uint8_t flowType) {
+    const AnalyzerSlot* slot = FindSlot(flowType);
+    return slot != nullptr ? slot->entry.load() : nullptr;
+}
+
+void ResetTCPAnalyzers() {
+    for (AnalyzerSlot& slot : g_analyzers)
+        slot.entry.store(slot.unset);
 }
 
 short TCPLayer(CPacket* packet, CAPO* flow) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "capture/UDPLayer.h"
+
 #include <cstdint>
 #include <string>
 
@@ -18,15 +20,18 @@ inline constexpr int kTcpStoreMaxSegments = 16;
 // flow's type. Returns 0 or 1 under the layer entry contract. Runs on the IP thread only.
 short TCPLayer(CPacket* packet, CAPO* flow);
 
-// The Skinny layer's entry, installed by the Skinny analysis at start-up; until then Skinny
-// bytes are taken and go no further. Null puts the default back.
-using TcpDeliveryEntry = short (*)(CPacket* packet, CAPO* flow);
-void SetSkinnyLayer(TcpDeliveryEntry entry);
-
-// The SIP stream layer's entry, installed by the SIP analysis at start-up: it takes the in-order
-// bytes of a SIP flow and keeps the unfinished text in the flow's stream slot. Until then the
-// bytes are taken and go no further. Null puts the default back.
-void SetSipStreamLayer(TcpDeliveryEntry entry);
+// The TCP layer hands the in-order bytes of a typed flow to the analyzer of its type, as the
+// UDP layer hands on its payloads: SIP (9), whose stream layer keeps the unfinished text in the
+// flow's stream slot, and Skinny (49). The analysis folders install their entries at start-up,
+// one call each; an entry left unset takes the bytes and they go no further (a SIP flow is kept
+// for its stream, result 1; a Skinny flow is not, result 0). Only these two types have entries:
+// false for any other type. H.225 and H.245 flows, and flows not yet typed, go to the TPKT
+// layer of this folder.
+bool SetTCPAnalyzer(uint8_t flowType, LayerEntry entry);
+// The entry installed for a type; null for a type without an entry.
+LayerEntry GetTCPAnalyzer(uint8_t flowType);
+// Puts every entry back to its do-nothing default.
+void ResetTCPAnalyzers();
 
 // Appends the text form of a TCP header (after the packet detail block when `detail` is given).
 // `rowType` is the row's code: 3002 for a data segment, anything else for a control segment.

@@ -107,7 +107,10 @@ endfunction()
 # vantora_add_test_suite(<name> [DEPS <targets>...])
 # Every .cpp of the calling folder but fuzz_*.cpp goes into the test program <name>_tests, run
 # by ctest. Each fuzz_<x>.cpp becomes the libFuzzer target fuzz_<x> in the fuzz build; its seed
-# corpus is tests/data/fuzz/<x>/ when that folder exists (scripts/test fills it).
+# corpus is tests/data/fuzz/<x>/ when that folder exists (scripts/test fills it). A parameterised
+# test is named by its name generator or its index, never by its printed parameter
+# (NO_PRETTY_VALUES): GoogleTest prints a struct without PrintTo as its bytes, pointers
+# included, and the test would be named anew by every build.
 function(vantora_add_test_suite name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -131,6 +134,7 @@ function(vantora_add_test_suite name)
                               GTest::gtest GTest::gmock GTest::gtest_main)
         gtest_discover_tests(${name}_tests
             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+            NO_PRETTY_VALUES
             PROPERTIES ENVIRONMENT "VANTORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
             DISCOVERY_TIMEOUT 60)
     endif()

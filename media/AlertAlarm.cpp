@@ -1,6 +1,7 @@
 #include "media/AlertAlarm.h"
 
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ void AppendAttribute(std::string& out, const char* name, const std::string& valu
     out += ' ';
     out += name;
     out += "=\"";
-    out += XmlAttributeText(value);
+    out += EscapeXmlAttribute(value);
     out += '"';
 }
 
@@ -39,45 +40,6 @@ void AppendParty(std::string& out, const char* element, const std::string& addre
 }
 
 } // namespace
-
-std::string XmlAttributeText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                out += '?';
-            else
-                out += c;
-        }
-    }
-    return out;
-}
 
 CAlertAlarm::CAlertAlarm(int kind) : m_kind(kind) {}
 

@@ -101,8 +101,3 @@ private:
     int m_source = -1;
     std::string m_callId;
 };
-
-// The text as an XML attribute value (without the quotes): markup characters become entity
-// references, tab, line feed and carriage return character references; other control
-// characters, which XML cannot carry at all, become '?'.
-std::string XmlAttributeText(const std::string& text);

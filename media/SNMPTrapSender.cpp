@@ -7,7 +7,7 @@
 #include "platform/StrFormat.h"
 #include "platform/com/ComClient.h"
 #include "platform/com/ComRegistry.h"
-#include "trapgen/IVexSignalcast.h"
+#include "platform/com/IVexSignalcast.h"
 
 #include <chrono>
 #include <ctime>

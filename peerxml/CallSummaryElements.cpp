@@ -3,6 +3,7 @@
 #include "peerxml/RowWidths.h"
 #include "peerxml/XmlText.h"
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
 
 using namespace XmlText;
 
@@ -338,7 +339,7 @@ CMetricElement::CMetricElement(std::string metricName, const CMetricValues& metr
 
 const std::string& CMetricElement::ToXml() {
     const char* indent = m_indent.c_str();
-    const std::string escapedName = Escape(name);
+    const std::string escapedName = EscapeXmlAttribute(name);
     m_xml = StrFormat("%s<%s>%s", indent, escapedName.c_str(), kLineEnd);
     if (values.last != -1.0)
         StrAppendFormat(m_xml, "%s  <last value=\"%0.3f\" />%s", indent, values.last, kLineEnd);
@@ -346,10 +347,10 @@ const std::string& CMetricElement::ToXml() {
         StrAppendFormat(m_xml, "%s  <avg value=\"%0.3f\" />%s", indent, values.avg, kLineEnd);
     if (values.low != -1.0)
         StrAppendFormat(m_xml, "%s  <low value=\"%0.3f\" time=\"%s\" />%s", indent, values.low,
-                        Escape(values.lowTime).c_str(), kLineEnd);
+                        EscapeXmlAttribute(values.lowTime).c_str(), kLineEnd);
     if (values.high != -1.0)
         StrAppendFormat(m_xml, "%s  <high value=\"%0.3f\" time=\"%s\" />%s", indent, values.high,
-                        Escape(values.highTime).c_str(), kLineEnd);
+                        EscapeXmlAttribute(values.highTime).c_str(), kLineEnd);
     StrAppendFormat(m_xml, "%s</%s>%s", indent, escapedName.c_str(), kLineEnd);
     return m_xml;
 }

@@ -2,6 +2,7 @@
 
 #include "peerxml/XmlText.h"
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,8 +17,8 @@ void AppendAddressBlock(std::string& out, const std::vector<std::string>& addres
         return;
     StrAppendFormat(out, "    <%s>%s", block, kLineEnd);
     for (const std::string& address : addresses)
-        StrAppendFormat(out, "      <%s address=\"%s\" />%s", item, Escape(address).c_str(),
-                        kLineEnd);
+        StrAppendFormat(out, "      <%s address=\"%s\" />%s", item,
+                        EscapeXmlAttribute(address).c_str(), kLineEnd);
     StrAppendFormat(out, "    </%s>%s", block, kLineEnd);
 }
 
@@ -43,8 +44,8 @@ const std::string& CConfigurationElement::ToXml() {
         StrAppendFormat(m_xml, "%s<translations>%s", prefix, kLineEnd);
         for (const CAddressMapping& mapping : translations)
             StrAppendFormat(m_xml, "%s    <map from=\"%s\" to=\"%s\" type=\"%d\" />%s", prefix,
-                            Escape(mapping.from).c_str(), Escape(mapping.to).c_str(), mapping.type,
-                            kLineEnd);
+                            EscapeXmlAttribute(mapping.from).c_str(),
+                            EscapeXmlAttribute(mapping.to).c_str(), mapping.type, kLineEnd);
         StrAppendFormat(m_xml, "%s</translations>%s", prefix, kLineEnd);
     }
     AppendAddressBlock(m_xml, testPoints, "testpoints", "testpoint");
@@ -98,14 +99,15 @@ const std::string& CUpdateElement::ToXml() {
             joined += ',';
         joined += files[i];
     }
-    m_xml = StrFormat("  <update verb=\"%s\" files=\"%s\" />%s", Escape(verb).c_str(),
-                      Escape(joined).c_str(), kLineEnd);
+    m_xml = StrFormat("  <update verb=\"%s\" files=\"%s\" />%s", EscapeXmlAttribute(verb).c_str(),
+                      EscapeXmlAttribute(joined).c_str(), kLineEnd);
     return m_xml;
 }
 
 const std::string& CFtpSettingsElement::ToXml() {
     m_xml = StrFormat("  <ftpsettings server=\"%s\" port=\"%d\" username=\"%s\" password=\"\" />%s",
-                      Escape(server).c_str(), port, Escape(username).c_str(), kLineEnd);
+                      EscapeXmlAttribute(server).c_str(), port,
+                      EscapeXmlAttribute(username).c_str(), kLineEnd);
     return m_xml;
 }
 

@@ -3,6 +3,7 @@
 #include "core/TextHelpers.h"
 #include "peerxml/XmlText.h"
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,7 +52,7 @@ const std::string& CEventsElement::ToXml() {
 }
 
 const std::string& CEventElement::ToXml() {
-    m_xml = "    <event type=\"" + Escape(type) + "\" ";
+    m_xml = "    <event type=\"" + EscapeXmlAttribute(type) + "\" ";
     std::string alertPart;
     if (alert != 0.0)
         alertPart = StrFormat("alert=\"%0.2f\"", alert);
@@ -68,7 +69,8 @@ const std::string& CWatchesElement::ToXml() {
 }
 
 const std::string& CSetWatchElement::ToXml() {
-    m_xml = StrFormat("    <setwatch value=\"%s\" />%s", Escape(value).c_str(), kLineEnd);
+    m_xml =
+        StrFormat("    <setwatch value=\"%s\" />%s", EscapeXmlAttribute(value).c_str(), kLineEnd);
     return m_xml;
 }
 
@@ -82,6 +84,7 @@ const std::string& CEndpointElement::ToXml() {
 
 const std::string& CNPRElement::ToXml() {
     direction = LowerCase(std::move(direction));
-    m_xml = StrFormat("    <npr direction=\"%s\" />%s", Escape(direction).c_str(), kLineEnd);
+    m_xml = StrFormat("    <npr direction=\"%s\" />%s", EscapeXmlAttribute(direction).c_str(),
+                      kLineEnd);
     return m_xml;
 }

@@ -5,11 +5,12 @@
 #include "peerxml/ConfigurationElements.h"
 #include "peerxml/ControlElements.h"
 #include "peerxml/EventElements.h"
-#include "platform/markup/NumberText.h"
 #include "peerxml/PeerXmlElements.h"
 #include "peerxml/TestElements.h"
 #include "peerxml/XmlText.h"
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
+#include "platform/markup/NumberText.h"
 
 #include <cctype>
 #include <climits>
@@ -609,7 +610,7 @@ const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::st
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<!DOCTYPE peerfabric SYSTEM "
         "\"peerfbrc.dtd\">\r\n";
     if (!peerId.empty())
-        head += "<peerxml peerid=\"" + XmlText::Escape(peerId) + "\">\r\n";
+        head += "<peerxml peerid=\"" + EscapeXmlAttribute(peerId) + "\">\r\n";
     else
         head += "<peerxml>\r\n";
     result = head + body + "</peerxml>\r\n";

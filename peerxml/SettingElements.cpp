@@ -2,11 +2,11 @@
 
 #include "core/Log.h"
 #include "core/SecretProtection.h"
-#include "platform/markup/NumberText.h"
 #include "peerxml/XmlText.h"
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
+#include "platform/markup/NumberText.h"
 
-using XmlText::Escape;
 using XmlText::kLineEnd;
 
 int CSettingElement::AddChild(std::unique_ptr<CSettingElement> child) {
@@ -59,20 +59,21 @@ const std::string& CRemoteUpdatesElement::ToXml() {
 
 const std::string& CAddressElement::ToXml() {
     m_xml = StrFormat("%s<%s addr=\"%s\" port=\"%d\" />%s", indent.c_str(), GetTagName(),
-                      Escape(address).c_str(), port, kLineEnd);
+                      EscapeXmlAttribute(address).c_str(), port, kLineEnd);
     return m_xml;
 }
 
 const std::string& CAggregatorElement::ToXml() {
     m_xml = StrFormat("%s<%s addr=\"%s\" port=\"%d\" reconnect=\"%d\"/>%s", indent.c_str(),
-                      GetTagName(), Escape(address).c_str(), port, reconnect, kLineEnd);
+                      GetTagName(), EscapeXmlAttribute(address).c_str(), port, reconnect, kLineEnd);
     return m_xml;
 }
 
 const std::string& CMyAddressElement::ToXml() {
-    m_xml = StrFormat("%s<%s name=\"%s\" id=\"%s\" addr=\"%s\" port=\"%d\" />%s", indent.c_str(),
-                      GetTagName(), Escape(name).c_str(), Escape(id).c_str(),
-                      Escape(address).c_str(), port, kLineEnd);
+    m_xml =
+        StrFormat("%s<%s name=\"%s\" id=\"%s\" addr=\"%s\" port=\"%d\" />%s", indent.c_str(),
+                  GetTagName(), EscapeXmlAttribute(name).c_str(), EscapeXmlAttribute(id).c_str(),
+                  EscapeXmlAttribute(address).c_str(), port, kLineEnd);
     return m_xml;
 }
 
@@ -86,8 +87,9 @@ const std::string& CFtpServerElement::ToXml() {
                      "protected");
     }
     m_xml = StrFormat("%s<%s addr=\"%s\" port=\"%d\" username=\"%s\" password=\"%s\" />%s",
-                      indent.c_str(), GetTagName(), Escape(address).c_str(), port,
-                      Escape(userName).c_str(), Escape(stored).c_str(), kLineEnd);
+                      indent.c_str(), GetTagName(), EscapeXmlAttribute(address).c_str(), port,
+                      EscapeXmlAttribute(userName).c_str(), EscapeXmlAttribute(stored).c_str(),
+                      kLineEnd);
     return m_xml;
 }
 
@@ -110,21 +112,22 @@ int CUpdateModeElement::GetSecond() const {
 }
 
 const std::string& CUpdateModeElement::ToXml() {
-    m_xml = StrFormat("        <updatemode type=\"%s\" time=\"%s\" />%s", Escape(type).c_str(),
-                      Escape(time).c_str(), kLineEnd);
+    m_xml = StrFormat("        <updatemode type=\"%s\" time=\"%s\" />%s",
+                      EscapeXmlAttribute(type).c_str(), EscapeXmlAttribute(time).c_str(), kLineEnd);
     return m_xml;
 }
 
 const std::string& CXferPathElement::ToXml() {
-    m_xml = StrFormat("        <xferpath path=\"%s\" />%s", Escape(path).c_str(), kLineEnd);
+    m_xml =
+        StrFormat("        <xferpath path=\"%s\" />%s", EscapeXmlAttribute(path).c_str(), kLineEnd);
     return m_xml;
 }
 
 const std::string& CDialPlanElement::ToXml() {
-    m_xml =
-        StrFormat("   <dialplan name=\"%s\" enabled=\"%s\" srcmin=\"%d\" srcmax=\"%d\" "
-                  "dstmin=\"%d\" dstmax=\"%d\" ",
-                  Escape(name).c_str(), enabled ? "true" : "false", srcMin, srcMax, dstMin, dstMax);
+    m_xml = StrFormat("   <dialplan name=\"%s\" enabled=\"%s\" srcmin=\"%d\" srcmax=\"%d\" "
+                      "dstmin=\"%d\" dstmax=\"%d\" ",
+                      EscapeXmlAttribute(name).c_str(), enabled ? "true" : "false", srcMin, srcMax,
+                      dstMin, dstMax);
     if (protocol == -1)
         m_xml += "/>";
     else

@@ -1,46 +1,15 @@
 #include "peerxml/XmlText.h"
 
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
 
 namespace XmlText {
-
-std::string Escape(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '\n':
-            out += "&#10;";
-            break;
-        case '\t':
-            out += "&#9;";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) >= 0x20)
-                out.push_back(c);
-            break;
-        }
-    }
-    return out;
-}
 
 void Text(std::string& out, const char* name, std::string_view value) {
     out += ' ';
     out += name;
     out += "=\"";
-    out += Escape(value);
+    out += EscapeXmlAttribute(value);
     out += '"';
 }
 

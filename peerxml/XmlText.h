@@ -7,14 +7,12 @@
 // The pieces every peer document line is made of: " name=\"value\"" attributes in the value
 // formats of the documents, and the CR LF line end.
 //
-// A text value is escaped ('&', '<', '"' and line-end and tab characters become references),
+// A text value is escaped as every attribute value of the documents is (EscapeXmlAttribute),
 // so a name or a Call-ID taken from a packet can neither break a document nor add elements to
-// it; characters XML cannot carry at all (other control bytes) are left out.
+// it.
 namespace XmlText {
 
 inline constexpr const char* kLineEnd = "\r\n";
-
-std::string Escape(std::string_view value);
 
 void Text(std::string& out, const char* name, std::string_view value);
 void Int(std::string& out, const char* name, int64_t value);

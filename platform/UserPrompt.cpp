@@ -1,5 +1,7 @@
 #include "platform/UserPrompt.h"
 
+#include "platform/TextEscaping.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -16,15 +18,6 @@ struct PromptState {
 PromptState& State() {
     static auto* state = new PromptState;
     return *state;
-}
-
-// A log line is one line: the box's line breaks become blanks.
-std::string OneLine(std::string text) {
-    for (char& c : text) {
-        if (c == '\n' || c == '\r')
-            c = ' ';
-    }
-    return text;
 }
 
 } // namespace
@@ -58,8 +51,8 @@ PromptAnswer UserPrompt::UnattendedAnswer(const PromptRequest& request) {
 }
 
 std::string UserPrompt::UnshownLine(const PromptRequest& request, PromptAnswer answer) {
-    return "Message box \"" + OneLine(request.caption) + "\" not shown (answered " +
-           PromptAnswerName(answer) + "): " + OneLine(request.text);
+    return "Message box \"" + EscapeLogText(request.caption) + "\" not shown (answered " +
+           PromptAnswerName(answer) + "): " + EscapeLogText(request.text);
 }
 
 PromptAnswer UserPrompt::MessageBox(const PromptRequest& request) {

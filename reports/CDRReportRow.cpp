@@ -6,6 +6,7 @@
 #include "core/TextHelpers.h"
 #include "h323/H323Call.h"
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
 #include "reports/CallReportRows.h"
 #include "reports/CallSummary.h"
 #include "reports/ColumnReportHeader.h"
@@ -107,7 +108,7 @@ std::string CCDRReportRow::Line(int format) const {
     case kReportFormatHtml: {
         std::string text = StrFormat("<tr>%s", kReportCrLf);
         for (int i = 0; i < kFieldCount; ++i) {
-            std::string value = ReportHtmlText(m_fields[static_cast<size_t>(i)]);
+            std::string value = EscapeHtmlText(m_fields[static_cast<size_t>(i)]);
             if (i == 0 && m_underlineStatus)
                 value = "<u>" + value + "</u>";
             text += ReportHtmlCell(m_colour, value, kRowColumns[i].styleWidth,

@@ -3,6 +3,8 @@
 // extended line that a receiver reads back.
 #include "reports/CallSummary.h"
 
+#include "platform/TextEscaping.h"
+
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -56,8 +58,7 @@ const std::vector<S::Field>& ExtendedTabOrder() {
 
 // A TAB or a line break inside a text would split its column or the line: they become blanks.
 void AppendColumn(std::string& out, const std::string& text) {
-    for (char c : text)
-        out.push_back(c == '\t' || c == '\r' || c == '\n' ? ' ' : c);
+    out += EscapeTsvCell(text);
     out.push_back('\t');
 }
 

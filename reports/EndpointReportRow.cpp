@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/TextHelpers.h"
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
 #include "reports/ReportFormat.h"
 #include "reports/ReportManager.h"
 
@@ -86,7 +87,7 @@ std::string CEndpointReportRow::Line(int format) const {
     case kReportFormatText: {
         std::string line;
         for (size_t i = 0; i < m_fields.size(); ++i)
-            line += TextColumn(kColumns[i], ReportPlainText(m_fields[i]));
+            line += TextColumn(kColumns[i], EscapeTsvCell(m_fields[i]));
         return line + kReportCrLf;
     }
     case kReportFormatTab:

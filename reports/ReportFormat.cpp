@@ -2,6 +2,7 @@
 
 #include "core/Clock_Time.h"
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
 
 #include <chrono>
 
@@ -99,51 +100,11 @@ std::string ReportHtmlCell(const char* colour, const std::string& value, int sty
 
 std::string ReportHtmlTextCell(const char* colour, const std::string& value, int styleWidth,
                                int width) {
-    return ReportHtmlCell(colour, ReportHtmlText(value), styleWidth, width);
+    return ReportHtmlCell(colour, EscapeHtmlText(value), styleWidth, width);
 }
 
 std::string ReportHtmlHeadingCell(const std::string& heading, int styleWidth, int width) {
     return ReportHtmlCell(kReportHeadingColour, "<u>" + heading + "</u>", styleWidth, width);
-}
-
-std::string ReportHtmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        case '\r':
-        case '\n':
-            out.push_back(' ');
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-std::string ReportPlainText(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c == '\t' || c == '\r' || c == '\n')
-            c = ' ';
-    }
-    return out;
 }
 
 std::string ReportTabLine(std::span<const std::string> fields) {
@@ -151,13 +112,13 @@ std::string ReportTabLine(std::span<const std::string> fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i != 0)
             line += '\t';
-        line += ReportPlainText(fields[i]);
+        line += EscapeTsvCell(fields[i]);
     }
     return line + "\n";
 }
 
 std::string ReportRowColumn(const std::string& value, int width) {
-    return StrFormat("%-*.*s", width, width - 1, ReportPlainText(value).c_str());
+    return StrFormat("%-*.*s", width, width - 1, EscapeTsvCell(value).c_str());
 }
 
 std::string ReportHeadingColumn(const std::string& title, int width) {

@@ -53,10 +53,6 @@ std::string ReportHtmlTextCell(const char* colour, const std::string& value, int
                                int width);
 // A heading cell: grey, the heading underlined.
 std::string ReportHtmlHeadingCell(const std::string& heading, int styleWidth, int width);
-// `text` with the characters that HTML gives a meaning to written as entities.
-std::string ReportHtmlText(const std::string& text);
-// `text` with TABs and line breaks made blanks: a value stays within its column and its line.
-std::string ReportPlainText(const std::string& text);
 // A row of a tab-separated report: the values as plain text, a TAB between two, a line feed.
 std::string ReportTabLine(std::span<const std::string> fields);
 // A value of a fixed-width row: left-aligned in `width` characters and cut at `width` - 1, so

@@ -38,8 +38,6 @@ std::string ReportFolderIn(const std::string& baseFolder, int mode) {
     return folder;
 }
 
-std::atomic<ReportHeaderWriter> g_headerWriters[kReportKindCount];
-
 } // namespace
 
 CReportManager& LocalReports() {
@@ -190,23 +188,17 @@ std::string CReportManager::GetReportCurrentFileName(ReportKind kind) const {
 bool CReportManager::IsReportOpen(ReportKind kind) const {
     return State(kind).open.load();
 }
-int CReportManager::GetActiveReportFormat(ReportKind kind) const {
+int CReportManager::GetActiveReportFormatForTest(ReportKind kind) const {
     return State(kind).activeFormat.load();
 }
-int CReportManager::GetActiveReportConstraint(ReportKind kind) const {
+int CReportManager::GetActiveReportConstraintForTest(ReportKind kind) const {
     return State(kind).activeConstraint.load();
 }
 int CReportManager::GetNameCounter(ReportKind kind) const {
     return State(kind).nameCounter.load();
 }
-bool CReportManager::HasReportTimer(ReportKind kind) const {
+bool CReportManager::HasReportTimerForTest(ReportKind kind) const {
     return State(kind).timer.load() != TimerQueue::kNoTimer;
-}
-void CReportManager::LockReport(ReportKind kind) {
-    State(kind).lock.lock();
-}
-void CReportManager::UnlockReport(ReportKind kind) {
-    State(kind).lock.unlock();
 }
 
 // ---- Options.
@@ -264,7 +256,7 @@ int CReportManager::QueueResetReportFileName(ReportKind kind) {
     return 1;
 }
 
-int CReportManager::QueueReportLine(ReportKind kind, std::string line) {
+int CReportManager::QueueReportLineForTest(ReportKind kind, std::string line) {
     g_ActionQueue.Put(std::make_unique<CActionItem>(
         CActionItem::kWriteReportLine, this, ReportKindOf(kind).localTimerId, std::move(line)));
     return 1;
@@ -374,15 +366,9 @@ void CReportManager::OnReportTimer(ReportKind kind) {
     QueueOpenReport(kind, 1);
 }
 
-void CReportManager::SetHeaderWriter(ReportKind kind, ReportHeaderWriter writer) {
-    g_headerWriters[ReportIndex(kind)].store(writer);
-}
-
 std::string CReportManager::BuildHeader(ReportKind kind, int format,
                                         const std::string& stamp) const {
     ReportHeaderInfo info{GetVersion(), ReportKindOf(kind).title, stamp};
-    if (ReportHeaderWriter writer = g_headerWriters[ReportIndex(kind)].load())
-        return writer(format, info);
     switch (kind) {
     case ReportKind::CallSummary:
     case ReportKind::ErrorSummary:

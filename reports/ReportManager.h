@@ -28,8 +28,6 @@ struct ReportHeaderInfo {
     std::string title;
     std::string stamp;
 };
-// Builds the header of one kind in one output form; "" writes no header.
-using ReportHeaderWriter = std::string (*)(int format, const ReportHeaderInfo& info);
 
 // What the settings sheet may change of one kind, noted before it opens.
 struct ReportKindSettings {
@@ -103,13 +101,11 @@ public:
     // ---- State.
     bool IsReportOpen(ReportKind kind) const;
     bool IsEndpointReportOpen() const { return IsReportOpen(ReportKind::EndpointSummary); }
-    // The form of the file open now; row writers read it under the kind's lock.
-    int GetActiveReportFormat(ReportKind kind) const;
-    int GetActiveReportConstraint(ReportKind kind) const;
+    // What tests read of a kind: the form of the file open now, its name counter, its timer.
+    int GetActiveReportFormatForTest(ReportKind kind) const;
+    int GetActiveReportConstraintForTest(ReportKind kind) const;
     int GetNameCounter(ReportKind kind) const;
-    bool HasReportTimer(ReportKind kind) const;
-    void LockReport(ReportKind kind);
-    void UnlockReport(ReportKind kind);
+    bool HasReportTimerForTest(ReportKind kind) const;
 
     // ---- Options.
     bool GetCallTrace() const { return m_callTrace.load(); }
@@ -168,7 +164,7 @@ public:
     int QueueResetReportFileName(ReportKind kind);
     int QueueCloseEndpointReport() { return QueueCloseReport(ReportKind::EndpointSummary); }
     // One line for the kind's file, under the kind's local timer id.
-    int QueueReportLine(ReportKind kind, std::string line);
+    int QueueReportLineForTest(ReportKind kind, std::string line);
 
     // ---- File work, on the Queue Writer thread.
     void OpenReport(ReportKind kind, int value) override;
@@ -226,8 +222,6 @@ public:
     // Where headers, trailers and names take the local time (tests fix it). Set before use.
     using LocalTimeSource = ReportTime (*)();
     void SetLocalTimeSource(LocalTimeSource source) { m_localTime = source; }
-    // Installs the header of a kind (null: the shared banner or preamble with the kind's title).
-    static void SetHeaderWriter(ReportKind kind, ReportHeaderWriter writer);
 
 private:
     struct KindState;

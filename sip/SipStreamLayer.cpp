@@ -74,5 +74,5 @@ std::size_t SipStreamBufferedLength(const CAPO& flow) {
 }
 
 void InstallSipStreamLayer() {
-    SetSipStreamLayer(&SipStreamLayer);
+    SetTCPAnalyzer(FLOW_SIP, &SipStreamLayer);
 }

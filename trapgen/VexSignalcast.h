@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/com/ComServer.h"
-#include "trapgen/IVexSignalcast.h"
+#include "platform/com/IVexSignalcast.h"
 
 #include <memory>
 #include <string>

@@ -92,7 +92,7 @@ void RunConnection(benchmark::State& state, uint16_t serverPort, uint8_t type,
         state.counters["sip_buffer"] = static_cast<double>(SipStreamBufferedLength(*flow));
     }
     SetTPKTAnalyzer(FLOW_H225, nullptr);
-    SetSipStreamLayer(nullptr);
+    SetTCPAnalyzer(FLOW_SIP, nullptr);
     ResetUDPAnalyzers();
 }
 

@@ -31,7 +31,7 @@ protected:
         InstallSkinnyLayer();
     }
     void TearDown() override {
-        SetSkinnyLayer(nullptr);
+        SetTCPAnalyzer(FLOW_SKINNY, nullptr);
         SkinnyAddressList().ClearUnlocked();
         for (const auto& endpoint : EndpointList().GetOrder())
             EndpointList().Remove(endpoint->GetKey());

@@ -114,7 +114,7 @@ protected:
     void TearDown() override {
         SetTPKTAnalyzer(FLOW_H225, nullptr);
         ResetUDPAnalyzers();
-        SetSipStreamLayer(nullptr);
+        SetTCPAnalyzer(FLOW_SIP, nullptr);
         SetQuietReportingOverride(-1);
     }
 };

@@ -304,13 +304,13 @@ protected:
 TEST_F(LiveCaptureTest, AnalyzeQueuesEveryFrameWithTheAdapterIndex) {
     testkit::ScopedLogCapture log;
     StartCapture();
-    EXPECT_TRUE(IsAdapterOpen(LoopbackIndex()));
+    EXPECT_TRUE(IsAdapterOpenForTest(LoopbackIndex()));
     Send({0x40, 0x80, 0x11});
     ASSERT_TRUE(WaitFor([&] { return m_queue.GetCount() >= 3; }));
     EXPECT_GE(GetCaptureStats(1), 3);
     EXPECT_EQ(GetCaptureStats(2), 0);
     EXPECT_EQ(StopCapture(), CAPTURE_OK);
-    EXPECT_FALSE(IsAdapterOpen(LoopbackIndex()));
+    EXPECT_FALSE(IsAdapterOpenForTest(LoopbackIndex()));
     int seen = 0;
     while (auto frame = m_queue.RemoveHead()) {
         EXPECT_EQ(frame->GetSourceTag(), LoopbackIndex());
@@ -354,7 +354,7 @@ TEST_F(LiveCaptureTest, ASecondThreadForTheSameAdapterFindsItInUse) {
     ASSERT_EQ(prompter->Requests().size(), 1u);
     EXPECT_EQ(prompter->Requests()[0].text, "Network Adapter lo Specified For Analysis Is In Use");
     // The first thread still has the adapter.
-    EXPECT_TRUE(IsAdapterOpen(LoopbackIndex()));
+    EXPECT_TRUE(IsAdapterOpenForTest(LoopbackIndex()));
     EXPECT_EQ(StopCapture(), CAPTURE_OK);
 }
 
@@ -403,7 +403,7 @@ TEST_F(LiveCaptureTest, RecordOnlyEndsWhenDiskWritesStop) {
     EXPECT_TRUE(m_capture.WaitForComplete(10s));
     EXPECT_EQ(m_capture.ExitCode(), CAPTURE_OK);
     EXPECT_FALSE(Recording);
-    EXPECT_FALSE(IsAdapterOpen(LoopbackIndex()));
+    EXPECT_FALSE(IsAdapterOpenForTest(LoopbackIndex()));
 }
 
 TEST_F(LiveCaptureTest, ARecordingThatCannotBeOpenedFallsBackToAnalysis) {
@@ -433,7 +433,7 @@ TEST_F(LiveCaptureTest, CountOnlyAndBadModes) {
     EXPECT_TRUE(m_capture.WaitForComplete(10s));
     EXPECT_EQ(m_capture.ExitCode(), CAPTURE_OK);
     EXPECT_EQ(log.Count("Packet Capture Thread Error: Bad Mode"), 1);
-    EXPECT_FALSE(IsAdapterOpen(LoopbackIndex()));
+    EXPECT_FALSE(IsAdapterOpenForTest(LoopbackIndex()));
 }
 
 TEST_F(LiveCaptureTest, FiltersAndLinkTypesThatAreRefused) {
@@ -452,7 +452,7 @@ TEST_F(LiveCaptureTest, FiltersAndLinkTypesThatAreRefused) {
         EXPECT_EQ(Packet_Analyzer(m_control), c.result);
         EXPECT_TRUE(events.complete.IsSet());
     }
-    EXPECT_FALSE(IsAdapterOpen(LoopbackIndex()));
+    EXPECT_FALSE(IsAdapterOpenForTest(LoopbackIndex()));
 }
 
 } // namespace

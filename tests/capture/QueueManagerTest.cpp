@@ -62,7 +62,7 @@ TEST(QueueManagerTest, MergesByCaptureTimeAndTiesGoToTheEarlierQueue) {
     ASSERT_TRUE(manager.Start());
     EXPECT_EQ(TakeNames(output, 8), (std::vector<uint8_t>{1, 2, 3, 4, 6, 5, 7, 8}));
     EXPECT_TRUE(manager.Stop());
-    EXPECT_EQ(manager.GetInputQueueCount(), 0u);
+    EXPECT_EQ(manager.GetInputQueueCountForTest(), 0u);
 }
 
 TEST(QueueManagerTest, OutOfOrderFrameIsLoggedAndMoved) {

@@ -85,7 +85,7 @@ TEST_F(RowSpoolTest, RowsOfOneDatagramStoreItsBytesOnce) {
     EXPECT_TRUE(rows.At(0)->bytes.Window(frame.data(), 10).empty());
     // The captured buffer is not the rows' to hold.
     rows.RemoveAll();
-    EXPECT_EQ(Spool().LiveSegments(), 1u) << "the segment being filled";
+    EXPECT_EQ(Spool().LiveSegmentsForTest(), 1u) << "the segment being filled";
 }
 
 TEST_F(RowSpoolTest, SegmentsGoBackWhenTheirRowsGoAndTheirPlacesAreReused) {
@@ -93,11 +93,11 @@ TEST_F(RowSpoolTest, SegmentsGoBackWhenTheirRowsGoAndTheirPlacesAreReused) {
     std::vector<RowBytes> rows;
     for (int i = 0; i < 16; ++i) // four to a segment
         rows.push_back(Stored(bytes));
-    EXPECT_EQ(Spool().LiveSegments(), 4u);
+    EXPECT_EQ(Spool().LiveSegmentsForTest(), 4u);
 
     // The rows of the first two segments go: their space is given back.
     rows.erase(rows.begin(), rows.begin() + 8);
-    EXPECT_EQ(Spool().LiveSegments(), 2u);
+    EXPECT_EQ(Spool().LiveSegmentsForTest(), 2u);
     EXPECT_LE(FileFacts().st_blocks * 512, 2 * kSegment) << "holes punched";
     for (const RowBytes& row : rows)
         EXPECT_EQ(row, bytes);
@@ -105,7 +105,7 @@ TEST_F(RowSpoolTest, SegmentsGoBackWhenTheirRowsGoAndTheirPlacesAreReused) {
     // New rows take the freed places: the file grows no longer.
     for (int i = 0; i < 8; ++i)
         rows.push_back(Stored(bytes));
-    EXPECT_EQ(Spool().LiveSegments(), 4u);
+    EXPECT_EQ(Spool().LiveSegmentsForTest(), 4u);
     EXPECT_LE(FileFacts().st_size, 4 * kSegment);
     for (const RowBytes& row : rows)
         EXPECT_EQ(row, bytes);

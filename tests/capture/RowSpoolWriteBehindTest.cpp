@@ -72,7 +72,7 @@ TEST_F(RowSpoolWriteBehindTest, SegmentsGoBackOnceWrittenAndTheirPlacesAreReused
     rows.erase(rows.begin(), rows.begin() + 8);
     // A segment whose tail waits for the writer stays until it is written.
     Spool().WaitForWrites();
-    EXPECT_EQ(Spool().LiveSegments(), 2u);
+    EXPECT_EQ(Spool().LiveSegmentsForTest(), 2u);
     EXPECT_LE(FileFacts().st_blocks * 512, 2 * kSegment) << "holes punched";
     for (const RowBytes& row : rows)
         EXPECT_EQ(row, bytes);
@@ -80,7 +80,7 @@ TEST_F(RowSpoolWriteBehindTest, SegmentsGoBackOnceWrittenAndTheirPlacesAreReused
     for (int i = 0; i < 8; ++i)
         rows.push_back(Stored(bytes));
     Spool().WaitForWrites();
-    EXPECT_EQ(Spool().LiveSegments(), 4u);
+    EXPECT_EQ(Spool().LiveSegmentsForTest(), 4u);
     EXPECT_LE(FileFacts().st_size, 4 * kSegment);
     for (const RowBytes& row : rows)
         EXPECT_EQ(row, bytes);

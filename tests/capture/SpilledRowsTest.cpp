@@ -141,7 +141,7 @@ TEST_F(SpilledRowsTest, RowsComeBackWhateverIsCutOrTakenAcrossSpilledBlocks) {
         expected.clear();
         // The rows and their blocks gone, so are the shares of the spool's segments: only the
         // one being filled is left.
-        EXPECT_EQ(Spool().LiveSegments(), 1u);
+        EXPECT_EQ(Spool().LiveSegmentsForTest(), 1u);
     }
 }
 

@@ -60,13 +60,13 @@ protected:
         g_stream.clear();
         g_sip.clear();
         g_answer = 1;
-        SetSkinnyLayer(&RecordStream);
+        SetTCPAnalyzer(FLOW_SKINNY, &RecordStream);
         SetUDPAnalyzer(FLOW_SIP, &RecordSip);
         InstallSipStreamLayer();
         flow.SetType(FLOW_SKINNY);
     }
     void TearDown() override {
-        SetSkinnyLayer(nullptr);
+        SetTCPAnalyzer(FLOW_SKINNY, nullptr);
         ResetUDPAnalyzers();
         SetQuietReportingOverride(-1);
         DefaultPacketParameters.Set(CPacketParameters::kTCPReports, 0);
@@ -311,6 +311,41 @@ TEST_F(TCPLayerTest, TypesWithoutAnAnalyzer) {
     EXPECT_EQ(log.Occurrences("A TCP Packet Was Received Whose Type Could Not Be Determined.\nThis "
                               "Packet Will Be Ignored."),
               1);
+}
+
+// The entries of the TCP analyzers, as the UDP layer keeps its own: one slot a type, each with
+// its do-nothing default, which keeps a SIP flow for its stream and lets a Skinny flow go.
+TEST_F(TCPLayerTest, EntriesLeftUnsetTakeTheBytesAndAnswerForTheirType) {
+    const struct {
+        uint8_t type;
+        bool hasEntry;
+        short unsetAnswer;
+    } cases[] = {
+        {FLOW_SIP, true, 1},   {FLOW_SKINNY, true, 0},   {FLOW_H225, false, 0},
+        {FLOW_H245, false, 0}, {FLOW_UNTYPED, false, 0}, {FLOW_RTP, false, 0},
+    };
+    ResetTCPAnalyzers();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        EXPECT_EQ(GetTCPAnalyzer(c.type) != nullptr, c.hasEntry);
+        EXPECT_EQ(SetTCPAnalyzer(c.type, &RecordStream), c.hasEntry);
+        if (!c.hasEntry)
+            continue;
+        EXPECT_EQ(GetTCPAnalyzer(c.type), &RecordStream);
+        EXPECT_TRUE(SetTCPAnalyzer(c.type, nullptr));
+        const LayerEntry unset = GetTCPAnalyzer(c.type);
+        ASSERT_NE(unset, nullptr);
+        EXPECT_NE(unset, &RecordStream);
+        CPacket packet(reinterpret_cast<const uint8_t*>("abc"), 3);
+        EXPECT_EQ(unset(&packet, &flow), c.unsetAnswer);
+    }
+    // The stream reaches no analyzer until one is installed again.
+    Feed(1, kSYN);
+    Feed(2, kACK, ToBytes("lost"));
+    EXPECT_EQ(g_stream, "");
+    SetTCPAnalyzer(FLOW_SKINNY, &RecordStream);
+    Feed(6, kACK, ToBytes("kept"));
+    EXPECT_EQ(g_stream, "kept");
 }
 
 TEST_F(TCPLayerTest, AnalyzerZeroStopsTheDeliveryAndKeepsTheRest) {

@@ -107,11 +107,12 @@ TEST_F(AlertAlarmTest, WireTextsCannotInjectMarkup) {
     record.SetSourceName("Eve\" /><alarm text=\"forged\" x='1' & more");
     record.SetCallID("id<1>\r\n\tx\x01y");
     const std::string xml = record.FormatXML();
-    EXPECT_NE(xml.find("name=\"Eve&quot; /&gt;&lt;alarm text=&quot;forged&quot; x=&apos;1&apos; "
-                       "&amp; more\""),
+    // Escaped as every attribute of a peer document is: the quote, '<' and '&' as entities, the
+    // line breaks and the TAB as references, other control bytes left out.
+    EXPECT_NE(xml.find("name=\"Eve&quot; />&lt;alarm text=&quot;forged&quot; x='1' &amp; more\""),
               std::string::npos)
         << xml;
-    EXPECT_NE(xml.find("callid=\"id&lt;1&gt;&#13;&#10;&#9;x?y\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("callid=\"id&lt;1>&#13;&#10;&#9;xy\""), std::string::npos) << xml;
     // Exactly the four lines of the element, whatever the texts hold.
     size_t lines = 0;
     for (size_t at = xml.find("\r\n"); at != std::string::npos; at = xml.find("\r\n", at + 2))

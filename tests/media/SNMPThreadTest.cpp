@@ -11,11 +11,11 @@
 #include "media/TrapQueue.h"
 #include "platform/Thread.h"
 #include "platform/com/ComRegistry.h"
+#include "platform/com/IVexSignalcast.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/LoopbackReceiver.h"
 #include "tests/kit/Snmptrapd.h"
 #include "tests/kit/TestPaths.h"
-#include "trapgen/IVexSignalcast.h"
 
 #include <cstdlib>
 #include <ctime>

@@ -89,7 +89,7 @@ TEST_F(ReportFilesTest, OpenWriteCloseInEachForm) {
         manager.ResetReportFileName(ReportKind::CallSummary);
         manager.SetReportFormat(ReportKind::CallSummary, c.format);
         manager.QueueOpenReport(ReportKind::CallSummary);
-        manager.QueueReportLine(ReportKind::CallSummary, "row one\r\n");
+        manager.QueueReportLineForTest(ReportKind::CallSummary, "row one\r\n");
         manager.QueueCloseReport(ReportKind::CallSummary);
         const fs::path file = folder / c.file;
         ASSERT_TRUE(testkit::WaitUntil([&] {
@@ -99,7 +99,7 @@ TEST_F(ReportFilesTest, OpenWriteCloseInEachForm) {
         const std::string content = testkit::ReadFile(file);
         EXPECT_EQ(content.rfind(c.headerStart, 0), 0u) << c.format;
         EXPECT_EQ(manager.GetReportCurrentFileName(ReportKind::CallSummary), file.string());
-        EXPECT_EQ(manager.GetActiveReportFormat(ReportKind::CallSummary), c.format);
+        EXPECT_EQ(manager.GetActiveReportFormatForTest(ReportKind::CallSummary), c.format);
     }
     // A second close finds nothing to close.
     manager.QueueCloseReport(ReportKind::CallSummary);
@@ -200,9 +200,9 @@ TEST_F(ReportFilesTest, RollsOverBySizeIntoTheNextNumberedFile) {
     manager.SetReportSizeConstraint(ReportKind::Cdr, 1);
     ASSERT_TRUE(OpenAndWait(ReportKind::Cdr));
     const std::string line(600000, 'x');
-    manager.QueueReportLine(ReportKind::Cdr, line);
-    manager.QueueReportLine(ReportKind::Cdr, line); // past 1000000 bytes
-    manager.QueueReportLine(ReportKind::Cdr, "after\r\n");
+    manager.QueueReportLineForTest(ReportKind::Cdr, line);
+    manager.QueueReportLineForTest(ReportKind::Cdr, line); // past 1000000 bytes
+    manager.QueueReportLineForTest(ReportKind::Cdr, "after\r\n");
     manager.QueueCloseReport(ReportKind::Cdr);
     ASSERT_TRUE(testkit::WaitUntil(
         [&] { return testkit::FileEndsWith(folder / "CDR.001.txt", "after\r\n" + kTextTrailer); }));
@@ -217,12 +217,12 @@ TEST_F(ReportFilesTest, SizeLimitCountsMegabytesOfOneMillionBytes) {
     // Exactly 1,000,000 bytes of rows stay in the file; one more byte rolls it over, long
     // before 1,048,576.
     const std::string half(500000, 'x');
-    manager.QueueReportLine(ReportKind::Cdr, half);
-    manager.QueueReportLine(ReportKind::Cdr, half);
+    manager.QueueReportLineForTest(ReportKind::Cdr, half);
+    manager.QueueReportLineForTest(ReportKind::Cdr, half);
     ASSERT_TRUE(Drain());
     EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CDR.txt"}));
-    manager.QueueReportLine(ReportKind::Cdr, "y");
-    manager.QueueReportLine(ReportKind::Cdr, "next\n");
+    manager.QueueReportLineForTest(ReportKind::Cdr, "y");
+    manager.QueueReportLineForTest(ReportKind::Cdr, "next\n");
     ASSERT_TRUE(Drain());
     EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CDR.001.txt", "CDR.txt"}));
     EXPECT_TRUE(testkit::FileEndsWith(folder / "CDR.txt", half + half + "y"));
@@ -236,14 +236,14 @@ TEST_F(ReportFilesTest, RestartArmsTheTimerOfAClosedReport) {
     ASSERT_FALSE(manager.IsReportOpen(ReportKind::Cdr));
     manager.QueueRestartReportTimer(ReportKind::Cdr);
     ASSERT_TRUE(Drain());
-    EXPECT_TRUE(manager.HasReportTimer(ReportKind::Cdr));
+    EXPECT_TRUE(manager.HasReportTimerForTest(ReportKind::Cdr));
     // Its expiry queues a close, which finds nothing to close, and an open.
     clock.Advance(600000ms);
     ASSERT_TRUE(testkit::WaitUntil([&] { return manager.IsReportOpen(ReportKind::Cdr); }));
     ASSERT_TRUE(Drain());
     EXPECT_EQ(log.Count("CDR File Already Closed"), 1);
     EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CDR.txt"}));
-    EXPECT_TRUE(manager.HasReportTimer(ReportKind::Cdr));
+    EXPECT_TRUE(manager.HasReportTimerForTest(ReportKind::Cdr));
     manager.CancelReportTimer(ReportKind::Cdr);
     manager.QueueCloseReport(ReportKind::Cdr);
     ASSERT_TRUE(Drain());
@@ -254,7 +254,7 @@ TEST_F(ReportFilesTest, RollsOverByPeriodNoSoonerThanFiveMinutes) {
     manager.SetReportConstraint(ReportKind::CallSummary, kReportByPeriod);
     manager.SetReportPeriodConstraint(ReportKind::CallSummary, 60000);
     ASSERT_TRUE(OpenAndWait(ReportKind::CallSummary));
-    ASSERT_TRUE(manager.HasReportTimer(ReportKind::CallSummary));
+    ASSERT_TRUE(manager.HasReportTimerForTest(ReportKind::CallSummary));
     clock.Advance(299999ms);
     ASSERT_TRUE(Drain());
     EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CallSummary.txt"}));
@@ -262,7 +262,7 @@ TEST_F(ReportFilesTest, RollsOverByPeriodNoSoonerThanFiveMinutes) {
     ASSERT_TRUE(testkit::WaitUntil([&] {
         return testkit::FileEndsWith(folder / "CallSummary.txt", kTextTrailer) &&
                manager.IsReportOpen(ReportKind::CallSummary) &&
-               manager.HasReportTimer(ReportKind::CallSummary);
+               manager.HasReportTimerForTest(ReportKind::CallSummary);
     }));
     EXPECT_EQ(manager.GetReportCurrentFileName(ReportKind::CallSummary),
               (folder / "CallSummary.001.txt").string());
@@ -271,7 +271,7 @@ TEST_F(ReportFilesTest, RollsOverByPeriodNoSoonerThanFiveMinutes) {
     ASSERT_TRUE(testkit::WaitUntil([&] { return fs::exists(folder / "CallSummary.002.txt"); }));
     manager.QueueCloseReport(ReportKind::CallSummary);
     ASSERT_TRUE(Drain());
-    EXPECT_FALSE(manager.HasReportTimer(ReportKind::CallSummary));
+    EXPECT_FALSE(manager.HasReportTimerForTest(ReportKind::CallSummary));
 }
 
 TEST_F(ReportFilesTest, CancelledTimerPostsNoReopenBehindTheClose) {
@@ -342,7 +342,7 @@ TEST_F(ReportFilesTest, MissingFolderOfAConfiguredNameIsABadPath) {
     EXPECT_FALSE(manager.IsReportOpen(ReportKind::WatchSummary));
     EXPECT_EQ(log.Count("Reports : Bad Path In Watch Summary Report FileName"), 1);
     // Rows of a kind without a file are dropped quietly.
-    manager.QueueReportLine(ReportKind::WatchSummary, "dropped\n");
+    manager.QueueReportLineForTest(ReportKind::WatchSummary, "dropped\n");
     ASSERT_TRUE(Drain());
 }
 
@@ -386,8 +386,8 @@ TEST_F(ReportFilesTest, WriteErrorsAreLoggedOncePerFile) {
     manager.SetReportFormat(ReportKind::Cdr, kReportFormatText);
     ASSERT_TRUE(OpenAndWait(ReportKind::Cdr));
     ASSERT_TRUE(manager.IsReportOpen(ReportKind::Cdr));
-    manager.QueueReportLine(ReportKind::Cdr, "lost\r\n");
-    manager.QueueReportLine(ReportKind::Cdr, "lost\r\n");
+    manager.QueueReportLineForTest(ReportKind::Cdr, "lost\r\n");
+    manager.QueueReportLineForTest(ReportKind::Cdr, "lost\r\n");
     manager.QueueCloseReport(ReportKind::Cdr);
     ASSERT_TRUE(Drain());
     EXPECT_EQ(log.Count("Reports: Error Writing The CDR File /dev/full"), 1);
@@ -412,14 +412,14 @@ TEST_F(ReportFilesTest, LineItemsOfEitherSubIndexReachTheKind) {
 TEST_F(ReportFilesTest, RestartTakesTheNewRuleWithoutReopening) {
     manager.SetReportFormat(ReportKind::CallSummary, kReportFormatText);
     ASSERT_TRUE(OpenAndWait(ReportKind::CallSummary));
-    EXPECT_FALSE(manager.HasReportTimer(ReportKind::CallSummary));
+    EXPECT_FALSE(manager.HasReportTimerForTest(ReportKind::CallSummary));
     manager.SetReportConstraint(ReportKind::CallSummary, kReportByPeriod);
     manager.SetReportFormat(ReportKind::CallSummary, kReportFormatHtml);
     manager.QueueRestartReportTimer(ReportKind::CallSummary);
     ASSERT_TRUE(Drain());
-    EXPECT_TRUE(manager.HasReportTimer(ReportKind::CallSummary));
-    EXPECT_EQ(manager.GetActiveReportConstraint(ReportKind::CallSummary), kReportByPeriod);
-    EXPECT_EQ(manager.GetActiveReportFormat(ReportKind::CallSummary), kReportFormatText);
+    EXPECT_TRUE(manager.HasReportTimerForTest(ReportKind::CallSummary));
+    EXPECT_EQ(manager.GetActiveReportConstraintForTest(ReportKind::CallSummary), kReportByPeriod);
+    EXPECT_EQ(manager.GetActiveReportFormatForTest(ReportKind::CallSummary), kReportFormatText);
     EXPECT_EQ(ReportFiles(), (std::vector<std::string>{"CallSummary.txt"}));
 }
 
@@ -494,7 +494,7 @@ TEST(ReportRowsTest, RowsTakeTheFormOfTheFileTheyGoIntoAndStopWithDiskWrites) {
     // the same, when its turn comes.
     manager.SetReportFormat(ReportKind::Cdr, kReportFormatHtml);
     manager.QueueOpenReport(ReportKind::Cdr);
-    EXPECT_EQ(manager.GetActiveReportFormat(ReportKind::Cdr), kReportFormatTab);
+    EXPECT_EQ(manager.GetActiveReportFormatForTest(ReportKind::Cdr), kReportFormatTab);
     EXPECT_EQ(manager.QueueReportRow(ReportKind::Cdr, build), 1);
     EXPECT_EQ(manager.QueueReportRow(ReportKind::CallSummary, build), 1); // no file: not formed
     DiskWritesStopped.store(true);

@@ -2,8 +2,8 @@
 
 #include "platform/com/ComPtr.h"
 #include "platform/com/ComRegistry.h"
+#include "platform/com/IVexSignalcast.h"
 #include "tests/kit/TestPaths.h"
-#include "trapgen/IVexSignalcast.h"
 
 namespace testkit {
 

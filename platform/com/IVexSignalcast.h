@@ -10,6 +10,9 @@
 // A text that cannot be encoded faithfully gives E_INVALIDARG and changes nothing; a trap that
 // could not be sent (no destination, broadcast destination, unresolvable host, refused by the
 // system) gives E_FAIL. ErrorText() then says why, in words fit for the log.
+//
+// It lives here, below both of its sides: the probe's trap thread (media/) is its client, the
+// library (trapgen/) implements it, and neither links the other.
 class IVexSignalcast : public IUnknown {
 public:
     // Default "public"; the empty text is sent as an empty community.
