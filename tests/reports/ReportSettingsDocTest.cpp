@@ -115,7 +115,7 @@ TEST_F(ReportSettingsDocTest, TheExampleTurnsTheCallSummaryOnInTextForm) {
     ASSERT_TRUE(testkit::DrainActionQueue());
     const fs::path file = dir / "Reports" / "CallSummary.txt";
     EXPECT_EQ(manager.GetReportCurrentFileName(ReportKind::CallSummary), file.string());
-    EXPECT_TRUE(manager.HasReportTimer(ReportKind::CallSummary));
+    EXPECT_TRUE(manager.HasReportTimerForTest(ReportKind::CallSummary));
     manager.QueueCloseReport(ReportKind::CallSummary);
     ASSERT_TRUE(testkit::DrainActionQueue());
     EXPECT_EQ(testkit::ReadFile(file).rfind("Vantora 3.12.1 Call Summary Report  -  Started: ", 0),
