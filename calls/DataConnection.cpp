@@ -1,6 +1,7 @@
 #include "calls/DataConnection.h"
 
 #include "capture/APOList.h"
+#include "capture/IPThread.h"
 #include "capture/LayerReports.h"
 #include "core/Configuration.h"
 #include "core/InstanceCounters.h"
@@ -576,6 +577,10 @@ int64_t CDataConnection::NowSeconds() {
     const time_t rebuilt = std::mktime(&parts);
     return rebuilt == static_cast<time_t>(-1) ? static_cast<int64_t>(now)
                                               : static_cast<int64_t>(rebuilt);
+}
+
+int64_t CDataConnection::CurrentSeconds() const {
+    return m_replayed ? LastCaptureSeconds() : NowSeconds();
 }
 
 bool CDataConnection::IsReplay() {
