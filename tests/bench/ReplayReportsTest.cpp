@@ -1,7 +1,7 @@
 // The replay program with its reports on: the Call, Error, CDR and RTCP XR Summary files of a
-// shared capture, in each output form, hold one row per call that ended in the capture, with
-// the identities, times and stream figures the replay lists for it; the HTML files read as
-// whole tables with Python's HTML parser.
+// shared capture, in each output form, hold one row per call of the capture, ended or still up
+// at its end, with the identities, times and stream figures the replay lists for it; the HTML
+// files read as whole tables with Python's HTML parser.
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/HtmlTable.h"
 #include "tests/kit/TestPaths.h"
@@ -131,19 +131,22 @@ TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
         for (int format = 0; format < 3; ++format)
             listing = Replay(c.capture, format);
         const std::map<std::string, ListedCall> calls = ListedCalls(listing);
-        std::set<std::string> ended;
+        std::set<std::string> listed;
+        size_t ended = 0;
         size_t failed = 0;
         for (const auto& [id, call] : calls) {
+            listed.insert(id);
             if (call.end != "-") {
-                ended.insert(id);
+                ++ended;
                 failed += call.state == "Error" ? 1 : 0;
             }
         }
-        ASSERT_FALSE(ended.empty()) << listing;
+        ASSERT_NE(ended, 0u) << listing;
 
-        // Tab-separated: one Call Summary row per ended call, as the replay lists it.
+        // Tab-separated: one Call Summary row per call, as the replay lists it; a call still up
+        // at the end of the capture is "Connected", without an end.
         const auto rows = TabRows("CallSummary.txt");
-        ASSERT_EQ(rows.size(), ended.size());
+        ASSERT_EQ(rows.size(), listed.size());
         std::set<std::string> rowIds;
         for (const std::vector<std::string>& row : rows) {
             ASSERT_EQ(row.size(), 63u);
@@ -153,8 +156,13 @@ TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
             const ListedCall& call = calls.at(id);
             EXPECT_EQ(row[5], call.protocol);
             EXPECT_EQ(row[1], call.start);
-            EXPECT_EQ(row[2], call.end.substr(0, 19));
-            EXPECT_EQ(row[3], call.state == "Error" ? "Failed" : "Passed");
+            if (call.end == "-") {
+                EXPECT_EQ(row[2], "");
+                EXPECT_EQ(row[3], "Connected");
+            } else {
+                EXPECT_EQ(row[2], call.end.substr(0, 19));
+                EXPECT_EQ(row[3], call.state == "Error" ? "Failed" : "Passed");
+            }
             EXPECT_EQ(row[6], call.source);
             EXPECT_EQ(row[9], call.destination);
             // The streams' packets, codecs and listening R factors.
@@ -172,11 +180,11 @@ TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
                 EXPECT_EQ(row[first + 8], s[12].substr(0, s[12].find('.'))) << side;
             }
         }
-        EXPECT_EQ(rowIds, ended);
+        EXPECT_EQ(rowIds, listed);
         EXPECT_EQ(TabRows("ErrorSummary.txt").size(), failed);
 
         const auto cdr = TabRows("CDR.txt");
-        ASSERT_EQ(cdr.size(), ended.size());
+        ASSERT_EQ(cdr.size(), listed.size());
         for (const std::vector<std::string>& row : cdr) {
             ASSERT_EQ(row.size(), 11u);
             ASSERT_EQ(calls.count(row[10]), 1u) << row[10];
