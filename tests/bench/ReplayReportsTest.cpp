@@ -342,16 +342,23 @@ TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
         // ID, address, MAC, description, discovered (UTC), placed, received, successful, failed,
         // registered with
         std::vector<std::vector<std::string>> rows;
+        // Online, row by row: from the discovery to the capture's last frame (`capinfos -e`),
+        // in whole seconds; the report is written once the replay has stopped.
+        std::vector<std::string> online;
     };
     const Case cases[] = {
         {"wiki__sip-rtp-g711.pcap",
          {{"sipp", "10.0.2.20", "000000000000", "", "14:52:59", "2", "0", "1", "0", ""},
-          {"test", "10.0.2.15", "000000000000", "", "14:52:59", "0", "2", "1", "0", ""}}},
+          {"test", "10.0.2.15", "000000000000", "", "14:52:59", "0", "2", "1", "0", ""}},
+         // The last frame at 14:53:16.
+         {"00:00:17", "00:00:17"}},
         {"heplify__sip_ipv4_tcp.pcap",
          {{"101", "10.33.6.100", "00908F0A393A", "IPP/v.6.20A.027.012", "12:54:46", "1", "0", "1",
            "0", ""},
           {"201", "10.33.6.101", "00908F0A7CCC", "GW/v.6.20A.027.012", "12:54:46", "0", "1", "1",
-           "0", ""}}},
+           "0", ""}},
+         // The last frame at 12:54:53.
+         {"00:00:07", "00:00:07"}},
         // H.323: the Setup names the parties before it starts the call; they are discovered at
         // its time all the same.
         // tshark: the Setup at 06:19:01 from 10.1.3.143 (00:04:76:22:20:17), h323-ID
@@ -359,7 +366,9 @@ TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
         // party, so the answering side makes no endpoint.
         {"wiki__rtp_example.raw.pcap",
          {{"m.jemec", "10.1.3.143", "000476222017", "Callgen323 pogacsam 0.9alpha4", "06:19:01",
-           "1", "0", "0", "0", ""}}},
+           "1", "0", "0", "0", ""}},
+         // The last frame at 06:19:10.
+         {"00:00:09"}},
         // Skinny: each phone's call gives the phone, by its own number. tshark: 192.168.195.58
         // (00:1e:7a:26:74:75) dials 307 at 07:52:10 and CallInfoV2 names it 321; 192.168.195.50
         // (00:1d:45:0c:65:63) goes off hook at 07:52:14 to answer as 307. Both are still
@@ -368,7 +377,9 @@ TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
          {{"307", "192.168.195.50", "001D450C6563", "", "07:52:14", "0", "1", "0", "0",
            "192.168.193.12"},
           {"321", "192.168.195.58", "001E7A267475", "", "07:52:10", "1", "0", "0", "0",
-           "192.168.193.12"}}},
+           "192.168.193.12"}},
+         // The last frame at 07:52:14.
+         {"00:00:00", "00:00:04"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capture);
@@ -382,9 +393,8 @@ TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
         for (size_t r = 1; r < lines.size(); ++r) {
             const std::vector<std::string> row = Split(lines[r], "\t");
             ASSERT_EQ(row.size(), 11u) << lines[r];
-            // Online: the span from the capture's time to now, whole days dropped.
-            EXPECT_EQ(row[5].size(), 8u);
-            EXPECT_EQ(row[5][2], ':');
+            ASSERT_LE(r, c.online.size());
+            EXPECT_EQ(row[5], c.online[r - 1]) << lines[r];
             rows.push_back(
                 {row[0], row[1], row[2], row[3], row[4], row[6], row[7], row[8], row[9], row[10]});
         }
