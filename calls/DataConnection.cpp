@@ -522,7 +522,8 @@ void CDataConnection::Complete() {
         return;
     DetachSoleFlows();
 
-    if (!IsReplay()) {
+    // A connection of a replay ends on the capture's clock, also once the run has stopped.
+    if (!m_replayed) {
         m_endTime = NowSeconds();
     } else if (!m_rows.IsEmpty()) {
         if (m_startTime == 0)
@@ -534,9 +535,9 @@ void CDataConnection::Complete() {
         m_endTime = 0;
     }
     if (m_startTime == 0)
-        m_startTime = NowSeconds();
+        m_startTime = CurrentSeconds();
     if (m_endTime == 0)
-        m_endTime = NowSeconds();
+        m_endTime = CurrentSeconds();
     if (m_endTime < m_startTime) {
         LogDebug("Data Connection (%08X) Completed (%s) Before It Started (%s)",
                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
