@@ -8,6 +8,8 @@
 #include "core/Statistics.h"
 
 #include <climits>
+#include <memory>
+#include <vector>
 
 int64_t ActiveCallCount() {
     return static_cast<int64_t>(SipCallList().GetCount()) +
