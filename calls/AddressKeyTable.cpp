@@ -85,6 +85,17 @@ AddressKeyTable::Value AddressKeyTable::Erase(std::string_view key) {
     return taken;
 }
 
+std::vector<AddressKeyTable::Value> AddressKeyTable::Values() const {
+    std::vector<Value> values;
+    values.reserve(Size());
+    for (const Slot& slot : m_slots)
+        if (slot.IsUsed())
+            values.push_back(slot.value);
+    for (const auto& [key, value] : m_long)
+        values.push_back(value);
+    return values;
+}
+
 void AddressKeyTable::Clear() {
     for (Slot& slot : m_slots)
         slot.value.reset();

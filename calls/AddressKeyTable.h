@@ -34,6 +34,8 @@ public:
     // Takes the value under the key out; null when there was none.
     Value Erase(std::string_view key);
     void Clear();
+    // Every value, in no particular order.
+    std::vector<Value> Values() const;
     size_t Size() const { return m_size + m_long.size(); }
 
 private:

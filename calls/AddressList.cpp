@@ -6,6 +6,8 @@
 #include "core/Statistics.h"
 #include "core/TimedLock.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kSourceName = "AddressList";
@@ -163,6 +165,23 @@ int CAddressList::RemoveByAddress(const std::string& address, int port) {
 
 void CAddressList::ClearUnlocked() {
     m_entries.Clear();
+}
+
+std::vector<std::shared_ptr<CVoIPCall>> CAddressList::CallSnapshot() {
+    std::vector<AddressKeyTable::Value> entries;
+    {
+        auto lock = LockOrWait(m_lock, kLockTimeout);
+        if (!lock.owns_lock())
+            return {};
+        entries = m_entries.Values();
+    }
+    std::vector<std::shared_ptr<CVoIPCall>> calls;
+    for (AddressKeyTable::Value& entry : entries) {
+        std::shared_ptr<CVoIPCall> call = ShareAsCall(std::move(entry));
+        if (call && std::find(calls.begin(), calls.end(), call) == calls.end())
+            calls.push_back(std::move(call));
+    }
+    return calls;
 }
 
 size_t CAddressList::GetCount() {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CDataConnection;
 class CVoIPCall;
@@ -57,6 +58,8 @@ public:
     // Empties the list without its lock, while no analyzer runs.
     void ClearUnlocked();
     size_t GetCount();
+    // The calls under the keys now, each once however many keys it has.
+    std::vector<std::shared_ptr<CVoIPCall>> CallSnapshot();
     std::string GetName() const { return m_name; }
     // How many keys were ever entered: lets a reader that looked a key up before know whether
     // looking again could find something new.

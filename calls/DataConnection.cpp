@@ -1,6 +1,7 @@
 #include "calls/DataConnection.h"
 
 #include "capture/APOList.h"
+#include "capture/IPThread.h"
 #include "capture/LayerReports.h"
 #include "core/Configuration.h"
 #include "core/InstanceCounters.h"
@@ -521,7 +522,8 @@ void CDataConnection::Complete() {
         return;
     DetachSoleFlows();
 
-    if (!IsReplay()) {
+    // A connection of a replay ends on the capture's clock, also once the run has stopped.
+    if (!m_replayed) {
         m_endTime = NowSeconds();
     } else if (!m_rows.IsEmpty()) {
         if (m_startTime == 0)
@@ -533,9 +535,9 @@ void CDataConnection::Complete() {
         m_endTime = 0;
     }
     if (m_startTime == 0)
-        m_startTime = NowSeconds();
+        m_startTime = CurrentSeconds();
     if (m_endTime == 0)
-        m_endTime = NowSeconds();
+        m_endTime = CurrentSeconds();
     if (m_endTime < m_startTime) {
         LogDebug("Data Connection (%08X) Completed (%s) Before It Started (%s)",
                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
@@ -576,6 +578,10 @@ int64_t CDataConnection::NowSeconds() {
     const time_t rebuilt = std::mktime(&parts);
     return rebuilt == static_cast<time_t>(-1) ? static_cast<int64_t>(now)
                                               : static_cast<int64_t>(rebuilt);
+}
+
+int64_t CDataConnection::CurrentSeconds() const {
+    return m_replayed ? LastCaptureSeconds() : NowSeconds();
 }
 
 bool CDataConnection::IsReplay() {

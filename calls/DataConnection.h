@@ -144,6 +144,9 @@ public:
     bool IsWatched() const { return m_watched.load(std::memory_order_acquire) != 0; }
     void SetWatched();
     bool IsComplete() const { return m_complete != 0; }
+    // Whether the connection was made while a capture file was replayed or imported: its times
+    // are the capture's, also once the run has stopped.
+    bool IsReplayed() const { return m_replayed; }
     bool IsRecording() const { return m_recording.load(std::memory_order_acquire); }
 
     // Records `value` (lower-cased unless watch searches are case-sensitive) under `label`; the
@@ -279,6 +282,11 @@ protected:
     // GMT Time" is on and rebuilt as a local time, as the rest of the system shows it.
     static int64_t NowSeconds();
     static bool IsReplay();
+    // "Now" for this connection: the capture time of the last frame read for a connection of a
+    // replay or an import, NowSeconds otherwise.
+    int64_t CurrentSeconds() const;
+    // Takes whether a replay runs now (a call object reused for a new call of the run).
+    void NoteReplay() { m_replayed = IsReplay(); }
     static bool IsQuiet();
     // Removes from their lists the flows that only this connection uses (the flows stay
     // attached until the connection is freed).
@@ -321,11 +329,12 @@ private:
     // only when watches are matched: one block of pairs is made with the first of them instead
     // of a tree node each, and a value is found by a short walk.
     std::vector<LabelledValue> m_labels;
+    bool m_replayed = IsReplay();
     // Keeps the members after it, and the hot fields of the media channels built on a
     // connection, on the cache lines they were laid out for (the channels' tests hold them to
     // it): the labels took 24 bytes more before, the attached flows' map 32, the three locks'
-    // mutexes 96 (the connection is a line smaller for them).
-    [[maybe_unused]] std::array<char, 88> m_layoutSpare{};
+    // mutexes 96 (the connection is a line smaller for them); the replay flag took one.
+    [[maybe_unused]] std::array<char, 87> m_layoutSpare{};
     // The entry holding `value`, or the end (under m_labelLock).
     std::vector<LabelledValue>::const_iterator FindLabelLocked(std::string_view value) const;
     // The MAC texts labelled from flows lately, by their stamps (CAPO::GetMACsStamp), under the

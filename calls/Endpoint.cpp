@@ -1,6 +1,7 @@
 #include "calls/Endpoint.h"
 
 #include "calls/VoIPCall.h"
+#include "capture/IPThread.h"
 #include "capture/LayerReports.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
@@ -53,10 +54,17 @@ void CEndpoint::CountReceivedCall() {
     m_direction = 1;
 }
 
+CEndpoint::CEndpoint(int64_t discovered)
+    : m_discovered(discovered), m_replayed(Configuration.IsReplayMode()) {}
+
+int64_t CEndpoint::CurrentSeconds() const {
+    return m_replayed ? LastCaptureSeconds() : static_cast<int64_t>(std::time(nullptr));
+}
+
 int64_t CEndpoint::GetLastActivity() const {
     if (Configuration.IsReplayMode() || m_discovered == 0)
         return 0;
-    return static_cast<int64_t>(std::time(nullptr)) - m_discovered;
+    return CurrentSeconds() - m_discovered;
 }
 
 void CEndpoint::AddMediaBytes(uint64_t audio, uint64_t video) {

@@ -39,7 +39,7 @@ class CEndpoint
     : public std::enable_shared_from_this<CEndpoint>,
       InstanceCounted<InstanceCounter::EndpointsCreated, InstanceCounter::EndpointsDeleted> {
 public:
-    explicit CEndpoint(int64_t discovered = 0) : m_discovered(discovered) {}
+    explicit CEndpoint(int64_t discovered = 0);
 
     // Marks the endpoint active for `call` and moves it to the newest end of its list; null
     // detaches it. The active flag.
@@ -48,8 +48,14 @@ public:
     void CallFailed(CVoIPCall* call) { Finish(call, 0); }
     void CountPlacedCall();
     void CountReceivedCall();
-    // Seconds since discovery; 0 in replay or without a discovery time.
+    // Seconds since discovery; 0 while a replay runs or without a discovery time. For an
+    // endpoint of a replay or an import "now" stays the capture's last frame read.
     int64_t GetLastActivity() const;
+    // Whether the endpoint was discovered while a capture file was replayed or imported.
+    bool IsReplayed() const { return m_replayed; }
+    // "Now" for the endpoint's times: the capture's last frame read for an endpoint of a
+    // replay, the system clock otherwise.
+    int64_t CurrentSeconds() const;
 
     bool IsActive() const { return m_active != 0; }
     int GetKind() const { return m_direction; }
@@ -110,6 +116,7 @@ private:
     int m_active = 0;
     int m_direction = 0;
     int m_lastResult = 0;
+    bool m_replayed = false;
     int64_t m_discovered = 0;
     int64_t m_lastStart = 0;
     int64_t m_lastEnd = 0;

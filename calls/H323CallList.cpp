@@ -204,6 +204,17 @@ size_t CH323CallList::GetCount() {
     return lock.owns_lock() ? m_calls.size() : 0;
 }
 
+std::vector<std::shared_ptr<CVoIPCall>> CH323CallList::Snapshot() {
+    std::vector<std::shared_ptr<CVoIPCall>> calls;
+    std::unique_lock lock(m_lock, kLockTimeout);
+    if (!lock.owns_lock())
+        return calls;
+    for (const auto& [key, call] : m_calls)
+        if (call && std::find(calls.begin(), calls.end(), call) == calls.end())
+            calls.push_back(call);
+    return calls;
+}
+
 void CH323CallList::Clear() {
     StringKeyMap<std::shared_ptr<CVoIPCall>> calls;
     {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class CVoIPCall;
 
@@ -53,6 +54,8 @@ public:
     // The keys of the call, newest first.
     std::deque<std::string> GetKeys(const CVoIPCall* call);
     size_t GetCount();
+    // The calls listed now, each once however many keys it has.
+    std::vector<std::shared_ptr<CVoIPCall>> Snapshot();
     const std::string& GetName() const { return m_name; }
     void Clear();
 

@@ -195,8 +195,14 @@ CallQualityScores CurrentQualityScores(CVoIPCall& call) {
 }
 
 void CVoIPCall::UpdateQualityMetrics(int isRegistration) {
-    // Once per call, whichever thread (analyzer or timer) ends it first.
-    if (IsComplete() || m_rolledUp.exchange(1) != 0)
+    if (IsComplete())
+        return;
+    // Once per call, whichever thread (analyzer or timer) ends it first. A call that a stop
+    // found still up has its rows already: its end rates and releases it without new rows.
+    int was = ROLLUP_NONE;
+    const bool reported = !m_rolledUp.compare_exchange_strong(was, ROLLUP_AT_END);
+    if (reported &&
+        (was != ROLLUP_AT_STOP || !m_rolledUp.compare_exchange_strong(was, ROLLUP_AT_END)))
         return;
     auto sink = GetCallRollupSink();
     CCallRollupSink none;
@@ -208,20 +214,8 @@ void CVoIPCall::UpdateQualityMetrics(int isRegistration) {
     RemoveRTPMediaKeys();
     RemoveRTCPMediaKeys();
     out.ReleaseMedia(*this);
-    if (Configuration.GetDatabaseEnabled())
-        out.WriteToDatabase(*this);
-    if (isRegistration == 0) {
-        out.WriteReportRows(*this);
-        using S = CCallRollupSink;
-        const std::pair<S::Side, S::Medium> xr[] = {{S::SIDE_SOURCE, S::MEDIUM_AUDIO},
-                                                    {S::SIDE_SOURCE, S::MEDIUM_VIDEO},
-                                                    {S::SIDE_DEST, S::MEDIUM_AUDIO},
-                                                    {S::SIDE_DEST, S::MEDIUM_VIDEO}};
-        for (const auto& [side, medium] : xr) {
-            if (out.HasRtcpXr(*this, side, medium))
-                out.WriteRtcpXrRow(*this, side, medium);
-        }
-    }
+    if (!reported)
+        WriteRows(out, isRegistration);
     if (out.TraceEnabled(CCallRollupSink::TRACE_CALL) || IsTraceRequested())
         out.WriteTrace(*this, CCallRollupSink::TRACE_CALL);
     if (IsWatched() && out.TraceEnabled(CCallRollupSink::TRACE_WATCH))
@@ -229,4 +223,34 @@ void CVoIPCall::UpdateQualityMetrics(int isRegistration) {
     CDataConnection::Complete();
     if (HasError() && out.TraceEnabled(CCallRollupSink::TRACE_ERROR))
         out.WriteTrace(*this, CCallRollupSink::TRACE_ERROR);
+}
+
+void CVoIPCall::WriteRows(CCallRollupSink& out, int isRegistration) {
+    if (Configuration.GetDatabaseEnabled())
+        out.WriteToDatabase(*this);
+    if (isRegistration != 0)
+        return;
+    out.WriteReportRows(*this);
+    using S = CCallRollupSink;
+    const std::pair<S::Side, S::Medium> xr[] = {{S::SIDE_SOURCE, S::MEDIUM_AUDIO},
+                                                {S::SIDE_SOURCE, S::MEDIUM_VIDEO},
+                                                {S::SIDE_DEST, S::MEDIUM_AUDIO},
+                                                {S::SIDE_DEST, S::MEDIUM_VIDEO}};
+    for (const auto& [side, medium] : xr) {
+        if (out.HasRtcpXr(*this, side, medium))
+            out.WriteRtcpXrRow(*this, side, medium);
+    }
+}
+
+bool CVoIPCall::ReportAtStop() {
+    if (IsComplete() || IsRegistration())
+        return false;
+    int was = ROLLUP_NONE;
+    if (!m_rolledUp.compare_exchange_strong(was, ROLLUP_AT_STOP))
+        return false;
+    // The rows take the scores as they stand (CurrentQualityScores); the call keeps none yet.
+    auto sink = GetCallRollupSink();
+    CCallRollupSink none;
+    WriteRows(sink ? *sink : none, 0);
+    return true;
 }

@@ -67,6 +67,22 @@ size_t CSipCallList::GetCount() {
     return lock.owns_lock() ? m_calls.Size() : 0;
 }
 
+std::vector<std::shared_ptr<CVoIPCall>> CSipCallList::Snapshot() {
+    std::vector<AddressKeyTable::Value> entries;
+    {
+        auto lock = LockOrWait(m_lock, kLockTimeout);
+        if (!lock.owns_lock())
+            return {};
+        entries = m_calls.Values();
+    }
+    std::vector<std::shared_ptr<CVoIPCall>> calls;
+    calls.reserve(entries.size());
+    for (AddressKeyTable::Value& entry : entries)
+        if (std::shared_ptr<CVoIPCall> call = ShareAsCall(std::move(entry)))
+            calls.push_back(std::move(call));
+    return calls;
+}
+
 void CSipCallList::Clear() {
     AddressKeyTable calls;
     {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CVoIPCall;
 
@@ -31,6 +32,8 @@ public:
     int Remove(const CVoIPCall* call);
     std::shared_ptr<CVoIPCall> Find(std::string_view callId);
     size_t GetCount();
+    // The calls listed now.
+    std::vector<std::shared_ptr<CVoIPCall>> Snapshot();
     const std::string& GetName() const { return m_name; }
     void Clear();
 

@@ -54,6 +54,7 @@ void CVoIPCall::Initialize() {
     m_registered = 0;
     m_traceRequested = 0;
     SetSignallingFlow(nullptr);
+    NoteReplay();
     SetStartTimeSeconds(0);
     if (!IsReplay())
         SetStartTimeSeconds(NowSeconds());

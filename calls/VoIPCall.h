@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class CCallRollupSink;
 class CEndpoint;
 
 // Protocol numbers of a call, as the database stores them.
@@ -114,6 +115,11 @@ public:
     // Finishes the call once: scores, media keys and streams released, database and report
     // rows, traces, Complete (see calls/QualityRollup.h).
     virtual void UpdateQualityMetrics(int isRegistration);
+    // A call still up when the run stops: its database and report rows as it stands (the state
+    // it shows, its duration and scores to the stop), once; true when written. The call goes
+    // on unchanged; its end later rates it and writes no second row. Nothing for a
+    // registration or a call that has ended.
+    bool ReportAtStop();
     virtual void DeleteConnectTimer() {}
     // The time-to-live of a registration ran out.
     virtual void RegistrationTimeout();
@@ -208,7 +214,7 @@ public:
     void SetDestEndpoint(std::shared_ptr<CEndpoint> endpoint);
 
     // Whether the call has been rated at its end (UpdateQualityMetrics has begun).
-    bool IsRolledUp() const { return m_rolledUp.load() != 0; }
+    bool IsRolledUp() const { return m_rolledUp.load() == ROLLUP_AT_END; }
     double GetOverallScore() const { return m_overallScore; }
     double GetSignallingScore() const { return m_signallingScore; }
     double GetMediaScore() const { return m_mediaScore; }
@@ -298,6 +304,8 @@ protected:
     void FinishEndpoints(bool succeeded, bool fillAddress);
 
 private:
+    // The database row (when it is on) and, for a call, the report and RTCP XR rows.
+    void WriteRows(CCallRollupSink& out, int isRegistration);
     enum Text : int {
         TEXT_INITIAL_RESPONSE,
         TEXT_RINGING_DELAY,
@@ -355,7 +363,8 @@ private:
     // Last, so that a protocol class's first member takes the four bytes after them.
     int m_protocol = PROTOCOL_NONE;
     std::atomic<int> m_ending{0};
-    std::atomic<int> m_rolledUp{0};
+    enum Rollup : int { ROLLUP_NONE, ROLLUP_AT_END, ROLLUP_AT_STOP };
+    std::atomic<int> m_rolledUp{ROLLUP_NONE};
     bool m_isRegistration = false;
     bool m_registered = false;
     bool m_traceRequested = false;

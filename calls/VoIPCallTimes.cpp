@@ -2,6 +2,8 @@
 
 #include "calls/VoIPCall.h"
 
+#include <algorithm>
+
 namespace {
 
 // Microseconds as a span text, never negative.
@@ -201,11 +203,18 @@ int64_t CVoIPCall::GetDuration() {
     int64_t duration = 0;
     if (m_disconnectTime > 0 && m_answerTime > 0) {
         duration = m_disconnectTime - m_answerTime;
-    } else if (!IsReplay()) {
+    } else if (IsReplayed()) {
+        // The capture's times alone: an answered call still up counts to the last frame read
+        // (or to its end, when it ended without a disconnect); one never answered has none.
+        if (m_answerTime > 0) {
+            const int64_t to = GetEndTime() > 0 ? GetEndTime() : CurrentSeconds();
+            duration = std::max<int64_t>(to - m_answerTime, 0);
+        }
+    } else {
         if (GetStartTime() > 0 && GetEndTime() > 0)
             duration = GetEndTime() - GetStartTime();
         else if (GetStartTime() > 0)
-            duration = NowSeconds() - GetStartTime();
+            duration = CurrentSeconds() - GetStartTime();
     }
     return duration;
 }

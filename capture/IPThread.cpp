@@ -22,6 +22,13 @@
 std::atomic<int64_t> g_FirstPacketTime{0};
 std::atomic<int64_t> g_LastPacketTime{0};
 
+int64_t LastCaptureSeconds() {
+    // The first frame sets only the first time; the latest is the later of the two.
+    const int64_t last = std::max(g_LastPacketTime.load(std::memory_order_relaxed),
+                                  g_FirstPacketTime.load(std::memory_order_relaxed));
+    return last / 1000000;
+}
+
 namespace {
 
 constexpr int kMaxFrameLength = 65535;

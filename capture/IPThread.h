@@ -20,6 +20,9 @@ inline constexpr int kIPThreadDrained = 99;
 // the first frame. They outlive the thread; the analyzer start clears them for a new session.
 extern std::atomic<int64_t> g_FirstPacketTime;
 extern std::atomic<int64_t> g_LastPacketTime;
+// The latest of them in whole seconds, 0 before the first frame: "now" for what a replay or an
+// import follows, whose times are the capture's and never the machine's clock.
+int64_t LastCaptureSeconds();
 
 // How long one wait for a frame lasts before the thread tests its stop event again.
 inline constexpr std::chrono::milliseconds kIPThreadPollInterval{100};

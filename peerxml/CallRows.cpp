@@ -1,7 +1,9 @@
 #include "peerxml/CallRows.h"
 
+#include "calls/QualityRollup.h"
 #include "calls/SipCall.h"
 #include "calls/VoIPCall.h"
+#include "capture/IPThread.h"
 #include "core/Configuration.h"
 #include "core/TextHelpers.h"
 #include "h323/H323Call.h"
@@ -15,6 +17,8 @@
 #include "peerxml/DBQueueItem.h"
 #include "peerxml/database/MySQLDatabase.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -22,6 +26,16 @@
 #include <unistd.h>
 
 namespace {
+
+// The stop of the run that a call still up is measured to, on its stamps' clock: the capture's
+// last frame read for a call of a replay, the system clock otherwise.
+int64_t StopMicroseconds(const CVoIPCall& call) {
+    if (call.IsReplayed())
+        return LastCaptureSeconds() * 1000000;
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 // "YYYY-MM-DD HH:MM:SS" in local time of whole seconds, as the report rows write it; empty
 // (stored as NULL) for a time that is not set.
@@ -167,6 +181,9 @@ std::unique_ptr<CCallSummaryElement> BuildCallRows(CVoIPCall& call) {
     int64_t span = 0;
     if (end.GetTime() != 0 && connected.GetTime() != 0 && disconnect.GetTime() != 0)
         span = std::llabs(disconnect.GetTime() - connected.GetTime());
+    else if (connected.GetTime() != 0 && disconnect.GetTime() == 0 && call.GetEndTime() == 0)
+        // Still up when the run stopped: connected until the stop.
+        span = std::max<int64_t>(StopMicroseconds(call) - connected.GetTime(), 0);
 
     row->protocol = call.GetProtocol();
     // The call's times as its report rows show them: a call first seen mid-way has no start
@@ -179,7 +196,9 @@ std::unique_ptr<CCallSummaryElement> BuildCallRows(CVoIPCall& call) {
     row->srcip = call.GetSourceAddress();
     row->dstip = call.GetDestAddress();
     row->publisher = ReportingHost();
-    row->score = call.GetOverallScore();
+    // A call still up when the run stopped is rated as it stands; an ended one keeps its scores.
+    const CallQualityScores scores = CurrentQualityScores(call);
+    row->score = scores.overall;
     switch (call.GetCallTerminator()) {
     case TERMINATOR_SOURCE:
         row->terminator = 1;
@@ -213,8 +232,8 @@ std::unique_ptr<CCallSummaryElement> BuildCallRows(CVoIPCall& call) {
     };
     detail->mediabytes = media(RTP_CALL_BYTES);
     detail->mediapackets = media(RTP_CALL_PACKETS);
-    detail->signalscore = call.GetSignallingScore();
-    detail->mediascore = call.GetMediaScore();
+    detail->signalscore = scores.signalling;
+    detail->mediascore = scores.media;
 
     int callType = 0;
     int64_t lost = 0;

@@ -1,6 +1,7 @@
 #include "reports/CallSummary.h"
 
 #include "calls/MediaKeys.h"
+#include "calls/QualityRollup.h"
 #include "calls/SipCall.h"
 #include "calls/SkinnyCall.h"
 #include "calls/VoIPCall.h"
@@ -310,9 +311,11 @@ void FillOutcome(CCallSummary& s, CVoIPCall& call) {
     s[CCallSummary::sourceDesc] = call.sourceDescription;
     s[CCallSummary::destMac] = call.destMAC;
     s[CCallSummary::destDesc] = call.destDescription;
-    s[CCallSummary::score] = StrFormat("%0.3f", call.GetOverallScore());
-    s[CCallSummary::signalScore] = StrFormat("%0.3f", call.GetSignallingScore());
-    s[CCallSummary::mediaScore] = StrFormat("%0.3f", call.GetMediaScore());
+    // A call still up when the run stopped is rated as it stands; an ended one keeps its scores.
+    const CallQualityScores scores = CurrentQualityScores(call);
+    s[CCallSummary::score] = StrFormat("%0.3f", scores.overall);
+    s[CCallSummary::signalScore] = StrFormat("%0.3f", scores.signalling);
+    s[CCallSummary::mediaScore] = StrFormat("%0.3f", scores.media);
 }
 
 } // namespace

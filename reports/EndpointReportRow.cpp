@@ -9,8 +9,6 @@
 #include "reports/ReportFormat.h"
 #include "reports/ReportManager.h"
 
-#include <ctime>
-
 namespace {
 
 // One column: its headings, its fixed-width layout and its HTML widths (heading and row cells
@@ -139,7 +137,7 @@ int CReportManager::WriteEndpointReportRow(const CEndpoint* endpoint) {
     if (DiskWritesStopped.load() || endpoint == nullptr)
         return 0;
     CEndpointReportRow row;
-    row.Fill(*endpoint, static_cast<int64_t>(std::time(nullptr)));
+    row.Fill(*endpoint, endpoint->CurrentSeconds());
     return QueueReportRow(ReportKind::EndpointSummary,
                           [row](int format) { return row.Line(format); });
 }

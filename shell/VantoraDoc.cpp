@@ -4,6 +4,7 @@
 #include "media/RTP_Duplicate_Channel_List.h"
 #include "media/RTP_Media_Channel_List.h"
 
+#include "calls/ActiveCalls.h"
 #include "calls/AddressList.h"
 #include "calls/DataConnection.h"
 #include "calls/Endpoint.h"
@@ -726,6 +727,9 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
     if (g_LocalReports.IsReportEnabled(ReportKind::RogueAudioSummary) ||
         g_LocalReports.IsReportEnabled(ReportKind::RogueVideoSummary))
         RogueChannelList().Report();
+    // The calls still up leave their rows too, before the files close: nothing the run saw is
+    // missing from the reports and the database.
+    ReportCallsStillUp();
     QueueReportCloses();
 
     for (int i = 0; i < kDrainWaits && !g_ActionQueue.IsEmpty(); ++i) {

@@ -108,18 +108,27 @@ TEST_F(ReplayCompareTest, EachCallBothProbesMeasuredLeavesOneRowWithBothSidesFig
     const std::string editcap = testkit::FindInstalledProgram("editcap");
     if (editcap.empty() || testkit::FindInstalledProgram("python3").empty())
         GTEST_SKIP() << "editcap or python3 is not installed";
-    struct Case {
-        const char* capture;
-        const char* cut; // the frames probe B does not see
+    struct Call {
         // tshark's rtp,streams: the packets of the call's source and destination audio streams
         const char* sourcePackets;
         const char* destPackets;
+        bool cut; // whether frames of the call are among those probe B does not see
+    };
+    struct Case {
+        const char* capture;
+        const char* cut;                   // the frames probe B does not see
+        std::map<std::string, Call> calls; // by Call-ID
     };
     const Case cases[] = {
-        // One call ends (the other has no BYE); RTP PCMU from the callee, 425 packets.
-        {"wiki__sip-rtp-g711.pcap", "100-149", "0", "425"},
+        // One call ends, RTP PCMU from the callee, 425 packets; the other has no BYE and is
+        // still up at the end, RTP PCMA from the callee, 414 packets, none of them cut.
+        {"wiki__sip-rtp-g711.pcap",
+         "100-149",
+         {{"1-1966@10.0.2.20", {"0", "425", true}}, {"1-1968@10.0.2.20", {"0", "414", false}}}},
         // SIP over TCP: 24 packets from the caller, 42 from the callee.
-        {"heplify__sip_ipv4_tcp.pcap", "41-52", "24", "42"},
+        {"heplify__sip_ipv4_tcp.pcap",
+         "41-52",
+         {{"158936656982201062716@10.33.6.100", {"24", "42", true}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capture);
@@ -152,7 +161,7 @@ TEST_F(ReplayCompareTest, EachCallBothProbesMeasuredLeavesOneRowWithBothSidesFig
         for (const std::vector<std::string>& row : TabRows(reportsB / "CallSummary.txt"))
             if (callsA.count(row[kCallIdColumn]) != 0)
                 callsB.push_back(row);
-        ASSERT_FALSE(callsB.empty());
+        ASSERT_EQ(callsB.size(), c.calls.size());
 
         // Tab-separated: the head, then one row per call of both, each side as its probe's
         // Call Summary row has it.
@@ -169,10 +178,13 @@ TEST_F(ReplayCompareTest, EachCallBothProbesMeasuredLeavesOneRowWithBothSidesFig
             const std::vector<std::string>& b = callsB[r];
             EXPECT_EQ(Side(row, 0), CallSummaryFigures(b));
             EXPECT_EQ(Side(row, 1), callsA.at(b[kCallIdColumn]));
-            // A saw the whole capture: tshark's packets; B missed some of them.
-            EXPECT_EQ(WithoutSeparators(row[9]), c.sourcePackets);
-            EXPECT_EQ(WithoutSeparators(row[27]), c.destPackets);
-            EXPECT_NE(Side(row, 0), Side(row, 1));
+            const auto expected = c.calls.find(b[kCallIdColumn]);
+            ASSERT_NE(expected, c.calls.end()) << b[kCallIdColumn];
+            // A saw the whole capture: tshark's packets; B missed some of them when the cut
+            // took frames of the call.
+            EXPECT_EQ(WithoutSeparators(row[9]), expected->second.sourcePackets);
+            EXPECT_EQ(WithoutSeparators(row[27]), expected->second.destPackets);
+            EXPECT_EQ(Side(row, 0) != Side(row, 1), expected->second.cut);
         }
         const std::string listing = testkit::ReadFile(dir / "b2" / "output.txt");
         EXPECT_NE(listing.find("Compare rows: " + std::to_string(rows.size()) + "\n"),
@@ -251,11 +263,12 @@ TEST_F(ReplayCompareTest, AFileThatIsNoCallSummaryReportIsRefusedAndLinesThatAre
     EXPECT_NE(output.find("damaged.txt: 1 lines that are no Call Summary row skipped"),
               std::string::npos)
         << output;
+    // Both calls of the capture have their rows: the one that ended and the one still up.
     EXPECT_NE(output.find("Compare lines skipped: 1\nCompare calls without Call-ID: 0\n"
-                          "Compare rows: 1\n"),
+                          "Compare rows: 2\n"),
               std::string::npos)
         << output;
-    EXPECT_EQ(testkit::ReadLines(dir / "damaged" / "Reports" / "QoSCompareSummary.txt").size(), 2u);
+    EXPECT_EQ(testkit::ReadLines(dir / "damaged" / "Reports" / "QoSCompareSummary.txt").size(), 3u);
 
     // A report not selected: the run says so and writes no QoS Compare Summary.
     EXPECT_EQ(Replay(dir / "unselected",

@@ -1,7 +1,7 @@
 // The replay program with its reports on: the Call, Error, CDR and RTCP XR Summary files of a
-// shared capture, in each output form, hold one row per call that ended in the capture, with
-// the identities, times and stream figures the replay lists for it; the HTML files read as
-// whole tables with Python's HTML parser.
+// shared capture, in each output form, hold one row per call of the capture, ended or still up
+// at its end, with the identities, times and stream figures the replay lists for it; the HTML
+// files read as whole tables with Python's HTML parser.
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/HtmlTable.h"
 #include "tests/kit/TestPaths.h"
@@ -133,19 +133,22 @@ TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
         for (int format = 0; format < 3; ++format)
             listing = Replay(c.capture, format);
         const std::map<std::string, ListedCall> calls = ListedCalls(listing);
-        std::set<std::string> ended;
+        std::set<std::string> listed;
+        size_t ended = 0;
         size_t failed = 0;
         for (const auto& [id, call] : calls) {
+            listed.insert(id);
             if (call.end != "-") {
-                ended.insert(id);
+                ++ended;
                 failed += call.state == "Error" ? 1 : 0;
             }
         }
-        ASSERT_FALSE(ended.empty()) << listing;
+        ASSERT_NE(ended, 0u) << listing;
 
-        // Tab-separated: one Call Summary row per ended call, as the replay lists it.
+        // Tab-separated: one Call Summary row per call, as the replay lists it; a call still up
+        // at the end of the capture is "Connected", without an end.
         const auto rows = TabRows("CallSummary.txt");
-        ASSERT_EQ(rows.size(), ended.size());
+        ASSERT_EQ(rows.size(), listed.size());
         std::set<std::string> rowIds;
         for (const std::vector<std::string>& row : rows) {
             ASSERT_EQ(row.size(), 63u);
@@ -155,8 +158,13 @@ TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
             const ListedCall& call = calls.at(id);
             EXPECT_EQ(row[5], call.protocol);
             EXPECT_EQ(row[1], call.start);
-            EXPECT_EQ(row[2], call.end.substr(0, 19));
-            EXPECT_EQ(row[3], call.state == "Error" ? "Failed" : "Passed");
+            if (call.end == "-") {
+                EXPECT_EQ(row[2], "");
+                EXPECT_EQ(row[3], "Connected");
+            } else {
+                EXPECT_EQ(row[2], call.end.substr(0, 19));
+                EXPECT_EQ(row[3], call.state == "Error" ? "Failed" : "Passed");
+            }
             EXPECT_EQ(row[6], call.source);
             EXPECT_EQ(row[9], call.destination);
             // The streams' packets, codecs and listening R factors.
@@ -174,11 +182,11 @@ TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
                 EXPECT_EQ(row[first + 8], s[12].substr(0, s[12].find('.'))) << side;
             }
         }
-        EXPECT_EQ(rowIds, ended);
+        EXPECT_EQ(rowIds, listed);
         EXPECT_EQ(TabRows("ErrorSummary.txt").size(), failed);
 
         const auto cdr = TabRows("CDR.txt");
-        ASSERT_EQ(cdr.size(), ended.size());
+        ASSERT_EQ(cdr.size(), listed.size());
         for (const std::vector<std::string>& row : cdr) {
             ASSERT_EQ(row.size(), 11u);
             ASSERT_EQ(calls.count(row[10]), 1u) << row[10];
@@ -336,16 +344,23 @@ TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
         // ID, address, MAC, description, discovered (UTC), placed, received, successful, failed,
         // registered with
         std::vector<std::vector<std::string>> rows;
+        // Online, row by row: from the discovery to the capture's last frame (`capinfos -e`),
+        // in whole seconds; the report is written once the replay has stopped.
+        std::vector<std::string> online;
     };
     const Case cases[] = {
         {"wiki__sip-rtp-g711.pcap",
          {{"sipp", "10.0.2.20", "000000000000", "", "14:52:59", "2", "0", "1", "0", ""},
-          {"test", "10.0.2.15", "000000000000", "", "14:52:59", "0", "2", "1", "0", ""}}},
+          {"test", "10.0.2.15", "000000000000", "", "14:52:59", "0", "2", "1", "0", ""}},
+         // The last frame at 14:53:16.
+         {"00:00:17", "00:00:17"}},
         {"heplify__sip_ipv4_tcp.pcap",
          {{"101", "10.33.6.100", "00908F0A393A", "IPP/v.6.20A.027.012", "12:54:46", "1", "0", "1",
            "0", ""},
           {"201", "10.33.6.101", "00908F0A7CCC", "GW/v.6.20A.027.012", "12:54:46", "0", "1", "1",
-           "0", ""}}},
+           "0", ""}},
+         // The last frame at 12:54:53.
+         {"00:00:07", "00:00:07"}},
         // H.323: the Setup names the parties before it starts the call; they are discovered at
         // its time all the same.
         // tshark: the Setup at 06:19:01 from 10.1.3.143 (00:04:76:22:20:17), h323-ID
@@ -353,7 +368,9 @@ TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
         // party, so the answering side makes no endpoint.
         {"wiki__rtp_example.raw.pcap",
          {{"m.jemec", "10.1.3.143", "000476222017", "Callgen323 pogacsam 0.9alpha4", "06:19:01",
-           "1", "0", "0", "0", ""}}},
+           "1", "0", "0", "0", ""}},
+         // The last frame at 06:19:10.
+         {"00:00:09"}},
         // Skinny: each phone's call gives the phone, by its own number. tshark: 192.168.195.58
         // (00:1e:7a:26:74:75) dials 307 at 07:52:10 and CallInfoV2 names it 321; 192.168.195.50
         // (00:1d:45:0c:65:63) goes off hook at 07:52:14 to answer as 307. Both are still
@@ -362,7 +379,9 @@ TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
          {{"307", "192.168.195.50", "001D450C6563", "", "07:52:14", "0", "1", "0", "0",
            "192.168.193.12"},
           {"321", "192.168.195.58", "001E7A267475", "", "07:52:10", "1", "0", "0", "0",
-           "192.168.193.12"}}},
+           "192.168.193.12"}},
+         // The last frame at 07:52:14.
+         {"00:00:00", "00:00:04"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capture);
@@ -376,9 +395,8 @@ TEST_F(ReplayReportsTest, EndpointsListedAtTheEndLeaveTheirRows) {
         for (size_t r = 1; r < lines.size(); ++r) {
             const std::vector<std::string> row = Split(lines[r], "\t");
             ASSERT_EQ(row.size(), 11u) << lines[r];
-            // Online: the span from the capture's time to now, whole days dropped.
-            EXPECT_EQ(row[5].size(), 8u);
-            EXPECT_EQ(row[5][2], ':');
+            ASSERT_LE(r, c.online.size());
+            EXPECT_EQ(row[5], c.online[r - 1]) << lines[r];
             rows.push_back(
                 {row[0], row[1], row[2], row[3], row[4], row[6], row[7], row[8], row[9], row[10]});
         }

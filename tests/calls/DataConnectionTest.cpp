@@ -2,6 +2,7 @@
 #include "calls/DataConnectionList.h"
 #include "capture/APO.h"
 #include "capture/APOList.h"
+#include "capture/IPThread.h"
 #include "core/InstanceCounters.h"
 #include "core/Statistics.h"
 #include "tests/calls/CallsFixture.h"
@@ -536,6 +537,21 @@ TEST_F(DataConnectionTest, ReplayTimesComeFromTheRows) {
     connection->Complete();
     EXPECT_EQ(connection->GetStartTime(), 500);
     EXPECT_EQ(connection->GetEndTime(), 530);
+}
+
+// Without rows a replayed connection ends at the capture's last frame read, never at the
+// machine's clock, also when it ends after the run has stopped.
+TEST_F(DataConnectionTest, AReplayedConnectionWithoutRowsEndsAtTheLastFrameRead) {
+    Configuration.SetReplayMode(true);
+    auto connection = std::make_shared<CDataConnection>();
+    g_FirstPacketTime.store(Seconds(500).GetTime());
+    g_LastPacketTime.store(Seconds(560).GetTime() + 250000);
+    Configuration.SetReplayMode(false);
+    connection->Complete();
+    EXPECT_EQ(connection->GetStartTime(), 560);
+    EXPECT_EQ(connection->GetEndTime(), 560);
+    g_FirstPacketTime.store(0);
+    g_LastPacketTime.store(0);
 }
 
 TEST_F(DataConnectionTest, ASharedFlowOutlivesOneConnectionsEnd) {

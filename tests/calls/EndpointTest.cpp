@@ -1,4 +1,5 @@
 #include "calls/Endpoint.h"
+#include "capture/IPThread.h"
 #include "core/Configuration.h"
 #include "core/ViewMessages.h"
 #include "tests/calls/CallsFixture.h"
@@ -186,6 +187,23 @@ TEST_F(EndpointTest, TopListsAreDescendingWithTiesInActivityOrder) {
 
     list.BuildTopList(7);
     EXPECT_EQ(list.GetTopList().size(), 3u);
+}
+
+// An endpoint of a replay counts its time online to the capture's last frame read once the
+// replay has stopped, never to the machine's clock.
+TEST_F(EndpointTest, AReplayedEndpointIsOnlineToTheLastFrameAfterTheRun) {
+    Configuration.SetReplayMode(true);
+    CEndpoint endpoint(1105725482);
+    g_FirstPacketTime.store(int64_t{1105725482} * 1000000);
+    g_LastPacketTime.store(int64_t{1105725517} * 1000000 + 874679);
+    EXPECT_EQ(endpoint.GetLastActivity(), 0);
+    Configuration.SetReplayMode(false);
+    EXPECT_TRUE(endpoint.IsReplayed());
+    EXPECT_EQ(endpoint.GetLastActivity(), 35);
+    EXPECT_EQ(endpoint.CurrentSeconds(), 1105725517);
+    g_FirstPacketTime.store(0);
+    g_LastPacketTime.store(0);
+    EXPECT_FALSE(CEndpoint(1000).IsReplayed());
 }
 
 TEST_F(EndpointTest, NoOnlineTimeWhileReplaying) {

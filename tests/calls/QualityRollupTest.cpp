@@ -106,6 +106,38 @@ TEST_F(QualityRollupTest, ACallEndsInItsOrderOnce) {
     EXPECT_TRUE(rollup->steps.empty());
 }
 
+// A call still up at the run's stop leaves its rows once, as it stands and unchanged; its later
+// end rates and releases it but writes no second row. Ended calls and registrations have
+// nothing to add at a stop.
+TEST_F(QualityRollupTest, ACallStillUpAtTheStopLeavesItsRowsOnce) {
+    auto call = std::make_shared<CSipCall>();
+    call->SetCallID("rollup-up");
+    call->AddRTPMediaKey("192.0.2.1", 4000, 1, CPayloadMap());
+    call->CallStarted();
+    EXPECT_TRUE(call->ReportAtStop());
+    EXPECT_EQ(rollup->steps, (std::vector<std::string>{"database", "reports", "xr 88/11",
+                                                       "xr 88/22", "xr 77/11", "xr 77/22"}));
+    EXPECT_FALSE(call->IsComplete());
+    EXPECT_FALSE(call->IsRolledUp());
+    EXPECT_EQ(call->GetOverallScore(), 0); // the rows rate it as it stands
+    EXPECT_EQ(call->GetRTPKeyCount(), 1);
+    EXPECT_FALSE(call->ReportAtStop());
+
+    rollup->steps.clear();
+    call->CallSucceeded(CClock_Time(), 1);
+    EXPECT_EQ(rollup->steps, std::vector<std::string>{"release (keys gone)"});
+    EXPECT_TRUE(call->IsComplete());
+    EXPECT_GT(call->GetOverallScore(), 0);
+    EXPECT_FALSE(call->ReportAtStop());
+
+    auto registration = std::make_shared<CSipCall>();
+    registration->SetCallID("rollup-registration");
+    registration->Register(CClock_Time());
+    rollup->steps.clear();
+    EXPECT_FALSE(registration->ReportAtStop());
+    EXPECT_TRUE(rollup->steps.empty());
+}
+
 TEST_F(QualityRollupTest, ARegistrationWritesNoReportRows) {
     Configuration.SetDatabaseEnabled(false);
     rollup->xrVideo = false;

@@ -1,5 +1,6 @@
 #include "calls/VoIPCall.h"
 #include "capture/APO.h"
+#include "capture/IPThread.h"
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
 #include "platform/TimerQueue.h"
@@ -177,6 +178,45 @@ TEST_F(VoIPCallTest, DurationInReplayNeedsAnAnswer) {
     answered->SetAnswerTime(Seconds(1010));
     answered->SetDisconnectTime(Seconds(1070), TERMINATOR_SOURCE);
     EXPECT_EQ(answered->GetDuration(), 60);
+}
+
+// A replayed call's "now" is the capture's last frame read, while the replay runs and after it
+// has stopped: never the machine's clock.
+TEST_F(VoIPCallTest, ReplayedDurationFollowsTheCaptureAfterTheRunToo) {
+    struct Case {
+        const char* name;
+        int64_t answer;     // 0: never answered
+        int64_t disconnect; // 0: no BYE or Release Complete
+        int64_t end;        // 0: still up
+        int64_t lastFrame;  // the capture time of the last frame read
+        int64_t duration;
+    };
+    const Case cases[] = {
+        {"answered and hung up", 1010, 1070, 1071, 1200, 60},
+        {"still up at the last frame", 1010, 0, 0, 1045, 35},
+        {"ended without a disconnect", 1010, 0, 1030, 1200, 20},
+        {"never answered", 0, 0, 0, 1200, 0},
+    };
+    for (const Case& c : cases) {
+        Configuration.SetReplayMode(true);
+        auto call = MakeCall();
+        call->SetStartTime(Seconds(1000));
+        if (c.answer != 0)
+            call->SetAnswerTime(Seconds(c.answer));
+        if (c.disconnect != 0)
+            call->SetDisconnectTime(Seconds(c.disconnect), TERMINATOR_SOURCE);
+        if (c.end != 0)
+            call->SetEndTimeSeconds(c.end);
+        g_FirstPacketTime.store(Seconds(1000).GetTime());
+        g_LastPacketTime.store(Seconds(c.lastFrame).GetTime());
+        EXPECT_TRUE(call->IsReplayed()) << c.name;
+        EXPECT_EQ(call->GetDuration(), c.duration) << c.name;
+        // The run stops: the call keeps the capture's times.
+        Configuration.SetReplayMode(false);
+        EXPECT_EQ(call->GetDuration(), c.duration) << c.name;
+    }
+    g_FirstPacketTime.store(0);
+    g_LastPacketTime.store(0);
 }
 
 TEST_F(VoIPCallTest, LiveDurationMeasuresFromTheStart) {

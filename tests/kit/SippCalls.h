@@ -13,8 +13,8 @@ namespace testkit {
 // `sipPort` with media from `mediaPort`; the caller uses sipPort + 2 and mediaPort + 1000.
 // Tests run side by side and capture the loopback adapter with a filter of mediaPort to
 // mediaPort + 1100: each takes SIP ports of its own (35070, 35170, ...) and media ports 1200
-// apart (40000, 41200, 42400, 43600, 44800, 46000, 47200), so none binds or captures another's
-// traffic.
+// apart (40000, 41200, 42400, 43600, 44800, 46000, 47200, 48400), so none binds or captures
+// another's traffic.
 class SippCalls {
 public:
     SippCalls(const std::filesystem::path& folder, int sipPort, int mediaPort);
@@ -28,12 +28,20 @@ public:
     // Places `calls` calls, one a second, to the user `service` of the callee, and returns once
     // the caller has ended: true when every call succeeded. The caller's screen goes to *output.
     bool Run(int calls, std::string* output, const std::string& service = "service");
+    // Places one call that the caller never ends (the scenario `scenario`, a sipp XML file that
+    // makes the file "answered" in the folder once it has acknowledged the answer) and returns
+    // once it is answered: true then. The caller goes on until the object goes.
+    bool StartCallLeftUp(const std::filesystem::path& scenario, std::string* output);
 
 private:
+    // Starts the callee unless it runs; false when it cannot start.
+    bool StartCallee();
+
     std::filesystem::path m_folder;
     int m_sipPort;
     int m_mediaPort;
     ChildProcess m_callee;
+    ChildProcess m_caller;
 };
 
 } // namespace testkit

@@ -11,6 +11,7 @@
 #include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/SippCalls.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/kit/TextParts.h"
 #include "tests/peerxml/database/TestDatabase.h"
 #include "tests/shell/HeadlessRunTest.h"
 
@@ -95,6 +96,66 @@ TEST_F(DatabaseProgramTest, QuietRunStoresOneCallSummaryPerSippCall) {
     EXPECT_EQ(orphans[0][0], "0");
     // The password went into the options file protected, never in clear.
     EXPECT_EQ(testkit::ReadFile(dir / "Vantora.cfg").find(account.password), std::string::npos);
+}
+
+// A call still up when the program stops is stored too, once, as the stop finds it: connected,
+// with its time so far; the Call Summary lists it as "Connected" with no end.
+TEST_F(DatabaseProgramTest, ACallStillUpAtTheStopIsStoredOnce) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    if (!testkit::SippCalls::Available())
+        GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    const CDatabaseAccount account = testdb::Account();
+    {
+        std::ofstream file(dir / "Vantora.cfg");
+        file << "[Configuration]\nAutoStart=TRUE\nNetwork Adapter=lo\n"
+             << "Packet Filter=udp and (port 35770 or port 35772 or portrange 48400-49500)\n"
+             << "LogLevel=3\nMaximum Calls=100\nDatabase Enabled=TRUE\n"
+             << "Database Server=" << account.server << "\nDatabase User=" << account.user
+             << "\nDatabase Password=" << account.password << "\n";
+        std::ofstream(dir / "Reports.cfg")
+            << "[Reports]\nCall Summary=TRUE\n[Formats]\nCall Summary=2\n";
+    }
+    testkit::ChildProcess program;
+    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {"-q"}, dir.Path(), dir / "program.out"));
+    std::string said;
+    ASSERT_TRUE(
+        testkit::WaitForText(dir / "program.out", "vantora: started as instance", 20s, &said))
+        << said << Log();
+
+    testkit::SippCalls sipp(dir / "sipp", 35770, 48400);
+    std::string sippOutput;
+    ASSERT_TRUE(sipp.StartCallLeftUp(testkit::TestData("sipp/uac-call-left-up.xml"), &sippOutput))
+        << sippOutput;
+    // The answer and its ACK reach the analyzer within moments; the call then stays up.
+    std::this_thread::sleep_for(2s);
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.Wait(60s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("DBThread: 1 calls stored, 0 calls not stored"), std::string::npos) << log;
+    const auto calls = testdb::Query("SELECT Protocol, SrcPort, Duration, ResultText, CallID "
+                                     "FROM call_summary");
+    ASSERT_EQ(calls.size(), 1u) << log;
+    EXPECT_EQ(calls[0][0], "1");
+    EXPECT_EQ(calls[0][1], "35772");
+    EXPECT_EQ(calls[0][3], "Connected");
+    ASSERT_TRUE(calls[0][2].has_value());
+    EXPECT_GE(std::stoi(*calls[0][2]), 1);
+    ASSERT_TRUE(calls[0][4].has_value());
+
+    // Tab-separated: the head line and the call's one row.
+    const std::vector<std::string> lines =
+        testkit::Lines(testkit::ReadFile(dir / "Reports" / "CallSummary.txt"));
+    ASSERT_EQ(lines.size(), 2u) << testkit::ReadFile(dir / "Reports" / "CallSummary.txt");
+    const std::vector<std::string> row = testkit::Split(lines[1], "\t");
+    ASSERT_GT(row.size(), 12u);
+    EXPECT_EQ(row[3], "Connected");
+    EXPECT_EQ(row[2], "");
+    EXPECT_EQ(row[12], *calls[0][4]);
+    EXPECT_NE(row[0], "00:00:00");
 }
 
 class DatabaseReplayTest : public HeadlessRunTest {};

@@ -6,13 +6,20 @@
 #include "calls/VoIPCall.h"
 #include "core/Configuration.h"
 #include "core/ViewMessages.h"
+#include "h323/H323Detectors.h"
+#include "reports/ReportKinds.h"
+#include "reports/ReportManager.h"
 #include "shell/FrameMessages.h"
+#include "shell/GlobalObjects.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/kit/TextParts.h"
+#include "tests/reports/ReportTestKit.h"
 #include "ui/mainview/MainView.h"
 #include "ui/mainview/TabListCtrl.h"
+#include "ui/model/ListColumns.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/ListMenus.h"
 
@@ -22,6 +29,7 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -63,10 +71,11 @@ protected:
 
     // Runs the replay command and turns the event loop until the run has stopped and the view
     // has taken every message.
-    void Replay(const std::string& name) {
-        ASSERT_TRUE(doc.OnFileImportEtherealCapture(testkit::SharedTestData(name).string()));
+    void Replay(const std::string& name) { ReplayFile(testkit::SharedTestData(name)); }
+    void ReplayFile(const fs::path& file) {
+        ASSERT_TRUE(doc.OnFileImportEtherealCapture(file.string()));
         const bool stopped = QTest::qWaitFor([this] { return !doc.IsRunning(); }, 60000);
-        ASSERT_TRUE(stopped) << name;
+        ASSERT_TRUE(stopped) << file;
         QApplication::processEvents();
         view.DrainMessages();
         QApplication::processEvents();
@@ -200,6 +209,140 @@ TEST_F(ViewReplayTest, AFailedCallIsListedInRecentErrorsWithItsCode) {
     EXPECT_EQ(errors.Rows().GetText(0, 12), "5514@192.168.105.110");
     EXPECT_FALSE(errors.Rows().GetText(0, 3).empty());
     Screenshot(3, "replay-recent-errors");
+}
+
+// "HH:MM:SS" as seconds, the hours as many as there are; an empty cell (a call never answered
+// keeps it) is 0.
+double SpanSeconds(const std::string& text) {
+    if (text.empty())
+        return 0;
+    const std::vector<std::string> parts = testkit::Split(text, ":");
+    if (parts.size() != 3)
+        return -1;
+    return std::stod(parts[0]) * 3600 + std::stod(parts[1]) * 60 + std::stod(parts[2]);
+}
+
+// An imported call's duration follows the capture's times alone, never the machine's clock:
+// from the answer (the 200 OK to the INVITE, the H.225 Connect) to the BYE or Release Complete,
+// or to the last frame of the capture for a call still up; the Active or Recent Calls row and
+// the Call Summary row show the same, and the Call Summary lists the calls still up at the end
+// of the import as "Connected".
+TEST_F(ViewReplayTest, ImportedCallDurationsFollowTheCaptureInTheViewAndTheCallSummary) {
+    BuildGlobalObjects();
+    ASSERT_EQ(InstallH323Detectors(), 0);
+    struct Call {
+        // The parties' addresses, either way round (an H.323 call the RAS admission announced
+        // has none of its own), and the SIP Call-ID; H.323 calls are told apart by addresses.
+        const char* address;
+        const char* otherAddress;
+        const char* callId;
+        double answer; // 0: never answered
+        double end;    // the BYE or Release Complete, or the capture's last frame
+        bool up;       // still up at the end of the capture
+    };
+    struct Case {
+        fs::path capture;
+        std::vector<Call> calls;
+    };
+    // The times are tshark's: `tshark -r F -Y sip -T fields -e frame.time_epoch -e sip.Call-ID
+    // -e sip.Method -e sip.Status-Code` (`-Y h225 ... -e h225.h323_message_body` for H.323),
+    // and the last frame's from `capinfos -a -e F`.
+    const Case cases[] = {
+        // 12013223: 200 OK at frame 498, no BYE; 12015624 rings (180) until the end.
+        {testkit::SharedTestData("wiki__SIP_CALL_RTP_G711.pcap"),
+         {{"200.57.7.195", "200.57.7.204", "12013223@200.57.7.195", 1105725491.443869,
+           1105725517.874679, true},
+          {"200.57.7.195", "200.57.7.204", "12015624@200.57.7.195", 0, 1105725517.874679, true}}},
+        // SIP over TCP: 200 OK at frame 9, BYE at frame 81.
+        {testkit::SharedTestData("heplify__sip_ipv4_tcp.pcap"),
+         {{"10.33.6.100", "10.33.6.101", "158936656982201062716@10.33.6.100", 1311857690.905636,
+           1311857693.057152, false}}},
+        // The same call cut before its BYE (`editcap -F pcap -r heplify__sip_ipv4_tcp.pcap
+        // sip-call-up-at-the-end.pcap 1-80`): up to the last frame, 80.
+        {testkit::TestData("calls/sip-call-up-at-the-end.pcap"),
+         {{"10.33.6.100", "10.33.6.101", "158936656982201062716@10.33.6.100", 1311857690.905636,
+           1311857693.032155, true}}},
+        // H.323: the rtp_example call is connected at frame 18 and never released, up to the
+        // last frame in 2012 (ten years on: the view shows the span within its day, the
+        // report in hours); the ABILIS setup is alerted, never connected; the admission at
+        // frames 63-64 (ARQ, ACF) never connects; the setup at frame 65 is released at 66.
+        {testkit::SharedTestData("ndpi__h323.pcap"),
+         {{"10.1.3.143", "10.1.6.18", "", 1027664342.671881, 1331741777.425141, true},
+          {"192.168.0.208", "", "", 0, 1331741777.425141, true},
+          {"", "", "", 0, 1331741777.425141, true},
+          {"17.2.0.124", "17.2.0.122", "", 0, 1198747081.402254, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capture.filename().string());
+        testkit::TempDir folder;
+        testkit::ResetReportManager(g_LocalReports, folder.Path());
+        g_LocalReports.SetOverwritePrompt(false);
+        g_LocalReports.SetReportEnabled(ReportKind::CallSummary, true);
+        std::vector<std::vector<std::string>> reportRows;
+        {
+            testkit::ScopedQueueWriter writer;
+            ASSERT_TRUE(writer.Started());
+            ReplayFile(c.capture);
+            ASSERT_TRUE(testkit::DrainActionQueue());
+            const std::vector<std::string> lines =
+                testkit::Lines(testkit::ReadFile(folder / "Reports" / "CallSummary.txt"));
+            for (size_t i = 1; i < lines.size(); ++i)
+                reportRows.push_back(testkit::Split(lines[i], "\t"));
+        }
+        g_LocalReports.SetReportEnabled(ReportKind::CallSummary, false);
+        ASSERT_EQ(reportRows.size(), c.calls.size());
+
+        for (const Call& call : c.calls) {
+            SCOPED_TRACE(std::string(call.address) + " " + call.otherAddress + " " + call.callId);
+            const double span = call.answer > 0 ? call.end - call.answer : 0;
+            auto matches = [&](const std::string& one, const std::string& other,
+                               const std::string& id) {
+                const bool pair = (one == call.address && other == call.otherAddress) ||
+                                  (other == call.address && one == call.otherAddress);
+                return pair && (call.callId[0] == '\0' || id == call.callId);
+            };
+            // The view: its row in Active Calls while up, in Recent Calls once ended.
+            std::vector<std::string> shown;
+            for (const auto [list, tab] :
+                 {std::pair{kActiveCallList, 1}, std::pair{kRecentCallList, 2},
+                  std::pair{kErrorList, 3}}) {
+                // A list's rows take their calls' texts while it is shown.
+                view.MainTabBar()->setCurrentIndex(tab);
+                view.OnRefreshView();
+                QApplication::processEvents();
+                CTabList& shownList = *view.Lists().Find(list);
+                const CListRows& rows = shownList.Rows();
+                const int duration = FindColumn(shownList.GetSpec(), "Duration");
+                const int source = FindColumn(shownList.GetSpec(), "Source Address");
+                const int destination = FindColumn(shownList.GetSpec(), "Destination Address");
+                const int id = FindColumn(shownList.GetSpec(), "Call ID");
+                for (int row = 0; row < rows.GetCount(); ++row)
+                    if (matches(rows.GetText(row, source), rows.GetText(row, destination),
+                                rows.GetText(row, id)))
+                        shown.push_back(rows.GetText(row, duration));
+                if (!shown.empty())
+                    break;
+            }
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_LE(std::abs(SpanSeconds(shown[0]) - std::fmod(span, 86400)), 1) << shown[0];
+
+            // The Call Summary: duration, end time, state, source address, Call-ID.
+            const std::vector<std::string>* found = nullptr;
+            for (const std::vector<std::string>& row : reportRows)
+                if (row.size() > 12 && matches(row[6], row[9], row[12]))
+                    found = &row;
+            ASSERT_NE(found, nullptr);
+            const std::vector<std::string>& row = *found;
+            EXPECT_LE(std::abs(SpanSeconds(row[0]) - span), 1) << row[0];
+            if (call.up) {
+                EXPECT_EQ(row[3], "Connected");
+                EXPECT_EQ(row[2], "");
+            } else {
+                EXPECT_NE(row[3], "Connected");
+                EXPECT_NE(row[2], "");
+            }
+        }
+    }
 }
 
 } // namespace
