@@ -298,8 +298,10 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     // libpcap closes the stream with the handle, but not when it refuses the file.
     std::unique_ptr<pcap_t, void (*)(pcap_t*)> handle(pcap_fopen_offline(file.get(), error),
                                                       pcap_close);
-    if (!handle)
+    if (!handle) {
+        frames.libpcapError = error;
         return LOAD_PCAP_REFUSED;
+    }
     (void)file.release();
     frames.linkType = pcap_datalink(handle.get());
     const LinkFraming framing = LinkFramingOf(frames.linkType);
@@ -314,6 +316,7 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
         if (pcap_compile(handle.get(), &program, filter, 1, PCAP_NETMASK_UNKNOWN) < 0) {
             LogError("LoadEtherealFileToQueue: Unable to filter the IPv4 frames of %s: %s",
                      path.c_str(), pcap_geterr(handle.get()));
+            frames.libpcapError = pcap_geterr(handle.get());
             return LOAD_PCAP_REFUSED;
         }
     }
@@ -372,6 +375,7 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
             LogError("LoadEtherealFileToQueue: An Error Occurred Reading Ethereal Capture File "
                      "%s.\nThere Were %lld Packets Processed.\nError Code = %d",
                      path.c_str(), static_cast<long long>(captured), status);
+            frames.libpcapError = pcap_geterr(handle.get());
             return LOAD_READ_ERROR;
         }
     }

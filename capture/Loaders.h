@@ -38,6 +38,7 @@ struct LoadFrameCounts {
     int64_t read = 0;
     int64_t imported = 0;
     int linkType = -1;
+    std::string libpcapError; // libpcap's own text when it refused or failed to read the file
 };
 
 // Replays a native capture file into `queue` (frames tagged CQueued_Object::kReplayed).

@@ -175,6 +175,8 @@ int CaptureThread::OpenAdapter() {
     if (handle == nullptr) {
         ReleaseSlot(m_index);
         Report(StrFormat("Unable to open adapter %d: %s", m_index, error));
+        m_control->openFailure =
+            StrFormat("the Network Adapter \"%s\" cannot be opened: %s", name, error);
         return Fail(CAPTURE_OPEN_FAILED);
     }
     {

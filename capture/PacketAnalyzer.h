@@ -25,6 +25,9 @@ struct CCaptureThreadControl {
     std::atomic<int> queueAll{1};
     int quiet = 0;                  // 1: no message boxes
     CIPQueue* inputQueue = nullptr; // not owned
+    // Why the thread could not open its adapter, naming it, with libpcap's reason; written by
+    // the thread before it signals its end, read by the run control after that.
+    std::string openFailure;
 };
 
 // Capture modes.

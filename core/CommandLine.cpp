@@ -7,6 +7,9 @@
 namespace {
 
 constexpr std::string_view kQuiet = "-q";
+constexpr std::string_view kHelp = "--help";
+constexpr std::string_view kShortHelp = "-h";
+constexpr std::string_view kVersion = "--version";
 constexpr std::string_view kBeacon = "-beacon";
 constexpr std::string_view kBeaconAt = "-beacon@";
 
@@ -51,12 +54,17 @@ void ParseDaemonAddress(std::string_view text, CCommandLine& line) {
 
 } // namespace
 
-CCommandLine CCommandLine::FromArguments(const std::vector<std::string>& arguments) {
+CCommandLine CCommandLine::FromArguments(const std::vector<std::string>& arguments,
+                                         const CaptureTest& isCapture) {
     CCommandLine line;
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
         if (word == kQuiet) {
             line.quiet = true;
+        } else if (word == kHelp || word == kShortHelp) {
+            line.help = true;
+        } else if (word == kVersion) {
+            line.version = true;
         } else if (IsBeaconWord(word)) {
             line.beacon = true;
             std::string address =
@@ -70,11 +78,54 @@ CCommandLine CCommandLine::FromArguments(const std::vector<std::string>& argumen
             ParseDaemonAddress(address, line);
         } else if (!word.empty() && word[0] == '-') {
             line.unknownOptions.push_back(word);
-        } else if (line.optionsFile.empty() && !word.empty()) {
-            line.optionsFile = word;
+        } else if (word.empty()) {
+            continue;
+        } else {
+            std::string& file = isCapture && isCapture(word) ? line.captureFile : line.optionsFile;
+            if (file.empty())
+                file = word;
+            else
+                line.extraFiles.push_back(word);
         }
     }
     return line;
+}
+
+std::string CCommandLine::UsageProblem() const {
+    if (!unknownOptions.empty())
+        return "unknown option '" + unknownOptions.front() + "'";
+    if (!extraFiles.empty())
+        return "'" + extraFiles.front() +
+               "': one options file and one capture file at most can be given";
+    return {};
+}
+
+const char* CCommandLine::UsageText() {
+    return "Usage: vantora [-q | -beacon@HOST:PORT N] [OPTIONS-FILE] [CAPTURE-FILE]\n"
+           "       vantora -h | --help | --version\n"
+           "\n"
+           "Watches voice and video over IP: live, on the capture adapters the options name, or\n"
+           "in a capture file (libpcap, pcapng or a native .Vora recording) imported at start.\n"
+           "\n"
+           "  -q                   quiet mode: no window and no questions. With a capture file,\n"
+           "                       writes the reports the settings select, prints one line per\n"
+           "                       call, registration and media stream, and exits when the\n"
+           "                       import is done\n"
+           "  -beacon@HOST:PORT N  station mode (quiet) under the daemon at HOST:PORT, as its\n"
+           "                       instance N\n"
+           "  OPTIONS-FILE         the options file to use instead of Vantora.cfg of the\n"
+           "                       working folder\n"
+           "  CAPTURE-FILE         a capture file to import at start (told from an options file\n"
+           "                       by its first bytes)\n"
+           "  -h, --help           prints this text and exits\n"
+           "  --version            prints the version and exits\n"
+           "\n"
+           "Exit status: 0 done; 2 the options could not be loaded; 3 the session timer could\n"
+           "not be made; 4 no capture adapter, or the one the options name cannot be opened;\n"
+           "5 the voice-quality library did not start; 6 the window could not be made; 7 the\n"
+           "Queue Writer thread or 8 the SNMP trap thread did not start; 9 the ASN.1 decoders\n"
+           "could not be set up; 10 a usage error; 11 a named file cannot be read; 12 the\n"
+           "capture file could not be imported.\n";
 }
 
 CCommandLine CCommandLine::FromText(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -94,8 +95,15 @@ public:
              const std::string& workingDirectory = {});
     int Load(const std::string& commandLineText, int instanceNumber = 1,
              const std::string& workingDirectory = {});
-    // Writes the whole record to the options file in one replacement of the file. Returns 1, or
-    // 0 with an error logged when the file could not be written (the old file then stays).
+    // Writes the record to the options file in one replacement of the file. Returns 1, or 0
+    // with an error logged when the file could not be written (the old file then stays).
+    //
+    // Only the options whose values changed since the file was read (or last saved) are
+    // written, each in place: comments, order, unknown keys and every value the user wrote
+    // stay as they are, and a save with nothing changed leaves the file byte for byte. A file
+    // that did not hold the record's section (none yet, an empty one) gets every option. A text
+    // longer than its field (254 or 4095 characters) is not written (logged, 0): the file keeps
+    // what it held for that option.
     //
     // After a load that found the file unreadable or damaged, Save leaves that file as it is
     // (logged, 0) until ClearLoadProblem: the saves that run on their own (start-up's "Exited
@@ -111,8 +119,11 @@ public:
     std::string GetLoadProblem() const {
         return m_loadState.GetProblem();
     }
-    // Logs that line: an error for an unreadable or damaged file, information for a missing one.
+    // Logs that line: an error for an unreadable or damaged file, information for a missing one;
+    // and a warning for each value the load had to cut to its field.
     void LogLoadProblem() const;
+    // The warnings about values longer than their fields that the last Load found.
+    std::vector<std::string> GetLongValueLines() const;
     // The operator chose the options held now: Save may replace the options file again.
     void ClearLoadProblem() {
         m_loadState.Clear();
@@ -316,6 +327,14 @@ private:
     static size_t PasswordSlot(Key key);
     void CheckLogSettings();
     bool WritePassword(CIniFile& ini, Key key);
+    // What Save compares: the value as the file would hold it (passwords in clear, never
+    // written so).
+    std::string SavedForm(Key key) const;
+    bool WriteKey(CIniFile& ini, Key key, const std::string& form);
+    // The most characters the key's value can hold, 0 for numbers and flags.
+    static size_t FieldLimit(Key key);
+    void NoteLongValue(const CIniFile& ini, const KeyInfo& info);
+    void TakeSavedForms(const CIniFile& ini);
 
     std::atomic<int32_t> m_ints[kIntCount] = {};
     std::atomic<int64_t> m_int64s[kInt64Count] = {};
@@ -336,6 +355,15 @@ private:
     std::string m_unreadablePasswords[2];
 
     std::mutex m_saveLock; // one Save at a time
+    // Each option's form as the options file holds it, none where the file must be given it;
+    // guarded by m_saveLock.
+    std::optional<std::string> m_savedForms[static_cast<size_t>(Key::Count)];
+    // Each option as the load found it: its form and its text in the file (none where the file
+    // lacks the key), so that a value changed and changed back is written as the user spelled
+    // it; guarded by m_saveLock.
+    std::optional<std::string> m_loadedForms[static_cast<size_t>(Key::Count)];
+    std::optional<std::string> m_loadedTexts[static_cast<size_t>(Key::Count)];
+    std::vector<std::string> m_longValueLines; // guarded by m_lock
     CSettingsFileState m_loadState;
     std::atomic<int> m_instanceNumber{1};
     std::atomic<bool> m_commandLineConfiguration{false};

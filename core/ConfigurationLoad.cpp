@@ -150,15 +150,15 @@ int CConfiguration::Load(const CCommandLine& commandLine, int instanceNumber,
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
 
-    // Quiet and station mode always use the options file of the working directory; otherwise a
-    // command line naming an existing file chooses it.
+    // A command line naming an existing file chooses it; quiet and station mode without one
+    // use the options file of the working directory.
     std::string optionsPath = JoinPath(folder, kOptionsFileName);
     bool fromCommandLine = false;
-    if (commandLine.IsQuiet()) {
-        fromCommandLine = true;
-    } else if (!commandLine.optionsFile.empty() &&
-               IsExistingFile(Resolve(folder, commandLine.optionsFile))) {
+    if (!commandLine.optionsFile.empty() &&
+        IsExistingFile(Resolve(folder, commandLine.optionsFile))) {
         optionsPath = Resolve(folder, commandLine.optionsFile);
+        fromCommandLine = true;
+    } else if (commandLine.IsQuiet()) {
         fromCommandLine = true;
     }
     std::string section =
@@ -179,6 +179,10 @@ int CConfiguration::Load(const CCommandLine& commandLine, int instanceNumber,
     ini.SetSection(section);
     ini.Open();
 
+    {
+        std::unique_lock<std::shared_mutex> guard(m_lock);
+        m_longValueLines.clear();
+    }
     ResolveFileKeys(ini, folder);
     MakeFolders(folder);
     ReadKeys(ini);
@@ -187,6 +191,8 @@ int CConfiguration::Load(const CCommandLine& commandLine, int instanceNumber,
                     LoadProblemLine(ini.GetLoadStatus(), "The options file", optionsPath,
                                     ini.GetLoadProblem()));
     CheckLogSettings();
+    // After the fall-backs: a value the load would not take stays in the file as it is.
+    TakeSavedForms(ini);
     SetMaxRogueStreams(2 * GetMaxCallsSetting());
     // The log asks for the per-run file limit each time a writer wants a new file.
     ::SetMaxFileCount(GetMaxFileCount());
@@ -204,6 +210,7 @@ void CConfiguration::ResolveFileKeys(const CIniFile& ini, const std::string& fol
         std::string defaultName = DefaultName(info, instance);
         std::string defaultPath = JoinPath(folder, defaultName);
         std::string value;
+        NoteLongValue(ini, info);
         std::string taken =
             ini.GetString(info.name, value, defaultName, kShortTextSize) ? value : defaultPath;
         if (!IsExistingFile(Resolve(folder, taken)))
@@ -228,6 +235,8 @@ void CConfiguration::ReadKeys(const CIniFile& ini) {
     int instance = GetInstanceNumber();
     for (int index = 0; index < static_cast<int>(Key::Count); ++index) {
         const KeyInfo& info = Info(static_cast<Key>(index));
+        if (info.type != KeyType::File)
+            NoteLongValue(ini, info);
         switch (info.type) {
         case KeyType::File:
             break;
@@ -311,8 +320,76 @@ void CConfiguration::CheckLogSettings() {
              time >= 0 && IsValidLogFileTime(static_cast<uint32_t>(time)));
 }
 
+size_t CConfiguration::FieldLimit(Key key) {
+    const KeyInfo& info = Info(key);
+    switch (info.type) {
+    case KeyType::File:
+    case KeyType::ShortText:
+        return kShortTextSize - 1;
+    case KeyType::Text:
+        return kTextSize - 1;
+    case KeyType::List:
+        return (key == Key::NetworkAdapter ? kShortTextSize : kTextSize) - 1;
+    case KeyType::Int:
+    case KeyType::Bool:
+    case KeyType::Int64:
+        return 0;
+    }
+    return 0;
+}
+
+// A value longer than its field is cut as it is read; the file keeps the whole of it, since
+// the saves write only what changed, and the log says what was cut.
+void CConfiguration::NoteLongValue(const CIniFile& ini, const KeyInfo& info) {
+    const size_t limit = FieldLimit(info.id);
+    if (limit == 0)
+        return;
+    const size_t length = ini.GetString(info.name, "", std::string::npos).size();
+    if (length <= limit)
+        return;
+    std::string line = StrFormat("The option \"%s\" holds %zu characters, more than the %zu it "
+                                 "can hold: the first %zu are used, and the options file keeps "
+                                 "the whole value",
+                                 info.name, length, limit, limit);
+    std::unique_lock<std::shared_mutex> guard(m_lock);
+    m_longValueLines.push_back(std::move(line));
+}
+
+std::vector<std::string> CConfiguration::GetLongValueLines() const {
+    std::shared_lock<std::shared_mutex> guard(m_lock);
+    return m_longValueLines;
+}
+
+// What the file holds, as Save would write it, is what the loaded values are now: a save
+// writes only what changes from here. A file without the section has nothing to keep, and a
+// password found in clear is to be written again, protected.
+void CConfiguration::TakeSavedForms(const CIniFile& ini) {
+    const bool hasSection = ini.HasSection();
+    std::lock_guard<std::mutex> saving(m_saveLock);
+    for (int index = 0; index < static_cast<int>(Key::Count); ++index) {
+        const Key key = static_cast<Key>(index);
+        std::optional<std::string>& form = m_savedForms[index];
+        form.reset();
+        m_loadedForms[index].reset();
+        m_loadedTexts[index].reset();
+        if (!hasSection)
+            continue;
+        m_loadedForms[index] = SavedForm(key);
+        if (std::string text = ini.GetString(Info(key).name, "", std::string::npos); !text.empty())
+            m_loadedTexts[index] = std::move(text);
+        if (key == Key::SMTPPassword || key == Key::DatabasePassword) {
+            const std::string stored = ini.GetString(Info(key).name, "", kTextSize);
+            if (!stored.empty() && !IsProtectedSecret(stored))
+                continue;
+        }
+        form = SavedForm(key);
+    }
+}
+
 void CConfiguration::LogLoadProblem() const {
     ::LogLoadProblem(GetLoadStatus(), GetLoadProblem());
+    for (const std::string& line : GetLongValueLines())
+        LogWarning("%s", line.c_str());
 }
 
 int CConfiguration::Save() {
@@ -330,39 +407,26 @@ int CConfiguration::Save() {
     }
 
     bool allWritten = true;
+    // Taken as the file's own once the file holds them.
+    std::vector<std::pair<Key, std::string>> written;
     for (Key key : SaveOrder()) {
-        const KeyInfo& info = Info(key);
-        bool written = true;
-        switch (info.type) {
-        case KeyType::File:
-        case KeyType::ShortText:
-        case KeyType::Text:
-            written = key == Key::SMTPPassword || key == Key::DatabasePassword
-                          ? WritePassword(ini, key)
-                          : ini.WriteString(info.name, GetText(static_cast<TextId>(info.slot)));
-            break;
-        case KeyType::Int:
-            written = ini.WriteInt(info.name, m_ints[info.slot].load(std::memory_order_relaxed));
-            break;
-        case KeyType::Bool:
-            written = ini.WriteBool(info.name, m_ints[info.slot].load(std::memory_order_relaxed));
-            break;
-        case KeyType::Int64:
-            written =
-                ini.WriteInt64(info.name, m_int64s[info.slot].load(std::memory_order_relaxed));
-            break;
-        case KeyType::List:
-            if (key == Key::NetworkAdapter)
-                written = ini.WriteString(info.name, GetNetworkAdapters());
-            else if (key == Key::NetworkEdgePublicAddress)
-                written = ini.WriteString(
-                    info.name, JoinCommaList(GetNetworkEdgePublicAddresses(), kTextSize));
-            else
-                written = ini.WriteString(
-                    info.name, JoinCommaList(GetNetworkEdgePrivateAddresses(), kTextSize));
-            break;
+        const std::optional<std::string>& saved = m_savedForms[static_cast<size_t>(key)];
+        std::string form = SavedForm(key);
+        if (saved && *saved == form)
+            continue;
+        const size_t limit = FieldLimit(key);
+        const bool passwordKey = key == Key::SMTPPassword || key == Key::DatabasePassword;
+        if (limit > 0 && !passwordKey && form.size() > limit) {
+            LogError("The option \"%s\" was not saved: its %zu characters are more than the %zu "
+                     "it can hold; the options file keeps its former value",
+                     Info(key).name, form.size(), limit);
+            allWritten = false;
+            continue;
         }
-        allWritten = allWritten && written;
+        if (WriteKey(ini, key, form))
+            written.emplace_back(key, std::move(form));
+        else
+            allWritten = false;
     }
 
     if (!ini.Flush()) {
@@ -370,11 +434,69 @@ int CConfiguration::Save() {
                  ini.GetFileName().c_str());
         return 0;
     }
+    for (auto& [key, form] : written)
+        m_savedForms[static_cast<size_t>(key)] = std::move(form);
     if (!allWritten) {
         LogError("Some options could not be saved to %s", ini.GetFileName().c_str());
         return 0;
     }
     return 1;
+}
+
+std::string CConfiguration::SavedForm(Key key) const {
+    const KeyInfo& info = Info(key);
+    switch (info.type) {
+    case KeyType::File:
+    case KeyType::ShortText:
+    case KeyType::Text:
+        if (key == Key::SMTPPassword || key == Key::DatabasePassword) {
+            std::shared_lock<std::shared_mutex> guard(m_lock);
+            // The password and, apart from it, the protected form that could not be opened.
+            return m_texts[info.slot] + '\n' + m_unreadablePasswords[PasswordSlot(key)];
+        }
+        return GetText(static_cast<TextId>(info.slot));
+    case KeyType::Int:
+        return StrFormat("%d", m_ints[info.slot].load(std::memory_order_relaxed));
+    case KeyType::Bool:
+        return m_ints[info.slot].load(std::memory_order_relaxed) ? "TRUE" : "FALSE";
+    case KeyType::Int64:
+        return StrFormat(
+            "%lld", static_cast<long long>(m_int64s[info.slot].load(std::memory_order_relaxed)));
+    case KeyType::List:
+        if (key == Key::NetworkAdapter)
+            return GetNetworkAdapters();
+        if (key == Key::NetworkEdgePublicAddress)
+            return JoinCommaList(GetNetworkEdgePublicAddresses(), kTextSize);
+        return JoinCommaList(GetNetworkEdgePrivateAddresses(), kTextSize);
+    }
+    return {};
+}
+
+bool CConfiguration::WriteKey(CIniFile& ini, Key key, const std::string& form) {
+    const KeyInfo& info = Info(key);
+    // Back to what the load found: the user's own text goes back (passwords excepted, whose
+    // file text may be the clear one that is to go).
+    const size_t index = static_cast<size_t>(key);
+    if (key != Key::SMTPPassword && key != Key::DatabasePassword && m_loadedTexts[index] &&
+        m_loadedForms[index] == form)
+        return ini.WriteString(info.name, *m_loadedTexts[index]);
+    switch (info.type) {
+    case KeyType::File:
+    case KeyType::ShortText:
+    case KeyType::Text:
+        if (key == Key::SMTPPassword || key == Key::DatabasePassword)
+            return WritePassword(ini, key);
+        return ini.WriteString(info.name, GetText(static_cast<TextId>(info.slot)));
+    case KeyType::Int:
+        return ini.WriteInt(info.name, m_ints[info.slot].load(std::memory_order_relaxed));
+    case KeyType::Bool:
+        return ini.WriteBool(info.name, m_ints[info.slot].load(std::memory_order_relaxed));
+    case KeyType::Int64:
+        return ini.WriteInt64(info.name, m_int64s[info.slot].load(std::memory_order_relaxed));
+    case KeyType::List:
+        return ini.WriteString(info.name, SavedForm(key));
+    }
+    return false;
 }
 
 // The password never reaches the file in clear. When it cannot be protected, a protected value

@@ -145,7 +145,12 @@ bool CIniDocument::Set(std::string_view section, std::string_view key, std::stri
         Line& line = m_lines[i];
         if (line.kind == LineKind::Entry && EqualsNoCase(line.name, key)) {
             if (line.value != value) {
-                line = ParseLine(line.name + "=" + std::string(value));
+                // The line keeps its own spelling up to the value: indentation, the key's
+                // letter case and the blanks around "=".
+                size_t valueAt = line.text.find('=') + 1;
+                while (valueAt < line.text.size() && IsBlankChar(line.text[valueAt]))
+                    ++valueAt;
+                line = ParseLine(line.text.substr(0, valueAt) + std::string(value));
                 m_changed = true;
             }
             return true;

@@ -32,6 +32,9 @@ public:
 
     // The section names in file order, spelled as in the file.
     std::vector<std::string> SectionNames() const;
+    // Whether the document holds the section, its name matched without regard to case as the
+    // reads and writes match it.
+    bool HasSection(std::string_view section) const { return FindSection(section).has_value(); }
 
     // One text per line that a person or a program damaged: a header without its closing
     // bracket, or a line that is neither blank, a comment (";" or "#"), a header nor an entry.

@@ -309,6 +309,13 @@ bool CIniFile::SectionExists(std::string_view name) const {
     return false;
 }
 
+bool CIniFile::HasSection() const {
+    if (m_document)
+        return m_document->HasSection(m_section);
+    SettingsFileText file = ReadSettingsFile(m_fileName);
+    return file.status == LoadStatus::Read && CIniDocument(file.text).HasSection(m_section);
+}
+
 bool CIniFile::Open() {
     m_problems.clear();
     SettingsFileText file = ReadSettingsFile(m_fileName);

@@ -64,6 +64,8 @@ public:
 
     // Whether the file holds a section of exactly this name, letter case included.
     bool SectionExists(std::string_view name) const;
+    // Whether the file holds the object's section, matched as reads and writes match it.
+    bool HasSection() const;
 
     // Takes one copy of the file for the reads and writes that follow. False when the file
     // exists but cannot be read (a missing file is an empty one): the reads then give their

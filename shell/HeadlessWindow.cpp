@@ -19,6 +19,8 @@ bool CHeadlessWindow::Create(CVantoraDoc& document) {
 }
 
 void CHeadlessWindow::Deliver(ViewMessage message) {
+    if (m_listener)
+        m_listener->Deliver(message);
     if (message.target == MessageTarget::MainView && QueueNewAlertAlarm(message))
         return;
     {

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 // The window of a probe without a display: it takes the analyzer's messages like the station
@@ -20,11 +21,17 @@ public:
 
     // Messages waiting to be handled.
     size_t GetPendingCount() const;
+    // Also hands every message, as it arrives and on the posting thread, to `listener` (the
+    // lists of a quiet import). Set before the window is made.
+    void SetListener(std::shared_ptr<ViewMessageSink> listener) {
+        m_listener = std::move(listener);
+    }
 
 private:
     void Handle(const ViewMessage& message);
 
     CVantoraDoc* m_document = nullptr;
+    std::shared_ptr<ViewMessageSink> m_listener;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::deque<ViewMessage> m_messages; // guarded by m_lock

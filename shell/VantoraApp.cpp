@@ -3,6 +3,7 @@
 
 #include "calls/AddressFilterList.h"
 #include "capture/APOList.h"
+#include "capture/CaptureFileKind.h"
 #include "capture/PCapAdapters.h"
 #include "capture/PacketAnalyzer.h"
 #include "capture/WatchLists.h"
@@ -91,7 +92,9 @@ unsigned MillisecondsOfDay() {
 } // namespace
 
 CVantoraApp::CVantoraApp(std::vector<std::string> arguments)
-    : m_commandLine(CCommandLine::FromArguments(arguments)) {
+    : CVantoraApp(CCommandLine::FromArguments(arguments, IsCaptureFileArgument)) {}
+
+CVantoraApp::CVantoraApp(CCommandLine commandLine) : m_commandLine(std::move(commandLine)) {
     BuildGlobalObjects();
 }
 
@@ -124,15 +127,22 @@ const char* StartupFailureText(StartupFailure failure) {
                "continue without this thread.";
     case StartupFailure::ASN1:
         return "Unable to initialize ASN.1 Decoder";
+    case StartupFailure::Usage:
+        return "the command line cannot be used; vantora --help shows it";
+    case StartupFailure::MissingFile:
+        return "a file named on the command line cannot be read";
+    case StartupFailure::Import:
+        return "the capture file could not be imported";
     }
     return "";
 }
 
 } // namespace
 
-bool CVantoraApp::Fail(StartupFailure failure) {
+bool CVantoraApp::Fail(StartupFailure failure, const std::string& reason) {
     m_failure = failure;
-    std::fprintf(stderr, "vantora: %s\n", StartupFailureText(failure));
+    std::fprintf(stderr, "vantora: %s\n",
+                 reason.empty() ? StartupFailureText(failure) : reason.c_str());
     return false;
 }
 
@@ -185,8 +195,9 @@ bool CVantoraApp::InitInstance(std::shared_ptr<CAppWindow> window) {
         LogOverride("Vantora Detected %s %s", system.sysname, system.release);
     else
         LogOverride("Vantora Could Not Determine Windows Version");
-    AutoStart();
-    return true;
+    if (!AutoStart())
+        return false;
+    return ImportCommandLineCapture();
 }
 
 // Instances are numbered by the lock files they hold in the working folder: the lowest free
@@ -279,7 +290,7 @@ void CVantoraApp::OpenLog() {
         LogError("%s; running as instance 1", m_instanceLock->GetError().c_str());
     for (const std::string& option : m_commandLine.unknownOptions)
         LogWarning("Unknown command-line option %s ignored", option.c_str());
-    if (!m_commandLine.IsEmpty() && !Configuration.IsCommandLineConfiguration())
+    if (!m_commandLine.optionsFile.empty() && !Configuration.IsCommandLineConfiguration())
         LogError("Vantora Was Unable To Load The Command Line Configuration File");
 }
 
@@ -374,7 +385,10 @@ bool CVantoraApp::StartSessionTimer() {
 bool CVantoraApp::CheckAdapters() {
     PCapAdapterList.Load();
     if (PCapAdapterList.GetCount() == 0) {
-        if (g_QuietMode.load()) {
+        // A capture named on the command line needs no adapter.
+        if (!m_commandLine.captureFile.empty()) {
+            LogWarning("No Network Adapters detected; the capture file is imported all the same");
+        } else if (g_QuietMode.load()) {
             LogError("No Network Adapters detected, exiting application...");
             return false;
         }
@@ -505,17 +519,52 @@ void CVantoraApp::ConnectDatabase() {
     Configuration.SetDatabaseEnabled(false);
 }
 
-void CVantoraApp::AutoStart() {
+// In quiet mode a live run that finds no adapter to capture on ends the program: nobody is
+// there to choose another, and a probe that captures nothing must not look as if it ran.
+bool CVantoraApp::AutoStart() {
     if (!Configuration.GetAutoStart())
-        return;
-    if (m_document->StartAnalyzer() == 0)
-        LogError("AutoStart: the analyzer did not start; the program runs on without a run.");
+        return true;
+    if (m_document->StartAnalyzer() != 0)
+        return true;
+    const std::string problem = m_document->GetAdapterProblem();
+    if (g_QuietMode.load() && !problem.empty() && m_commandLine.captureFile.empty()) {
+        LogError("AutoStart: %s; exiting application...", problem.c_str());
+        return Fail(StartupFailure::NoAdapters, problem);
+    }
+    LogError("AutoStart: the analyzer did not start; the program runs on without a run.");
+    return true;
 }
 
-int CVantoraApp::Run() {
+// The capture named on the command line goes through the document's own commands, those of
+// the File menu: a native recording is replayed, any other capture imported.
+bool CVantoraApp::ImportCommandLineCapture() {
+    const std::string& path = m_commandLine.captureFile;
+    if (path.empty())
+        return true;
+    const bool native = CaptureFileKindOf(path) == CaptureFileKind::Native;
+    const bool started =
+        native ? m_document->OnFileReplayCall(path) : m_document->OnFileImportEtherealCapture(path);
+    if (started)
+        return true;
+    const std::string failure = m_document->GetLoadFailure();
+    const std::string reason = StrFormat("%s: the analyzer did not start for it%s%s", path.c_str(),
+                                         failure.empty() ? "" : ": ", failure.c_str());
+    LogError("%s", reason.c_str());
+    if (!g_QuietMode.load())
+        return true;
+    return Fail(StartupFailure::Import, reason);
+}
+
+bool IsCaptureFileArgument(const std::string& path) {
+    return CaptureFileKindOf(path) != CaptureFileKind::None;
+}
+
+int CVantoraApp::Run(const std::function<void()>& beforeClose) {
     if (!m_window)
         return static_cast<int>(m_failure);
     m_window->RunUntilClosed();
+    if (beforeClose)
+        beforeClose();
     m_document->CanCloseFrame(true);
     return 0;
 }

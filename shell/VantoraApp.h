@@ -2,6 +2,7 @@
 
 #include "core/CommandLine.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ enum class StartupFailure : int {
     QueueWriter = 7,  // the Queue Writer thread did not start
     SNMPThread = 8,   // the SNMP trap thread did not start
     ASN1 = 9,         // "Unable to initialize ASN.1 Decoder"
+    // Before start-up: nothing was started for these.
+    Usage = 10,       // an unknown option, or more files than one of each kind
+    MissingFile = 11, // a file named on the command line cannot be read
+    // After start-up: the capture named on the command line could not be imported.
+    Import = 12,
 };
 
 // The application: start-up in its fixed order, the document and its window, and shut-down.
@@ -30,8 +36,10 @@ enum class StartupFailure : int {
 // Everything here runs on the thread that made the object (the user-interface thread).
 class CVantoraApp {
 public:
-    // `arguments`: the command line without the program's name.
+    // `arguments`: the command line without the program's name; a file that begins as a
+    // capture file does is the capture to import, any other the options file.
     explicit CVantoraApp(std::vector<std::string> arguments);
+    explicit CVantoraApp(CCommandLine commandLine);
     // Runs Shutdown.
     ~CVantoraApp();
     CVantoraApp(const CVantoraApp&) = delete;
@@ -43,8 +51,9 @@ public:
     // without one the program runs headless.
     bool InitInstance(std::shared_ptr<CAppWindow> window = nullptr);
     // Waits until the window closes (for the headless window: SIGINT, SIGTERM or the session
-    // timer), then runs the document's close sequence. Returns the process's exit code.
-    int Run();
+    // timer), then runs `beforeClose` (when given) and the document's close sequence. Returns
+    // the process's exit code.
+    int Run(const std::function<void()>& beforeClose = {});
     // Stops what start-up started, in order, and closes the log last. Runs once.
     void Shutdown();
 
@@ -53,7 +62,8 @@ public:
     const CCommandLine& GetCommandLine() const { return m_commandLine; }
 
 private:
-    bool Fail(StartupFailure failure);
+    // Ends start-up: the failure's text, or `reason` when there is one, on stderr.
+    bool Fail(StartupFailure failure, const std::string& reason = {});
     void CountInstances();
     void ReadCommandLine();
     bool LoadOptions();
@@ -74,7 +84,8 @@ private:
     void StartTimers();
     bool SetUpDecoders();
     void ConnectDatabase();
-    void AutoStart();
+    bool AutoStart();
+    bool ImportCommandLineCapture();
 
     CCommandLine m_commandLine;
     StartupFailure m_failure = StartupFailure::None;
@@ -88,3 +99,6 @@ private:
     std::shared_ptr<CAppWindow> m_window;
     std::unique_ptr<CVantoraDoc> m_document;
 };
+
+// Whether a file named on the command line is a capture file (by its first bytes).
+bool IsCaptureFileArgument(const std::string& path);

@@ -114,15 +114,23 @@ std::string FailureDetail(LoadFailureDetail detail, const LoadFrameCounts& frame
     return {};
 }
 
-void ShowLoadFailure(const LoadFailureText& failure, const std::string& path,
-                     const LoadFrameCounts& frames = {}) {
+// Shows the failure and returns it as one line, with libpcap's own reason when it gave one.
+std::string ShowLoadFailure(const LoadFailureText& failure, const std::string& path,
+                            const LoadFrameCounts& frames = {}) {
     const std::string text =
         failure.detail == LoadFailureDetail::None
             ? StrFormat(failure.text, path.c_str())
             : StrFormat(failure.text, path.c_str(), FailureDetail(failure.detail, frames).c_str());
     LogError("%s", text.c_str());
+    if (!frames.libpcapError.empty())
+        LogError("libpcap: %s", frames.libpcapError.c_str());
     // Quiet mode answers the box with a log line, so a failed load never blocks.
     UserPrompt::MessageBox(text, failure.caption, PromptButtons::Ok, PromptIcon::Error);
+    std::string line = text;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    if (!frames.libpcapError.empty())
+        line += " (libpcap: " + frames.libpcapError + ")";
+    return line;
 }
 
 // Set on the replay and import threads: a stop they ask for must not wait for themselves.
@@ -271,6 +279,7 @@ int CVantoraDoc::StartAnalyzer() {
         LogDebug("CVantoraDoc::StartAnalyzer: StartAnalyzer() called when already running");
         return 0;
     }
+    SetAdapterProblem({});
     const bool replay = g_ReplayMode.load();
     const bool unattended = UserPrompt::IsQuiet();
     if (!replay && (CheckAdapters() == 0 || !CheckCaptureFilter()))
@@ -364,27 +373,33 @@ int CVantoraDoc::CheckAdapters() {
     if (!ListDevices(devices)) {
         const char* text = "Cannot Aquire The List Of Network Adapters. Please Make Sure That "
                            "WinPcap Is Installed And There Are Enabled Adapters On This System.";
+        SetAdapterProblem("libpcap lists no network adapter on this system");
         LogError("%s", text);
         if (!unattended)
             UserPrompt::MessageBox(text, "Adapter Error", PromptButtons::Ok, PromptIcon::Error);
         return 0;
     }
-    std::vector<std::string> missing;
+    // An adapter that is not there now stays selected in the options: it may be unplugged for
+    // the moment, and the options are the user's to change.
+    std::string missing;
     size_t position = 0;
     for (std::string name = Configuration.GetFirstNetworkAdapter(position); !name.empty();
          name = Configuration.GetNextNetworkAdapter(position)) {
-        if (std::find(devices.begin(), devices.end(), name) != devices.end())
+        if (std::find(devices.begin(), devices.end(), name) != devices.end()) {
             SelectedAdapters.AddTail(name);
-        else
-            missing.push_back(name);
-    }
-    if (!missing.empty()) {
-        for (const std::string& name : missing)
-            Configuration.RemoveNetworkAdapter(name);
-        Configuration.Save();
+            continue;
+        }
+        LogError("The Network Adapter \"%s\" does not exist on this system", name.c_str());
+        if (missing.empty())
+            missing = name;
     }
     if (SelectedAdapters.IsEmpty()) {
         const char* text = "There Are No Network Adapters Available For Analysis.";
+        SetAdapterProblem(missing.empty()
+                              ? std::string("no Network Adapter is selected in the options")
+                              : StrFormat("the Network Adapter \"%s\" does not exist on this "
+                                          "system",
+                                          missing.c_str()));
         LogError("%s", text);
         if (!unattended)
             UserPrompt::MessageBox(text, "Adapter Conflict", PromptButtons::Ok, PromptIcon::Error);
@@ -576,6 +591,11 @@ int CVantoraDoc::StartCaptureThreads() {
                                       record->events = &control;
                                       return Packet_Analyzer(record);
                                   })) {
+            // The thread has ended (or never signalled): what it said of its adapter stands.
+            SetAdapterProblem(
+                !record->openFailure.empty()
+                    ? record->openFailure
+                    : StrFormat("the Network Adapter \"%s\" could not be started", name.c_str()));
             const char* text = "A timeout occured starting a capture thread. Please check that the "
                                "adapter you have selected is operational and the filter syntax is "
                                "correct.";
@@ -812,7 +832,7 @@ void CVantoraDoc::ReplayCaptureFile(const std::string& path, CLoadProgress* prog
 void CVantoraDoc::RunReplay(const std::string& path, CLoadProgress* progress) {
     const int result = LoadCaptureFileToQueue(path, g_IPQueue, progress);
     if (const LoadFailureText* failure = ReplayLoadFailure(true, result)) {
-        ShowLoadFailure(*failure, path);
+        SetLoadFailure(ShowLoadFailure(*failure, path));
         if (progress)
             progress->HideProgress();
         MessageBus::PostFrameMessage(UM_IMPORT_EOF);
@@ -830,6 +850,26 @@ bool CVantoraDoc::PrepareImport(CIPQueue*& input) {
     return true;
 }
 
+void CVantoraDoc::SetAdapterProblem(std::string line) {
+    std::lock_guard lock(m_loadFailureLock);
+    m_adapterProblem = std::move(line);
+}
+
+std::string CVantoraDoc::GetAdapterProblem() const {
+    std::lock_guard lock(m_loadFailureLock);
+    return m_adapterProblem;
+}
+
+void CVantoraDoc::SetLoadFailure(std::string line) {
+    std::lock_guard lock(m_loadFailureLock);
+    m_loadFailure = std::move(line);
+}
+
+std::string CVantoraDoc::GetLoadFailure() const {
+    std::lock_guard lock(m_loadFailureLock);
+    return m_loadFailure;
+}
+
 void CVantoraDoc::ImportCaptureFile(const std::string& path, CLoadProgress* progress) {
     CIPQueue* input = nullptr;
     if (PrepareImport(input))
@@ -844,7 +884,7 @@ void CVantoraDoc::RunImport(const std::string& path, CIPQueue* input, CLoadProgr
     const int result = input != nullptr ? LoadEtherealFileToQueue(path, *input, progress, &frames)
                                         : LOAD_CANNOT_OPEN;
     if (const LoadFailureText* failure = ReplayLoadFailure(false, result)) {
-        ShowLoadFailure(*failure, path, frames);
+        SetLoadFailure(ShowLoadFailure(*failure, path, frames));
         if (progress)
             progress->HideProgress();
         MessageBus::PostFrameMessage(UM_IMPORT_EOF);

@@ -96,6 +96,11 @@ public:
     int StartAutoReplay();
     // Waits up to `timeout` for the replay or import thread to end; true when none runs.
     bool WaitForLoad(std::chrono::milliseconds timeout);
+    // Why the latest replay or import could not load its file, as one line; "" when it could.
+    std::string GetLoadFailure() const;
+    // Why the latest live start found no adapter to capture on (one named in the options is
+    // missing or cannot be opened, with libpcap's reason), as one line; "" when it found one.
+    std::string GetAdapterProblem() const;
     // The monitor file is only remembered in the options.
     void OnLoadMonitorFile(const std::string& path);
     void OnSaveMonitorFile(const std::string& path);
@@ -165,6 +170,8 @@ private:
     bool StartIPThread();
     bool StartLoad(const std::string& path, bool native);
     void EnsureStatusDialog();
+    void SetLoadFailure(std::string line);
+    void SetAdapterProblem(std::string line);
 
     std::unique_ptr<Thread> m_ipThread;
     std::unique_ptr<Thread> m_databaseThread;
@@ -191,6 +198,9 @@ private:
     // thread than the one that started its load.
     std::mutex m_loadLock;
     std::unique_ptr<Thread> m_loadThread; // guarded by m_loadLock
+    mutable std::mutex m_loadFailureLock;
+    std::string m_loadFailure;    // guarded by m_loadFailureLock
+    std::string m_adapterProblem; // guarded by m_loadFailureLock
     std::string m_title;
     std::string m_pathName;
     Thread* m_queueWriterThread = nullptr;

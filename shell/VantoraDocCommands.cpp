@@ -131,6 +131,7 @@ bool CVantoraDoc::WaitForLoad(std::chrono::milliseconds timeout) {
 }
 
 bool CVantoraDoc::StartLoad(const std::string& path, bool native) {
+    SetLoadFailure({});
     LogOverride(native ? "Loading Vantora Capture File %s" : "Loading Ethereal Capture File %s",
                 path.c_str());
     if (IsRunning()) {

@@ -1,10 +1,10 @@
 #include "bench/replay/ReplayComparison.h"
 
-#include "bench/replay/ReplayReport.h"
 #include "reports/CallSummary.h"
 #include "reports/CallSummaryReportFile.h"
 #include "reports/QoSCompare.h"
 #include "reports/ReportManager.h"
+#include "shell/ReplayReport.h"
 
 #include <filesystem>
 

@@ -39,9 +39,8 @@
 // not a tab-separated Call Summary report), 2 on a usage error.
 #include "bench/replay/BareReadLoop.h"
 #include "bench/replay/CaptureFileCheck.h"
-#include "bench/replay/ReplayCollector.h"
 #include "bench/replay/ReplayComparison.h"
-#include "bench/replay/ReplayReport.h"
+#include "bench/replay/ReplayRunFigures.h"
 #include "capture/FrameLookAhead.h"
 #include "capture/IPLayer.h"
 #include "capture/Loaders.h"
@@ -62,6 +61,8 @@
 #include "reports/ReportKinds.h"
 #include "reports/ReportManager.h"
 #include "shell/GlobalObjects.h"
+#include "shell/ReplayCollector.h"
+#include "shell/ReplayReport.h"
 #include "shell/VantoraDoc.h"
 
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "bench/replay/ReplayRecordStore.h"
+#include "shell/ReplayRecordStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The replay program's listing: what it keeps of the analyzer's messages and how it prints it.
-#include "bench/replay/ReplayReport.h"
+#include "shell/ReplayReport.h"
 #include "bench/replay/CaptureFileCheck.h"
-#include "bench/replay/ReplayCollector.h"
-#include "bench/replay/ReplaySummaryFile.h"
 #include "calls/AddressList.h"
 #include "calls/SipCall.h"
 #include "core/ViewMessages.h"
+#include "shell/ReplayCollector.h"
+#include "shell/ReplaySummaryFile.h"
 
 #include <gtest/gtest.h>
 

@@ -74,4 +74,57 @@ TEST(CommandLineTest, Arguments) {
     EXPECT_TRUE(CCommandLine::FromArguments({}).IsEmpty());
 }
 
+// Files are told apart by the caller's test (the program reads their first bytes); options
+// are whole words, and what the program cannot run with is named.
+TEST(CommandLineTest, OptionsFilesAndUsageProblems) {
+    const auto isCapture = [](const std::string& word) {
+        return word.size() > 5 && word.substr(word.size() - 5) == ".pcap";
+    };
+    const struct {
+        std::vector<std::string> arguments;
+        bool quiet, help, version;
+        const char* optionsFile;
+        const char* captureFile;
+        const char* problem;
+    } cases[] = {
+        {{"--help"}, false, true, false, "", "", ""},
+        {{"-q", "-h"}, true, true, false, "", "", ""},
+        {{"--version"}, false, false, true, "", "", ""},
+        {{"-q", "a.pcap"}, true, false, false, "", "a.pcap", ""},
+        {{"site.cfg", "a.pcap"}, false, false, false, "site.cfg", "a.pcap", ""},
+        {{"a.pcap", "site.cfg"}, false, false, false, "site.cfg", "a.pcap", ""},
+        {{"-q", "a.pcap", "b.pcap"},
+         true,
+         false,
+         false,
+         "",
+         "a.pcap",
+         "'b.pcap': one options file and one capture file at most can be given"},
+        {{"x.cfg", "y.cfg"},
+         false,
+         false,
+         false,
+         "x.cfg",
+         "",
+         "'y.cfg': one options file and one capture file at most can be given"},
+        {{"-q", "-x", "a.pcap"}, true, false, false, "", "a.pcap", "unknown option '-x'"},
+        {{"--quiet"}, false, false, false, "", "", "unknown option '--quiet'"},
+        {{"-"}, false, false, false, "", "", "unknown option '-'"},
+    };
+    for (const auto& c : cases) {
+        const CCommandLine line = CCommandLine::FromArguments(c.arguments, isCapture);
+        const std::string name = c.arguments.front();
+        EXPECT_EQ(line.quiet, c.quiet) << name;
+        EXPECT_EQ(line.help, c.help) << name;
+        EXPECT_EQ(line.version, c.version) << name;
+        EXPECT_EQ(line.optionsFile, c.optionsFile) << name;
+        EXPECT_EQ(line.captureFile, c.captureFile) << name;
+        EXPECT_EQ(line.UsageProblem(), c.problem) << name;
+    }
+    // A capture alone chooses no options: the line is as empty as none.
+    EXPECT_TRUE(CCommandLine::FromArguments({"a.pcap"}, isCapture).IsEmpty());
+    // Without a test every file is the options file, as a text command line has it.
+    EXPECT_EQ(CCommandLine::FromArguments({"a.pcap"}).optionsFile, "a.pcap");
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -257,11 +258,95 @@ TEST_F(ConfigurationTest, EdgeListsKeepEmptyEntriesAndLoseTheTrailingComma) {
     EXPECT_EQ(publicList[1], "");
     EXPECT_EQ(publicList[2], "5.6.7.8");
     EXPECT_EQ(options.GetNetworkEdgePrivateAddresses().GetCount(), 1u);
+    // Unchanged, the list stays as the user wrote it.
     ASSERT_EQ(options.Save(), 1);
     CIniFile ini(OptionsFile().string());
     ini.SetSection("Configuration");
-    EXPECT_EQ(ini.GetString("Network Edge Public Address", ""), "1.2.3.4,,5.6.7.8");
+    EXPECT_EQ(ini.GetString("Network Edge Public Address", ""), "1.2.3.4,,5.6.7.8,");
+    // Changed, it is written joined: the empty entry kept, no comma after the last.
+    publicList.AddTail("9.9.9.9");
+    options.SetNetworkEdgePublicAddresses(publicList);
+    ASSERT_EQ(options.Save(), 1);
+    EXPECT_EQ(ini.GetString("Network Edge Public Address", ""), "1.2.3.4,,5.6.7.8,9.9.9.9");
     EXPECT_EQ(ini.GetString("Network Edge Private Address", ""), "10.0.0.1");
+}
+
+// The user's options file is written back only where a value changed: each changed key in
+// place, everything else (comments, order, unknown keys, spelling, values the program reads
+// differently) byte for byte; a value longer than its field is never written.
+TEST_F(ConfigurationTest, SaveWritesOnlyWhatChanged) {
+    const std::string userFile = "; the site's options\r\n"
+                                 "[Configuration]\r\n"
+                                 "LogFile=Vantora.log\r\n"
+                                 "  LogLevel = 04\r\n"
+                                 "# kept for the old probe\r\n"
+                                 "Exited Cleanly=TRUE\r\n"
+                                 "Network Adapter= lo ,lo\r\n"
+                                 "Analyze SIP=yes\r\n"
+                                 "Site Key=unknown to us\r\n"
+                                 "AutoStart=true\r\n"
+                                 "[Other]\r\n"
+                                 "X=1\r\n";
+    const std::string longName(300, 'n');
+    const std::string withLongValue = "[Configuration]\nApplication Name=" + longName +
+                                      "\nPacket Filter=" + std::string(5000, 'f') + "\n";
+    const struct {
+        const char* name;
+        std::string before;
+        std::function<void(CConfiguration&)> change;
+        int saved;
+        std::string after; // empty: the same bytes as before
+    } cases[] = {
+        {"nothing changed", userFile, [](CConfiguration&) {}, 1, ""},
+        {"a start and a clean end", userFile,
+         [](CConfiguration& options) {
+             options.SetExitedCleanly(false);
+             ASSERT_EQ(options.Save(), 1);
+             options.SetExitedCleanly(true);
+         },
+         1, ""},
+        {"a value set to what it was", userFile,
+         [](CConfiguration& options) {
+             options.SetLogLevel(4);
+             options.SetAutoStart(true);
+             options.SetNetworkAdapters("lo");
+         },
+         1, ""},
+        {"one value changed", userFile, [](CConfiguration& options) { options.SetLogLevel(2); }, 1,
+         ReplaceAll(userFile, "  LogLevel = 04", "  LogLevel = 2")},
+        {"a key the file lacks", userFile,
+         [](CConfiguration& options) { options.SetDisplayTime(20); }, 1,
+         ReplaceAll(userFile, "AutoStart=true\r\n", "AutoStart=true\r\nDisplay Time=20\r\n")},
+        {"over-long values as loaded", withLongValue,
+         [](CConfiguration& options) { options.SetExitedCleanly(true); }, 1, ""},
+        {"an over-long value set", userFile,
+         [longName](CConfiguration& options) {
+             options.SetApplicationName(longName);
+             options.SetLogLevel(1);
+         },
+         0, ReplaceAll(userFile, "  LogLevel = 04", "  LogLevel = 1")},
+    };
+    for (const auto& c : cases) {
+        WriteOptions(c.before);
+        CConfiguration options;
+        Load(options);
+        c.change(options);
+        EXPECT_EQ(options.Save(), c.saved) << c.name;
+        EXPECT_EQ(testkit::ReadFile(OptionsFile()), c.after.empty() ? c.before : c.after) << c.name;
+    }
+
+    // What the load cut is said, and the cut value is what the program uses.
+    WriteOptions(withLongValue);
+    CConfiguration options;
+    Load(options);
+    EXPECT_EQ(options.GetApplicationName(), std::string(254, 'n'));
+    const std::vector<std::string> lines = options.GetLongValueLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "The option \"Application Name\" holds 300 characters, more than the 254 "
+                        "it can hold: the first 254 are used, and the options file keeps the "
+                        "whole value");
+    EXPECT_NE(lines[1].find("\"Packet Filter\" holds 5000 characters, more than the 4095"),
+              std::string::npos);
 }
 
 TEST_F(ConfigurationTest, KeysThatAreNeverWrittenStayAsTheUserPutThem) {

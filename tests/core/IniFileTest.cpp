@@ -161,8 +161,9 @@ TEST_F(IniFileTest, WritesReplaceInPlaceAppendToTheSectionAndKeepEverythingElse)
     EXPECT_TRUE(ini.WriteInt("New", 4));
     ini.SetSection("Added");
     EXPECT_TRUE(ini.WriteString("D", "x"));
-    EXPECT_EQ(testkit::ReadFile(m_path), "; comment\n[Options]\nA=1\nb=20\nNew=4\n\n[Later]\nC=3\n"
-                                         "rubbish line\n\n[Added]\nD=x\n");
+    // The replaced line keeps its own spelling up to the value: indentation, letter case, blanks.
+    EXPECT_EQ(testkit::ReadFile(m_path), "; comment\n[Options]\nA=1\n  b = 20\nNew=4\n\n[Later]\n"
+                                         "C=3\nrubbish line\n\n[Added]\nD=x\n");
 }
 
 TEST_F(IniFileTest, WindowsLineEndsAreKept) {

@@ -38,7 +38,8 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
                          const std::filesystem::path& folder, const std::filesystem::path& output,
-                         const std::vector<std::string>& env) {
+                         const std::vector<std::string>& env,
+                         const std::filesystem::path& errorOutput) {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // A variable given here replaces the inherited one of its name: the child's getenv would
@@ -62,7 +63,11 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (errorOutput.empty())
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errorOutput.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
     // The child starts with no signal blocked, whatever the test's threads block.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -21,9 +21,11 @@ public:
 
     // Starts `program` with `arguments` in `folder`; stdout and stderr go to `output`. `env`
     // entries ("NAME=value") are added to the test's environment. False when it did not start.
+    // With `errorOutput` stderr goes to that file of its own.
     bool Start(const std::string& program, const std::vector<std::string>& arguments,
                const std::filesystem::path& folder, const std::filesystem::path& output,
-               const std::vector<std::string>& env = {});
+               const std::vector<std::string>& env = {},
+               const std::filesystem::path& errorOutput = {});
     bool Signal(int number) const;
     // The wait status once the program has ended within `timeout`; nullopt while it runs.
     std::optional<int> Wait(std::chrono::milliseconds timeout);

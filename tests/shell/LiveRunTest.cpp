@@ -78,13 +78,19 @@ TEST_F(LiveRunTest, CapturesLoopbackTrafficAndStopsEveryThread) {
     EXPECT_EQ(log.Count("StopAnalyzer: Done.  Error = FALSE"), 1);
 }
 
-TEST_F(LiveRunTest, MissingAdaptersAreDroppedAndTheStartFails) {
+// The selection is the user's: an adapter missing now (unplugged, misspelt) stays selected, and
+// the failed start names it.
+TEST_F(LiveRunTest, MissingAdaptersStaySelectedAndTheStartFails) {
     Configuration.ClearNetworkAdapters();
     Configuration.AddNetworkAdapter("no-such-adapter0");
     EXPECT_EQ(doc.StartAnalyzer(), 0);
-    EXPECT_EQ(Configuration.GetNetworkAdapterCount(), 0u);
+    EXPECT_EQ(Configuration.GetNetworkAdapters(), "no-such-adapter0");
     ASSERT_FALSE(prompter->Requests().empty());
     EXPECT_EQ(prompter->Requests().back().caption, "Adapter Conflict");
+    EXPECT_EQ(log.Count("The Network Adapter \"no-such-adapter0\" does not exist on this system"),
+              1);
+    EXPECT_EQ(doc.GetAdapterProblem(),
+              "the Network Adapter \"no-such-adapter0\" does not exist on this system");
 }
 
 TEST_F(LiveRunTest, InvalidFilterInQuietModeFailsWithItsLine) {

@@ -84,4 +84,26 @@ TEST(ProgramViewTest, TheWindowsMainViewFollowsALiveCallAndSendsItsAlerts) {
     EXPECT_NE(log.find("Application Terminated."), std::string::npos) << log;
 }
 
+// A capture named on the command line is imported at start, as the File menu's import does,
+// and the main view lists its call (tshark: one SIP call over TCP).
+TEST(ProgramViewTest, TheWindowShowsTheCallsOfACaptureNamedOnTheCommandLine) {
+    testkit::TempDir dir;
+    std::ofstream(dir / "Vantora.cfg") << "[Configuration]\nNetwork Adapter=lo\nLogLevel=2\n";
+    const std::string capture = testkit::SharedTestData("heplify__sip_ipv4_tcp.pcap").string();
+    testkit::ChildProcess program;
+    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {capture}, dir.Path(), dir / "program.out",
+                              {"QT_QPA_PLATFORM=offscreen"}));
+    std::string log;
+    EXPECT_TRUE(
+        testkit::WaitForText(dir / "Vantora.log", "MainView::AddCall: Call item (", 60s, &log))
+        << log << testkit::ReadFile(dir / "program.out");
+    EXPECT_NE(log.find("Loading Ethereal Capture File " + capture), std::string::npos) << log;
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.Wait(60s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    log = testkit::ReadFile(dir / "Vantora.log");
+    EXPECT_EQ(Count(log, "MainView::AddCall: Call item ("), 1) << log;
+}
+
 } // namespace

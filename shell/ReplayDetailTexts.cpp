@@ -1,11 +1,11 @@
-#include "bench/replay/ReplayDetailTexts.h"
+#include "shell/ReplayDetailTexts.h"
 
-#include "bench/replay/ReplayReport.h"
 #include "calls/VoIPCall.h"
 #include "capture/LayerCodes.h"
 #include "capture/PacketRows.h"
 #include "h323/H323RowText.h"
 #include "platform/StrFormat.h"
+#include "shell/ReplayReport.h"
 #include "sip/SipAnalyzer.h"
 
 namespace {

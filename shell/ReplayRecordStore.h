@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench/replay/ReplaySummaryFile.h"
+#include "shell/ReplaySummaryFile.h"
 
 #include <cstdint>
 #include <deque>

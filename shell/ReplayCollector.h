@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bench/replay/ReplayRecordStore.h"
-#include "bench/replay/ReplaySummaryFile.h"
 #include "platform/MessageBus.h"
+#include "shell/ReplayRecordStore.h"
+#include "shell/ReplaySummaryFile.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "bench/replay/ReplayCollector.h"
+#include "shell/ReplayCollector.h"
 
-#include "bench/replay/ReplayReport.h"
-#include "bench/replay/ReplaySummaryFile.h"
+#include "shell/ReplayReport.h"
+#include "shell/ReplaySummaryFile.h"
 
 #include "calls/VoIPCall.h"
 #include "core/ViewMessages.h"

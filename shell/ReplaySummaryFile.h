@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bench/replay/ReplayReport.h"
+#include "shell/ReplayReport.h"
 
 #include <cstdint>
 #include <cstdio>

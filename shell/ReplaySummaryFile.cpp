@@ -1,4 +1,4 @@
-#include "bench/replay/ReplaySummaryFile.h"
+#include "shell/ReplaySummaryFile.h"
 
 #include <algorithm>
 #include <cstring>
