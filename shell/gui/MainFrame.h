@@ -46,6 +46,9 @@ public:
     void SetPaneText(int pane, const QString& text);
     QString GetPaneText(int pane) const;
     int GetPaneWidth(int pane) const;
+    const QLabel* GetPane(int pane) const {
+        return pane >= 0 && pane < kPaneCount ? m_panes[pane] : nullptr;
+    }
 
     // One of the analyzer's messages, on the user-interface thread.
     void HandleMessage(const ViewMessage& message);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -102,7 +104,20 @@ TEST_F(MainViewTest, EachTabShowsItsListWithItsHeaders) {
                 EXPECT_EQ(
                     ctrl->model()->headerData(section, Qt::Horizontal).toString().toStdString(),
                     columns[c].caption);
-                EXPECT_EQ(ctrl->horizontalHeader()->sectionSize(section), columns[c].width);
+                // The design's width, or what the caption needs in the desktop's font; the
+                // state column also grows to its rows' states.
+                const int width =
+                    std::max(columns[c].width, ctrl->horizontalHeader()->sectionSizeHint(section));
+                if (section == ctrl->GetStatusColumn()) {
+                    EXPECT_GE(ctrl->horizontalHeader()->sectionSize(section), width);
+                    for (int row = 0; row < ctrl->model()->rowCount(); ++row)
+                        EXPECT_GT(
+                            ctrl->horizontalHeader()->sectionSize(section),
+                            ctrl->sizeHintForIndex(ctrl->model()->index(row, section)).width())
+                            << row;
+                } else {
+                    EXPECT_EQ(ctrl->horizontalHeader()->sectionSize(section), width);
+                }
             }
         }
         const QString name = QStringLiteral("tab-%1-%2")
