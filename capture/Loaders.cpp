@@ -15,8 +15,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -293,8 +295,10 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     frames = {};
     ReadBuffer buffer;
     FilePtr file = OpenBuffered(path, buffer);
-    if (!file)
+    if (!file) {
+        frames.openError = std::strerror(errno);
         return LOAD_CANNOT_OPEN;
+    }
     const int64_t size = FileSize(file.get());
     if (size == 0)
         return LOAD_EMPTY;
@@ -306,8 +310,11 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     // libpcap closes the stream with the handle, but not when it refuses the file.
     std::unique_ptr<pcap_t, void (*)(pcap_t*)> handle(pcap_fopen_offline(file.get(), error),
                                                       pcap_close);
-    if (!handle)
+    if (!handle) {
+        frames.openError = error;
+        LogError("LoadEtherealFileToQueue: libpcap refused %s: %s", path.c_str(), error);
         return LOAD_PCAP_REFUSED;
+    }
     (void)file.release();
     frames.linkType = pcap_datalink(handle.get());
     const LinkFraming framing = LinkFramingOf(frames.linkType);
@@ -320,8 +327,9 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     if (pcap_compile(handle.get(), &program, filter, 1, PCAP_NETMASK_UNKNOWN) < 0) {
         filter = "ip";
         if (pcap_compile(handle.get(), &program, filter, 1, PCAP_NETMASK_UNKNOWN) < 0) {
+            frames.openError = pcap_geterr(handle.get());
             LogError("LoadEtherealFileToQueue: Unable to filter the IPv4 frames of %s: %s",
-                     path.c_str(), pcap_geterr(handle.get()));
+                     path.c_str(), frames.openError.c_str());
             return LOAD_PCAP_REFUSED;
         }
     }
@@ -368,7 +376,7 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
             if (captured == 0) {
                 LogOverride("LoadEtherealFileToQueue: End Of File Reached On Ethereal Capture "
                             "File %s.\nThere Were No Packets Processed.\nPlease Endure That This "
-                            "Is A WinPCap File In LibPCap Format.",
+                            "Is A Capture File In libpcap Format.",
                             path.c_str());
                 return LOAD_EMPTY;
             }

@@ -66,9 +66,10 @@ const LoadFailureText kNativeFailures[] = {
 const LoadFailureText kPcapFailures[] = {
     {"'%s'\nDoes Not Contain Any Packets.", "Empty File"},
     {"'%s'\nIs Not A Valid Ethereal Capture File (libpcap format).", "Invalid File Format"},
-    {"Unable To Open Ethereal Capture File\n'%s'.", "Open Failed"},
-    {"Unable To Open File With WinPcap.", "Open Failed"},
-    {"Unable To Set WinPcap Filter.", "Filter Failed"},
+    {"Unable To Open Ethereal Capture File\n'%s'.\n%s", "Open Failed",
+     LoadFailureDetail::OpenError},
+    {"Unable To Open File With libpcap.\n'%s'\n%s", "Open Failed", LoadFailureDetail::OpenError},
+    {"Unable To Set libpcap Filter.", "Filter Failed"},
     {"An I/O Error Occurred Reading Ethereal Capture File\n'%s'.", "Read Failed"},
     {"'%s'\n%s frames read, none IPv4: the analyzer follows IPv4 only (bare or behind 802.1Q "
      "or 802.1ad tags), not IPv6, PPPoE or other frames.",
@@ -105,6 +106,8 @@ std::string FailureDetail(LoadFailureDetail detail, const LoadFrameCounts& frame
         return Grouped(frames.read);
     case LoadFailureDetail::LinkType:
         return LinkTypeText(frames.linkType);
+    case LoadFailureDetail::OpenError:
+        return frames.openError;
     case LoadFailureDetail::None:
         break;
     }
@@ -360,7 +363,7 @@ int CVantoraDoc::CheckAdapters() {
     std::vector<std::string> devices;
     if (!ListDevices(devices)) {
         const char* text = "Cannot Aquire The List Of Network Adapters. Please Make Sure That "
-                           "WinPcap Is Installed And There Are Enabled Adapters On This System.";
+                           "libpcap Is Installed And There Are Enabled Adapters On This System.";
         LogError("%s", text);
         if (!unattended)
             UserPrompt::MessageBox(text, "Adapter Error", PromptButtons::Ok, PromptIcon::Error);

@@ -270,7 +270,7 @@ void CMainFrame::CreateMenus() {
     AddCommand(file, ID_RECORD_CALL, "Recor&d Call\tAlt+R");
     file->addSeparator();
     AddCommand(file, ID_FILE_REPLAY_CALL, "Repla&y Vantora Capture File...");
-    AddCommand(file, ID_FILE_IMPORT_CAPTURE, "&Import WinPCap Format Capture File...");
+    AddCommand(file, ID_FILE_IMPORT_CAPTURE, "&Import libpcap Format Capture File...");
     file->addSeparator();
     AddCommand(file, ID_APP_EXIT, "E&xit");
 
