@@ -53,6 +53,8 @@ using namespace std::chrono_literals;
 // What tshark says of each capture, and the tab whose list the screenshot shows.
 struct ImportCase {
     const char* capture;
+    // A shared capture, or one of the project's own under tests/data.
+    bool shared;
     // Session: the whole capture seconds from the first to the last packet.
     const char* session;
     // Calls still going at the end of the capture.
@@ -78,14 +80,19 @@ const ImportCase kCases[] = {
     // 2446, 4059), each a registration that failed with two errors (the reject and the failure),
     // and two endpoints confirmed (200.57.7.204:1028 and 200.57.7.205:3529). The first INVITE
     // is the first frame: six calls ended in 35 seconds.
-    {"wiki__SIP_CALL_RTP_G711.pcap", "Session: 00:00:35", 2, 6, 10, 12, 6,
+    {"wiki__SIP_CALL_RTP_G711.pcap", true, "Session: 00:00:35", 2, 6, 10, 12, 6,
      "Avg. Call Rate: 0.171/sec", 1, "import"},
     // 2002-07-26 06:19:01 to 2012-03-14 16:16:17: 3519 days and 09:57:16. The rtp_example call
     // is connected and never released, the ABILIS Setup only alerted, the admission's DRQs got
     // no confirm; the one Release Complete (frame 66) ends its call. RCFs to 17.2.0.124 (frame
     // 62) and to 10.47.208.204 (frames 72, 74). One call ended in ten years.
-    {"ndpi__h323.pcap", "Session: 3519d 09:57:16", 3, 1, 2, 0, 0, "Avg. Call Rate: 0.000/sec", 10,
-     "import-h323"},
+    {"ndpi__h323.pcap", true, "Session: 3519d 09:57:16", 3, 1, 2, 0, 0, "Avg. Call Rate: 0.000/sec",
+     10, "import-h323"},
+    // A whole call within one second (tests/data/mainview/README.md): no refresh message of
+    // the analysis, the loader's only takes the time base, and the stop's refresh shows it.
+    // INVITE 1480171979.666393 to the BYE's 200 at 1480171979.870676.
+    {"mainview/sip-call-in-one-second.pcap", false, "Session: 00:00:01", 0, 1, 0, 0, 0,
+     "Avg. Call Rate: 1.000/sec", 2, "import-one-second"},
 };
 
 QString ScaleName() {
@@ -133,8 +140,11 @@ protected:
         NoCaptureAdapters = 0;
     }
 
-    void Import(const std::string& name) {
-        ASSERT_TRUE(doc.OnFileImportEtherealCapture(testkit::SharedTestData(name).string()));
+    void Import(const ImportCase& test) {
+        const std::string name = test.capture;
+        const std::filesystem::path path =
+            test.shared ? testkit::SharedTestData(name) : testkit::TestData(name);
+        ASSERT_TRUE(doc.OnFileImportEtherealCapture(path.string()));
         ASSERT_TRUE(QTest::qWaitFor([this] { return !doc.IsRunning(); }, 60000)) << name;
         for (int i = 0; i < 5; ++i) {
             QApplication::processEvents();
@@ -220,7 +230,7 @@ protected:
 TEST_F(ImportPanesTest, PanesFollowTheImportAgreeWithTheListsAndFit) {
     for (const ImportCase& test : kCases) {
         SCOPED_TRACE(test.capture);
-        Import(test.capture);
+        Import(test);
         // The panes say what the lists hold, and what tshark finds.
         EXPECT_EQ(Pane(kActiveCallsPane), StrFormat("Active Calls: %d", test.activeCalls));
         EXPECT_EQ(Rows(kActiveCallList), test.activeCalls);
