@@ -135,8 +135,8 @@ CMainFrame::CMainFrame(CVantoraDoc& document, bool quiet) : m_document(document)
     CheckAdapters();
     CreateMenus();
     LoadDaemonSettings();
-    // The flow-control tick of a run and the commands' states. The main view's one-second
-    // timer gives the tick in the original design; until that view sits here the frame does.
+    // The commands' states, and the flow-control tick of a run until a main view sits here:
+    // its one-second refresh checks the input queue from then on.
     m_tick = new QTimer(this);
     connect(m_tick, &QTimer::timeout, this, [this] { OnTick(); });
     m_tick->start(1000);
@@ -419,7 +419,8 @@ std::unique_ptr<CLoadProgress> CMainFrame::MakeStatusDialog() {
 }
 
 void CMainFrame::OnTick() {
-    if (m_document.IsRunning())
+    // A main view checks the input queue after each refresh of a live run itself.
+    if (!m_viewRefresh && m_document.IsRunning())
         m_document.CheckInputQueue();
     UpdateCommandStates();
 }
