@@ -15,8 +15,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -285,8 +287,10 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     frames = {};
     ReadBuffer buffer;
     FilePtr file = OpenBuffered(path, buffer);
-    if (!file)
+    if (!file) {
+        frames.openError = std::strerror(errno);
         return LOAD_CANNOT_OPEN;
+    }
     const int64_t size = FileSize(file.get());
     if (size == 0)
         return LOAD_EMPTY;
@@ -299,7 +303,8 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     std::unique_ptr<pcap_t, void (*)(pcap_t*)> handle(pcap_fopen_offline(file.get(), error),
                                                       pcap_close);
     if (!handle) {
-        frames.libpcapError = error;
+        frames.openError = error;
+        LogError("LoadEtherealFileToQueue: libpcap refused %s: %s", path.c_str(), error);
         return LOAD_PCAP_REFUSED;
     }
     (void)file.release();
@@ -314,9 +319,9 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     if (pcap_compile(handle.get(), &program, filter, 1, PCAP_NETMASK_UNKNOWN) < 0) {
         filter = "ip";
         if (pcap_compile(handle.get(), &program, filter, 1, PCAP_NETMASK_UNKNOWN) < 0) {
+            frames.openError = pcap_geterr(handle.get());
             LogError("LoadEtherealFileToQueue: Unable to filter the IPv4 frames of %s: %s",
-                     path.c_str(), pcap_geterr(handle.get()));
-            frames.libpcapError = pcap_geterr(handle.get());
+                     path.c_str(), frames.openError.c_str());
             return LOAD_PCAP_REFUSED;
         }
     }
@@ -363,7 +368,7 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
             if (captured == 0) {
                 LogOverride("LoadEtherealFileToQueue: End Of File Reached On Ethereal Capture "
                             "File %s.\nThere Were No Packets Processed.\nPlease Endure That This "
-                            "Is A WinPCap File In LibPCap Format.",
+                            "Is A Capture File In libpcap Format.",
                             path.c_str());
                 return LOAD_EMPTY;
             }
@@ -375,7 +380,7 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
             LogError("LoadEtherealFileToQueue: An Error Occurred Reading Ethereal Capture File "
                      "%s.\nThere Were %lld Packets Processed.\nError Code = %d",
                      path.c_str(), static_cast<long long>(captured), status);
-            frames.libpcapError = pcap_geterr(handle.get());
+            frames.openError = pcap_geterr(handle.get());
             return LOAD_READ_ERROR;
         }
     }

@@ -38,7 +38,9 @@ struct LoadFrameCounts {
     int64_t read = 0;
     int64_t imported = 0;
     int linkType = -1;
-    std::string libpcapError; // libpcap's own text when it refused or failed to read the file
+    // Why a file could not be opened or was refused: the system's reason, or libpcap's own
+    // error text.
+    std::string openError;
 };
 
 // Replays a native capture file into `queue` (frames tagged CQueued_Object::kReplayed).
@@ -48,8 +50,8 @@ int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgre
 // v2, or a BSD loopback header) of a libpcap or pcapng file into `queue` (frames tagged
 // CQueued_Object::kImported), every one as an Ethernet II frame. `counts` (may be null) receives
 // how many frames were read and imported, so that a file of other frames can be told from an
-// empty one, and the link type, which names the link type of a file refused with
-// LOAD_LINK_TYPE.
+// empty one, the link type, which names the link type of a file refused with LOAD_LINK_TYPE,
+// and the reason of a file that LOAD_CANNOT_OPEN or LOAD_PCAP_REFUSED turned away.
 int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress,
                             LoadFrameCounts* counts = nullptr);
 

@@ -87,7 +87,9 @@ int CPCapAdapters::Load() {
         return 0;
     }
     if (m_devices == nullptr) {
-        LogError("CPCapAdapters::Load: No interfaces found! Make sure WinPcap is installed.");
+        LogError("CPCapAdapters::Load: No interfaces found! Make sure libpcap is installed and "
+                 "that Vantora may capture (root, or the CAP_NET_RAW and CAP_NET_ADMIN "
+                 "capabilities).");
         NoCaptureAdapters = 1;
         return 0;
     }

@@ -69,9 +69,10 @@ const LoadFailureText kNativeFailures[] = {
 const LoadFailureText kPcapFailures[] = {
     {"'%s'\nDoes Not Contain Any Packets.", "Empty File"},
     {"'%s'\nIs Not A Valid Ethereal Capture File (libpcap format).", "Invalid File Format"},
-    {"Unable To Open Ethereal Capture File\n'%s'.", "Open Failed"},
-    {"Unable To Open File With WinPcap.", "Open Failed"},
-    {"Unable To Set WinPcap Filter.", "Filter Failed"},
+    {"Unable To Open Ethereal Capture File\n'%s'.\n%s", "Open Failed",
+     LoadFailureDetail::OpenError},
+    {"Unable To Open File With libpcap.\n'%s'\n%s", "Open Failed", LoadFailureDetail::OpenError},
+    {"Unable To Set libpcap Filter.", "Filter Failed"},
     {"An I/O Error Occurred Reading Ethereal Capture File\n'%s'.", "Read Failed"},
     {"'%s'\n%s frames read, none IPv4: the analyzer follows IPv4 only (bare or behind 802.1Q "
      "or 802.1ad tags), not IPv6, PPPoE or other frames.",
@@ -108,6 +109,8 @@ std::string FailureDetail(LoadFailureDetail detail, const LoadFrameCounts& frame
         return Grouped(frames.read);
     case LoadFailureDetail::LinkType:
         return LinkTypeText(frames.linkType);
+    case LoadFailureDetail::OpenError:
+        return frames.openError;
     case LoadFailureDetail::None:
         break;
     }
@@ -122,14 +125,16 @@ std::string ShowLoadFailure(const LoadFailureText& failure, const std::string& p
             ? StrFormat(failure.text, path.c_str())
             : StrFormat(failure.text, path.c_str(), FailureDetail(failure.detail, frames).c_str());
     LogError("%s", text.c_str());
-    if (!frames.libpcapError.empty())
-        LogError("libpcap: %s", frames.libpcapError.c_str());
+    // A text without the reason in it still gives it, on a line of its own.
+    const bool reasonShown = failure.detail == LoadFailureDetail::OpenError;
+    if (!reasonShown && !frames.openError.empty())
+        LogError("libpcap: %s", frames.openError.c_str());
     // Quiet mode answers the box with a log line, so a failed load never blocks.
     UserPrompt::MessageBox(text, failure.caption, PromptButtons::Ok, PromptIcon::Error);
     std::string line = text;
     std::replace(line.begin(), line.end(), '\n', ' ');
-    if (!frames.libpcapError.empty())
-        line += " (libpcap: " + frames.libpcapError + ")";
+    if (!reasonShown && !frames.openError.empty())
+        line += " (libpcap: " + frames.openError + ")";
     return line;
 }
 
@@ -372,7 +377,7 @@ int CVantoraDoc::CheckAdapters() {
     std::vector<std::string> devices;
     if (!ListDevices(devices)) {
         const char* text = "Cannot Aquire The List Of Network Adapters. Please Make Sure That "
-                           "WinPcap Is Installed And There Are Enabled Adapters On This System.";
+                           "libpcap Is Installed And There Are Enabled Adapters On This System.";
         SetAdapterProblem("libpcap lists no network adapter on this system");
         LogError("%s", text);
         if (!unattended)

@@ -27,6 +27,7 @@ enum class LoadFailureDetail {
     None,
     FramesRead, // the frames read from the file
     LinkType,   // the file's link type, named and numbered
+    OpenError,  // why the system or libpcap would not open the file
 };
 // Results of a file load that end a replay or import with a message.
 struct LoadFailureText {

@@ -91,6 +91,18 @@ QString Prompt(const QString& text) {
     return plain;
 }
 
+// The width a status pane needs to show the text whole: the text, the frame, the margins and
+// the indent the label keeps on each side.
+int PaneWidthFor(const QLabel& pane, const QString& text) {
+    const QFontMetrics metrics = pane.fontMetrics();
+    // A label with a frame and no indent of its own keeps half an "x" from its edge.
+    const int indent = pane.indent() >= 0      ? pane.indent()
+                       : pane.frameWidth() > 0 ? metrics.horizontalAdvance(QLatin1Char('x')) / 2
+                                               : 0;
+    return metrics.horizontalAdvance(text) + 2 * pane.frameWidth() + 2 * pane.margin() +
+           2 * indent + 8;
+}
+
 // The adapter that the options' adapter text points at: its leading decimal number is the
 // index in the capture adapter list (a device name has none and counts as 0).
 bool HasSelectedAdapter(const std::string& adapters) {
@@ -123,8 +135,8 @@ CMainFrame::CMainFrame(CVantoraDoc& document, bool quiet) : m_document(document)
     CheckAdapters();
     CreateMenus();
     LoadDaemonSettings();
-    // The flow-control tick of a run and the commands' states. The main view's one-second
-    // timer gives the tick in the original design; until that view sits here the frame does.
+    // The commands' states, and the flow-control tick of a run until a main view sits here:
+    // its one-second refresh checks the input queue from then on.
     m_tick = new QTimer(this);
     connect(m_tick, &QTimer::timeout, this, [this] { OnTick(); });
     m_tick->start(1000);
@@ -181,9 +193,7 @@ void CMainFrame::CreateStatusBar() {
         auto* pane = new QLabel(settings[i].text, bar);
         pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         // The pane's pixel width, or the text's when the desktop's font needs more.
-        const int textWidth = pane->fontMetrics().horizontalAdvance(settings[i].text) +
-                              2 * pane->frameWidth() + 2 * pane->margin() + 6;
-        pane->setFixedWidth(std::max(settings[i].width, textWidth));
+        pane->setFixedWidth(std::max(settings[i].width, PaneWidthFor(*pane, pane->text())));
         m_panes[i + 1] = pane;
         bar->addPermanentWidget(pane);
     }
@@ -199,8 +209,19 @@ void CMainFrame::SetCentralView(QWidget* view) {
 }
 
 void CMainFrame::SetPaneText(int pane, const QString& text) {
-    if (pane >= 0 && pane < kPaneCount)
-        m_panes[pane]->setText(text);
+    if (pane < 0 || pane >= kPaneCount)
+        return;
+    QLabel* label = m_panes[pane];
+    label->setText(text);
+    // A figure that outgrows its pane widens it (never narrows it, so the bar does not
+    // jitter as the figures change): a cut figure reads as another number.
+    if (pane != 0) {
+        const int needed = PaneWidthFor(*label, text);
+        if (needed > label->width())
+            label->setFixedWidth(needed);
+    }
+    // Written with immediate redraw, as the figures of a busy run would otherwise wait.
+    label->repaint();
 }
 
 QString CMainFrame::GetPaneText(int pane) const {
@@ -249,7 +270,7 @@ void CMainFrame::CreateMenus() {
     AddCommand(file, ID_RECORD_CALL, "Recor&d Call\tAlt+R");
     file->addSeparator();
     AddCommand(file, ID_FILE_REPLAY_CALL, "Repla&y Vantora Capture File...");
-    AddCommand(file, ID_FILE_IMPORT_CAPTURE, "&Import WinPCap Format Capture File...");
+    AddCommand(file, ID_FILE_IMPORT_CAPTURE, "&Import libpcap Format Capture File...");
     file->addSeparator();
     AddCommand(file, ID_APP_EXIT, "E&xit");
 
@@ -398,7 +419,8 @@ std::unique_ptr<CLoadProgress> CMainFrame::MakeStatusDialog() {
 }
 
 void CMainFrame::OnTick() {
-    if (m_document.IsRunning())
+    // A main view checks the input queue after each refresh of a live run itself.
+    if (!m_viewRefresh && m_document.IsRunning())
         m_document.CheckInputQueue();
     UpdateCommandStates();
 }

@@ -35,7 +35,9 @@ public:
     void SetCentralView(QWidget* view);
     using ViewMessageHandler = std::function<void(const ViewMessage& message)>;
     void SetViewMessageHandler(ViewMessageHandler handler) { m_viewHandler = std::move(handler); }
-    // Refreshes the view's lists (a replay's UM_REFRESH_VIEW).
+    CVantoraDoc& GetDocument() const { return m_document; }
+    // The view's refresh for UM_REFRESH_VIEW; once set, the view also checks the input queue
+    // of a live run, and the frame's tick leaves it alone.
     void SetViewRefresh(std::function<void()> refresh) { m_viewRefresh = std::move(refresh); }
     // The view's own commands of the frame's menus (Capture Call, Record Call).
     void SetViewCommandHandler(std::function<void(unsigned id)> handler) {
@@ -46,6 +48,9 @@ public:
     void SetPaneText(int pane, const QString& text);
     QString GetPaneText(int pane) const;
     int GetPaneWidth(int pane) const;
+    const QLabel* GetPane(int pane) const {
+        return pane >= 0 && pane < kPaneCount ? m_panes[pane] : nullptr;
+    }
 
     // One of the analyzer's messages, on the user-interface thread.
     void HandleMessage(const ViewMessage& message);

@@ -1,5 +1,6 @@
 // The main frame's commands: the analyzer, replay and import, the option toggles, the log and
 // report viewers, G.711 playback, the bars and the About box.
+#include "capture/CaptureFile.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "platform/UserPrompt.h"
@@ -15,6 +16,22 @@
 #include <QFileDialog>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+// Whether the file begins with the magic of the probe's own recordings.
+bool IsNativeCaptureFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string magic(NativeCaptureFile::kMagicSize, '\0');
+    if (!file.read(magic.data(), static_cast<std::streamsize>(magic.size())))
+        return false;
+    return magic == NativeCaptureFile::kMagic;
+}
+
+} // namespace
 
 bool CMainFrame::RunCommand(unsigned id) {
     QAction* action = GetAction(id);
@@ -116,12 +133,16 @@ void CMainFrame::OnFileReplay(bool native) {
     const std::string path =
         native ? AskOpenFile("Replay Vantora Capture File",
                              {"Vantora Recordings (*.Vora)", "All Files (*)"}, "Vora")
-               : AskOpenFile("Import WinPCap Format Capture File",
-                             {"WinPCap Capture Files (*.cap *.pcap *.dat)", "All Files (*)"},
+               : AskOpenFile("Import libpcap Format Capture File",
+                             {"Capture Files (*.pcap *.pcapng *.cap *.Vora)",
+                              "libpcap Capture Files (*.pcap *.pcapng *.cap *.dat)",
+                              "Vantora Recordings (*.Vora)", "All Files (*)"},
                              QString());
     if (path.empty())
         return;
-    if (native)
+    // The import offers the probe's own recordings beside libpcap's files: one of them is
+    // replayed as the replay command does, whatever its name.
+    if (native || IsNativeCaptureFile(path))
         m_document.OnFileReplayCall(path);
     else
         m_document.OnFileImportEtherealCapture(path);

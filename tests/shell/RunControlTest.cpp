@@ -71,6 +71,8 @@ TEST_F(RunControlTest, FailedLoadsShowTheirMessageAndLeaveTheProgramReady) {
         bool missing;
         std::string caption;
         std::string textStart;
+        // Why the file was turned away, as the system or libpcap says it; empty for none.
+        std::string reason = {};
     };
     const std::string magic(NativeCaptureFile::kMagic);
     const std::vector<Case> cases = {
@@ -82,18 +84,25 @@ TEST_F(RunControlTest, FailedLoadsShowTheirMessageAndLeaveTheProgramReady) {
          false,
          "Invalid File Format",
          "'"},
-        {false, {}, true, "Open Failed", "Unable To Open Ethereal Capture File\n'"},
+        {false,
+         {},
+         true,
+         "Open Failed",
+         "Unable To Open Ethereal Capture File\n'",
+         "No such file or directory"},
         {false,
          {'n', 'o', 't', ' ', 'p', 'c', 'a', 'p'},
          false,
          "Open Failed",
-         "Unable To Open File With WinPcap."},
+         "Unable To Open File With libpcap.\n'",
+         "unknown file format"},
         // A libpcap header cut off in the middle.
         {false,
          {0xd4, 0xc3, 0xb2, 0xa1, 2, 0, 4, 0, 0, 0},
          false,
          "Open Failed",
-         "Unable To Open File With WinPcap."},
+         "Unable To Open File With libpcap.\n'",
+         "truncated dump file"},
     };
     int index = 0;
     for (const Case& test : cases) {
@@ -111,6 +120,14 @@ TEST_F(RunControlTest, FailedLoadsShowTheirMessageAndLeaveTheProgramReady) {
         ASSERT_EQ(requests.size(), before + 1);
         EXPECT_EQ(requests.back().caption, test.caption);
         EXPECT_EQ(requests.back().text.rfind(test.textStart, 0), 0u) << requests.back().text;
+        if (!test.reason.empty()) {
+            // The box and the log say why, with the file's name.
+            EXPECT_NE(requests.back().text.find(path.filename().string()), std::string::npos)
+                << requests.back().text;
+            EXPECT_NE(requests.back().text.find(test.reason), std::string::npos)
+                << requests.back().text;
+            EXPECT_GE(log.Occurrences(test.reason), 1) << test.reason;
+        }
         EXPECT_EQ(sink->Count(UM_IMPORT_EOF), 1u);
         EXPECT_TRUE(doc.StopAnalyzer(false));
         EXPECT_FALSE(doc.IsRunning());

@@ -1,9 +1,11 @@
 #include "ui/mainview/MainView.h"
 
 #include "calls/DataConnectionList.h"
+#include "capture/IPThread.h"
+#include "capture/PerformanceClock.h"
 #include "core/Log.h"
+#include "core/Statistics.h"
 #include "core/ViewMessages.h"
-#include "platform/StrFormat.h"
 #include "shell/VantoraDoc.h"
 #include "ui/mainview/PanelStack.h"
 #include "ui/mainview/StatusIcons.h"
@@ -11,6 +13,7 @@
 #include "ui/model/ListCommands.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/MainTabs.h"
+#include "ui/model/StatusPaneTexts.h"
 #include "ui/model/ViewMessageQueue.h"
 
 #include <QPointer>
@@ -28,6 +31,7 @@ const QMargins kListMargins(10, 4, 10, 10);
 // Messages handled per turn of the event loop; the window repaints between batches.
 constexpr size_t kMessageBatch = 256;
 // The refresh of a live run (view timer 1001).
+constexpr int kRefreshTimer = 1001;
 constexpr int kRefreshMs = 1000;
 
 // Ids of the tab buttons whose presses the view takes and ignores.
@@ -59,11 +63,7 @@ CMainView::CMainView(QWidget* parent)
     m_display.SetSelectionGoneHandler([this](int listId) { OnSelectionGone(listId); });
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setInterval(kRefreshMs);
-    connect(m_refreshTimer, &QTimer::timeout, this, [this] {
-        OnRefreshView();
-        if (m_document && m_document->IsRunning())
-            m_document->CheckInputQueue();
-    });
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { OnTimer(kRefreshTimer); });
 }
 
 CMainView::~CMainView() {
@@ -278,11 +278,19 @@ void CMainView::ResetDisplay() {
     for (const int id : kListsEmptiedByReset)
         if (CTabList* list = m_lists.Find(id))
             list->Rows().DeleteAll();
+    ClearStatisticsSnapshot();
+}
+
+void CMainView::ClearStatisticsSnapshot() {
+    m_snapshot = StatisticsSnapshot{};
     m_display.ClearFirstCallTime();
+    g_DisplayStatistics = DisplayStatistics{};
 }
 
 void CMainView::OnAnalyzerStarted(bool replaying, bool appendTrace) {
     m_messages.SetStopped(false);
+    m_snapshot = StatisticsSnapshot{};
+    m_replaying = replaying;
     // The run's display timers; the stop takes them away with every removal still pending.
     if (!m_displayTimers)
         m_displayTimers = std::make_unique<TimerQueue>("DisplayTimers");
@@ -292,6 +300,10 @@ void CMainView::OnAnalyzerStarted(bool replaying, bool appendTrace) {
         ResetDisplay();
     if (!replaying)
         m_refreshTimer->start();
+    // The document zeroed the first and latest packet times before its threads started: done
+    // here, on the user-interface thread, it could wipe the first packets of the run.
+    m_elapsedCaptureTime = 0;
+    StartRefreshClock(GetPerformanceCounter());
 }
 
 void CMainView::OnAnalyzerStopped() {
@@ -305,9 +317,55 @@ void CMainView::OnAnalyzerStopped() {
     }
 }
 
+void CMainView::OnTimer(int timerId) {
+    if (timerId != kRefreshTimer)
+        return;
+    MeasureLiveRefreshInterval(GetPerformanceCounter());
+    Refresh();
+    if (!m_replaying && m_document && m_document->IsRunning())
+        m_document->CheckInputQueue();
+}
+
 void CMainView::OnRefreshView() {
-    RefreshVisibleRows();
+    if (!MeasureRefreshInterval(m_replaying, g_FirstPacketTime.load(), g_LastPacketTime.load(),
+                                GetPerformanceCounter(), m_elapsedCaptureTime))
+        return;
+    Refresh();
+}
+
+void CMainView::Refresh() {
+    RebuildDisplayStatistics(g_DisplayStatistics);
     ShowActiveCallCount();
+    ShowSessionTexts();
+    RefreshVisibleRows();
+    m_snapshot.Take(g_DisplayStatistics);
+}
+
+void CMainView::ShowSessionTexts() {
+    StatusPaneFigures figures;
+    figures.replaying = m_replaying;
+    figures.sessionStart = g_SessionStartTime.load();
+    figures.sessionEnd = g_SessionEndTime.load();
+    figures.now = std::time(nullptr);
+    figures.firstCaptureTime = g_FirstPacketTime.load();
+    figures.latestCaptureTime = g_LastPacketTime.load();
+    figures.firstCallTime = m_display.GetFirstCallTime();
+    figures.totalCalls = g_TotalCalls.load();
+    figures.totalErrors = g_TotalErrors.load();
+    figures.registrations = static_cast<int64_t>(RegistrationConnectionList().GetCount());
+    const StatusPaneTexts texts = MakeStatusPaneTexts(figures);
+    SetStatusText(kSessionPane, texts.session);
+    SetStatusText(kCallsCompletedPane, texts.callsCompleted);
+    if (texts.callRate)
+        SetStatusText(kCallRatePane, *texts.callRate);
+    SetStatusText(kErrorsPane, texts.errors);
+    SetStatusText(kErrorRatePane, texts.errorRate);
+    SetStatusText(kRegisteredPane, texts.registered);
+}
+
+void CMainView::SetStatusText(int pane, const std::string& text) {
+    if (m_statusText)
+        m_statusText(pane, text);
 }
 
 void CMainView::RefreshVisibleRows() {
@@ -328,9 +386,8 @@ void CMainView::RefreshVisibleRows() {
 }
 
 void CMainView::ShowActiveCallCount() {
-    if (m_statusText)
-        m_statusText(
-            2, StrFormat("Active Calls: %d", static_cast<int>(ActiveConnectionList().GetCount())));
+    SetStatusText(kActiveCallsPane,
+                  ActiveCallsPaneText(static_cast<int64_t>(ActiveConnectionList().GetCount())));
 }
 
 void CMainView::Deliver(ViewMessage message) {

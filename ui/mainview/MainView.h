@@ -3,6 +3,7 @@
 #include "platform/MessageBus.h"
 #include "platform/TimerQueue.h"
 #include "ui/model/DisplayLists.h"
+#include "ui/model/DisplayStatistics.h"
 #include "ui/model/MainLists.h"
 #include "ui/model/MainViewMessages.h"
 
@@ -55,12 +56,24 @@ public:
     void OnAnalyzerStarted(bool replaying, bool appendTrace);
     void OnAnalyzerStopped();
     bool IsAnalyzerStopped() const { return m_messages.IsStopped(); }
-    // The refresh: the rows on screen are rewritten from their objects, and the active call
-    // count is shown. Once a second in a live run, once per capture second in a replay.
+    // The refresh message of a replay (a second of capture time went by) and the last refresh
+    // of a run: the interval is measured, then Refresh runs. The first call of a run only
+    // takes its time base.
     void OnRefreshView();
+    // One refresh: the display statistics are rebuilt, the status panes written, the rows on
+    // screen rewritten from their objects and the statistics snapshot renewed.
+    void Refresh();
+    // The one-second timer of a live run (1001).
+    void OnTimer(int timerId);
+    // Zeroes the statistics snapshot, the first call time and the display statistics.
+    void ClearStatisticsSnapshot();
+    const StatisticsSnapshot& GetStatisticsSnapshot() const { return m_snapshot; }
+    int64_t GetElapsedCaptureTime() const { return m_elapsedCaptureTime; }
     // Rewrites the texts of the shown list's visible rows from their objects.
     void RefreshVisibleRows();
     void ShowActiveCallCount();
+    // The session, calls, call rate, errors, error rate and registrations panes.
+    void ShowSessionTexts();
     // Handles every message waiting now (tests and the close use it).
     void DrainMessages();
     CDisplayLists& DisplayLists() { return m_display; }
@@ -111,6 +124,7 @@ private:
     void OnListSelect(int listId, const RowObject& object);
 
     void TakeMessages();
+    void SetStatusText(int pane, const std::string& text);
     void OnSelectionGone(int listId);
 
     bool m_initialized = false;
@@ -122,6 +136,11 @@ private:
     QTimer* m_refreshTimer = nullptr;
     CVantoraDoc* m_document = nullptr;
     std::function<void(int, const std::string&)> m_statusText;
+    // The run the view shows: a replay or import, or live; kept after the stop for its last
+    // refresh.
+    bool m_replaying = false;
+    int64_t m_elapsedCaptureTime = 0; // microseconds, latest minus first packet
+    StatisticsSnapshot m_snapshot;
     std::vector<QIcon> m_statusIcons;
     std::vector<QIcon> m_endpointIcons;
     QWidget* m_mainTabs = nullptr;

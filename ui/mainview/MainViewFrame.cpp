@@ -12,6 +12,7 @@ void AttachMainView(CMainFrameWindow& window) {
         return;
     auto* view = new CMainView;
     view->OnInitialUpdate();
+    view->SetDocument(&frame->GetDocument());
     // The frame owns its central widget; the handlers stop at the view's end.
     frame->SetCentralView(view);
     QPointer<CMainView> guard(view);

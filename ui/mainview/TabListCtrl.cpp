@@ -2,12 +2,15 @@
 
 #include "ui/mainview/ListModel.h"
 #include "ui/mainview/TextEntry.h"
+#include "ui/model/ListColumns.h"
 #include "ui/model/TabList.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,18 @@ CTabListCtrl::CTabListCtrl(CTabList& list, std::vector<QIcon> icons, QWidget* pa
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     ApplyColumns();
+    // A state text longer than the column's width (a protocol's own state name, a larger
+    // desktop font) widens the column rather than being cut.
+    if (m_statusColumn >= 0) {
+        connect(m_model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) { FitStatusColumn(first, last); });
+        connect(m_model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    if (topLeft.column() <= m_statusColumn &&
+                        bottomRight.column() >= m_statusColumn)
+                        FitStatusColumn(topLeft.row(), bottomRight.row());
+                });
+    }
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { OnColumnClick(column); });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -49,9 +64,28 @@ CTabListCtrl::~CTabListCtrl() {
 }
 
 void CTabListCtrl::ApplyColumns() {
-    const auto& columns = m_list.GetSpec().columns;
-    for (size_t i = 0; i < columns.size(); ++i)
-        horizontalHeader()->resizeSection(static_cast<int>(i), columns[i].width);
+    const ListSpec& spec = m_list.GetSpec();
+    // The table's widths are those of the list's design; a caption that the desktop's font
+    // makes wider than its column gets the room it needs.
+    QHeaderView* header = horizontalHeader();
+    for (size_t i = 0; i < spec.columns.size(); ++i) {
+        const int column = static_cast<int>(i);
+        header->resizeSection(column,
+                              std::max(spec.columns[i].width, header->sectionSizeHint(column)));
+    }
+    m_statusColumn = spec.icons == ListIcons::Status ? FindColumn(spec, "Status") : -1;
+}
+
+void CTabListCtrl::FitStatusColumn(int first, int last) {
+    const int rows = m_model->rowCount();
+    int needed = 0;
+    for (int row = std::max(first, 0); row <= last && row < rows; ++row)
+        needed = std::max(needed, sizeHintForIndex(m_model->index(row, m_statusColumn)).width());
+    // The grid line takes the column's last pixel from the cell.
+    if (needed > 0 && showGrid())
+        ++needed;
+    if (needed > columnWidth(m_statusColumn))
+        setColumnWidth(m_statusColumn, needed);
 }
 
 void CTabListCtrl::OnSelectionChanged() {

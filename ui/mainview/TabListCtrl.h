@@ -26,14 +26,21 @@ public:
     // The header-click search: prompts, then selects the first match.
     void OnColumnClick(int column);
 
+    // The column of the rows' states ("Status"), or -1 for a list without one.
+    int GetStatusColumn() const { return m_statusColumn; }
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void ApplyColumns();
+    // Widens the status column when a state text of the rows from `first` to `last` would be
+    // cut; never narrows it.
+    void FitStatusColumn(int first, int last);
     void OnSelectionChanged();
     void ShowSelection(int row);
 
     CTabList& m_list;
     CListModel* m_model;
+    int m_statusColumn = -1;
 };

@@ -215,6 +215,44 @@ TEST_F(MainFrameTest, ReplayCommandReplaysANativeRecordingOfSipCallsToItsEndMess
     EXPECT_TRUE(window->IsClosed());
 }
 
+TEST_F(MainFrameTest, TheImportDialogOffersLinuxCapturesAndReplaysARecordingChosenInIt) {
+    const fs::path recording = dir / "calls.Vora";
+    ASSERT_TRUE(
+        WriteNativeRecording(testkit::SharedTestData("wiki__sip-rtp-g711.pcap"), recording));
+    CMainFrame* frame = Open();
+    EXPECT_EQ(frame->GetAction(ID_FILE_IMPORT_CAPTURE)->text(),
+              "&Import libpcap Format Capture File...");
+    QString title;
+    QStringList filters;
+    auto* timer = new QTimer;
+    // What the dialog offers is noted first; then the recording is chosen.
+    QObject::connect(timer, &QTimer::timeout, timer, [&title, &filters, &recording, timer] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        ChooseFileWhenAsked(recording.string());
+        timer->deleteLater();
+    });
+    timer->start(10);
+    ASSERT_TRUE(frame->RunCommand(ID_FILE_IMPORT_CAPTURE));
+    EXPECT_EQ(title, "Import libpcap Format Capture File");
+    ASSERT_FALSE(filters.isEmpty());
+    for (const char* pattern : {"*.pcap", "*.pcapng", "*.cap", "*.Vora"})
+        EXPECT_TRUE(filters.front().contains(pattern)) << filters.front().toStdString();
+    EXPECT_TRUE(filters.contains("All Files (*)"));
+    // The recording is no libpcap file: it is replayed, not refused.
+    EXPECT_EQ(log.Count("Loading Vantora Capture File " + recording.string()), 1);
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return log.Count("MainFrame: UM_IMPORT_EOF, calling stop analyzer...") == 1 &&
+               !doc.IsRunning();
+    }));
+    ASSERT_TRUE(doc.WaitForLoad(10s));
+    for (const PromptRequest& request : prompter->Requests())
+        EXPECT_NE(request.caption, "Open Failed") << request.text;
+}
+
 TEST_F(MainFrameTest, AReplayOfAFileThatIsNoRecordingSaysSoAndStopsTheRun) {
     CMainFrame* frame = Open();
     const std::string path = testkit::SharedTestData("wiki__sip-rtp-g711.pcap").string();

@@ -4,6 +4,7 @@
 #include "calls/Endpoint.h"
 #include "calls/SipCall.h"
 #include "core/Configuration.h"
+#include "core/Statistics.h"
 #include "core/ViewMessages.h"
 #include "media/AlertAlarm.h"
 #include "ui/mainview/ListModel.h"
@@ -13,6 +14,8 @@
 #include "ui/model/MainTabs.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -25,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <ctime>
 #include <filesystem>
 #include <map>
 
@@ -102,7 +106,20 @@ TEST_F(MainViewTest, EachTabShowsItsListWithItsHeaders) {
                 EXPECT_EQ(
                     ctrl->model()->headerData(section, Qt::Horizontal).toString().toStdString(),
                     columns[c].caption);
-                EXPECT_EQ(ctrl->horizontalHeader()->sectionSize(section), columns[c].width);
+                // The design's width, or what the caption needs in the desktop's font; the
+                // state column also grows to its rows' states.
+                const int width =
+                    std::max(columns[c].width, ctrl->horizontalHeader()->sectionSizeHint(section));
+                if (section == ctrl->GetStatusColumn()) {
+                    EXPECT_GE(ctrl->horizontalHeader()->sectionSize(section), width);
+                    for (int row = 0; row < ctrl->model()->rowCount(); ++row)
+                        EXPECT_GT(
+                            ctrl->horizontalHeader()->sectionSize(section),
+                            ctrl->sizeHintForIndex(ctrl->model()->index(row, section)).width())
+                            << row;
+                } else {
+                    EXPECT_EQ(ctrl->horizontalHeader()->sectionSize(section), width);
+                }
             }
         }
         const QString name = QStringLiteral("tab-%1-%2")
@@ -312,6 +329,45 @@ TEST(MainViewBuildTest, TheLastMessagesOfAReplayAreHandledAsTheReplays) {
     view.WindowProc(ViewMessage{MessageTarget::MainView, UM_ANALYZER_STOPPED, 1, nullptr, nullptr});
     ActiveConnectionList().Clear();
     InactiveConnectionList().Clear();
+}
+
+} // namespace
+
+namespace {
+
+// A live run: the one-second timer writes the panes from the session's clock, and the stop's
+// refresh, the first refresh message of the run, only takes its time base.
+TEST_F(MainViewTest, ALiveRunsTimerWritesThePanesAndItsStopKeepsThem) {
+    std::map<int, std::string> panes;
+    m_view.SetStatusTextHandler(
+        [&panes](int pane, const std::string& text) { panes[pane] = text; });
+    g_TotalCalls.store(0);
+    g_TotalErrors.store(3);
+    m_view.OnAnalyzerStarted(false, false);
+    g_SessionStartTime.store(static_cast<int64_t>(std::time(nullptr)) - 3725);
+    g_SessionEndTime.store(0);
+    m_view.OnTimer(1001);
+    // The session counts from its start to now: at least the 3725 seconds set.
+    ASSERT_EQ(panes.size(), 6u);
+    EXPECT_EQ(panes[1].rfind("Session: 01:02:0", 0), 0u) << panes[1];
+    EXPECT_EQ(panes[2], "Active Calls: 0");
+    EXPECT_EQ(panes[3], "Calls Completed: 0");
+    // No call yet: the call rate pane is left as it was.
+    EXPECT_EQ(panes.count(4), 0u);
+    EXPECT_EQ(panes[5], "Errors Detected: 3");
+    EXPECT_EQ(panes[6], "Error Rate: 300.000%");
+    EXPECT_EQ(panes[7], "Registered: 0");
+
+    panes.clear();
+    g_SessionEndTime.store(g_SessionStartTime.load() + 7200);
+    m_view.OnAnalyzerStopped();
+    EXPECT_TRUE(panes.empty());
+    // A timer tick that came late still shows the ended session.
+    m_view.OnTimer(1001);
+    EXPECT_EQ(panes[1], "Session: 02:00:00");
+    g_SessionStartTime.store(0);
+    g_SessionEndTime.store(0);
+    g_TotalErrors.store(0);
 }
 
 } // namespace

@@ -8,6 +8,10 @@ class QWidget;
 
 namespace testkit {
 
+// Whether the tests run on an X server (QT_QPA_PLATFORM=xcb with a DISPLAY, as under
+// xvfb-run) rather than offscreen.
+bool IsXcbRun();
+
 // The one application object of the test program, made on first use with the offscreen
 // platform unless another is asked for.
 void EnsureQtApp();
