@@ -203,8 +203,7 @@ TEST_F(ProgramCommandLineTest, CaptureThatCannotBeImportedIsAClearError) {
     EXPECT_EQ(run.exitCode, 12) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("vantora: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("Unable To Open File With WinPcap. (libpcap: "), std::string::npos)
-        << run.err;
+    EXPECT_NE(run.err.find("Unable To Open File With libpcap."), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("truncated"), std::string::npos) << run.err;
 }
 

@@ -77,11 +77,13 @@ const ImportCase kCases[] = {
     // 1105725482.97 to 1105725517.87: 35 whole seconds. INVITE dialog 12013223 is answered
     // (200, no BYE) and 12015624 gets no final response: both still go. REGISTER dialogs of
     // two parties, each answered 200. RAS: six registrationRejects (frames 136, 279, 391, 1991,
-    // 2446, 4059), each a registration that failed with two errors (the reject and the failure),
-    // and two endpoints confirmed (200.57.7.204:1028 and 200.57.7.205:3529). The first INVITE
-    // is the first frame: six calls ended in 35 seconds.
-    {"wiki__SIP_CALL_RTP_G711.pcap", true, "Session: 00:00:35", 2, 6, 10, 12, 6,
-     "Avg. Call Rate: 0.171/sec", 1, "import"},
+    // 2446, 4059). The first three answer an endpoint's first request, each a registration
+    // that failed with two errors (the reject and the failure); the last three answer the
+    // alias-less keep-alives of endpoints already confirmed (200.57.7.204:1028 and
+    // 200.57.7.205:3529, by their sequence numbers), which stay registered. The first INVITE
+    // is the first frame: three calls ended in 35 seconds.
+    {"wiki__SIP_CALL_RTP_G711.pcap", true, "Session: 00:00:35", 2, 3, 7, 6, 3,
+     "Avg. Call Rate: 0.086/sec", 1, "import"},
     // 2002-07-26 06:19:01 to 2012-03-14 16:16:17: 3519 days and 09:57:16. The rtp_example call
     // is connected and never released, the ABILIS Setup only alerted, the admission's DRQs got
     // no confirm; the one Release Complete (frame 66) ends its call. RCFs to 17.2.0.124 (frame
