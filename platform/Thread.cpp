@@ -96,7 +96,10 @@ bool Thread::Start(std::string name, ThreadPriority priority, Procedure procedur
         return false;
     }
     m_run = run;
-    if (run->control.start.Wait(startTimeout))
+    // A procedure that gives up before it signals its start (an adapter it cannot open, say)
+    // ends the wait at once instead of at the time-out.
+    Event* const started[] = {&run->control.start, &run->finished};
+    if (Event::WaitAny(started, startTimeout) == 0 || run->control.start.IsSet())
         return true;
     // A thread that starts late must find its stop event set and end at once.
     run->control.stop.Set();

@@ -46,8 +46,9 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     // Runs `procedure` on a new thread and waits up to `startTimeout` for it to set its start
-    // event. False when no thread could be made, when one already runs, or when the start event
-    // does not come in time: that thread is then asked to stop and left to end by itself.
+    // event. False when no thread could be made, when one already runs, when the procedure
+    // returns without setting it (the wait ends then), or when the start event does not come in
+    // time: that thread is then asked to stop and left to end by itself.
     bool Start(std::string name, ThreadPriority priority, Procedure procedure,
                std::chrono::milliseconds startTimeout = kStartTimeout);
 

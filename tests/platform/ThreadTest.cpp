@@ -48,6 +48,23 @@ TEST(ThreadTest, ThreadThatNeverSignalsItsStartFailsTheStart) {
     EXPECT_EQ(thread.ExitCode(), 3);
 }
 
+// A procedure that gives up before its start (a capture adapter that cannot be opened) fails
+// the start as soon as it returns, not at the end of the start time-out.
+TEST(ThreadTest, ThreadThatEndsBeforeItsStartFailsTheStartAtOnce) {
+    Thread thread;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(thread.Start(
+        "GivesUp", ThreadPriority::Normal, [](ThreadControl&) { return 5; }, 1h));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 10min);
+    EXPECT_TRUE(thread.WaitForComplete(10s));
+    EXPECT_EQ(thread.ExitCode(), 5);
+    // A start set just before the end still counts.
+    EXPECT_TRUE(thread.Start("Brief", ThreadPriority::Normal, [](ThreadControl& control) {
+        control.start.Set();
+        return 6;
+    }));
+}
+
 TEST(ThreadTest, StopTimesOutOnAThreadThatIgnoresItAndLeavesItRunning) {
     Thread thread;
     Event release;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -241,6 +242,33 @@ TEST_F(ProgramCommandLineTest, MissingAdapterEndsAQuietRunAndKeepsTheOptionsFile
         EXPECT_EQ(testkit::ReadFile(work / "Vantora.cfg"), c.options) << c.name;
         fs::remove_all(work);
     }
+}
+
+// An adapter that exists but that the program has no right to open: the start names it and
+// libpcap's reason, a quiet run ends with the no-adapter code, and the options file stays. As
+// root the test takes the capture capabilities away from the program with setpriv.
+TEST_F(ProgramCommandLineTest, AdapterWithoutTheRightToCaptureEndsAQuietRunAndSaysWhy) {
+    std::vector<std::string> command = {ProgramUnderTest(), "-q"};
+    if (geteuid() == 0) {
+        if (!fs::exists("/usr/bin/setpriv"))
+            GTEST_SKIP() << "setpriv (util-linux) is needed to run without capture rights as root";
+        command.insert(command.begin(),
+                       {"/usr/bin/setpriv", "--bounding-set", "-net_raw,-net_admin", "--inh-caps",
+                        "-net_raw,-net_admin", "--"});
+    }
+    const std::string options =
+        "[Configuration]\nExited Cleanly=TRUE\nNetwork Adapter=lo\nAutoStart=TRUE\n";
+    const fs::path work = dir / "work";
+    WriteFile(work / "Vantora.cfg", options);
+    const std::vector<std::string> arguments(command.begin() + 1, command.end());
+    const ProgramRun run = RunProgram(command.front(), arguments, work);
+    EXPECT_EQ(run.exitCode, 4) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("vantora: the Network Adapter \"lo\" cannot be opened: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Operation not permitted"), std::string::npos) << run.err;
+    EXPECT_EQ(testkit::ReadFile(work / "Vantora.cfg"), options);
 }
 
 } // namespace
