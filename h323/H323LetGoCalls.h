@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/LingeringKeys.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 // H.225.0 calls the analyzer let go a short while ago, by the key of their signalling (the
 // address pair in a fixed order and the call reference, CallSignalKey): the calls that ended,
@@ -16,30 +16,23 @@
 class CH323LetGoCalls {
 public:
     static constexpr int64_t kLingerMicroseconds = 32'000'000;
-    static constexpr std::size_t kMaxEntries = 10000;
+    static constexpr std::size_t kMaxEntries = CLingeringKeys<bool>::kMaxEntries;
 
-    explicit CH323LetGoCalls(int64_t linger = kLingerMicroseconds) : m_linger(linger) {}
+    explicit CH323LetGoCalls(int64_t linger = kLingerMicroseconds) : m_calls(linger) {}
 
     // The call of `key` was let go (or was seen again) at `time` (capture time, microseconds).
-    void Note(std::string_view key, int64_t time);
+    void Note(std::string_view key, int64_t time) { m_calls.Note(key, time, true); }
     // Whether a message of `key` at `time` comes after the call was let go, and not later than
     // the entry lasts. A message from before (the same capture replayed again) is no message
     // of that call.
-    bool Holds(std::string_view key, int64_t time) const;
-    std::size_t GetCount() const { return m_entries.size(); }
-    void Clear();
+    bool Holds(std::string_view key, int64_t time) const {
+        return m_calls.Find(key, time) != nullptr;
+    }
+    std::size_t GetCount() const { return m_calls.GetCount(); }
+    void Clear() { m_calls.Clear(); }
 
 private:
-    struct Noted {
-        int64_t time = 0;
-        std::string key;
-    };
-
-    void Forget(int64_t now);
-
-    std::unordered_map<std::string, int64_t> m_entries;
-    std::deque<Noted> m_order;
-    int64_t m_linger;
+    CLingeringKeys<bool> m_calls;
 };
 
 // "%s:%d::%s:%d-%d" of a call's two signalling addresses, the lower address first, and its call
