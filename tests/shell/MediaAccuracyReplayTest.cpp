@@ -127,6 +127,19 @@ const MediaCase kCases[] = {
       {"10.0.0.1:20000", "10.0.0.2:30000", 0x22222222, "G.711 Ulaw", 10, 0, 0.0, 0.0},
       {"10.0.0.3:20002", "10.0.0.2:30002", 0x33333333, "G.711 Ulaw", 16, 0, kNotCompared, 937.500},
       {"10.0.0.4:20004", "10.0.0.2:30004", 0x44444444, "G.711 Alaw", 20, 0, 0.0, 0.0}}},
+    // tshark -r timestamp_jumps.pcap -o rtp.heuristic_rtp:TRUE -q -z rtp,streams. A sender whose
+    // clock stepped back 5 s: tshark's maximum jitter is 0.296 ms, as without the step (before:
+    // 310.256). One whose clock jumped 3 s ahead: tshark lets the jump into its estimate
+    // (187.746); the generator's estimate that takes the jump as a new reference, as the step
+    // back is taken, is 0.272 (before: 187.746). Reordering: every seventh packet after the next
+    // one, tshark's 7.446 in arrival order (before: 6.931, the late packet's transit taken as
+    // |T| - D instead of D - T).
+    {"timestamp_jumps",
+     "timestamp_jumps.pcap",
+     {},
+     {{"127.0.2.1:20000", "127.0.2.2:30000", 0x1E000001, "G.711 Ulaw", 100, 0, kNotCompared, 0.296},
+      {"127.0.2.3:20002", "127.0.2.2:30002", 0x1E000002, "G.711 Ulaw", 100, 0, kNotCompared, 0.272},
+      {"127.0.2.4:20004", "127.0.2.2:30004", 0x1E000003, "G.711 Ulaw", 100, 0, 5.426, 7.446}}},
 };
 
 class MediaAccuracyReplayTest : public HeadlessRunFixture<::testing::TestWithParam<MediaCase>> {
