@@ -91,6 +91,10 @@ public:
     bool HasError();
     void SetError();
     uint32_t GetPacketCount();
+    // Whether the stream's figures rate anything: the library took two packets or more. One
+    // packet has no interval, loss or jitter to rate, and a stream of telephone events or of
+    // video gives the library none.
+    bool IsRated() { return GetPacketCount() >= 2; }
     uint32_t GetStreamHandle();
     // Asks for the library's state of the stream ahead of a packet (see
     // CRTP_Media_Channel::FetchAhead). Any thread, without the lock: it reads only where the

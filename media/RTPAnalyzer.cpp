@@ -612,6 +612,23 @@ bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpH
     return true;
 }
 
+// An audio stream whose codec changed (G.729 to G.711) is rated as the codec it carries now: its
+// voice-quality stream starts again for that codec, which the library rates by its own
+// impairment. A change between payload types of one library codec keeps the stream.
+[[gnu::noinline]] void RateNewCodec(CRTP_Audio_Media_Channel& audio, const CPacket& packet,
+                                    int codec) {
+    if (!IsVoiceQualityAvailable() || !audio.voiceQuality.IsActive())
+        return;
+    const int library = CAudioQOS::MapCodec(codec);
+    if (library < 0 || library == CAudioQOS::MapCodec(audio.voiceQuality.GetAudioType()))
+        return;
+    audio.voiceQuality.CloseQOS();
+    audio.voiceQuality.ClearFigures();
+    const int adapter = Configuration.IsReplayMode() ? 0 : packet.GetAdapterIndex();
+    audio.voiceQuality.CreateStream(audio.sourceAddress, audio.sourcePort, audio.destAddress,
+                                    audio.destPort, audio.ssrc, adapter, codec, audio.rogue);
+}
+
 // The two ways a datagram's rows go are each out of line, so that what every datagram does
 // around them needs no room of theirs.
 [[gnu::noinline]] void AddRowsToCall(CVoIPCall& call, CAPO& flow, const CPacket& packet,
@@ -1074,6 +1091,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
             choice.audio->perfectInterval = facts.framing.IntervalMs();
             choice.audio->framesPerPacket = static_cast<int32_t>(facts.framing.frames);
             choice.audio->payloadSize = facts.framing.payloadSize;
+            RateNewCodec(*choice.audio, *packet, facts.framing.codec);
         }
     } else if (stream.kind == MEDIA_KIND_VIDEO && stream.packets > 1) {
         facts.payloadTypeChanged = PayloadTypeChanged(stream, *flow, header, facts);

@@ -159,7 +159,9 @@ const MediaCase kCases[] = {
      {{"10.0.0.1:20000", "10.0.0.2:30000", 0x11111111, "G.711 Ulaw", 15, 0, 0.683, 1.163},
       {"10.0.0.1:20000", "10.0.0.2:30000", 0x22222222, "G.711 Ulaw", 10, 0, 0.0, 0.0},
       {"10.0.0.3:20002", "10.0.0.2:30002", 0x33333333, "G.711 Ulaw", 16, 0, kNotCompared, 937.500},
-      {"10.0.0.4:20004", "10.0.0.2:30004", 0x44444444, "G.711 Alaw", 20, 0, 0.0, 0.0}}},
+      // Rated as G.711 (R 93 without loss), not by G.729's impairment that it began with.
+      {"10.0.0.4:20004", "10.0.0.2:30004", 0x44444444, "G.711 Alaw", 20, 0, 0.0, 0.0, Rating::Rated,
+       93}}},
     // tshark -r timestamp_jumps.pcap -o rtp.heuristic_rtp:TRUE -q -z rtp,streams. A sender whose
     // clock stepped back 5 s: tshark's maximum jitter is 0.296 ms, as without the step (before:
     // 310.256). One whose clock jumped 3 s ahead: tshark lets the jump into its estimate
@@ -173,6 +175,15 @@ const MediaCase kCases[] = {
      {{"127.0.2.1:20000", "127.0.2.2:30000", 0x1E000001, "G.711 Ulaw", 100, 0, kNotCompared, 0.296},
       {"127.0.2.3:20002", "127.0.2.2:30002", 0x1E000002, "G.711 Ulaw", 100, 0, kNotCompared, 0.272},
       {"127.0.2.4:20004", "127.0.2.2:30004", 0x1E000003, "G.711 Ulaw", 100, 0, 5.426, 7.446}}},
+    // Streams with nothing to rate (make_stream_fixtures.py): H.263 video and a single G.711
+    // packet. Before, the video showed R 0.0 / MOS 0.00 and the single packet R 93.0.
+    {"unrated_streams",
+     "unrated_streams.pcap",
+     {},
+     {{"127.0.3.1:20000", "127.0.3.2:30000", 0x3A000001, "H.263", 90, 0, kNotCompared, kNotCompared,
+       Rating::Unrated},
+      {"127.0.3.3:20002", "127.0.3.2:30002", 0x3A000002, "G.711 Ulaw", 1, 0, 0.0, 0.0,
+       Rating::Unrated}}},
     // G.729 streams losing packets after a two-state model (make_stream_fixtures.py, its truth
     // file gives the loss drawn); tshark lists the same packets and losses. Before, the rating
     // left out the losses of a stream's last 64 packets, 1.15 R off the formula at 6.7 %.
