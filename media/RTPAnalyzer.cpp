@@ -571,6 +571,14 @@ void ContinueAudio(CRTP_Audio_Media_Channel& audio, CVoIPCall* call, const Strea
         media->AddFinishedStream(FinishStream(stream, mediaType));
 }
 
+// Out of line, as a stream's rare turns: the common datagram's code keeps its registers. True
+// when the SSRC's piece came back into the channel, false when the channel starts afresh.
+[[gnu::noinline]] bool SwitchSsrcPiece(CCallMediaChannels& media, int mediaType,
+                                       CRTP_Media_Channel& stream, uint32_t ssrc,
+                                       const CClock_Time& time) {
+    return media.SwitchPiece(mediaType, stream, ssrc, time.GetTime());
+}
+
 void DetectDuplicates(CRTP_Media_Channel& stream) {
     if (!g_AlarmThresholds.IsEnabled(AlarmRow::DuplicateDestination))
         return;
@@ -1021,10 +1029,24 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     const bool telephoneEvent = length == kDTMFPacketBytes && choice.audio != nullptr &&
                                 (codec == CODEC_DTMF || IsDynamicCodec(codec));
     CRTP_Media_Channel& stream = *choice.stream;
+    // A call's channel keeps one piece per SSRC: the flow's SSRCs may take turns (telephone
+    // events beside the voice), so a datagram of another SSRC than the channel measures sets
+    // the channel's piece aside and takes up its own, or starts it.
+    // A rogue flow's SSRCs are streams of their own (ClaimRogueStream).
+    bool piecesSwitched = false;
+    if (stream.packets != 0) {
+        if (stream.ssrc == header.ssrc) {
+            ssrcChanged = false;
+        } else if (CCallMediaChannels* media = call ? CCallMediaChannels::Of(*call) : nullptr) {
+            ssrcChanged = !SwitchSsrcPiece(*media, mediaType, stream, header.ssrc, time);
+            piecesSwitched = true;
+        }
+        facts.ssrcChanged = ssrcChanged;
+    }
     // Restart on a new SSRC, a new source or the payload type 126 rule.
     const bool newSource = !SameSource(*flow, stream) || flow->GetSourcePort() != stream.sourcePort;
     const bool sourceChanged = newSource && (stream.packets != 0 || stream.pending == 0);
-    if (ssrcChanged || sourceChanged)
+    if ((ssrcChanged && !piecesSwitched) || sourceChanged)
         KeepFinishedPiece(call.get(), stream, mediaType);
     if (choice.audio != nullptr && IsAudioCodec(codec))
         SetBestValues(*choice.audio, facts.framing);

@@ -162,6 +162,25 @@ const MediaCase kCases[] = {
       // Rated as G.711 (R 93 without loss), not by G.729's impairment that it began with.
       {"10.0.0.4:20004", "10.0.0.2:30004", 0x44444444, "G.711 Alaw", 20, 0, 0.0, 0.0, Rating::Rated,
        93}}},
+    // tshark -r interleaved_ssrc.pcap -o rtp.heuristic_rtp:TRUE -q -z rtp,streams -z sip,stat
+    // (make_stream_fixtures.py): the talk's events under an SSRC of their own, sent between its
+    // voice packets, and a mixer's two sources taking turns on one rogue flow. Before, every
+    // turn closed a piece: the talk came out as 16 pieces of 1 to 13 packets, the mixer's as
+    // 31 rogue streams, none with its packets.
+    {"interleaved_ssrc",
+     "interleaved_ssrc.pcap",
+     {{"interleaved-1@127.0.0.1", STATE_COMPLETED}},
+     {{"127.0.0.1:7000", "127.0.0.1:6000", 0x0A0A0001, "G.711 Ulaw", 60, 0, kNotCompared, 0.586,
+       Rating::Rated, 93},
+      {"127.0.0.1:7000", "127.0.0.1:6000", 0x0A0A0002, "DTMF", 24, 0, 0.0, 0.0, Rating::Unrated},
+      {"127.0.0.1:6000", "127.0.0.1:7000", 0x0B0B0001, "DTMF", 12, 0, 0.0, 0.0, Rating::Unrated},
+      {"127.0.1.1:20000", "127.0.1.2:30000", 0x0C0C0001, "G.711 Alaw", 40, 0, kNotCompared, 9.006,
+       Rating::Rated},
+      {"127.0.1.1:20000", "127.0.1.2:30000", 0x0C0C0002, "G.711 Alaw", 30, 0, kNotCompared, 9.455,
+       Rating::Rated},
+      // A relay that switched SSRC for good: two streams, as before.
+      {"127.0.1.3:20002", "127.0.1.2:30002", 0x0D0D0001, "G.711 Ulaw", 10, 0, 0.0, 0.0},
+      {"127.0.1.3:20002", "127.0.1.2:30002", 0x0D0D0002, "G.711 Ulaw", 20, 0, 0.0, 0.0}}},
     // tshark -r timestamp_jumps.pcap -o rtp.heuristic_rtp:TRUE -q -z rtp,streams. A sender whose
     // clock stepped back 5 s: tshark's maximum jitter is 0.296 ms, as without the step (before:
     // 310.256). One whose clock jumped 3 s ahead: tshark lets the jump into its estimate
