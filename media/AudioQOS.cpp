@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -242,6 +243,44 @@ int CAudioQOS::CloseQOS() {
     }
     BumpCounter(InstanceCounter::AudioQosChannelsOpen, -1);
     return 1;
+}
+
+void CAudioQOS::SwapStream(CAudioQOS& other) {
+    if (&other == this)
+        return;
+    {
+        CAudioQOS& first = this < &other ? *this : other;
+        CAudioQOS& second = this < &other ? other : *this;
+        Guard firstGuard(first);
+        Guard secondGuard(second);
+        std::swap(m_ssrc, other.m_ssrc);
+        std::swap(m_packetCount, other.m_packetCount);
+        std::swap(m_audioType, other.m_audioType);
+        std::swap(m_handle, other.m_handle);
+        std::swap(m_figuresFresh, other.m_figuresFresh);
+        std::swap(m_lastPacketTime, other.m_lastPacketTime);
+        std::swap(m_libraryCodec, other.m_libraryCodec);
+        std::swap(m_created, other.m_created);
+        std::swap(m_error, other.m_error);
+        std::swap(m_rogue, other.m_rogue);
+        const void* start = m_libraryStart.load(std::memory_order_relaxed);
+        m_libraryStart.store(other.m_libraryStart.load(std::memory_order_relaxed),
+                             std::memory_order_relaxed);
+        other.m_libraryStart.store(start, std::memory_order_relaxed);
+        const uint32_t lines = m_libraryLines.load(std::memory_order_relaxed);
+        m_libraryLines.store(other.m_libraryLines.load(std::memory_order_relaxed),
+                             std::memory_order_relaxed);
+        other.m_libraryLines.store(lines, std::memory_order_relaxed);
+        std::swap(m_metrics, other.m_metrics);
+        std::swap(m_packets, other.m_packets);
+        std::swap(m_g107Options, other.m_g107Options);
+        std::swap(m_g107Params, other.m_g107Params);
+    }
+    // Each series takes its own lock.
+    m_listeningR.SwapSeries(other.m_listeningR);
+    m_listeningMos.SwapSeries(other.m_listeningMos);
+    m_conversationalR.SwapSeries(other.m_conversationalR);
+    m_conversationalMos.SwapSeries(other.m_conversationalMos);
 }
 
 bool CAudioQOS::UpdateLocked() {

@@ -74,6 +74,10 @@ public:
     }
     // Ends the library stream; 1 when no stream is left.
     int CloseQOS();
+    // Exchanges the library streams, their figures and the four series of the two objects: a
+    // stream that sets one SSRC's piece aside for another's keeps each piece's voice quality
+    // with it.
+    void SwapStream(CAudioQOS& other);
     // Brings the figures up to date, adds one sample to each of the four series and copies the
     // first properties block to `out`; true when at least one packet was taken. A stream that
     // is not active or has failed gives its last block without asking the library.
@@ -91,6 +95,10 @@ public:
     bool HasError();
     void SetError();
     uint32_t GetPacketCount();
+    // Whether the stream's figures rate anything: the library took two packets or more. One
+    // packet has no interval, loss or jitter to rate, and a stream of telephone events or of
+    // video gives the library none.
+    bool IsRated() { return GetPacketCount() >= 2; }
     uint32_t GetStreamHandle();
     // Asks for the library's state of the stream ahead of a packet (see
     // CRTP_Media_Channel::FetchAhead). Any thread, without the lock: it reads only where the

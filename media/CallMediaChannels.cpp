@@ -5,6 +5,8 @@
 #include "media/RTCP_Media_Channel.h"
 #include "media/RTP_Media_Channel.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <iterator>
 #include <typeinfo>
 
@@ -16,6 +18,34 @@ void Pair(CRTP_Media_Channel& rtp, CRTCP_Media_Channel& rtcp) {
 }
 
 constexpr int kOneWayMetric = 11;
+
+// A fresh piece of `channel`'s class, to hold another SSRC's measurements. Its kind is the
+// channel's, so that a stream started afresh in the channel counts as the channel it is, not as
+// one more channel.
+std::unique_ptr<CRTP_Media_Channel> MakePiece(const CRTP_Media_Channel& channel) {
+    std::unique_ptr<CRTP_Media_Channel> piece;
+    switch (channel.GetClass()) {
+    case CRTP_Media_Channel::Class::Audio:
+        piece = std::make_unique<CRTP_Audio_Media_Channel>();
+        break;
+    case CRTP_Media_Channel::Class::Video:
+        piece = std::make_unique<CRTP_Video_Media_Channel>();
+        break;
+    case CRTP_Media_Channel::Class::Data:
+        piece = std::make_unique<CRTP_Data_Media_Channel>();
+        break;
+    case CRTP_Media_Channel::Class::Plain:
+        piece = std::make_unique<CRTP_Media_Channel>();
+        break;
+    }
+    piece->kind = channel.kind;
+    piece->CopyAddressesFrom(channel);
+    return piece;
+}
+
+bool EndedBefore(const CRTP_Media_Channel& piece, int64_t now) {
+    return now - piece.lastPacketTime.GetTime() >= kSsrcSilenceUs;
+}
 
 } // namespace
 
@@ -112,6 +142,10 @@ std::array<CRTP_Media_Channel*, 6> CCallMediaChannels::RtpChannels() const {
 
 void CCallMediaChannels::AddFinishedStream(CFinishedStream record) {
     std::lock_guard lock(m_finishedLock);
+    AddFinishedLocked(std::move(record));
+}
+
+void CCallMediaChannels::AddFinishedLocked(CFinishedStream record) {
     if (m_finished.size() >= kMaxFinishedStreams) {
         ++m_finishedDropped;
         return;
@@ -119,9 +153,75 @@ void CCallMediaChannels::AddFinishedStream(CFinishedStream record) {
     m_finished.push_back(std::move(record));
 }
 
+void CCallMediaChannels::FinishParkedLocked(size_t index) {
+    ParkedPiece parked = std::move(m_parked[index]);
+    m_parked.erase(m_parked.begin() + static_cast<std::ptrdiff_t>(index));
+    AddFinishedLocked(FinishStream(*parked.piece, parked.mediaType));
+    parked.piece->voiceQuality.CloseQOS();
+}
+
 std::vector<CFinishedStream> CCallMediaChannels::FinishedStreams() const {
     std::lock_guard lock(m_finishedLock);
-    return m_finished;
+    std::vector<CFinishedStream> records = m_finished;
+    std::vector<CFinishedStream> parked;
+    parked.reserve(m_parked.size());
+    for (const ParkedPiece& piece : m_parked)
+        parked.push_back(FinishStream(*piece.piece, piece.mediaType));
+    // By stable keys: the order in which pieces were set aside changes as their SSRCs turn.
+    std::sort(parked.begin(), parked.end(), [](const CFinishedStream& a, const CFinishedStream& b) {
+        if (a.mediaType != b.mediaType)
+            return a.mediaType < b.mediaType;
+        if (a.startTime.GetTime() != b.startTime.GetTime())
+            return a.startTime.GetTime() < b.startTime.GetTime();
+        return a.ssrc < b.ssrc;
+    });
+    records.insert(records.end(), std::make_move_iterator(parked.begin()),
+                   std::make_move_iterator(parked.end()));
+    return records;
+}
+
+bool CCallMediaChannels::SwitchPiece(int mediaType, CRTP_Media_Channel& channel, uint32_t ssrc,
+                                     int64_t now) {
+    std::lock_guard lock(m_finishedLock);
+    for (size_t index = 0; index < m_parked.size();) {
+        if (m_parked[index].mediaType == mediaType && EndedBefore(*m_parked[index].piece, now))
+            FinishParkedLocked(index);
+        else
+            ++index;
+    }
+    // A piece that measured nothing has nothing to set aside; one whose SSRC fell silent as
+    // long as the others' ended: it is kept as a finished record, as it stands.
+    const bool holds = channel.packets != 0 && channel.pending == 0;
+    const bool ended = holds && EndedBefore(channel, now);
+    if (ended) {
+        AddFinishedLocked(FinishStream(channel, mediaType));
+        channel.voiceQuality.CloseQOS();
+    }
+    for (size_t index = 0; index < m_parked.size(); ++index) {
+        ParkedPiece& parked = m_parked[index];
+        if (parked.mediaType != mediaType || parked.piece->ssrc != ssrc)
+            continue;
+        channel.SwapPiece(*parked.piece);
+        if (!holds || ended) {
+            // What came out of the channel is kept already, or is nothing.
+            m_parked.erase(m_parked.begin() + static_cast<std::ptrdiff_t>(index));
+        }
+        return true;
+    }
+    if (!holds || ended)
+        return false;
+    std::unique_ptr<CRTP_Media_Channel> piece = MakePiece(channel);
+    piece->SwapPiece(channel);
+    m_parked.push_back({mediaType, std::move(piece)});
+    if (m_parked.size() > kMaxParkedPieces) {
+        size_t oldest = 0;
+        for (size_t index = 1; index < m_parked.size(); ++index)
+            if (m_parked[index].piece->lastPacketTime.GetTime() <
+                m_parked[oldest].piece->lastPacketTime.GetTime())
+                oldest = index;
+        FinishParkedLocked(oldest);
+    }
+    return false;
 }
 
 uint64_t CCallMediaChannels::GetFinishedStreamsDropped() const {
@@ -232,6 +332,17 @@ bool CCallMediaChannels::StopStreams() {
         if (channel != nullptr)
             channel->voiceQuality.CloseQOS();
     }
+    // The pieces set aside end with the call, each as its channel does, into its record.
+    std::lock_guard finishedLock(m_finishedLock);
+    std::sort(m_parked.begin(), m_parked.end(), [](const ParkedPiece& a, const ParkedPiece& b) {
+        return a.piece->startTime.GetTime() < b.piece->startTime.GetTime();
+    });
+    for (const ParkedPiece& parked : m_parked)
+        if (parked.piece->GetClass() == CRTP_Media_Channel::Class::Audio ||
+            parked.piece->GetClass() == CRTP_Media_Channel::Class::Video)
+            parked.piece->Set_Stop(1);
+    while (!m_parked.empty())
+        FinishParkedLocked(0);
     return true;
 }
 

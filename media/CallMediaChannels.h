@@ -111,10 +111,19 @@ public:
     // Keeps the record of a piece that ended while its channel goes on (IP thread). Past the
     // limit the record is only counted.
     void AddFinishedStream(CFinishedStream record);
-    // The finished pieces in the order they ended, and how many were past the limit.
+    // The finished pieces in the order they ended, then the records of the pieces set aside
+    // (SwitchPiece) as they stand, by start time; and how many were past the limit.
     std::vector<CFinishedStream> FinishedStreams() const;
     uint64_t GetFinishedStreamsDropped() const;
 
+    // The most pieces of other SSRCs one call keeps set aside; past it the least recent ends.
+    static constexpr size_t kMaxParkedPieces = 8;
+    // The channel of `mediaType` (IP thread) takes a datagram of `ssrc`, another SSRC than the
+    // one it measures: its piece is set aside and the piece of `ssrc` set aside earlier comes
+    // back into it. True when one came back (the stream goes on with it); false when the
+    // channel holds a fresh piece, to be started for the SSRC. First, pieces whose SSRC has
+    // been silent for kSsrcSilenceUs before `now` end into finished records.
+    bool SwitchPiece(int mediaType, CRTP_Media_Channel& channel, uint32_t ssrc, int64_t now);
     CCallMediaChannel<CRTP_Audio_Media_Channel> sourceAudio{*this};
     CCallMediaChannel<CRTP_Audio_Media_Channel> destAudio{*this};
     CCallMediaChannel<CRTP_Video_Media_Channel> sourceVideo{*this};
@@ -131,6 +140,14 @@ public:
 private:
     template <class Channel>
     Channel& Publish(CCallMediaChannel<Channel>& holder);
+    // A piece of a channel set aside for another SSRC's, of the channel's class.
+    struct ParkedPiece {
+        int mediaType = 0;
+        std::unique_ptr<CRTP_Media_Channel> piece;
+    };
+    void AddFinishedLocked(CFinishedStream record);
+    // Ends the parked piece at `index` into a finished record.
+    void FinishParkedLocked(size_t index);
     void MakeRtp(CRTP_Media_Channel& rtp, CRTCP_Media_Channel* rtcp);
 
     CVoIPCall& m_call;
@@ -142,6 +159,8 @@ private:
     mutable SpinLock m_finishedLock;
     std::vector<CFinishedStream> m_finished; // guarded by m_finishedLock
     uint64_t m_finishedDropped = 0;          // guarded by m_finishedLock
+    // Written by the IP thread, read by FinishedStreams.
+    std::vector<ParkedPiece> m_parked; // guarded by m_finishedLock
     // The alert and the alarm timer of one medium may fire together on two timer threads;
     // each sets the series' texts and adds its sample as one step.
     SpinLock m_oneWayLock;

@@ -16,8 +16,9 @@ StreamQualityInputs ReadQualityInputs(CRTP_Media_Channel& stream, bool audio, bo
     in.perfectConversationalMos = stream.perfectConversationalMos;
     if (audio) {
         VQmonStreamMetrics metrics{};
-        in.hasVoiceQuality = peek ? stream.voiceQuality.PeekQOSInfo(metrics)
+        const bool figures = peek ? stream.voiceQuality.PeekQOSInfo(metrics)
                                   : stream.voiceQuality.GetQOSInfo(metrics);
+        in.hasVoiceQuality = figures && stream.voiceQuality.IsRated();
         in.listeningR = metrics.listeningR;
         in.conversationalR = metrics.conversationalR;
         in.listeningMos = metrics.listeningMos;

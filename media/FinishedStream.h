@@ -44,6 +44,12 @@ struct CFinishedStream {
     bool IsVideo() const;
 };
 
+// How long an SSRC of a channel may stay silent while another SSRC of the channel speaks before
+// its piece counts as ended (µs of capture time): a relay that switched SSRC for good, a sender
+// restarted under a new one. Within it, an SSRC that speaks again goes on as the same piece, so
+// that SSRCs taking turns (telephone events beside the voice, a mixer's sources) each keep one.
+inline constexpr int64_t kSsrcSilenceUs = 10'000'000;
+
 // What a stream is scored by: its counts, intervals, jitter and best values and, for audio, its
 // voice-quality figures, brought up to date (`peek`: without a sample in the quality series).
 StreamQualityInputs ReadQualityInputs(CRTP_Media_Channel& stream, bool audio, bool peek);

@@ -81,6 +81,52 @@ CMetric::~CMetric() {
         PostEvents(m_watch->events, true);
 }
 
+void CMetric::SwapSeries(CMetric& other) {
+    if (&other == this)
+        return;
+    // Both locks, in one order, so that a reader of either sees its series whole.
+    CMetric& first = this < &other ? *this : other;
+    CMetric& second = this < &other ? other : *this;
+    std::lock_guard firstLock(first.m_mutex);
+    std::lock_guard secondLock(second.m_mutex);
+    const auto swapAtomic = [](auto& a, auto& b) {
+        const auto value = a.load(std::memory_order_relaxed);
+        a.store(b.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        b.store(value, std::memory_order_relaxed);
+    };
+    std::swap(m_calmLow, other.m_calmLow);
+    std::swap(m_calmHigh, other.m_calmHigh);
+    swapAtomic(m_maximum, other.m_maximum);
+    swapAtomic(m_minimum, other.m_minimum);
+    swapAtomic(m_mean, other.m_mean);
+    swapAtomic(m_last, other.m_last);
+    swapAtomic(m_held, other.m_held);
+    swapAtomic(m_lastSampleTime, other.m_lastSampleTime);
+    swapAtomic(m_phase, other.m_phase);
+    swapAtomic(m_extremesSet, other.m_extremesSet);
+    swapAtomic(m_checks, other.m_checks);
+    swapAtomic(m_warmUp, other.m_warmUp);
+    swapAtomic(m_warmUpMinimum, other.m_warmUpMinimum);
+    swapAtomic(m_warmUpMaximum, other.m_warmUpMaximum);
+    m_thresholds.Swap(other.m_thresholds);
+    m_parties.swap(other.m_parties);
+    m_label.Swap(other.m_label);
+    m_watch.swap(other.m_watch);
+    // The events raised stay with the series the view knows them by: it drops them when that
+    // series goes, and a piece set aside may go before its channel. The machines move.
+    if (m_watch || other.m_watch) {
+        if (!m_watch)
+            m_watch = std::make_unique<Watch>();
+        if (!other.m_watch)
+            other.m_watch = std::make_unique<Watch>();
+        m_watch->events.swap(other.m_watch->events);
+    }
+    // The count last, as a sample writes it: a reader that sees it sees the figures with it.
+    const int64_t count = m_count.load(std::memory_order_relaxed);
+    m_count.store(other.m_count.load(std::memory_order_relaxed), std::memory_order_release);
+    other.m_count.store(count, std::memory_order_release);
+}
+
 void CMetric::Reset() {
     std::lock_guard lock(m_mutex);
     ResetLocked();

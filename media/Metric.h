@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CAlertAlarm;
@@ -58,6 +59,11 @@ public:
 
     // Clears samples, thresholds, checks, machines and identity; keeps the event list.
     void Reset();
+    // Exchanges what the two series hold (samples, thresholds, checks, machines and identity)
+    // but the events they raised, which stay with the series the view knows them by: a stream
+    // that sets one SSRC's piece aside for another's keeps each piece's figures with it. Both
+    // series' writer only.
+    void SwapSeries(CMetric& other);
 
     // Identity of a stream's series. A SIP or H.323 owner gives the call id; any other owner, or
     // none, gives "Unknown" and the party text "Rogue". Samples and thresholds stay.
@@ -343,6 +349,7 @@ private:
         template <class Key>
         void Set(const Key& key);
         void Clear();
+        void Swap(Shared& other) noexcept { std::swap(m_block, other.m_block); }
 
     private:
         struct Block;

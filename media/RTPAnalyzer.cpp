@@ -571,6 +571,14 @@ void ContinueAudio(CRTP_Audio_Media_Channel& audio, CVoIPCall* call, const Strea
         media->AddFinishedStream(FinishStream(stream, mediaType));
 }
 
+// Out of line, as a stream's rare turns: the common datagram's code keeps its registers. True
+// when the SSRC's piece came back into the channel, false when the channel starts afresh.
+[[gnu::noinline]] bool SwitchSsrcPiece(CCallMediaChannels& media, int mediaType,
+                                       CRTP_Media_Channel& stream, uint32_t ssrc,
+                                       const CClock_Time& time) {
+    return media.SwitchPiece(mediaType, stream, ssrc, time.GetTime());
+}
+
 void DetectDuplicates(CRTP_Media_Channel& stream) {
     if (!g_AlarmThresholds.IsEnabled(AlarmRow::DuplicateDestination))
         return;
@@ -610,6 +618,23 @@ bool PayloadTypeChanged(CRTP_Media_Channel& stream, const CAPO& flow, const RtpH
         return false;
     TakePayloadTypeChange(stream, flow, header, facts);
     return true;
+}
+
+// An audio stream whose codec changed (G.729 to G.711) is rated as the codec it carries now: its
+// voice-quality stream starts again for that codec, which the library rates by its own
+// impairment. A change between payload types of one library codec keeps the stream.
+[[gnu::noinline]] void RateNewCodec(CRTP_Audio_Media_Channel& audio, const CPacket& packet,
+                                    int codec) {
+    if (!IsVoiceQualityAvailable() || !audio.voiceQuality.IsActive())
+        return;
+    const int library = CAudioQOS::MapCodec(codec);
+    if (library < 0 || library == CAudioQOS::MapCodec(audio.voiceQuality.GetAudioType()))
+        return;
+    audio.voiceQuality.CloseQOS();
+    audio.voiceQuality.ClearFigures();
+    const int adapter = Configuration.IsReplayMode() ? 0 : packet.GetAdapterIndex();
+    audio.voiceQuality.CreateStream(audio.sourceAddress, audio.sourcePort, audio.destAddress,
+                                    audio.destPort, audio.ssrc, adapter, codec, audio.rogue);
 }
 
 // The two ways a datagram's rows go are each out of line, so that what every datagram does
@@ -1004,10 +1029,24 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
     const bool telephoneEvent = length == kDTMFPacketBytes && choice.audio != nullptr &&
                                 (codec == CODEC_DTMF || IsDynamicCodec(codec));
     CRTP_Media_Channel& stream = *choice.stream;
+    // A call's channel keeps one piece per SSRC: the flow's SSRCs may take turns (telephone
+    // events beside the voice), so a datagram of another SSRC than the channel measures sets
+    // the channel's piece aside and takes up its own, or starts it.
+    // A rogue flow's SSRCs are streams of their own (ClaimRogueStream).
+    bool piecesSwitched = false;
+    if (stream.packets != 0) {
+        if (stream.ssrc == header.ssrc) {
+            ssrcChanged = false;
+        } else if (CCallMediaChannels* media = call ? CCallMediaChannels::Of(*call) : nullptr) {
+            ssrcChanged = !SwitchSsrcPiece(*media, mediaType, stream, header.ssrc, time);
+            piecesSwitched = true;
+        }
+        facts.ssrcChanged = ssrcChanged;
+    }
     // Restart on a new SSRC, a new source or the payload type 126 rule.
     const bool newSource = !SameSource(*flow, stream) || flow->GetSourcePort() != stream.sourcePort;
     const bool sourceChanged = newSource && (stream.packets != 0 || stream.pending == 0);
-    if (ssrcChanged || sourceChanged)
+    if ((ssrcChanged && !piecesSwitched) || sourceChanged)
         KeepFinishedPiece(call.get(), stream, mediaType);
     if (choice.audio != nullptr && IsAudioCodec(codec))
         SetBestValues(*choice.audio, facts.framing);
@@ -1074,6 +1113,7 @@ short RTP_Analyzer(CPacket* packet, CAPO* flow) {
             choice.audio->perfectInterval = facts.framing.IntervalMs();
             choice.audio->framesPerPacket = static_cast<int32_t>(facts.framing.frames);
             choice.audio->payloadSize = facts.framing.payloadSize;
+            RateNewCodec(*choice.audio, *packet, facts.framing.codec);
         }
     } else if (stream.kind == MEDIA_KIND_VIDEO && stream.packets > 1) {
         facts.payloadTypeChanged = PayloadTypeChanged(stream, *flow, header, facts);

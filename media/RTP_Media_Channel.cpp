@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 void LowerStreamCount(std::atomic<int64_t>& counter) {
     int64_t value = counter.load(std::memory_order_relaxed);
@@ -67,6 +68,91 @@ void CRTP_Media_Channel::FetchAhead() const {
     __builtin_prefetch(&bandwidth);
     __builtin_prefetch(&voiceQuality);
     voiceQuality.FetchAhead();
+}
+
+void CRTP_Media_Channel::SwapPiece(CRTP_Media_Channel& other) {
+    if (&other == this || other.GetClass() != GetClass())
+        return;
+    using std::swap;
+    swap(packets, other.packets);
+    swap(totalBytes, other.totalBytes);
+    swap(mediaBytes, other.mediaBytes);
+    swap(lostPackets, other.lostPackets);
+    swap(firstPacketTime, other.firstPacketTime);
+    swap(lastPacketTime, other.lastPacketTime);
+    swap(startTime, other.startTime);
+    swap(perfectInterval, other.perfectInterval);
+    swap(currentPacketTime, other.currentPacketTime);
+    swap(previousPacketTime, other.previousPacketTime);
+    swap(burstCount, other.burstCount);
+    swap(currentTimestamp, other.currentTimestamp);
+    swap(previousTimestamp, other.previousTimestamp);
+    swap(ssrc, other.ssrc);
+    swap(kind, other.kind);
+    swap(pending, other.pending);
+    swap(packetsPerSecond, other.packetsPerSecond);
+    swap(framesPerPacket, other.framesPerPacket);
+    swap(perfectValuesCodec, other.perfectValuesCodec);
+    swap(runLength, other.runLength);
+    swap(sequenceCycles, other.sequenceCycles);
+    swap(firstSequence, other.firstSequence);
+    swap(currentSequence, other.currentSequence);
+    swap(previousSequence, other.previousSequence);
+    swap(payloadType, other.payloadType);
+    swap(tos, other.tos);
+    swap(paused, other.paused);
+    swap(waitingForSpeech, other.waitingForSpeech);
+    swap(previousWasDTMF, other.previousWasDTMF);
+    swap(previousWasComfortNoise, other.previousWasComfortNoise);
+    swap(g729Seen, other.g729Seen);
+    swap(bestValuesSettled, other.bestValuesSettled);
+    for (auto series : {&CRTP_Media_Channel::packetInterval, &CRTP_Media_Channel::jitter,
+                        &CRTP_Media_Channel::packetSize, &CRTP_Media_Channel::burstPacketLoss,
+                        &CRTP_Media_Channel::lostPacketPercent, &CRTP_Media_Channel::bandwidth})
+        (this->*series).SwapSeries(other.*series);
+    voiceQuality.SwapStream(other.voiceQuality);
+    swap(jitterBufferMode, other.jitterBufferMode);
+    swap(codec, other.codec);
+    swap(payloadTypeChangeReported, other.payloadTypeChangeReported);
+    swap(frames, other.frames);
+    swap(earlyPackets, other.earlyPackets);
+    swap(latePackets, other.latePackets);
+    swap(score, other.score);
+    swap(perfectListeningR, other.perfectListeningR);
+    swap(perfectListeningMos, other.perfectListeningMos);
+    swap(perfectConversationalR, other.perfectConversationalR);
+    swap(perfectConversationalMos, other.perfectConversationalMos);
+    swap(codecDescription, other.codecDescription);
+    switch (GetClass()) {
+    case Class::Audio:
+        swap(static_cast<CRTP_Audio_Media_Channel&>(*this).payloadSize,
+             static_cast<CRTP_Audio_Media_Channel&>(other).payloadSize);
+        break;
+    case Class::Video: {
+        auto& video = static_cast<CRTP_Video_Media_Channel&>(*this);
+        auto& otherVideo = static_cast<CRTP_Video_Media_Channel&>(other);
+        swap(video.frameState, otherVideo.frameState);
+        swap(video.lastFrameTimestamp, otherVideo.lastFrameTimestamp);
+        swap(video.previousFrameTimestamp, otherVideo.previousFrameTimestamp);
+        break;
+    }
+    case Class::Plain:
+    case Class::Data:
+        break;
+    }
+}
+
+void CRTP_Media_Channel::CopyAddressesFrom(const CRTP_Media_Channel& channel) {
+    sourceAddress = channel.sourceAddress;
+    sourcePort = channel.sourcePort;
+    sourceKey = channel.sourceKey;
+    destAddress = channel.destAddress;
+    destPort = channel.destPort;
+    mediaAddress = channel.mediaAddress;
+    mediaPort = channel.mediaPort;
+    sourceMAC = channel.sourceMAC;
+    destMAC = channel.destMAC;
+    ownerCall = channel.ownerCall;
 }
 
 CMetric& CRTP_Media_Channel::MakeDuplicateDestination() {

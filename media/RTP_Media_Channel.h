@@ -65,6 +65,16 @@ public:
     // turn. Only addresses are taken; nothing is read.
     void FetchAhead() const;
 
+    // Exchanges what the stream measured of its SSRC with `other`, another piece of the same
+    // channel (of the same class) that holds another SSRC's: the counts, the sequence and timing
+    // state, the codec and its best values, the series and the voice quality. A flow whose
+    // SSRCs take turns (telephone events beside the voice, a mixer's sources) so keeps one piece
+    // per SSRC. What makes the channel itself stays: its addresses, owner and companion, its
+    // capture file, telephone events and duplicate-destination series, its stop flag.
+    void SwapPiece(CRTP_Media_Channel& other);
+    // Gives a piece set aside the channel's addresses, by which its record is listed.
+    void CopyAddressesFrom(const CRTP_Media_Channel& channel);
+
     bool IsRogue() const { return rogue != 0; }
     bool IsPending() const { return pending != 0; }
     bool IsAudio() const { return kind == MEDIA_KIND_AUDIO; }

@@ -7,6 +7,9 @@
 #include "media/RTP_Media_Channel.h"
 #include "platform/MessageBus.h"
 
+#include <cstdio>
+#include <string_view>
+
 namespace {
 
 std::mutex g_writerLock;
@@ -21,6 +24,14 @@ std::shared_ptr<CRogueReportWriter> Writer() {
 KeyBuffer Key(const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
               int destPort) {
     return KeyBuffer::Pair(sourceAddress, sourcePort, destAddress, destPort);
+}
+
+// The key of a stream of another SSRC on the same addresses: the key, "#" and the SSRC.
+std::string SsrcKey(const std::string& sourceAddress, int sourcePort,
+                    const std::string& destAddress, int destPort, uint32_t ssrc) {
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "#%08X", ssrc);
+    return Key(sourceAddress, sourcePort, destAddress, destPort).String() + tail;
 }
 
 unsigned Id(const void* object) {
@@ -61,6 +72,18 @@ int CRTP_Media_Channel_List::Unlock() {
 int CRTP_Media_Channel_List::Add(const std::shared_ptr<CRTP_Media_Channel>& channel,
                                  const std::string& sourceAddress, int sourcePort,
                                  const std::string& destAddress, int destPort) {
+    return AddUnder(channel, Key(sourceAddress, sourcePort, destAddress, destPort).String());
+}
+
+int CRTP_Media_Channel_List::AddForSsrc(const std::shared_ptr<CRTP_Media_Channel>& channel,
+                                        const std::string& sourceAddress, int sourcePort,
+                                        const std::string& destAddress, int destPort,
+                                        uint32_t ssrc) {
+    return AddUnder(channel, SsrcKey(sourceAddress, sourcePort, destAddress, destPort, ssrc));
+}
+
+int CRTP_Media_Channel_List::AddUnder(const std::shared_ptr<CRTP_Media_Channel>& channel,
+                                      std::string key) {
     if (!channel)
         return 0;
     std::lock_guard lock(m_lock);
@@ -68,15 +91,14 @@ int CRTP_Media_Channel_List::Add(const std::shared_ptr<CRTP_Media_Channel>& chan
         LogDebug("CRTP_Media_Channel_List: Add Was Called For A Non Rogue Channel");
         return 0;
     }
-    const KeyBuffer key = Key(sourceAddress, sourcePort, destAddress, destPort);
-    const auto place = m_channels.lower_bound(key.View());
-    if (place != m_channels.end() && place->first == key.View()) {
+    const auto place = m_channels.lower_bound(key);
+    if (place != m_channels.end() && place->first == key) {
         LogDebug("RTPMediaList: Add was called for channel %08x for key '%s' but a entry %08x "
                  "already exists.",
-                 Id(channel.get()), key.String().c_str(), Id(place->second.get()));
+                 Id(channel.get()), key.c_str(), Id(place->second.get()));
         return 0;
     }
-    m_channels.emplace_hint(place, key.String(), channel);
+    m_channels.emplace_hint(place, std::move(key), channel);
     channel->rogueListed = 1;
     switch (channel->GetClass()) {
     case CRTP_Media_Channel::Class::Audio:
@@ -129,7 +151,10 @@ int CRTP_Media_Channel_List::Remove(const CRTP_Media_Channel& channel,
         return 0;
     }
     const KeyBuffer key = Key(sourceAddress, sourcePort, destAddress, destPort);
-    const auto found = m_channels.find(key.View());
+    auto found = m_channels.find(key.View());
+    if (found == m_channels.end() || found->second.get() != &channel)
+        found = m_channels.find(
+            SsrcKey(sourceAddress, sourcePort, destAddress, destPort, channel.ssrc));
     if (found == m_channels.end() || found->second.get() != &channel) {
         LogDebug("RTPMediaList: Remove Was Called For A Nonexistant Channel - %s",
                  key.String().c_str());
@@ -151,6 +176,37 @@ std::shared_ptr<CRTP_Media_Channel> CRTP_Media_Channel_List::Find(const std::str
     const auto found =
         m_channels.find(Key(sourceAddress, sourcePort, destAddress, destPort).View());
     return found == m_channels.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<CRTP_Media_Channel>
+CRTP_Media_Channel_List::FindForSsrc(const std::string& sourceAddress, int sourcePort,
+                                     const std::string& destAddress, int destPort, uint32_t ssrc) {
+    std::lock_guard lock(m_lock);
+    const auto found =
+        m_channels.find(Key(sourceAddress, sourcePort, destAddress, destPort).View());
+    if (found != m_channels.end() && found->second->ssrc == ssrc)
+        return found->second;
+    const auto other =
+        m_channels.find(SsrcKey(sourceAddress, sourcePort, destAddress, destPort, ssrc));
+    return other == m_channels.end() ? nullptr : other->second;
+}
+
+std::vector<std::shared_ptr<CRTP_Media_Channel>>
+CRTP_Media_Channel_List::FindEvery(const std::string& sourceAddress, int sourcePort,
+                                   const std::string& destAddress, int destPort) {
+    std::lock_guard lock(m_lock);
+    const KeyBuffer key = Key(sourceAddress, sourcePort, destAddress, destPort);
+    const std::string_view plain = key.View();
+    std::vector<std::shared_ptr<CRTP_Media_Channel>> streams;
+    // The key sorts first, then its "#" keys.
+    for (auto place = m_channels.lower_bound(plain); place != m_channels.end(); ++place) {
+        const std::string_view listed = place->first;
+        if (listed.substr(0, plain.size()) != plain ||
+            (listed.size() > plain.size() && listed[plain.size()] != '#'))
+            break;
+        streams.push_back(place->second);
+    }
+    return streams;
 }
 
 int CRTP_Media_Channel_List::Contains(const CRTP_Media_Channel& channel) {

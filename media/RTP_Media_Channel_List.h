@@ -54,6 +54,21 @@ public:
                const std::string& destAddress, int destPort);
     std::shared_ptr<CRTP_Media_Channel> Find(const std::string& sourceAddress, int sourcePort,
                                              const std::string& destAddress, int destPort);
+    // The addresses' streams of other SSRCs than the one listed under their key (a flow whose
+    // SSRCs take turns) are listed under the key followed by "#" and the SSRC in eight hex
+    // digits. Add lists such a stream; Remove finds it under either key.
+    int AddForSsrc(const std::shared_ptr<CRTP_Media_Channel>& channel,
+                   const std::string& sourceAddress, int sourcePort, const std::string& destAddress,
+                   int destPort, uint32_t ssrc);
+    // The stream of the addresses that measures `ssrc`, under either key; null when none.
+    std::shared_ptr<CRTP_Media_Channel> FindForSsrc(const std::string& sourceAddress,
+                                                    int sourcePort, const std::string& destAddress,
+                                                    int destPort, uint32_t ssrc);
+    // Every stream of the addresses, under their key first.
+    std::vector<std::shared_ptr<CRTP_Media_Channel>> FindEvery(const std::string& sourceAddress,
+                                                               int sourcePort,
+                                                               const std::string& destAddress,
+                                                               int destPort);
     // 1 when the stream is listed (by identity).
     int Contains(const CRTP_Media_Channel& channel);
     // The listed streams, in key order.
@@ -71,6 +86,7 @@ public:
 
 private:
     void WriteRow(const CRTP_Media_Channel& channel, bool countDown);
+    int AddUnder(const std::shared_ptr<CRTP_Media_Channel>& channel, std::string key);
 
     std::recursive_mutex m_lock;
     int m_locked = 0; // guarded by m_lock

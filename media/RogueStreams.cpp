@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/TrafficLog.h"
 #include "core/ViewMessages.h"
+#include "media/FinishedStream.h"
 #include "media/RTPAnalyzer.h"
 #include "media/RTPFraming.h"
 #include "media/RTP_Media_Channel.h"
@@ -16,6 +17,8 @@
 #include "platform/MessageBus.h"
 
 #include <chrono>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -133,14 +136,20 @@ void CheckActivity(const std::shared_ptr<CRTP_Media_Channel>& stream) {
     RemoveRogueStream(stream);
 }
 
-// A listed stream of the same four addresses that measured another SSRC: a new source, whose
-// packets must not continue the old one's counts and sequence space.
+// A listed stream of the same four addresses that measured another SSRC: a source of its own,
+// whose packets must not continue the other's counts and sequence space.
 bool IsAnotherSource(const CRTP_Media_Channel& stream, uint32_t ssrc) {
     return stream.packets != 0 && stream.ssrc != ssrc;
 }
 
-// The old source's stream ends as it stands (its figures stay with whoever holds it, the view
-// or a replay's list) and leaves the list, so a new stream takes the flow.
+// Another SSRC of the addresses that has been silent for as long as an SSRC may be while the
+// others speak: it has ended (a relay that switched SSRC for good).
+bool HasEnded(const CRTP_Media_Channel& stream, const CClock_Time& time) {
+    return time.GetTime() - stream.lastPacketTime.GetTime() >= kSsrcSilenceUs;
+}
+
+// An ended source's stream ends as it stands (its figures stay with whoever holds it, the view
+// or a replay's list) and leaves the list.
 void CloseForNewSsrc(const std::shared_ptr<CRTP_Media_Channel>& stream, const CClock_Time& time) {
     stream->Set_Stop(1);
     stream->voiceQuality.CloseQOS();
@@ -160,7 +169,7 @@ CRogueClaim::CRogueClaim(std::shared_ptr<CRTP_Media_Channel> stream, bool isNew,
 
 CRogueClaim::CRogueClaim(CRogueClaim&& other) noexcept
     : m_stream(std::move(other.m_stream)), m_new(other.m_new), m_locked(other.m_locked),
-      m_time(other.m_time) {
+      m_time(other.m_time), m_ssrc(other.m_ssrc) {
     other.m_new = false;
     other.m_locked = false;
 }
@@ -175,6 +184,7 @@ CRogueClaim& CRogueClaim::operator=(CRogueClaim&& other) noexcept {
     m_new = other.m_new;
     m_locked = other.m_locked;
     m_time = other.m_time;
+    m_ssrc = other.m_ssrc;
     other.m_new = false;
     other.m_locked = false;
     return *this;
@@ -193,8 +203,12 @@ void CRogueClaim::Accept() {
         return;
     m_new = false;
     CRTP_Media_Channel& stream = *m_stream;
-    if (RogueChannelList().Add(m_stream, stream.mediaAddress, stream.mediaPort, stream.destAddress,
-                               stream.destPort) == 0)
+    const int added =
+        m_ssrc ? RogueChannelList().AddForSsrc(m_stream, stream.mediaAddress, stream.mediaPort,
+                                               stream.destAddress, stream.destPort, *m_ssrc)
+               : RogueChannelList().Add(m_stream, stream.mediaAddress, stream.mediaPort,
+                                        stream.destAddress, stream.destPort);
+    if (added == 0)
         return;
     StartInactivityCheck(m_stream, m_time.GetTime());
     LogTrafficDebug(TrafficLine::RogueChange, m_time,
@@ -215,9 +229,22 @@ CRogueClaim ClaimRogueStream(const CAPO& flow, RogueFlowMark& mark, uint8_t payl
     if (!listed || listed->rogueListed == 0)
         listed = list.Find(flow.GetSourceAddress(), flow.GetSourcePort(), flow.GetDestAddress(),
                            flow.GetDestPort());
+    // Each SSRC of the addresses is a stream of its own, listed while it speaks: SSRCs that take
+    // turns (a mixer's sources, telephone events beside the voice) each go on as one stream.
+    bool forSsrc = false;
     if (listed && IsAnotherSource(*listed, ssrc)) {
-        CloseForNewSsrc(listed, time);
-        listed.reset();
+        listed = list.FindForSsrc(flow.GetSourceAddress(), flow.GetSourcePort(),
+                                  flow.GetDestAddress(), flow.GetDestPort(), ssrc);
+        if (!listed) {
+            for (const std::shared_ptr<CRTP_Media_Channel>& other :
+                 list.FindEvery(flow.GetSourceAddress(), flow.GetSourcePort(),
+                                flow.GetDestAddress(), flow.GetDestPort()))
+                if (IsAnotherSource(*other, ssrc) && HasEnded(*other, time))
+                    CloseForNewSsrc(other, time);
+            // A new SSRC is listed under the addresses' key when that is free again.
+            forSsrc = list.Find(flow.GetSourceAddress(), flow.GetSourcePort(),
+                                flow.GetDestAddress(), flow.GetDestPort()) != nullptr;
+        }
     }
     if (listed) {
         std::shared_ptr<CRTP_Media_Channel> stream = UseListedStream(std::move(listed), time);
@@ -258,7 +285,9 @@ CRogueClaim ClaimRogueStream(const CAPO& flow, RogueFlowMark& mark, uint8_t payl
     stream->destPort = static_cast<uint16_t>(flow.GetDestPort());
     mark.rogue = true;
     mark.stream = stream;
-    return CRogueClaim(std::move(stream), true, time);
+    CRogueClaim claim(std::move(stream), true, time);
+    claim.m_ssrc = forSsrc ? std::optional<uint32_t>(ssrc) : std::nullopt;
+    return claim;
 }
 
 int RetireRogueStreamOfCall(const CAPO& flow) {
@@ -266,9 +295,10 @@ int RetireRogueStreamOfCall(const CAPO& flow) {
     if (list.GetCount() == 0)
         return 0;
     list.Lock();
-    const std::shared_ptr<CRTP_Media_Channel> stream = list.Find(
+    // Every SSRC's stream of the addresses is the call's now.
+    const std::vector<std::shared_ptr<CRTP_Media_Channel>> streams = list.FindEvery(
         flow.GetSourceAddress(), flow.GetSourcePort(), flow.GetDestAddress(), flow.GetDestPort());
-    if (stream) {
+    for (const std::shared_ptr<CRTP_Media_Channel>& stream : streams) {
         stream->Set_Stop(1);
         stream->voiceQuality.CloseQOS();
         LogInfo("RTP Analyzer : Detected A Rogue Media Stream From %s:%d To %s:%d That Is Now "
@@ -278,7 +308,7 @@ int RetireRogueStreamOfCall(const CAPO& flow) {
         RemoveRogueStream(stream);
     }
     list.Unlock();
-    return stream ? 1 : 0;
+    return streams.empty() ? 0 : 1;
 }
 
 void RogueStreamTimerEvent(const std::weak_ptr<CRTP_Media_Channel>& weak) {

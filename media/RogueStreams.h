@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class CAPO;
 class CRTP_Media_Channel;
@@ -55,12 +56,16 @@ private:
     bool m_new = false;
     bool m_locked = false;
     CClock_Time m_time;
+    // A new stream of an SSRC beside another listed under its addresses: listed under the key
+    // with its SSRC (CRTP_Media_Channel_List::AddForSsrc).
+    std::optional<uint32_t> m_ssrc;
 };
 
 // The rogue path of the RTP analyzer, for a datagram that no call claims: the flow's rogue
 // stream, a listed one for the same addresses and SSRC, or a new one when the options, the
 // ports, the payload type and the room in the list allow. A listed stream of another SSRC is
-// closed, never continued. Refusals are counted and (where they say something) logged; an
+// never continued: each SSRC of the addresses has its own, and one silent for kSsrcSilenceUs
+// while another speaks is closed. Refusals are counted and (where they say something) logged; an
 // empty claim is a refusal.
 CRogueClaim ClaimRogueStream(const CAPO& flow, RogueFlowMark& mark, uint8_t payloadType,
                              int64_t payloadSize, uint32_t ssrc, const CClock_Time& time);

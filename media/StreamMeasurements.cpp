@@ -16,6 +16,8 @@
 namespace {
 
 constexpr double kJitterGain = 0.0625;
+// A timestamp step this large (ms) away from the arrival step is a jump of the sender's clock.
+constexpr double kTimestampJumpMs = 2000.0;
 constexpr double kVideoUnitsPerMs = 90.0;
 constexpr double kVideoNominalInterval = 66.0;
 constexpr int kVideoJitterWarmUp = 31;
@@ -148,28 +150,45 @@ void MeasureBandwidth(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) 
                                     0);
 }
 
-// Moves the stream's arrival times and timestamps on; D and T of the packet in ms.
+// Moves the stream's arrival times and timestamps on. `d` is the arrival step and `t` the
+// timestamp step of the packet, both in ms and signed: a packet that arrives after a later one
+// has a negative timestamp step, and its transit difference d - t is the larger for it, as in
+// RFC 3550's estimate taken in arrival order.
 void StepTimes(CRTP_Media_Channel& stream, const RtpPacketFacts& packet, double unitsPerMs,
                double& d, double& t) {
     stream.previousPacketTime = stream.currentPacketTime;
     stream.currentPacketTime = packet.time.GetTime();
     stream.previousTimestamp = stream.currentTimestamp;
     stream.currentTimestamp = packet.timestamp;
-    d = static_cast<double>(std::llabs(stream.currentPacketTime - stream.previousPacketTime)) /
-        1000.0;
+    d = static_cast<double>(stream.currentPacketTime - stream.previousPacketTime) / 1000.0;
     // The timestamp step is read as a signed 32-bit number so that the clock's wrap is a step.
     const auto step = static_cast<int32_t>(stream.currentTimestamp - stream.previousTimestamp);
-    t = std::fabs(static_cast<double>(step)) / (unitsPerMs > 0 ? unitsPerMs : 8.0);
+    t = static_cast<double>(step) / (unitsPerMs > 0 ? unitsPerMs : 8.0);
+}
+
+// The packet interval: how far apart the two packets arrived, whichever came first.
+double IntervalOf(double d) {
+    return std::fabs(d);
+}
+
+// A timestamp that stepped seconds away from where the arrival put it is no network's jitter
+// but a jump of the sender's clock (a restart that kept its SSRC, a clock set back or ahead).
+// A long silence whose timestamps did not step is jitter, as tshark counts it.
+bool IsTimestampJump(double d, double t) {
+    return std::fabs(t) >= kTimestampJumpMs && std::fabs(d - t) >= kTimestampJumpMs;
 }
 
 // In line, as the other samples of a datagram are: its own call would cost about as much as
-// its arithmetic.
+// its arithmetic. At a jump of the sender's clock the estimate takes the packet as its new
+// reference, keeping its value, instead of growing by a sixteenth of the jump and taking a
+// hundred packets to forget it.
 template <class Check>
 [[gnu::always_inline]] inline void AddJitter(CRTP_Media_Channel& stream, double d, double t,
                                              const CClock_Time& time, Check check) {
     const double last = stream.jitter.GetLast();
-    const double j = std::fabs(t - d);
-    stream.jitter.AddSampleAlone(last + (j - last) * kJitterGain, time, check);
+    const double j = std::fabs(d - t);
+    const double next = IsTimestampJump(d, t) ? last : last + (j - last) * kJitterGain;
+    stream.jitter.AddSampleAlone(next, time, check);
 }
 
 // Brought up to date on the IP thread, so the quality series' sample count follows the traffic
@@ -195,7 +214,8 @@ void MeasureAudioTiming(CRTP_Audio_Media_Channel& audio, const RtpPacketFacts& p
     const uint64_t every = audio.packetsPerSecond > 0 ? 30 * uint64_t(audio.packetsPerSecond) : 101;
     if (audio.packets % every == 0)
         RefreshQuality(audio);
-    audio.packetInterval.AddSampleAlone(d, packet.time, CheckOf(AlarmRow::AudioInterval));
+    audio.packetInterval.AddSampleAlone(IntervalOf(d), packet.time,
+                                        CheckOf(AlarmRow::AudioInterval));
     AddJitter(audio, d, t, packet.time, CheckOf(AlarmRow::AudioJitter));
 }
 
@@ -233,13 +253,14 @@ void MeasureVideoTiming(CRTP_Video_Media_Channel& video, const RtpPacketFacts& p
     if (packet.payloadTypeChanged || packet.ssrcChanged)
         return;
     if (t != 0) {
-        const auto ratio = static_cast<int64_t>(d / t * 100);
+        const auto ratio = static_cast<int64_t>(std::fabs(d) / std::fabs(t) * 100);
         if (ratio <= 100 - Configuration.GetEarlyPacketFactor())
             ++video.earlyPackets;
         else if (ratio >= 100 + Configuration.GetLatePacketFactor())
             ++video.latePackets;
     }
-    video.packetInterval.AddSampleAlone(d, packet.time, CheckOf(AlarmRow::VideoInterval));
+    video.packetInterval.AddSampleAlone(IntervalOf(d), packet.time,
+                                        CheckOf(AlarmRow::VideoInterval));
     AddJitter(video, d, t, packet.time, CheckOf(AlarmRow::VideoJitter));
 }
 
@@ -381,7 +402,7 @@ void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
         double d = 0;
         double t = 0;
         StepTimes(stream, packet, packet.framing.unitsPerMs, d, t);
-        stream.packetInterval.AddSampleAlone(d, packet.time, 0);
+        stream.packetInterval.AddSampleAlone(IntervalOf(d), packet.time, 0);
         AddJitter(stream, d, t, packet.time, 0);
         return;
     }
@@ -389,7 +410,7 @@ void MeasureRtpPacket(CRTP_Media_Channel& stream, const StreamOwner& owner,
         double d = 0;
         double t = 0;
         StepTimes(stream, packet, 1.0, d, t);
-        stream.packetInterval.AddSampleAlone(d, packet.time, 0);
+        stream.packetInterval.AddSampleAlone(IntervalOf(d), packet.time, 0);
         return;
     }
     default:

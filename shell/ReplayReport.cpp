@@ -78,21 +78,26 @@ struct StreamColumns {
 };
 
 std::string FormatStreamLine(const StreamColumns& c, const char* side, const std::string& id) {
+    // A stream that rates nothing (telephone events, video, a single packet) shows "-" for its
+    // R factors and MOS: 0.0 would read as the worst rating.
+    const std::string quality =
+        c.rated ? StrFormat("%.1f\t%.2f\t%.1f\t%.2f", c.listeningR, c.listeningMos / 256.0,
+                            c.conversationalR, c.conversationalMos / 256.0)
+                : std::string("-\t-\t-\t-");
     return StrFormat("stream\t%s\t%s\t%s:%d\t%s:%d\t0x%08X\t%s\t%llu\t%lld\t%.3f\t%.3f\t%.3f"
-                     "\t%.1f\t%.2f\t%.1f\t%.2f\n",
+                     "\t%s\n",
                      id.c_str(), side, c.sourceAddress->c_str(), c.sourcePort,
                      c.destAddress->c_str(), c.destPort, c.ssrc, ReplayField(*c.codec).c_str(),
                      static_cast<unsigned long long>(c.packets), static_cast<long long>(c.lost),
-                     c.maxInterval, c.meanJitter, c.maxJitter, c.rated ? c.listeningR : 0.0,
-                     c.rated ? c.listeningMos / 256.0 : 0.0, c.rated ? c.conversationalR : 0.0,
-                     c.rated ? c.conversationalMos / 256.0 : 0.0);
+                     c.maxInterval, c.meanJitter, c.maxJitter, quality.c_str());
 }
 
 // One measured stream: its figures as the analyzer left them, and its voice quality brought up
 // to date without adding a sample to its series.
 std::string StreamLine(CRTP_Media_Channel& stream, const char* side, const std::string& id) {
     VQmonStreamMetrics quality{};
-    const bool audio = stream.kind == MEDIA_KIND_AUDIO && stream.voiceQuality.PeekQOSInfo(quality);
+    const bool audio = stream.kind == MEDIA_KIND_AUDIO &&
+                       stream.voiceQuality.PeekQOSInfo(quality) && stream.voiceQuality.IsRated();
     return FormatStreamLine({&stream.sourceAddress, stream.sourcePort, &stream.destAddress,
                              static_cast<int>(stream.destPort), stream.ssrc,
                              &stream.codecDescription, stream.packets, stream.lostPackets,

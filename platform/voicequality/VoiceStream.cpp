@@ -493,8 +493,19 @@ void VoiceStream::Update(uint32_t* status) {
     }
 }
 
+LossSummary VoiceStream::LossSoFar() const {
+    if (!m_started || m_cursor > m_highest) {
+        return m_loss.Summary();
+    }
+    LossModel told = m_loss;
+    for (int64_t position = m_cursor; position <= m_highest; ++position) {
+        told.Add((m_heldReceived & Bit(position)) == 0);
+    }
+    return told.Summary();
+}
+
 void VoiceStream::TakeFigures() {
-    const LossSummary loss = m_loss.Summary();
+    const LossSummary loss = LossSoFar();
     const double ppl = loss.LossPercent();
     const double burstR = loss.BurstRatio();
     const double packetMs = PacketIntervalMs();

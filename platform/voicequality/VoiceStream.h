@@ -102,6 +102,10 @@ private:
     double PacketIntervalMs() const;
     // Works the figures out of the stream's state as it stands.
     void TakeFigures();
+    // The loss pattern with the positions still held told as they stand (received, or lost or
+    // discarded so far), without deciding them: the figures of a stream that goes on rate
+    // every loss seen, its last packets' too.
+    LossSummary LossSoFar() const;
     // Takes the figures that the stream's end left owed.
     void SettleFigures();
     // The codec block of the figures: what the stream was created with.

@@ -397,6 +397,41 @@ TEST_F(MetricTest, ResetArmsTheMachinesAgain) {
     EXPECT_EQ(Posted(UM_ADD_ALARM).size(), 2u);
 }
 
+// Two pieces of a stream exchange their series: each takes the other's samples, figures,
+// thresholds and identity, and the raised events stay with the series object the view knows.
+TEST_F(MetricTest, SwappedSeriesExchangeTheirFiguresButKeepTheirEvents) {
+    CMetric raised;
+    CMetric quiet;
+    auto call = std::make_shared<CSipCall>();
+    SetUpJitter(raised, call.get());
+    for (int second = 0; second <= 6; ++second)
+        raised.AddSample(30, At(second), 1);
+    ASSERT_EQ(raised.GetEventCount(), 1u);
+    quiet.Setup("Audio Packet Interval", 0, call.get(), "192.0.2.10", 6000, "192.0.2.20", 7000,
+                "Alice", At(0), CMetric::COMPONENT_AUDIO, CMetric::METRIC_INTERVAL, 1);
+    quiet.AddSample(20, At(1), 0);
+    quiet.AddSample(22, At(2), 0);
+
+    raised.SwapSeries(quiet);
+    EXPECT_EQ(raised.GetCount(), 2);
+    EXPECT_DOUBLE_EQ(raised.GetMax(), 22.0);
+    EXPECT_EQ(raised.GetText(), "Audio Packet Interval");
+    EXPECT_FALSE(raised.IsHighCheckEnabled());
+    EXPECT_EQ(quiet.GetCount(), 7);
+    EXPECT_DOUBLE_EQ(quiet.GetLast(), 30.0);
+    EXPECT_EQ(quiet.GetText(), "Audio Jitter");
+    EXPECT_TRUE(quiet.IsHighCheckEnabled());
+    EXPECT_EQ(raised.GetEventCount(), 1u);
+    EXPECT_EQ(quiet.GetEventCount(), 0u);
+
+    // Swapped back, the series measures on where it stopped.
+    raised.SwapSeries(quiet);
+    raised.AddSample(10, At(7), 1);
+    EXPECT_EQ(raised.GetCount(), 8);
+    EXPECT_DOUBLE_EQ(raised.GetMax(), 30.0);
+    EXPECT_EQ(quiet.GetCount(), 2);
+}
+
 TEST_F(MetricTest, SipOwnerNamesTheParties) {
     auto call = std::make_shared<CSipCall>();
     call->SetCallID("a84b4c76e66710@pc33.example.com");

@@ -16,6 +16,7 @@
 #include "media/AudioQOS.h"
 #include "media/CallMediaChannels.h"
 #include "media/DTMFEvent.h"
+#include "media/FinishedStream.h"
 #include "media/MediaRollupSink.h"
 #include "media/RTPFraming.h"
 #include "media/RTP_Media_Channel.h"
@@ -413,6 +414,49 @@ TEST_F(RtpAnalyzerTest, AnotherSourceRestartsTheStreamWhereverItsAddressDiffers)
             EXPECT_EQ(audio.sourcePort, c.secondPort);
         }
     EXPECT_EQ(keyedRuns, 10);
+}
+
+// SSRCs that take turns on a call's flow each keep their piece of the channel: the channel
+// measures the SSRC of the datagram, the others wait as records of the call and go on where
+// they stopped. An SSRC silent for kSsrcSilenceUs while another speaks has ended: its piece stays
+// a finished record, and the SSRC that comes back after it starts a new one.
+TEST_F(RtpAnalyzerTest, SsrcsTakingTurnsKeepAPieceEachUntilOneFallsSilent) {
+    constexpr uint32_t kOther = 0x0B0B0B0B;
+    const uint32_t turns[] = {kSsrc, kSsrc, kOther, kSsrc, kOther, kOther, kSsrc};
+    uint16_t sequence[2] = {100, 900};
+    int64_t time = 0;
+    for (const uint32_t ssrc : turns) {
+        uint16_t& next = sequence[ssrc == kSsrc ? 0 : 1];
+        ASSERT_EQ(Send(Rtp(0, next, 160u * next, 160, ssrc), time), 1);
+        ++next;
+        time += 10000;
+    }
+    CCallMediaChannels& media = *CCallMediaChannels::Of(*call);
+    CRTP_Audio_Media_Channel& audio = Audio();
+    EXPECT_EQ(audio.ssrc, kSsrc);
+    EXPECT_EQ(audio.packets, 4u);
+    EXPECT_EQ(audio.lostPackets, 0);
+    std::vector<CFinishedStream> pieces = media.FinishedStreams();
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].ssrc, kOther);
+    EXPECT_EQ(pieces[0].packets, 3u);
+    EXPECT_EQ(pieces[0].lostPackets, 0);
+    EXPECT_EQ(pieces[0].sourceAddress, "10.0.0.1");
+
+    // The other SSRC speaks again long after both fell silent: both pieces ended.
+    time += kSsrcSilenceUs;
+    ASSERT_EQ(Send(Rtp(0, sequence[1], 160u * sequence[1], 160, kOther), time), 1);
+    EXPECT_EQ(audio.ssrc, kOther);
+    EXPECT_EQ(audio.packets, 1u);
+    pieces = media.FinishedStreams();
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].ssrc, kOther);
+    EXPECT_EQ(pieces[0].packets, 3u);
+    EXPECT_EQ(pieces[1].ssrc, kSsrc);
+    EXPECT_EQ(pieces[1].packets, 4u);
+    // The call's end ends the channel; no piece waits any more.
+    ASSERT_TRUE(media.StopStreams());
+    EXPECT_EQ(media.FinishedStreams().size(), 2u);
 }
 
 TEST_F(RtpAnalyzerTest, DynamicTypeThenAnotherRestartsAtTheThirdPacket) {

@@ -16,6 +16,7 @@
 #include "media/AlarmThresholds.h"
 #include "media/AudioQOS.h"
 #include "media/CallMediaChannels.h"
+#include "media/FinishedStream.h"
 #include "media/MediaRollupSink.h"
 #include "media/RTPAnalyzer.h"
 #include "media/RTP_Media_Channel.h"
@@ -282,8 +283,9 @@ TEST_F(RogueStreamsTest, AReplayKeepsSilentStreamsWhileTheListHasRoom) {
     EXPECT_EQ(RogueChannelList().GetCount(), 203u);
 }
 
-// A relay that switches SSRC on the same addresses: the stream of the old SSRC ends with its
-// own figures and leaves the list; the new SSRC is a new stream, never the old one reused.
+// A relay that switches SSRC on the same addresses for good: once the old SSRC has been silent
+// for an SSRC's silence time while the new one speaks, its stream ends with its own figures and
+// leaves the list; the new SSRC is a new stream, never the old one reused.
 TEST_F(RogueStreamsTest, ANewSsrcOnTheSameAddressesIsANewStream) {
     auto flow = Flow(5000, 6000);
     for (int packet = 0; packet < 5; ++packet)
@@ -291,7 +293,7 @@ TEST_F(RogueStreamsTest, ANewSsrcOnTheSameAddressesIsANewStream) {
     const auto first = Listed(*flow);
     ASSERT_NE(first, nullptr);
     for (int packet = 5; packet < 8; ++packet)
-        ASSERT_EQ(Send(*flow, packet * 20000, 0, 0x2222), 1);
+        ASSERT_EQ(Send(*flow, kSsrcSilenceUs + packet * 20000, 0, 0x2222), 1);
     const auto second = Listed(*flow);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second.get(), first.get());
@@ -301,6 +303,30 @@ TEST_F(RogueStreamsTest, ANewSsrcOnTheSameAddressesIsANewStream) {
     EXPECT_EQ(RogueChannelList().Contains(*first), 0);
     EXPECT_EQ(second->packets, 3u);
     EXPECT_EQ(second->ssrc, 0x2222u);
+}
+
+// SSRCs that take turns on one flow (a mixer's two sources) are a stream each, both listed,
+// each with all its packets; neither is closed while the other speaks.
+TEST_F(RogueStreamsTest, SsrcsTakingTurnsKeepAStreamEach) {
+    auto flow = Flow(5000, 6000);
+    const uint32_t turns[] = {0x1111, 0x2222, 0x2222, 0x1111, 0x2222, 0x1111, 0x1111, 0x1111};
+    int64_t time = 0;
+    for (int round = 0; round < 3; ++round)
+        for (const uint32_t ssrc : turns) {
+            ASSERT_EQ(Send(*flow, time, 0, ssrc), 1);
+            time += 10000;
+        }
+    const auto streams = RogueChannelList().FindEvery("10.0.0.9", 5000, "10.0.0.2", 6000);
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0]->ssrc, 0x1111u);
+    EXPECT_EQ(streams[0]->packets, 15u);
+    EXPECT_EQ(streams[1]->ssrc, 0x2222u);
+    EXPECT_EQ(streams[1]->packets, 9u);
+    EXPECT_EQ(streams[0]->Get_Stop(), 0);
+    EXPECT_EQ(streams[1]->Get_Stop(), 0);
+    // The call that announces the addresses takes both over.
+    EXPECT_EQ(RetireRogueStreamOfCall(*flow), 1);
+    EXPECT_EQ(RogueChannelList().GetCount(), 0u);
 }
 
 TEST_F(RogueStreamsTest, ACallThatAnnouncesTheStreamTakesItOver) {

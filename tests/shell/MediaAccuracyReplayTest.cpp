@@ -7,6 +7,7 @@
 #include "core/ViewMessages.h"
 #include "media/CallMediaChannels.h"
 #include "media/CodecNames.h"
+#include "media/FinishedStream.h"
 #include "media/PerfectVQMon.h"
 #include "media/RTP_Media_Channel.h"
 #include "shell/VantoraDoc.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -28,6 +30,16 @@ namespace {
 // does not.
 constexpr double kNotCompared = -1;
 
+// Whether a stream's voice quality rates anything.
+enum class Rating { NotCompared, Rated, Unrated };
+
+// The loss a generator drew for a stream: its percent and the burst ratio of its two-state
+// model, counted from the losses themselves.
+struct DrawnLoss {
+    double percent = 0;
+    double burstRatio = 0;
+};
+
 struct ExpectedStream {
     const char* source; // "address:port"
     const char* dest;
@@ -37,6 +49,12 @@ struct ExpectedStream {
     int64_t lost;
     double meanJitter; // ms
     double maxJitter;  // ms
+    Rating rating = Rating::NotCompared;
+    // The listening R factor the stream must have (within 1), kNotCompared when none.
+    double listeningR = kNotCompared;
+    // With a percent: the listening R of G.107's E-model for G.729 (Ie 10, Bpl 19) at this
+    // loss, within 1.
+    DrawnLoss loss = {};
 };
 
 struct ExpectedCall {
@@ -63,7 +81,18 @@ struct MeasuredStream {
     int64_t lost = 0;
     double meanJitter = 0;
     double maxJitter = 0;
+    bool rated = false;
+    double listeningR = 0;
 };
+
+// G.107 (06/2015) with its default transmission parameters: R = 93.2 - Ie,eff, where
+// Ie,eff = Ie + (95 - Ie) * Ppl / (Ppl / BurstR + Bpl) (equation 7-29); random loss has a burst
+// ratio of 1, and a pattern drawn a little smoother than random counts as random.
+double G107ListeningR(double ie, double bpl, const DrawnLoss& loss) {
+    const double burstRatio = std::max(1.0, loss.burstRatio);
+    const double ieEff = ie + (95 - ie) * loss.percent / (loss.percent / burstRatio + bpl);
+    return 93.2 - ieEff;
+}
 
 std::string StreamKey(const std::string& source, const std::string& dest, uint32_t ssrc) {
     char ssrcText[16];
@@ -71,13 +100,17 @@ std::string StreamKey(const std::string& source, const std::string& dest, uint32
     return source + ">" + dest + "#" + ssrcText;
 }
 
-MeasuredStream Measured(const CRTP_Media_Channel& stream, const std::string& callId) {
+MeasuredStream Measured(CRTP_Media_Channel& stream, const std::string& callId) {
+    const StreamQualityInputs quality =
+        ReadQualityInputs(stream, stream.kind == MEDIA_KIND_AUDIO, true);
     return {callId,
             stream.codecDescription,
             stream.packets,
             stream.lostPackets,
             stream.jitter.GetMean(),
-            stream.jitter.GetMax()};
+            stream.jitter.GetMax(),
+            quality.hasVoiceQuality,
+            static_cast<double>(quality.listeningR)};
 }
 
 std::string Address(const std::string& address, int port) {
@@ -126,7 +159,144 @@ const MediaCase kCases[] = {
      {{"10.0.0.1:20000", "10.0.0.2:30000", 0x11111111, "G.711 Ulaw", 15, 0, 0.683, 1.163},
       {"10.0.0.1:20000", "10.0.0.2:30000", 0x22222222, "G.711 Ulaw", 10, 0, 0.0, 0.0},
       {"10.0.0.3:20002", "10.0.0.2:30002", 0x33333333, "G.711 Ulaw", 16, 0, kNotCompared, 937.500},
-      {"10.0.0.4:20004", "10.0.0.2:30004", 0x44444444, "G.711 Alaw", 20, 0, 0.0, 0.0}}},
+      // Rated as G.711 (R 93 without loss), not by G.729's impairment that it began with.
+      {"10.0.0.4:20004", "10.0.0.2:30004", 0x44444444, "G.711 Alaw", 20, 0, 0.0, 0.0, Rating::Rated,
+       93}}},
+    // tshark -r interleaved_ssrc.pcap -o rtp.heuristic_rtp:TRUE -q -z rtp,streams -z sip,stat
+    // (make_stream_fixtures.py): the talk's events under an SSRC of their own, sent between its
+    // voice packets, and a mixer's two sources taking turns on one rogue flow. Before, every
+    // turn closed a piece: the talk came out as 16 pieces of 1 to 13 packets, the mixer's as
+    // 31 rogue streams, none with its packets.
+    {"interleaved_ssrc",
+     "interleaved_ssrc.pcap",
+     {{"interleaved-1@127.0.0.1", STATE_COMPLETED}},
+     {{"127.0.0.1:7000", "127.0.0.1:6000", 0x0A0A0001, "G.711 Ulaw", 60, 0, kNotCompared, 0.586,
+       Rating::Rated, 93},
+      {"127.0.0.1:7000", "127.0.0.1:6000", 0x0A0A0002, "DTMF", 24, 0, 0.0, 0.0, Rating::Unrated},
+      {"127.0.0.1:6000", "127.0.0.1:7000", 0x0B0B0001, "DTMF", 12, 0, 0.0, 0.0, Rating::Unrated},
+      {"127.0.1.1:20000", "127.0.1.2:30000", 0x0C0C0001, "G.711 Alaw", 40, 0, kNotCompared, 9.006,
+       Rating::Rated},
+      {"127.0.1.1:20000", "127.0.1.2:30000", 0x0C0C0002, "G.711 Alaw", 30, 0, kNotCompared, 9.455,
+       Rating::Rated},
+      // A relay that switched SSRC for good: two streams, as before.
+      {"127.0.1.3:20002", "127.0.1.2:30002", 0x0D0D0001, "G.711 Ulaw", 10, 0, 0.0, 0.0},
+      {"127.0.1.3:20002", "127.0.1.2:30002", 0x0D0D0002, "G.711 Ulaw", 20, 0, 0.0, 0.0}}},
+    // tshark -r timestamp_jumps.pcap -o rtp.heuristic_rtp:TRUE -q -z rtp,streams. A sender whose
+    // clock stepped back 5 s: tshark's maximum jitter is 0.296 ms, as without the step (before:
+    // 310.256). One whose clock jumped 3 s ahead: tshark lets the jump into its estimate
+    // (187.746); the generator's estimate that takes the jump as a new reference, as the step
+    // back is taken, is 0.272 (before: 187.746). Reordering: every seventh packet after the next
+    // one, tshark's 7.446 in arrival order (before: 6.931, the late packet's transit taken as
+    // |T| - D instead of D - T).
+    {"timestamp_jumps",
+     "timestamp_jumps.pcap",
+     {},
+     {{"127.0.2.1:20000", "127.0.2.2:30000", 0x1E000001, "G.711 Ulaw", 100, 0, kNotCompared, 0.296},
+      {"127.0.2.3:20002", "127.0.2.2:30002", 0x1E000002, "G.711 Ulaw", 100, 0, kNotCompared, 0.272},
+      {"127.0.2.4:20004", "127.0.2.2:30004", 0x1E000003, "G.711 Ulaw", 100, 0, 5.426, 7.446}}},
+    // Streams with nothing to rate (make_stream_fixtures.py): H.263 video and a single G.711
+    // packet. Before, the video showed R 0.0 / MOS 0.00 and the single packet R 93.0.
+    {"unrated_streams",
+     "unrated_streams.pcap",
+     {},
+     {{"127.0.3.1:20000", "127.0.3.2:30000", 0x3A000001, "H.263", 90, 0, kNotCompared, kNotCompared,
+       Rating::Unrated},
+      {"127.0.3.3:20002", "127.0.3.2:30002", 0x3A000002, "G.711 Ulaw", 1, 0, 0.0, 0.0,
+       Rating::Unrated}}},
+    // G.729 streams losing packets after a two-state model (make_stream_fixtures.py, its truth
+    // file gives the loss drawn); tshark lists the same packets and losses. Before, the rating
+    // left out the losses of a stream's last 64 packets, 1.15 R off the formula at 6.7 %.
+    {"gilbert_loss",
+     "gilbert_loss.pcap",
+     {},
+     {{"127.0.4.1:20000",
+       "127.0.4.100:30000",
+       0x6B000001,
+       "G.729",
+       1484,
+       16,
+       0.0,
+       0.0,
+       Rating::Rated,
+       kNotCompared,
+       {1.0667, 0.9893}},
+      {"127.0.4.2:20000",
+       "127.0.4.100:30002",
+       0x6B000002,
+       "G.729",
+       1461,
+       39,
+       0.0,
+       0.0,
+       Rating::Rated,
+       kNotCompared,
+       {2.6000, 2.7132}},
+      {"127.0.4.3:20000",
+       "127.0.4.100:30004",
+       0x6B000003,
+       "G.729",
+       1446,
+       54,
+       0.0,
+       0.0,
+       Rating::Rated,
+       kNotCompared,
+       {3.6000, 5.7839}},
+      {"127.0.4.4:20000",
+       "127.0.4.100:30006",
+       0x6B000004,
+       "G.729",
+       1420,
+       80,
+       0.0,
+       0.0,
+       Rating::Rated,
+       kNotCompared,
+       {5.3333, 0.9709}},
+      {"127.0.4.5:20000",
+       "127.0.4.100:30008",
+       0x6B000005,
+       "G.729",
+       1444,
+       56,
+       0.0,
+       0.0,
+       Rating::Rated,
+       kNotCompared,
+       {3.7333, 2.6954}},
+      {"127.0.4.6:20000",
+       "127.0.4.100:30010",
+       0x6B000006,
+       "G.729",
+       1399,
+       101,
+       0.0,
+       0.0,
+       Rating::Rated,
+       kNotCompared,
+       {6.7333, 1.8839}},
+      {"127.0.4.7:20000",
+       "127.0.4.100:30012",
+       0x6B000007,
+       "G.729",
+       1355,
+       145,
+       0.0,
+       0.0,
+       Rating::Rated,
+       kNotCompared,
+       {9.6667, 0.9998}},
+      {"127.0.4.8:20000",
+       "127.0.4.100:30014",
+       0x6B000008,
+       "G.729",
+       1404,
+       96,
+       0.0,
+       0.0,
+       Rating::Rated,
+       kNotCompared,
+       {6.4000, 4.2787}}}},
 };
 
 class MediaAccuracyReplayTest : public HeadlessRunFixture<::testing::TestWithParam<MediaCase>> {
@@ -172,8 +342,9 @@ protected:
                 add(StreamKey(Address(piece.sourceAddress, piece.sourcePort),
                               Address(piece.destAddress, piece.destPort), piece.ssrc),
                     {id, piece.codecDescription, piece.packets, piece.lostPackets, piece.meanJitter,
-                     piece.maxJitter});
-            for (const CRTP_Media_Channel* channel : media->RtpChannels())
+                     piece.maxJitter, piece.IsAudio() && piece.quality.hasVoiceQuality,
+                     static_cast<double>(piece.quality.listeningR)});
+            for (CRTP_Media_Channel* channel : media->RtpChannels())
                 if (channel != nullptr && channel->packets != 0)
                     add(StreamKey(Address(channel->sourceAddress, channel->sourcePort),
                                   Address(channel->destAddress, channel->destPort), channel->ssrc),
@@ -218,9 +389,22 @@ TEST_P(MediaAccuracyReplayTest, EveryStreamCountedOnceAsTsharkShowsIt) {
         if (want.meanJitter != kNotCompared) {
             EXPECT_NEAR(stream.meanJitter, want.meanJitter, 0.01);
         }
-        EXPECT_NEAR(stream.maxJitter, want.maxJitter, 0.01);
+        if (want.maxJitter != kNotCompared) {
+            EXPECT_NEAR(stream.maxJitter, want.maxJitter, 0.01);
+        }
         // Never a maximum below the mean, however short the stream.
         EXPECT_GE(stream.maxJitter + 1e-9, stream.meanJitter);
+        if (want.rating != Rating::NotCompared) {
+            EXPECT_EQ(stream.rated, want.rating == Rating::Rated);
+        }
+        if (want.listeningR != kNotCompared) {
+            EXPECT_TRUE(stream.rated);
+            EXPECT_NEAR(stream.listeningR, want.listeningR, 1.0);
+        }
+        if (want.loss.percent > 0) {
+            EXPECT_TRUE(stream.rated);
+            EXPECT_NEAR(stream.listeningR, G107ListeningR(10, 19, want.loss), 1.0);
+        }
     }
 }
 
