@@ -52,14 +52,6 @@ std::optional<std::vector<uint8_t>> LoopbackReceiver::Receive(std::chrono::milli
     return bytes;
 }
 
-int FreeLoopbackUdpPort() {
-    int port = 0;
-    int fd = BindLoopback(port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
-
 bool SendLoopbackUdp(int port, const std::string& payload, int count) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)

@@ -26,9 +26,6 @@ private:
     int m_port = 0;
 };
 
-// A UDP port of 127.0.0.1 that was free a moment ago.
-int FreeLoopbackUdpPort();
-
 // Sends `count` datagrams holding `payload` to `port` of 127.0.0.1; false when one did not go.
 bool SendLoopbackUdp(int port, const std::string& payload, int count);
 

@@ -18,8 +18,8 @@ constexpr const char* kHost = "127.0.0.1";
 
 } // namespace
 
-SippCalls::SippCalls(const std::filesystem::path& folder, int sipPort, int mediaPort)
-    : m_folder(folder), m_sipPort(sipPort), m_mediaPort(mediaPort) {}
+SippCalls::SippCalls(const std::filesystem::path& folder, const SippPorts& ports)
+    : m_folder(folder), m_ports(ports) {}
 
 SippCalls::~SippCalls() {
     m_caller.Signal(SIGTERM);
@@ -34,6 +34,8 @@ bool SippCalls::Available() {
 }
 
 bool SippCalls::StartCallee() {
+    if (!m_ports.Reserved())
+        return false;
     const std::string sipp = FindInstalledProgram("sipp");
     // The caller's scenario reads pcap/g711a.pcap and the key presses' recordings beside it.
     std::error_code error;
@@ -42,8 +44,8 @@ bool SippCalls::StartCallee() {
     if (m_callee.Running())
         return true;
     if (!m_callee.Start(sipp,
-                        {"-sn", "uas", "-i", kHost, "-p", std::to_string(m_sipPort), "-mi", kHost,
-                         "-mp", std::to_string(m_mediaPort), "-rtp_echo", "-nostdin",
+                        {"-sn", "uas", "-i", kHost, "-p", std::to_string(m_ports.Sip()), "-mi",
+                         kHost, "-mp", std::to_string(m_ports.Media()), "-rtp_echo", "-nostdin",
                          "-bind_local"},
                         m_folder, m_folder / "callee.out"))
         return false;
@@ -62,15 +64,15 @@ bool SippCalls::Run(int calls, std::string* output, const std::string& service) 
     if (!caller.Start(sipp,
                       {"-sn",
                        "uac_pcap",
-                       host + ":" + std::to_string(m_sipPort),
+                       host + ":" + std::to_string(m_ports.Sip()),
                        "-i",
                        host,
                        "-p",
-                       std::to_string(m_sipPort + 2),
+                       std::to_string(m_ports.CallerSip()),
                        "-mi",
                        host,
                        "-mp",
-                       std::to_string(m_mediaPort + 1000),
+                       std::to_string(m_ports.Media() + 1000),
                        "-m",
                        count,
                        "-l",
@@ -97,10 +99,10 @@ bool SippCalls::StartCallLeftUp(const std::filesystem::path& scenario, std::stri
         return false;
     const std::string host = kHost;
     if (!m_caller.Start(FindInstalledProgram("sipp"),
-                        {"-sf", scenario.string(), host + ":" + std::to_string(m_sipPort), "-i",
-                         host, "-p", std::to_string(m_sipPort + 2), "-mi", host, "-mp",
-                         std::to_string(m_mediaPort + 1000), "-m", "1", "-s", "service", "-nostdin",
-                         "-bind_local"},
+                        {"-sf", scenario.string(), host + ":" + std::to_string(m_ports.Sip()), "-i",
+                         host, "-p", std::to_string(m_ports.CallerSip()), "-mi", host, "-mp",
+                         std::to_string(m_ports.Media() + 1000), "-m", "1", "-s", "service",
+                         "-nostdin", "-bind_local"},
                         m_folder, m_folder / "caller.out"))
         return false;
     std::error_code error;

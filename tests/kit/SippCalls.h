@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/SippPorts.h"
 
 #include <filesystem>
 #include <string>
@@ -9,15 +10,11 @@ namespace testkit {
 
 // SIP calls with RTP between two sipp processes on 127.0.0.1 (Debian package sip-tester): a
 // callee that echoes the media (sipp's "uas" scenario) and a caller that plays sipp's G.711
-// A-law recording (the "uac_pcap" scenario, with RFC 2833 key presses). The callee listens on
-// `sipPort` with media from `mediaPort`; the caller uses sipPort + 2 and mediaPort + 1000.
-// Tests run side by side and capture the loopback adapter with a filter of mediaPort to
-// mediaPort + 1100: each takes SIP ports of its own (35070, 35170, ...) and media ports 1200
-// apart (40000, 41200, 42400, 43600, 44800, 46000, 47200, 48400), so none binds or captures
-// another's traffic.
+// A-law recording (the "uac_pcap" scenario, with RFC 2833 key presses), on the ports of
+// `ports` (which must outlive this object). Tests run side by side, each with ports of its own.
 class SippCalls {
 public:
-    SippCalls(const std::filesystem::path& folder, int sipPort, int mediaPort);
+    SippCalls(const std::filesystem::path& folder, const SippPorts& ports);
     ~SippCalls();
     SippCalls(const SippCalls&) = delete;
     SippCalls& operator=(const SippCalls&) = delete;
@@ -38,8 +35,7 @@ private:
     bool StartCallee();
 
     std::filesystem::path m_folder;
-    int m_sipPort;
-    int m_mediaPort;
+    const SippPorts& m_ports;
     ChildProcess m_callee;
     ChildProcess m_caller;
 };

@@ -1,5 +1,7 @@
 #include "tests/kit/Snmptrapd.h"
 
+#include "tests/kit/FreePortRange.h"
+
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -35,8 +37,19 @@ std::string Snmptrapd::FindProgram() {
     return {};
 }
 
-Snmptrapd::Snmptrapd(const std::string& program, const TempDir& dir, int port)
-    : m_log(dir / "traps.log") {
+Snmptrapd::Snmptrapd(const std::string& program, const TempDir& dir) : m_log(dir / "traps.log") {
+    // The port was free when the kernel handed it out; should another socket take it before the
+    // daemon binds it, a new one is taken.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const int port = FreeUdpPort();
+        if (port > 0 && Start(program, dir, port)) {
+            m_port = port;
+            return;
+        }
+    }
+}
+
+bool Snmptrapd::Start(const std::string& program, const TempDir& dir, int port) {
     std::string conf = (dir / "snmptrapd.conf").string();
     std::ofstream(conf) << "disableAuthorization yes\n";
     std::string address = "udp:127.0.0.1:" + std::to_string(port);
@@ -68,14 +81,34 @@ Snmptrapd::Snmptrapd(const std::string& program, const TempDir& dir, int port)
     if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0)
         m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
+    if (m_pid <= 0)
+        return false;
+    // The daemon names its version once it listens, and ends when it cannot bind.
+    for (int i = 0; i < 200; ++i) {
+        if (ReadFile(m_log).find("NET-SNMP version") != std::string::npos)
+            return true;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_pid = -1;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Stop();
+    return false;
 }
 
 Snmptrapd::~Snmptrapd() {
+    Stop();
+}
+
+void Snmptrapd::Stop() {
     if (m_pid <= 0)
         return;
     kill(m_pid, SIGTERM);
     int status = 0;
     waitpid(m_pid, &status, 0);
+    m_pid = -1;
 }
 
 bool Snmptrapd::WaitFor(const std::string& text, std::string* log, int count) {

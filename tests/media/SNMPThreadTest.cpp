@@ -13,7 +13,6 @@
 #include "platform/com/ComRegistry.h"
 #include "platform/com/IVexSignalcast.h"
 #include "tests/kit/LogCapture.h"
-#include "tests/kit/LoopbackReceiver.h"
 #include "tests/kit/Snmptrapd.h"
 #include "tests/kit/TestPaths.h"
 
@@ -125,10 +124,9 @@ protected:
         if (program.empty())
             GTEST_SKIP() << "snmptrapd is not installed (Debian package snmptrapd): the traps "
                             "are not checked against a real receiver";
-        m_trapPort = testkit::FreeLoopbackUdpPort();
-        ASSERT_GT(m_trapPort, 0);
-        m_daemon = std::make_unique<Snmptrapd>(program, m_daemonDir, m_trapPort);
+        m_daemon = std::make_unique<Snmptrapd>(program, m_daemonDir);
         ASSERT_TRUE(m_daemon->Started());
+        m_trapPort = m_daemon->Port();
         std::string log;
         ASSERT_TRUE(m_daemon->WaitFor("NET-SNMP version", &log)) << log;
         Configuration.SetSNMPSendPort(m_trapPort);

@@ -16,6 +16,7 @@
 #include "reports/ReportRollupSink.h"
 #include "shell/AppGlobals.h"
 #include "shell/VantoraDoc.h"
+#include "tests/kit/FreePortRange.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/LoopbackReceiver.h"
@@ -58,6 +59,8 @@ protected:
     testkit::ScopedQueueWriter writer;
     CVantoraDoc doc;
     fs::path folder;
+    // The port a live session captures, this test's own while it runs.
+    testkit::FreePortRange livePort{1};
 
     void SetUp() override {
         ASSERT_TRUE(writer.Started());
@@ -77,6 +80,7 @@ protected:
 
     // A live run on loopback that captures only UDP to `port`, its session rows timed by `clock`.
     void PrepareLiveSession(int port, ManualClock& clock) {
+        ASSERT_GT(port, 0);
         g_ReplayMode.store(false);
         Configuration.Load(std::string(), 1, dir.Path().string());
         Configuration.ClearNetworkAdapters();
@@ -275,7 +279,7 @@ TEST_F(ReportRunTest, LiveRunWritesASessionRowEveryIntervalAndALastOneAtStop) {
     if (!testkit::CanCaptureLoopback())
         GTEST_SKIP() << "no capture permission on lo";
     ManualClock clock;
-    PrepareLiveSession(47125, clock);
+    PrepareLiveSession(livePort.First(), clock);
     Enable({ReportKind::SessionSummary});
 
     ASSERT_EQ(doc.StartAnalyzer(), 1);
@@ -391,7 +395,7 @@ TEST_F(EndpointReportRunTest, StartUpOpensOnlyASelectedAndClosedFile) {
 TEST_F(ReportRunTest, LiveSessionRowsCountFromTheStartNotFromTheFirstFrame) {
     if (!testkit::CanCaptureLoopback())
         GTEST_SKIP() << "no capture permission on lo";
-    const int port = testkit::FreeLoopbackUdpPort();
+    const int port = livePort.First();
     ManualClock clock;
     PrepareLiveSession(port, clock);
     Enable({ReportKind::SessionSummary}, kReportFormatTab);

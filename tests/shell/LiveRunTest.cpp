@@ -3,6 +3,7 @@
 #include "capture/PacketAnalyzer.h"
 #include "core/Configuration.h"
 #include "shell/VantoraDoc.h"
+#include "tests/kit/FreePortRange.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/RecordingPrompter.h"
@@ -21,14 +22,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kPort = 47123;
+// The port the tests send to and capture, this process's own while it runs.
+int Port() {
+    static const testkit::FreePortRange port(1);
+    return port.First();
+}
 
 void SendUdp(int count) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(fd, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_port = htons(kPort);
+    to.sin_port = htons(static_cast<uint16_t>(Port()));
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     const char payload[] = "vantora loopback";
     for (int i = 0; i < count; ++i)
@@ -52,7 +57,8 @@ protected:
         Configuration.Load(std::string(), 1, dir.Path().string());
         Configuration.ClearNetworkAdapters();
         Configuration.AddNetworkAdapter("lo");
-        Configuration.SetPacketFilter("udp port " + std::to_string(kPort));
+        ASSERT_GT(Port(), 0);
+        Configuration.SetPacketFilter("udp port " + std::to_string(Port()));
         CaptureMode = CAPTURE_MODE_ANALYZE;
     }
     void TearDown() override { doc.StopAnalyzer(true); }

@@ -3,6 +3,7 @@
 // VANTORA_PROGRAM_UNDER_TEST names another build of the program to run instead of this tree's
 // (the release build's check runs these tests on its program).
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/FreePortRange.h"
 #include "tests/kit/HtmlTable.h"
 #include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/SippCalls.h"
@@ -129,9 +130,11 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
         GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
     if (!testkit::SippCalls::Available())
         GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    const testkit::SippPorts sipPorts;
+    ASSERT_TRUE(sipPorts.Reserved());
     WriteOptions({{"AutoStart", "TRUE"},
                   {"Network Adapter", "lo"},
-                  {"Packet Filter", "udp and (port 35070 or port 35072 or portrange 40000-41100)"},
+                  {"Packet Filter", sipPorts.CaptureFilter()},
                   {"LogLevel", "2"},
                   {"Maximum Calls", "100"},
                   {"Persistent Watches", "TRUE"},
@@ -151,7 +154,7 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
     ASSERT_TRUE(Start(program));
     ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
 
-    testkit::SippCalls sipp(dir / "sipp", 35070, 40000);
+    testkit::SippCalls sipp(dir / "sipp", sipPorts);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(3, &sippOutput)) << sippOutput;
     // The last BYE and its answer reach the analyzer within moments.
@@ -278,8 +281,12 @@ TEST_F(ProgramTest, TheDocumentedServiceStartsTheAnalyzerAndStopsCleanlyOnSigter
     const size_t adapter = configuration.find("Network Adapter=eth0");
     ASSERT_NE(adapter, std::string::npos);
     configuration.replace(adapter, 20, "Network Adapter=lo");
-    // Nothing of another test's traffic (a port no test uses), and the debug lines of the start.
-    WriteFile("Vantora.cfg", configuration + "Packet Filter=udp port 35990\nLogLevel=2\n");
+    // Nothing of another test's traffic (a port no other test uses), and the debug lines of the
+    // start.
+    const testkit::FreePortRange quiet(1);
+    ASSERT_TRUE(quiet.Reserved());
+    WriteFile("Vantora.cfg", configuration + "Packet Filter=udp port " +
+                                 std::to_string(quiet.First()) + "\nLogLevel=2\n");
     testkit::ChildProcess probe;
     ASSERT_TRUE(Start(probe, arguments));
     EXPECT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
@@ -315,16 +322,18 @@ TEST_F(ProgramTest, QuietRunWithTheDefaultLimitsFollowsFiveCallsUpAtOnce) {
         GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
     if (!testkit::SippCalls::Available())
         GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    const testkit::SippPorts sipPorts;
+    ASSERT_TRUE(sipPorts.Reserved());
     WriteOptions({{"AutoStart", "TRUE"},
                   {"Network Adapter", "lo"},
-                  {"Packet Filter", "udp and (port 35770 or port 35772 or portrange 48400-49500)"},
+                  {"Packet Filter", sipPorts.CaptureFilter()},
                   {"LogLevel", "2"}});
     WriteFile("Reports.cfg", "[Reports]\nCall Summary=TRUE\n[Formats]\nCall Summary=2\n");
 
     testkit::ChildProcess program;
     ASSERT_TRUE(Start(program));
     ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
-    testkit::SippCalls sipp(dir / "sipp", 35770, 48400);
+    testkit::SippCalls sipp(dir / "sipp", sipPorts);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(5, &sippOutput)) << sippOutput;
     // The last BYE and its answer reach the analyzer within moments.
@@ -374,9 +383,11 @@ TEST_F(ProgramTest, LiveRunsWriteSessionRowsAndTheEndpointRowsOfTheirMode) {
         GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
     if (!testkit::SippCalls::Available())
         GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    const testkit::SippPorts sipPorts;
+    ASSERT_TRUE(sipPorts.Reserved());
     WriteOptions({{"AutoStart", "TRUE"},
                   {"Network Adapter", "lo"},
-                  {"Packet Filter", "udp and (port 35570 or port 35572 or portrange 46000-47100)"},
+                  {"Packet Filter", sipPorts.CaptureFilter()},
                   {"LogLevel", "2"},
                   {"Max Endpoints", "2"}});
     WriteFile("Reports.cfg", "[Reports]\nSession Summary=TRUE\nEndpoint Summary=TRUE\n"
@@ -412,7 +423,7 @@ TEST_F(ProgramTest, LiveRunsWriteSessionRowsAndTheEndpointRowsOfTheirMode) {
 
         // "alice" and the caller "sipp" fill the list; the call to "bob" finds "alice" idle
         // and the oldest, and she makes room.
-        testkit::SippCalls sipp(dir / (std::string("sipp-") + mode.name), 35570, 46000);
+        testkit::SippCalls sipp(dir / (std::string("sipp-") + mode.name), sipPorts);
         for (const char* callee : {"alice", "bob"}) {
             std::string sippOutput;
             EXPECT_TRUE(sipp.Run(1, &sippOutput, callee)) << sippOutput;
@@ -547,19 +558,20 @@ TEST_F(ProgramTest, AlertsOfALiveRunReachSnmptrapdWithoutAWindow) {
     const std::string snmptrapd = testkit::Snmptrapd::FindProgram();
     if (snmptrapd.empty())
         GTEST_SKIP() << "snmptrapd is not installed";
-    constexpr int kTrapPort = 16262;
-    testkit::Snmptrapd receiver(snmptrapd, dir, kTrapPort);
+    testkit::Snmptrapd receiver(snmptrapd, dir);
     ASSERT_TRUE(receiver.Started());
 
+    const testkit::SippPorts sipPorts;
+    ASSERT_TRUE(sipPorts.Reserved());
     WriteOptions({{"AutoStart", "TRUE"},
                   {"Network Adapter", "lo"},
-                  {"Packet Filter", "udp and (port 35170 or port 35172 or portrange 41200-42300)"},
+                  {"Packet Filter", sipPorts.CaptureFilter()},
                   {"LogLevel", "2"},
                   {"Maximum Calls", "100"},
                   {"SNMP Send Alert Traps", "TRUE"},
                   {"SNMP Send Alarm Traps", "TRUE"},
                   {"SNMP Send Address", "127.0.0.1"},
-                  {"SNMP Send Port", std::to_string(kTrapPort)}});
+                  {"SNMP Send Port", std::to_string(receiver.Port())}});
     // Any jitter at all is an alert and an alarm: each stream of a call crosses both for longer
     // than the persistence time.
     WriteFile("AlertsAlarms.cfg", "[Alerts And Alarms]\nAudio Jitter=TRUE\n"
@@ -569,14 +581,16 @@ TEST_F(ProgramTest, AlertsOfALiveRunReachSnmptrapdWithoutAWindow) {
     testkit::ChildProcess program;
     ASSERT_TRUE(Start(program));
     ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
-    testkit::SippCalls sipp(dir / "sipp", 35170, 41200);
+    testkit::SippCalls sipp(dir / "sipp", sipPorts);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(1, &sippOutput)) << sippOutput;
 
     std::string traps;
     EXPECT_TRUE(receiver.WaitFor("Audio Jitter High Alert", &traps)) << traps << Log();
     EXPECT_TRUE(receiver.WaitFor("Audio Jitter High Alarm", &traps)) << traps;
-    EXPECT_NE(traps.find("sip:service@127.0.0.1:35170"), std::string::npos) << traps;
+    EXPECT_NE(traps.find("sip:service@127.0.0.1:" + std::to_string(sipPorts.Sip())),
+              std::string::npos)
+        << traps;
     ASSERT_TRUE(Terminate(program)) << Log();
 }
 
@@ -585,9 +599,11 @@ TEST_F(ProgramTest, QuietLiveRunWritesAlertAndAlarmRowsAndTheWatchedCallsTraces)
         GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
     if (!testkit::SippCalls::Available())
         GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    const testkit::SippPorts sipPorts;
+    ASSERT_TRUE(sipPorts.Reserved());
     WriteOptions({{"AutoStart", "TRUE"},
                   {"Network Adapter", "lo"},
-                  {"Packet Filter", "udp and (port 35670 or port 35672 or portrange 47200-48300)"},
+                  {"Packet Filter", sipPorts.CaptureFilter()},
                   {"LogLevel", "2"},
                   {"Maximum Calls", "100"},
                   {"Persistent Watches", "TRUE"},
@@ -603,7 +619,7 @@ TEST_F(ProgramTest, QuietLiveRunWritesAlertAndAlarmRowsAndTheWatchedCallsTraces)
     testkit::ChildProcess program;
     ASSERT_TRUE(Start(program));
     ASSERT_NE(Log().find("StartAnalyzer: Complete"), std::string::npos) << Log();
-    testkit::SippCalls sipp(dir / "sipp", 35670, 47200);
+    testkit::SippCalls sipp(dir / "sipp", sipPorts);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(2, &sippOutput)) << sippOutput;
     std::this_thread::sleep_for(1s);

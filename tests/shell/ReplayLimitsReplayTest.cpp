@@ -14,6 +14,7 @@
 #include "core/ViewMessages.h"
 #include "media/RTP_Media_Channel.h"
 #include "shell/VantoraDoc.h"
+#include "tests/kit/FreePortRange.h"
 #include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/shell/HeadlessRunTest.h"
@@ -237,13 +238,16 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, NotIpv4ImportTest, ::testing::ValuesIn(kNotIp
 // refused, each counted once however often it is seen, and each limit says so once.
 class LiveLimitsTest : public HeadlessRunTest {
 protected:
-    static constexpr int kFirstPort = 47300;
+    // The ports the test sends from and to, its own while it runs.
+    testkit::FreePortRange ports{41};
+    const int firstPort = ports.First();
 
     LiveLimitsTest() : HeadlessRunTest(LOG_WARNING) {}
 
     void SetUp() override {
         if (!testkit::CanCaptureLoopback())
             GTEST_SKIP() << "no capture permission on lo";
+        ASSERT_TRUE(ports.Reserved());
         // An options file that allows one call and one registration, and so two rogue
         // streams: values written in the file are kept as written.
         std::ofstream(dir / "Vantora.cfg")
@@ -251,8 +255,8 @@ protected:
         Configuration.Load(std::string(), 1, dir.Path().string());
         Configuration.ClearNetworkAdapters();
         Configuration.AddNetworkAdapter("lo");
-        Configuration.SetPacketFilter("udp portrange " + std::to_string(kFirstPort) + "-" +
-                                      std::to_string(kFirstPort + 40));
+        Configuration.SetPacketFilter("udp portrange " + std::to_string(firstPort) + "-" +
+                                      std::to_string(firstPort + 40));
         CaptureMode = CAPTURE_MODE_ANALYZE;
         RegistrationTable().RemoveAll();
         SipCallList().Clear();
@@ -325,9 +329,9 @@ TEST_F(LiveLimitsTest, PastTheLimitsObjectsAreRefusedCountedOnceAndLoggedOnce) {
 
     // Three phones register; the second and third register twice (a refresh) and are still
     // only two refused registrations.
-    const int registrar = kFirstPort;
-    for (int phone = kFirstPort + 1; phone <= kFirstPort + 3; ++phone) {
-        for (int attempt = 0; attempt < (phone == kFirstPort + 1 ? 1 : 2); ++attempt) {
+    const int registrar = firstPort;
+    for (int phone = firstPort + 1; phone <= firstPort + 3; ++phone) {
+        for (int attempt = 0; attempt < (phone == firstPort + 1 ? 1 : 2); ++attempt) {
             Send(phone, registrar, Register(phone, nullptr));
             Send(registrar, phone, Register(phone, "200 OK"));
             sent += 2;
@@ -338,7 +342,7 @@ TEST_F(LiveLimitsTest, PastTheLimitsObjectsAreRefusedCountedOnceAndLoggedOnce) {
     // Three flows of RTP without signalling; the third finds the list full at each packet.
     for (int flow = 0; flow < 3; ++flow)
         for (int sequence = 1; sequence <= 5; ++sequence) {
-            Send(kFirstPort + 10 + 2 * flow, kFirstPort + 20 + 2 * flow,
+            Send(firstPort + 10 + 2 * flow, firstPort + 20 + 2 * flow,
                  Rtp(0x20000000u + static_cast<uint32_t>(flow), sequence));
             ++sent;
         }

@@ -2,7 +2,6 @@
 // printing every field of each trap in a fixed format.
 
 #include "tests/kit/Snmptrapd.h"
-#include "tests/kit/LoopbackReceiver.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/trapgen/SignalcastLibrary.h"
 
@@ -21,10 +20,9 @@ protected:
         if (m_program.empty())
             GTEST_SKIP() << "snmptrapd is not installed (Debian package snmptrapd): the traps "
                             "are not checked against a real receiver";
-        m_port = testkit::FreeLoopbackUdpPort();
-        ASSERT_GT(m_port, 0);
-        m_daemon = std::make_unique<Snmptrapd>(m_program, m_dir, m_port);
+        m_daemon = std::make_unique<Snmptrapd>(m_program, m_dir);
         ASSERT_TRUE(m_daemon->Started());
+        m_port = m_daemon->Port();
         std::string log;
         ASSERT_TRUE(m_daemon->WaitFor("NET-SNMP version", &log)) << log;
     }

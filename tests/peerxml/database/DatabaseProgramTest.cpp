@@ -47,10 +47,12 @@ TEST_F(DatabaseProgramTest, QuietRunStoresOneCallSummaryPerSippCall) {
     if (!testkit::SippCalls::Available())
         GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
     const CDatabaseAccount account = testdb::Account();
+    const testkit::SippPorts sipPorts;
+    ASSERT_TRUE(sipPorts.Reserved());
     {
         std::ofstream file(dir / "Vantora.cfg");
         file << "[Configuration]\nAutoStart=TRUE\nNetwork Adapter=lo\n"
-             << "Packet Filter=udp and (port 35270 or port 35272 or portrange 42400-43500)\n"
+             << "Packet Filter=" << sipPorts.CaptureFilter() << "\n"
              << "LogLevel=3\nMaximum Calls=100\nDatabase Enabled=TRUE\n"
              << "Database Server=" << account.server << "\nDatabase User=" << account.user
              << "\nDatabase Password=" << account.password << "\n";
@@ -62,7 +64,7 @@ TEST_F(DatabaseProgramTest, QuietRunStoresOneCallSummaryPerSippCall) {
         testkit::WaitForText(dir / "program.out", "vantora: started as instance", 20s, &said))
         << said << Log();
 
-    testkit::SippCalls sipp(dir / "sipp", 35270, 42400);
+    testkit::SippCalls sipp(dir / "sipp", sipPorts);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(3, &sippOutput)) << sippOutput;
     std::this_thread::sleep_for(1s);
@@ -81,7 +83,7 @@ TEST_F(DatabaseProgramTest, QuietRunStoresOneCallSummaryPerSippCall) {
     ASSERT_EQ(calls.size(), 3u) << log;
     for (const auto& call : calls) {
         EXPECT_EQ(call[1], "1");
-        EXPECT_EQ(call[2], "35272");
+        EXPECT_EQ(call[2], std::to_string(sipPorts.CallerSip()));
         EXPECT_TRUE(call[5].has_value());
         // Both audio streams carried packets.
         EXPECT_EQ(call[6], "3");
@@ -106,10 +108,12 @@ TEST_F(DatabaseProgramTest, ACallStillUpAtTheStopIsStoredOnce) {
     if (!testkit::SippCalls::Available())
         GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
     const CDatabaseAccount account = testdb::Account();
+    const testkit::SippPorts sipPorts;
+    ASSERT_TRUE(sipPorts.Reserved());
     {
         std::ofstream file(dir / "Vantora.cfg");
         file << "[Configuration]\nAutoStart=TRUE\nNetwork Adapter=lo\n"
-             << "Packet Filter=udp and (port 35770 or port 35772 or portrange 48400-49500)\n"
+             << "Packet Filter=" << sipPorts.CaptureFilter() << "\n"
              << "LogLevel=3\nMaximum Calls=100\nDatabase Enabled=TRUE\n"
              << "Database Server=" << account.server << "\nDatabase User=" << account.user
              << "\nDatabase Password=" << account.password << "\n";
@@ -123,7 +127,7 @@ TEST_F(DatabaseProgramTest, ACallStillUpAtTheStopIsStoredOnce) {
         testkit::WaitForText(dir / "program.out", "vantora: started as instance", 20s, &said))
         << said << Log();
 
-    testkit::SippCalls sipp(dir / "sipp", 35770, 48400);
+    testkit::SippCalls sipp(dir / "sipp", sipPorts);
     std::string sippOutput;
     ASSERT_TRUE(sipp.StartCallLeftUp(testkit::TestData("sipp/uac-call-left-up.xml"), &sippOutput))
         << sippOutput;
@@ -140,7 +144,7 @@ TEST_F(DatabaseProgramTest, ACallStillUpAtTheStopIsStoredOnce) {
                                      "FROM call_summary");
     ASSERT_EQ(calls.size(), 1u) << log;
     EXPECT_EQ(calls[0][0], "1");
-    EXPECT_EQ(calls[0][1], "35772");
+    EXPECT_EQ(calls[0][1], std::to_string(sipPorts.CallerSip()));
     EXPECT_EQ(calls[0][3], "Connected");
     ASSERT_TRUE(calls[0][2].has_value());
     EXPECT_GE(std::stoi(*calls[0][2]), 1);

@@ -3,7 +3,6 @@
 // and the alerts it lists go out as traps.
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/LoopbackCapture.h"
-#include "tests/kit/LoopbackReceiver.h"
 #include "tests/kit/SippCalls.h"
 #include "tests/kit/Snmptrapd.h"
 #include "tests/kit/TestPaths.h"
@@ -19,9 +18,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kSipPort = 35370;
-constexpr int kMediaPort = 43600;
 
 int Count(const std::string& text, const std::string& part) {
     int count = 0;
@@ -40,15 +36,15 @@ TEST(ProgramViewTest, TheWindowsMainViewFollowsALiveCallAndSendsItsAlerts) {
         GTEST_SKIP() << "snmptrapd is not installed";
     testkit::TempDir dir;
     testkit::TempDir trapDir;
-    const int trapPort = testkit::FreeLoopbackUdpPort();
-    ASSERT_GT(trapPort, 0);
-    testkit::Snmptrapd receiver(snmptrapd, trapDir, trapPort);
+    testkit::Snmptrapd receiver(snmptrapd, trapDir);
     ASSERT_TRUE(receiver.Started());
+    const int trapPort = receiver.Port();
+    const testkit::SippPorts sipPorts;
+    ASSERT_TRUE(sipPorts.Reserved());
 
     std::ofstream(dir / "Vantora.cfg")
         << "[Configuration]\nAutoStart=TRUE\nNetwork Adapter=lo\n"
-        << "Packet Filter=udp and (port " << kSipPort << " or port " << kSipPort + 2
-        << " or portrange " << kMediaPort << "-" << kMediaPort + 1100 << ")\n"
+        << "Packet Filter=" << sipPorts.CaptureFilter() << "\n"
         << "LogLevel=2\nMaximum Calls=100\nDisplay Time=1\n"
         << "SNMP Send Alert Traps=TRUE\nSNMP Send Alarm Traps=TRUE\n"
         << "SNMP Send Address=127.0.0.1\nSNMP Send Port=" << trapPort << "\n";
@@ -65,7 +61,7 @@ TEST(ProgramViewTest, TheWindowsMainViewFollowsALiveCallAndSendsItsAlerts) {
     ASSERT_TRUE(testkit::WaitForText(dir / "Vantora.log", "StartAnalyzer: Complete", 30s, &said))
         << said;
 
-    testkit::SippCalls sipp(dir / "sipp", kSipPort, kMediaPort);
+    testkit::SippCalls sipp(dir / "sipp", sipPorts);
     std::string sippOutput;
     EXPECT_TRUE(sipp.Run(1, &sippOutput)) << sippOutput;
     std::string log;

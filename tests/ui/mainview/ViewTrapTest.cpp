@@ -14,7 +14,6 @@
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/LoopbackCapture.h"
-#include "tests/kit/LoopbackReceiver.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/SippCalls.h"
 #include "tests/kit/Snmptrapd.h"
@@ -35,9 +34,6 @@
 
 namespace {
 
-constexpr int kSipPort = 35470;
-constexpr int kMediaPort = 44800;
-
 int CountOf(const std::string& text, const std::string& part) {
     int count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -55,20 +51,17 @@ protected:
         const std::string program = testkit::Snmptrapd::FindProgram();
         if (program.empty())
             GTEST_SKIP() << "snmptrapd is not installed";
-        const int trapPort = testkit::FreeLoopbackUdpPort();
-        ASSERT_GT(trapPort, 0);
-        m_receiver = std::make_unique<testkit::Snmptrapd>(program, m_trapDir, trapPort);
+        m_receiver = std::make_unique<testkit::Snmptrapd>(program, m_trapDir);
         ASSERT_TRUE(m_receiver->Started());
+        const int trapPort = m_receiver->Port();
         std::string log;
         ASSERT_TRUE(m_receiver->WaitFor("NET-SNMP version", &log)) << log;
 
         Configuration.Load(std::string(), 1, m_dir.Path().string());
         Configuration.ClearNetworkAdapters();
         Configuration.AddNetworkAdapter("lo");
-        Configuration.SetPacketFilter("udp and (port " + std::to_string(kSipPort) + " or port " +
-                                      std::to_string(kSipPort + 2) + " or portrange " +
-                                      std::to_string(kMediaPort) + "-" +
-                                      std::to_string(kMediaPort + 1100) + ")");
+        ASSERT_TRUE(m_sipPorts.Reserved());
+        Configuration.SetPacketFilter(m_sipPorts.CaptureFilter());
         Configuration.SetSNMPSendAlertTraps(true);
         Configuration.SetSNMPSendAlarmTraps(true);
         Configuration.SetSNMPSendAddress("127.0.0.1");
@@ -118,6 +111,7 @@ protected:
     testkit::TempDir m_dir;
     testkit::TempDir m_trapDir;
     std::unique_ptr<testkit::Snmptrapd> m_receiver;
+    testkit::SippPorts m_sipPorts;
     std::unique_ptr<CSNMPTrapSender> m_sender;
     Thread m_snmpThread;
     CVantoraDoc m_doc;
@@ -128,7 +122,7 @@ protected:
 TEST_F(ViewTrapTest, AlertsOfALiveCallAreListedAndReachSnmptrapdOnce) {
     ASSERT_EQ(m_doc.StartAnalyzer(), 1);
     QApplication::processEvents();
-    testkit::SippCalls sipp(m_dir / "sipp", kSipPort, kMediaPort);
+    testkit::SippCalls sipp(m_dir / "sipp", m_sipPorts);
     std::string sippOutput;
     std::atomic<bool> done{false};
     bool sent = false;
