@@ -17,9 +17,11 @@
 #include "media/RTCP_Media_Channel.h"
 #include "media/RTPAnalyzer.h"
 #include "media/RTP_Media_Channel.h"
+#include "media/RTP_Media_Channel_List.h"
 #include "platform/ByteReader.h"
 #include "platform/StrFormat.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <span>
@@ -121,12 +123,23 @@ bool PickDirection(CCallMediaChannels& media, int mediaType, Direction& out) {
     }
 }
 
-// One packet's walk through its compound RTCP: the flow, the call and the channel it feeds.
+// The RTP streams that an XR VoIP metrics block may report on, in the order they are looked
+// at: the call's audio and video streams, or a rogue stream and the one that answers it.
+using ReportedStreams = std::array<CRTP_Media_Channel*, 4>;
+
+ReportedStreams CallStreams(const CCallMediaChannels& media) {
+    // Only the streams the call has used can carry the SSRC.
+    return {media.sourceAudio.Find(), media.destAudio.Find(), media.sourceVideo.Find(),
+            media.destVideo.Find()};
+}
+
+// One packet's walk through its compound RTCP: the flow, the call (none for a rogue stream's
+// RTCP) and the channel it feeds.
 class RtcpRun {
 public:
-    RtcpRun(CPacket& packet, CAPO& flow, CVoIPCall& call, CCallMediaChannels& media,
+    RtcpRun(CPacket& packet, CAPO& flow, CVoIPCall* call, const ReportedStreams& streams,
             const Direction& direction)
-        : m_packet(packet), m_flow(flow), m_call(call), m_media(media), m_dir(direction),
+        : m_packet(packet), m_flow(flow), m_call(call), m_streams(streams), m_dir(direction),
           m_channel(*direction.self), m_time(packet.GetCaptureTime()) {}
 
     void Reinitialise();
@@ -159,8 +172,8 @@ private:
 
     CPacket& m_packet;
     CAPO& m_flow;
-    CVoIPCall& m_call;
-    CCallMediaChannels& m_media;
+    CVoIPCall* m_call;
+    ReportedStreams m_streams;
     Direction m_dir;
     CRTCP_Media_Channel& m_channel;
     CClock_Time m_time;
@@ -188,9 +201,12 @@ void RtcpRun::Reinitialise() {
     c.sourcePort = static_cast<uint16_t>(m_flow.GetSourcePort());
     c.destPort = static_cast<uint16_t>(m_flow.GetDestPort());
 
-    const std::string party = m_dir.source ? m_call.GetSourceName() : m_call.GetDestName();
+    // A rogue stream has no party.
+    const std::string party = m_call == nullptr ? std::string()
+                              : m_dir.source    ? m_call->GetSourceName()
+                                                : m_call->GetDestName();
     const CMetric::Naming naming =
-        CMetric::Name(&m_call, c.sourceAddress, c.sourcePort, c.destAddress, c.destPort, party);
+        CMetric::Name(m_call, c.sourceAddress, c.sourcePort, c.destAddress, c.destPort, party);
     auto setUp = [&](CMetric& metric, const SeriesName& name) {
         metric.Setup(naming, name.text, 0, name.component, name.kind, m_dir.side);
     };
@@ -432,10 +448,7 @@ bool RtcpRun::SourceDescription(ByteReader rtcp, int count) {
 }
 
 CRTP_Media_Channel* RtcpRun::FindStream(uint32_t ssrc) const {
-    // Only the streams the call has used can carry the SSRC.
-    CRTP_Media_Channel* order[] = {m_media.sourceAudio.Find(), m_media.destAudio.Find(),
-                                   m_media.sourceVideo.Find(), m_media.destVideo.Find()};
-    for (CRTP_Media_Channel* stream : order)
+    for (CRTP_Media_Channel* stream : m_streams)
         if (stream != nullptr && stream->ssrc == ssrc)
             return stream;
     return nullptr;
@@ -517,6 +530,83 @@ uint64_t& CallCounter(CVoIPCall& call, int slot) {
         static_cast<enum CVoIPCall::Counter>(int{CVoIPCall::kFirstMediaCounter} + slot));
 }
 
+// A stream that moved to another address or port starts its counts again.
+void FollowMove(const CAPO& flow, const Direction& direction) {
+    CRTCP_Media_Channel& channel = *direction.self;
+    if (channel.packets == 0)
+        return;
+    const bool sourceMoved = flow.GetSourceAddress() != channel.sourceAddress ||
+                             flow.GetSourcePort() != channel.sourcePort;
+    const bool destMoved =
+        flow.GetDestAddress() != channel.destAddress || flow.GetDestPort() != channel.destPort;
+    if (!sourceMoved && !destMoved)
+        return;
+    channel.sourceAddress = flow.GetSourceAddress();
+    channel.sourcePort = static_cast<uint16_t>(flow.GetSourcePort());
+    channel.destAddress = flow.GetDestAddress();
+    channel.destPort = static_cast<uint16_t>(flow.GetDestPort());
+    channel.reset = 1;
+    if (direction.other != nullptr)
+        direction.other->lastRoundTrip = 0;
+}
+
+short Analyze(CPacket& packet, CAPO& flow, CVoIPCall* call, const ReportedStreams& streams,
+              const Direction& direction) {
+    RtcpRun run(packet, flow, call, streams, direction);
+    if (direction.self->reset != 0)
+        run.Reinitialise();
+    return run.Walk();
+}
+
+// Holds the rogue list's lock while the RTCP of one of its streams is taken, so that the
+// inactivity timers and the view never take the stream (and its RTCP stream) off meanwhile.
+class RogueListLock {
+public:
+    explicit RogueListLock(CRTP_Media_Channel_List& list) : m_list(list) { m_list.Lock(); }
+    ~RogueListLock() { m_list.Unlock(); }
+    RogueListLock(const RogueListLock&) = delete;
+    RogueListLock& operator=(const RogueListLock&) = delete;
+
+private:
+    CRTP_Media_Channel_List& m_list;
+};
+
+// RTCP that no call announced: that of a rogue stream when it comes from the port above the
+// stream's source port and goes to the port above its destination port, as RTCP goes beside
+// its RTP. Its XR VoIP metrics blocks report on that stream or on the rogue stream that
+// answers it (the one between the same ports the other way). Without a listed stream the
+// datagram is not taken: a rogue stream is made by its RTP alone.
+short RogueRTCP(CPacket& packet, CAPO& flow) {
+    const int sourcePort = flow.GetSourcePort();
+    const int destPort = flow.GetDestPort();
+    CRTP_Media_Channel_List& rogues = RogueChannelList();
+    if (sourcePort <= 1 || destPort <= 1 || rogues.GetCount() == 0)
+        return 0;
+    const RogueListLock lock(rogues);
+    const std::shared_ptr<CRTP_Media_Channel> stream =
+        rogues.Find(flow.GetSourceAddress(), sourcePort - 1, flow.GetDestAddress(), destPort - 1);
+    if (!stream || stream->Get_Stop() != 0)
+        return 0;
+    CRTCP_Media_Channel* self = rogues.RtcpChannelOf(*stream, true);
+    if (self == nullptr)
+        return 0;
+    const std::shared_ptr<CRTP_Media_Channel> answer =
+        rogues.Find(flow.GetDestAddress(), destPort - 1, flow.GetSourceAddress(), sourcePort - 1);
+    const bool audio = stream->GetClass() == CRTP_Media_Channel::Class::Audio;
+    const Direction direction{self,
+                              answer ? rogues.RtcpChannelOf(*answer) : nullptr,
+                              audio ? "Rogue Audio Channel" : "Rogue Video Channel",
+                              2,
+                              audio,
+                              false};
+    FollowMove(flow, direction);
+    ++self->packets;
+    // No call keeps the datagram's rows, and the flow must not pile them up.
+    flow.ClearPackets();
+    return Analyze(packet, flow, nullptr, {stream.get(), answer.get(), nullptr, nullptr},
+                   direction);
+}
+
 } // namespace
 
 RtcpAnalyzerStatistics& RtcpStatistics() {
@@ -571,7 +661,7 @@ short RTCPAnalyzer(CPacket* packet, CAPO* flow) {
 
     auto call = RTCPAddressList().FindCallByAddress(flow->GetDestAddress(), flow->GetDestPort());
     if (!call)
-        return 0;
+        return RogueRTCP(*packet, *flow);
     // The media byte counts are the RTP analyzer's, shared by both media analyzers.
     RtpAnalyzerCounters& rtpCounters = RtpCounters();
     rtpCounters.ApplyReset();
@@ -592,22 +682,7 @@ short RTCPAnalyzer(CPacket* packet, CAPO* flow) {
     if (!PickDirection(*media, descriptor->GetMediaType(), direction))
         return 0;
     CRTCP_Media_Channel& channel = *direction.self;
-
-    // A stream that moved to another address or port starts its counts again.
-    if (channel.packets > 0) {
-        const bool sourceMoved = flow->GetSourceAddress() != channel.sourceAddress ||
-                                 flow->GetSourcePort() != channel.sourcePort;
-        const bool destMoved = flow->GetDestAddress() != channel.destAddress ||
-                               flow->GetDestPort() != channel.destPort;
-        if (sourceMoved || destMoved) {
-            channel.sourceAddress = flow->GetSourceAddress();
-            channel.sourcePort = static_cast<uint16_t>(flow->GetSourcePort());
-            channel.destAddress = flow->GetDestAddress();
-            channel.destPort = static_cast<uint16_t>(flow->GetDestPort());
-            channel.reset = 1;
-            direction.other->lastRoundTrip = 0;
-        }
-    }
+    FollowMove(*flow, direction);
     ++channel.packets;
 
     // The call keeps the first RTCP packets of each flow as rows; later ones only reach its
@@ -639,10 +714,7 @@ short RTCPAnalyzer(CPacket* packet, CAPO* flow) {
 
     if (channel.IsStopped())
         return 1;
-    RtcpRun run(*packet, *flow, *call, *media, direction);
-    if (channel.reset != 0)
-        run.Reinitialise();
-    return run.Walk();
+    return Analyze(*packet, *flow, call.get(), CallStreams(*media), direction);
 }
 
 void InstallRTCPAnalyzer() {

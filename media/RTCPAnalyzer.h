@@ -31,9 +31,10 @@ enum RtcpCallCounter : int {
 // packet at the UDP payload. It finds the call that announced the destination as an RTCP
 // address, picks the RTCP channel of that direction and walks the compound packet: counts, SSRCs,
 // SDES items, report blocks with their series, round trips for the voice-quality stream of the
-// same direction, and RTCP XR VoIP metrics. 1 when at least one RTCP packet of the compound was
-// taken (also when a later one was faulty), 0 otherwise. Every read is bounded by the payload
-// and by the lengths the packet claims.
+// same direction, and RTCP XR VoIP metrics. RTCP that no call announced feeds the RTCP stream
+// beside the rogue stream it goes with (RTP port + 1 to RTP port + 1), when that one is listed.
+// 1 when at least one RTCP packet of the compound was taken (also when a later one was faulty),
+// 0 otherwise. Every read is bounded by the payload and by the lengths the packet claims.
 short RTCPAnalyzer(CPacket* packet, CAPO* flow);
 
 // One 24-byte report block (the caller guarantees the 24 bytes).

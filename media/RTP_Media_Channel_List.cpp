@@ -3,6 +3,7 @@
 #include "calls/MediaKeys.h"
 #include "core/Log.h"
 #include "core/ViewMessages.h"
+#include "media/RTCP_Media_Channel.h"
 #include "media/RTP_Duplicate_Channel_List.h"
 #include "media/RTP_Media_Channel.h"
 #include "platform/MessageBus.h"
@@ -142,6 +143,31 @@ void CRTP_Media_Channel_List::WriteRow(const CRTP_Media_Channel& channel, bool c
     }
 }
 
+void CRTP_Media_Channel_List::WriteRtcpRow(const CRTP_Media_Channel& channel) {
+    const auto found = m_rtcp.find(&channel);
+    if (found == m_rtcp.end() || found->second->packets == 0)
+        return;
+    const auto writer = Writer();
+    if (writer && writer->IsRTCPXRReportEnabled())
+        writer->WriteRogueRTCPXRReportRow(channel, *found->second);
+}
+
+CRTCP_Media_Channel* CRTP_Media_Channel_List::RtcpChannelOf(const CRTP_Media_Channel& stream,
+                                                            bool make) {
+    std::lock_guard lock(m_lock);
+    if (stream.rogueListed == 0)
+        return nullptr;
+    const auto found = m_rtcp.find(&stream);
+    if (found != m_rtcp.end())
+        return found->second.get();
+    if (!make || Contains(stream) == 0)
+        return nullptr;
+    auto rtcp = std::make_shared<CRTCP_Media_Channel>();
+    // The list holds both, and lets go of the RTCP stream no later than of the stream.
+    rtcp->companion = const_cast<CRTP_Media_Channel*>(&stream);
+    return m_rtcp.emplace(&stream, std::move(rtcp)).first->second.get();
+}
+
 int CRTP_Media_Channel_List::Remove(const CRTP_Media_Channel& channel,
                                     const std::string& sourceAddress, int sourcePort,
                                     const std::string& destAddress, int destPort) {
@@ -164,6 +190,8 @@ int CRTP_Media_Channel_List::Remove(const CRTP_Media_Channel& channel,
     m_channels.erase(found);
     channel.rogueListed = 0;
     WriteRow(channel, true);
+    WriteRtcpRow(channel);
+    m_rtcp.erase(&channel);
     BumpCounter(InstanceCounter::RtpMediaChannelListRemoves);
     return 1;
 }
@@ -243,11 +271,13 @@ void CRTP_Media_Channel_List::Report() {
             continue;
         }
         WriteRow(*channel, false);
+        WriteRtcpRow(*channel);
     }
 }
 
 void CRTP_Media_Channel_List::Clear() {
     decltype(m_channels) released;
+    decltype(m_rtcp) releasedRtcp;
     {
         std::lock_guard lock(m_lock);
         for (const auto& [key, channel] : m_channels) {
@@ -257,6 +287,7 @@ void CRTP_Media_Channel_List::Clear() {
             BumpCounter(InstanceCounter::RtpMediaChannelListRemoves);
         }
         released.swap(m_channels);
+        releasedRtcp.swap(m_rtcp);
         m_audio.store(0, std::memory_order_relaxed);
         m_video.store(0, std::memory_order_relaxed);
         m_unknown.store(0, std::memory_order_relaxed);

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+class CRTCP_Media_Channel;
 class CRTP_Media_Channel;
 
-// Where the rogue audio and video report rows go; the reports install one at start-up.
-// Without one no rows are written.
+// Where the rogue audio and video report rows, and the RTCP XR Summary rows of the rogue
+// streams' RTCP, go; the reports install one at start-up. Without one no rows are written.
 class CRogueReportWriter {
 public:
     virtual ~CRogueReportWriter() = default;
@@ -21,13 +22,21 @@ public:
     virtual bool IsRogueVideoReportEnabled() = 0;
     virtual void WriteRogueAudioReportRow(const CRTP_Media_Channel& channel) = 0;
     virtual void WriteRogueVideoReportRow(const CRTP_Media_Channel& channel) = 0;
+    virtual bool IsRTCPXRReportEnabled() { return false; }
+    virtual void WriteRogueRTCPXRReportRow(const CRTP_Media_Channel& stream,
+                                           CRTCP_Media_Channel& rtcp) {
+        (void)stream;
+        (void)rtcp;
+    }
 };
 void SetRogueReportWriter(std::shared_ptr<CRogueReportWriter> writer);
 
 // The rogue streams: RTP streams that belong to no call, keyed "%s:%d::%s:%d" (media address
 // and port, destination address and port). The list holds each stream it lists, tells the main
 // view about each new one (UM_ADD_ROGUE_AUDIO, UM_ADD_ROGUE_VIDEO) and writes its rogue report
-// row when it leaves.
+// row when it leaves. Beside a listed stream it holds the RTCP stream that its sender sends
+// from the next port up to the next port up of its destination, made with that RTCP's first
+// packet; the RTCP stream leaves with the RTP one, with its RTCP XR Summary row.
 //
 // The IP thread, the rogue inactivity timers and the view share the list: callers bracket
 // Find, Add, Remove and Contains with Lock and Unlock (the lock is recursive, so a caller may
@@ -73,7 +82,11 @@ public:
     int Contains(const CRTP_Media_Channel& channel);
     // The listed streams, in key order.
     std::vector<std::shared_ptr<CRTP_Media_Channel>> Snapshot();
-    // The report rows of every listed stream.
+    // The RTCP stream beside a listed stream: made when `make` is set and there is none yet;
+    // null for a stream that is not listed (or, without `make`, has no RTCP stream). Valid
+    // while the caller holds the lock and the stream stays listed.
+    CRTCP_Media_Channel* RtcpChannelOf(const CRTP_Media_Channel& stream, bool make = false);
+    // The report rows of every listed stream, with those of their RTCP streams.
     void Report();
     // Lets go of every listed stream.
     void Clear();
@@ -87,6 +100,7 @@ public:
 private:
     void WriteRow(const CRTP_Media_Channel& channel, bool countDown);
     int AddUnder(const std::shared_ptr<CRTP_Media_Channel>& channel, std::string key);
+    void WriteRtcpRow(const CRTP_Media_Channel& channel);
 
     std::recursive_mutex m_lock;
     int m_locked = 0; // guarded by m_lock
@@ -94,6 +108,9 @@ private:
     // By "source:port::destination:port", looked up by views of the key.
     std::map<std::string, std::shared_ptr<CRTP_Media_Channel>, std::less<>>
         m_channels; // guarded by m_lock
+    // The RTCP streams beside listed streams, by stream; most rogue streams have none.
+    std::map<const CRTP_Media_Channel*, std::shared_ptr<CRTCP_Media_Channel>>
+        m_rtcp; // guarded by m_lock
     std::atomic<int64_t> m_audio{0};
     std::atomic<int64_t> m_video{0};
     std::atomic<int64_t> m_unknown{0};

@@ -63,6 +63,16 @@ int CReportManager::WriteRTCPXRReportRow(CVoIPCall& call, CRTCP_Media_Channel& c
                           [row](int format) { return row.Line(format); });
 }
 
+int CReportManager::WriteRogueRTCPXRReportRow(const CRTP_Media_Channel& stream,
+                                              CRTCP_Media_Channel& channel) {
+    if (DiskWritesStopped.load())
+        return 0;
+    CRTCPXRReportRow row;
+    row.Fill(stream, channel);
+    return QueueReportRow(ReportKind::RtcpXrSummary,
+                          [row](int format) { return row.Line(format); });
+}
+
 int CReportManager::WriteRogueAudioReportRow(const CRTP_Media_Channel& stream) {
     if (DiskWritesStopped.load())
         return 0;

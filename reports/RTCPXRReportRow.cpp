@@ -3,6 +3,7 @@
 #include "calls/VoIPCall.h"
 #include "core/TextHelpers.h"
 #include "media/RTCP_Media_Channel.h"
+#include "media/RTP_Media_Channel.h"
 #include "platform/StrFormat.h"
 #include "reports/ColumnReportHeader.h"
 #include "reports/ReportFormat.h"
@@ -118,12 +119,22 @@ void CRTCPXRReportRow::Clear() {
 
 void CRTCPXRReportRow::Fill(const CVoIPCall& call, CRTCP_Media_Channel& channel, int party,
                             int media) {
+    FillAs(party == kSourceParty ? call.GetSourceName() : call.GetDestName(), channel, media);
+}
+
+void CRTCPXRReportRow::Fill(const CRTP_Media_Channel& stream, CRTCP_Media_Channel& channel) {
+    FillAs(kRogueIdentification, channel,
+           stream.GetClass() == CRTP_Media_Channel::Class::Video ? kVideo : kAudio);
+}
+
+void CRTCPXRReportRow::FillAs(const std::string& identification, CRTCP_Media_Channel& channel,
+                              int media) {
     Clear();
     VQmonXRVoIPMetrics block{};
     if (channel.xr.GetReportCount() == 0 || !channel.xr.GetReport(block))
         return;
     // The sender of the report first, then the stream it reports on, each under its own title.
-    m_fields = {party == kSourceParty ? call.GetSourceName() : call.GetDestName(),
+    m_fields = {identification,
                 media == kAudio ? "Audio" : "Video",
                 Address(channel.sourceAddress, channel.sourcePort),
                 Address(channel.destAddress, channel.destPort),

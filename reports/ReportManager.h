@@ -209,6 +209,9 @@ public:
     int WriteEndpointReportRow(const CEndpoint* endpoint);
     // `party` 88 (source) or 77 (destination), `media` 11 (audio) or 22 (video).
     int WriteRTCPXRReportRow(CVoIPCall& call, CRTCP_Media_Channel& channel, int party, int media);
+    // The row of the RTCP stream beside a rogue stream, written when the stream leaves the rogue
+    // list or is listed at the analyzer's stop.
+    int WriteRogueRTCPXRReportRow(const CRTP_Media_Channel& stream, CRTCP_Media_Channel& channel);
 
     // ---- Roll-over timers.
     // What a kind's timer does when it fires: post its close and its reopen.

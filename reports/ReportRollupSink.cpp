@@ -88,6 +88,13 @@ public:
     void WriteRogueVideoReportRow(const CRTP_Media_Channel& channel) override {
         g_LocalReports.WriteRogueVideoReportRow(channel);
     }
+    bool IsRTCPXRReportEnabled() override {
+        return g_LocalReports.IsReportEnabled(ReportKind::RtcpXrSummary);
+    }
+    void WriteRogueRTCPXRReportRow(const CRTP_Media_Channel& stream,
+                                   CRTCP_Media_Channel& rtcp) override {
+        g_LocalReports.WriteRogueRTCPXRReportRow(stream, rtcp);
+    }
 };
 
 // The endpoint rows of the local reports.

@@ -6,7 +6,9 @@
 #include "calls/VoIPCall.h"
 #include "media/CallMediaChannels.h"
 #include "media/FinishedStream.h"
+#include "media/RTCP_Media_Channel.h"
 #include "media/RTP_Media_Channel.h"
+#include "media/RTP_Media_Channel_List.h"
 #include "platform/StrFormat.h"
 #include "shell/ReplayCollector.h"
 #include "shell/ReplayDetailTexts.h"
@@ -236,6 +238,63 @@ void PrintRogueStreamLines(const std::vector<std::shared_ptr<CRTP_Media_Channel>
             StreamLine(*stream, stream->IsVideo() ? "rogue-video" : "rogue-audio", "-"));
 }
 
+// A figure of a VoIP metrics block that 127 may mark as unavailable: "-" then.
+std::string Rating(uint8_t value, double scale, const char* format) {
+    return value == 127 ? std::string("-") : StrFormat(format, value / scale);
+}
+
+// One RTCP stream beside a rogue stream: its addresses and packets, and the last RTCP XR VoIP
+// metrics block it carried ("-" for every figure of a stream that carried none).
+std::string RogueXrLine(const CRTP_Media_Channel& stream, CRTCP_Media_Channel& rtcp) {
+    std::string line = StrFormat(
+        "xr\t-\t%s\t%s:%d\t%s:%d\t%llu\t%d", stream.IsVideo() ? "rogue-video" : "rogue-audio",
+        rtcp.sourceAddress.c_str(), rtcp.sourcePort, rtcp.destAddress.c_str(), rtcp.destPort,
+        static_cast<unsigned long long>(rtcp.packets), rtcp.xr.GetReportCount());
+    VQmonXRVoIPMetrics b{};
+    if (rtcp.xr.GetReportCount() == 0 || !rtcp.xr.GetReport(b)) {
+        for (int i = 0; i < 14; ++i)
+            line += "\t-";
+        return line + "\n";
+    }
+    auto percent = [](uint8_t fraction) { return StrFormat("%.2f", fraction * 100.0 / 256.0); };
+    line += StrFormat("\t0x%08X\t0x%08X\t%s\t%s\t%s\t%s\t%u\t%u\t%u\t%u\t%s\t%s\t%s\t%s\n",
+                      rtcp.xr.GetSenderSsrc(), rtcp.xr.GetSourceSsrc(), percent(b.lossRate).c_str(),
+                      percent(b.discardRate).c_str(), percent(b.burstDensity).c_str(),
+                      percent(b.gapDensity).c_str(), unsigned{b.burstDuration},
+                      unsigned{b.gapDuration}, unsigned{b.roundTripDelay},
+                      unsigned{b.endSystemDelay}, Rating(b.rFactor, 1.0, "%.0f").c_str(),
+                      Rating(b.externalRFactor, 1.0, "%.0f").c_str(),
+                      Rating(b.mosLq, 10.0, "%.1f").c_str(), Rating(b.mosCq, 10.0, "%.1f").c_str());
+    return line;
+}
+
+// The RTCP streams beside the rogue streams still listed, in the rogue streams' order.
+void PrintRogueXrLines(const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues,
+                       std::vector<std::string>& lines) {
+    CRTP_Media_Channel_List& list = RogueChannelList();
+    // The list holds the RTCP streams; they stay while it is locked.
+    list.Lock();
+    for (const std::shared_ptr<CRTP_Media_Channel>& stream : rogues)
+        if (CRTCP_Media_Channel* rtcp = list.RtcpChannelOf(*stream);
+            rtcp != nullptr && rtcp->packets != 0)
+            lines.push_back(RogueXrLine(*stream, *rtcp));
+    list.Unlock();
+}
+
+// Led by its "#" lines like the other sections, but only when it has a line: RTCP beside a
+// rogue stream is rare, and the lists of every other run read as they did.
+void PrintXrSection(std::FILE* out, const std::vector<std::string>& lines) {
+    if (lines.empty())
+        return;
+    std::fprintf(out, "# rtcp xr: %zu\n", lines.size());
+    std::fprintf(out, "# xr\tcall-id\tside\tsource\tdestination\tpackets\treports\tsender-ssrc"
+                      "\tsource-ssrc\tloss-rate\tdiscard-rate\tburst-density\tgap-density"
+                      "\tburst-duration\tgap-duration\tround-trip\tend-delay\tr-factor"
+                      "\text-r-factor\tlistening-mos\tconversational-mos\n");
+    for (const std::string& line : lines)
+        std::fputs(line.c_str(), out);
+}
+
 void PrintStreamHeader(std::FILE* out, size_t count) {
     std::fprintf(out, "# media streams: %zu\n", count);
     std::fprintf(out, "# stream\tcall-id\tside\tsource\tdestination\tssrc\tcodec\tpackets\tlost"
@@ -303,6 +362,10 @@ void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls
     PrintQualityHeader(out, quality.size());
     for (const std::string& line : quality)
         std::fputs(line.c_str(), out);
+
+    std::vector<std::string> xr;
+    PrintRogueXrLines(rogues, xr);
+    PrintXrSection(out, xr);
 }
 
 ReplayCallSummary SummarizeCall(const ReplayCallEntry& entry, bool detailTexts) {
@@ -369,4 +432,8 @@ void PrintMediaStreamSummaries(std::FILE* out, const ReplaySummaryList& calls,
         if (!call.quality.empty())
             std::fputs(call.quality.c_str(), out);
     });
+
+    std::vector<std::string> xr;
+    PrintRogueXrLines(rogues, xr);
+    PrintXrSection(out, xr);
 }

@@ -16,7 +16,9 @@ class ReplaySummaryList;
 // lists.
 void PrintCalls(std::FILE* out, const std::vector<ReplayCallEntry>& calls);
 void PrintRegistrations(std::FILE* out, const std::vector<ReplayCallEntry>& registrations);
-// The one place that lists media streams: the calls' and then the rogue ones.
+// The one place that lists media streams: the calls' and then the rogue ones, and after the
+// call quality the RTCP streams beside the rogue streams still listed, with the last RTCP XR
+// VoIP metrics block of each ("xr" lines, a section printed only when it has one).
 void PrintMediaStreams(std::FILE* out, const std::vector<ReplayCallEntry>& calls,
                        const std::vector<std::shared_ptr<CRTP_Media_Channel>>& rogues = {});
 

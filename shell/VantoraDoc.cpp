@@ -748,9 +748,11 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
     LogInfo("Stopping Analyzer... Active Time: %s",
             FormatActiveTime(m_sessionEnd - m_sessionStart).c_str());
     StopRunTimers();
-    // The rogue streams still listed leave their rows before the files close.
+    // The rogue streams still listed leave their rows (and their RTCP streams' rows) before
+    // the files close.
     if (g_LocalReports.IsReportEnabled(ReportKind::RogueAudioSummary) ||
-        g_LocalReports.IsReportEnabled(ReportKind::RogueVideoSummary))
+        g_LocalReports.IsReportEnabled(ReportKind::RogueVideoSummary) ||
+        g_LocalReports.IsReportEnabled(ReportKind::RtcpXrSummary))
         RogueChannelList().Report();
     // The calls still up leave their rows too, before the files close: nothing the run saw is
     // missing from the reports and the database.

@@ -79,13 +79,16 @@ protected:
 
     // Runs the replay of a shared capture with its reports in `format`; the listing it printed.
     std::string Replay(const std::string& capture, int format) {
+        return ReplayFile(testkit::SharedTestData(capture), format);
+    }
+    std::string ReplayFile(const fs::path& capture, int format) {
         const fs::path folder = dir / ("form" + std::to_string(format));
         fs::create_directories(folder);
         testkit::ChildProcess replay;
         const fs::path output = folder / "listing.txt";
         if (!replay.Start(VANTORA_REPLAY_PROGRAM,
                           {"--reports", folder.string(), "--report-format", std::to_string(format),
-                           testkit::SharedTestData(capture).string()},
+                           capture.string()},
                           folder, output, {"TZ=UTC"}))
             return "(not started)";
         const std::optional<int> status = replay.Wait(120s);
@@ -121,12 +124,13 @@ TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
         GTEST_SKIP() << "python3 is not installed";
     struct Case {
         const char* capture;
-        size_t rtcpRows; // RTCP streams with packets in the ended calls
+        size_t rtcpRows;  // RTCP streams with packets in the ended calls
+        size_t rogueRtcp; // RTCP streams with packets beside rogue streams
     };
-    const Case cases[] = {{"wiki__sip-rtp-g711.pcap", 0},
-                          {"wiki__aaa.pcap", 0},
-                          {"wiki__SIP_DTMF2.cap.pcap", 0},
-                          {"heplify__sip_ipv4_tcp.pcap", 2}};
+    const Case cases[] = {{"wiki__sip-rtp-g711.pcap", 0, 0},
+                          {"wiki__aaa.pcap", 0, 1},
+                          {"wiki__SIP_DTMF2.cap.pcap", 0, 0},
+                          {"heplify__sip_ipv4_tcp.pcap", 2, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capture);
         std::string listing;
@@ -194,7 +198,11 @@ TEST_F(ReplayReportsTest, EndedCallsOfSharedCapturesLeaveTheirRowsInEveryForm) {
             EXPECT_EQ(row[4], calls.at(row[10]).protocol);
         }
         const auto xr = TabRows("RTCPXRSummary.txt");
-        EXPECT_EQ(xr.size(), c.rtcpRows);
+        EXPECT_EQ(xr.size(), c.rtcpRows + c.rogueRtcp);
+        size_t rogueXrLines = 0;
+        for (const std::string& line : Lines(listing))
+            rogueXrLines += line.starts_with("xr\t") ? 1 : 0;
+        EXPECT_EQ(rogueXrLines, c.rogueRtcp);
         for (const std::vector<std::string>& row : xr)
             EXPECT_EQ(row.size(), 30u);
 
@@ -270,6 +278,108 @@ TEST_F(ReplayReportsTest, RogueStreamsLeaveOneRowEach) {
                         WithoutSeparators(row.back()));
         }
         EXPECT_EQ(rows, listed[kind]) << files[kind].first;
+    }
+}
+
+// RTCP that no signalling announced, beside rogue streams (from the port above the stream's source
+// port to the port above its destination port): each such RTCP stream is listed with its packets
+// and with the last RTCP XR VoIP metrics block it carried, as tshark decodes it (`tshark -r F -d
+// udp.port==5201,rtcp -d udp.port==5229,rtcp -d udp.port==5233,rtcp -d udp.port==49153,rtcp -d
+// udp.port==5563,rtcp -O rtcp`), and leaves its RTCP XR Summary row. RTCP that comes before its
+// stream's first RTP packet is not taken (frame 1973, frames 2764 to 2801 of wiki__Prueba2); a
+// block on an SSRC that neither the stream nor its answer carries reports nothing (frames 1595
+// and 3171). rogue_rtcp_xr.pcap is frames 2205 to 2285 of wiki__Prueba2 on ports 5200 and 5201.
+TEST_F(ReplayReportsTest, RtcpXrOfRogueStreamsAsTsharkDecodesIt) {
+    struct Case {
+        const char* source;
+        const char* destination;
+        const char* packets;
+        const char* reports;
+        // sender and source SSRC, loss and discard rate, burst and gap density (%), burst and
+        // gap duration, round trip and end system delay (ms), R factor, external R factor,
+        // listening and conversational MOS ("-": unavailable, or no report at all)
+        std::vector<std::string> figures;
+    };
+    const std::vector<std::string> none(14, "-");
+    const std::vector<std::string> fromB1 = {"0xB50CD87C", "0xB50CD87C", "0.00", "0.00", "0.00",
+                                             "0.00",       "0",          "2560", "0",    "65",
+                                             "-",          "-",          "-",    "-"};
+    const std::vector<std::string> fromC = {"0x3C831436", "0xB50CD87C", "0.00", "0.00", "0.00",
+                                            "0.00",       "0",          "2000", "0",    "0",
+                                            "92",         "-",          "4.1",  "4.1"};
+    const std::vector<std::string> fromB3 = {"0xB50CD87C", "0xB50CD87C", "0.00", "0.00", "0.00",
+                                             "0.00",       "0",          "0",    "0",    "20",
+                                             "-",          "-",          "-",    "-"};
+    const std::vector<std::string> fromD = {"0x90C71B9D", "0x90C71B9D", "0.00", "0.00", "0.00",
+                                            "0.00",       "0",          "0",    "0",    "0",
+                                            "-",          "-",          "-",    "-"};
+    struct Capture {
+        fs::path file;
+        std::vector<Case> streams;
+    };
+    const Capture captures[] = {
+        {testkit::TestData("accuracy/media/rogue_rtcp_xr.pcap"),
+         {{"192.168.40.121:5201", "192.168.110.12:5229", "1", "1", fromC},
+          {"192.168.110.12:5229", "192.168.40.121:5201", "1", "1", fromB1}}},
+        {testkit::SharedTestData("wiki__Prueba2.pcap"),
+         {{"192.168.40.121:5201", "192.168.103.25:49153", "2", "0", none},
+          {"192.168.40.121:5201", "192.168.110.12:5229", "2", "1", fromC},
+          {"192.168.110.12:5229", "192.168.40.121:5201", "3", "3", fromB3},
+          {"192.168.110.12:5233", "192.168.40.121:5201", "2", "2", fromD},
+          {"192.168.40.121:5201", "192.168.110.12:5231", "1", "0", none},
+          {"192.168.40.121:5201", "192.168.110.12:5233", "1", "0", none},
+          {"192.168.40.121:5201", "192.168.103.17:5563", "2", "0", none}}},
+    };
+    for (const Capture& capture : captures) {
+        SCOPED_TRACE(capture.file.string());
+        if (!fs::exists(capture.file))
+            GTEST_SKIP() << capture.file << " not found";
+        const std::string listing = ReplayFile(capture.file, 2);
+        std::map<std::string, std::vector<std::string>> listed;
+        for (const std::string& line : Lines(listing)) {
+            const std::vector<std::string> c = Split(line, "\t");
+            if (c[0] != "xr")
+                continue;
+            ASSERT_EQ(c.size(), 21u) << line;
+            EXPECT_EQ(c[1], "-");
+            EXPECT_EQ(c[2], "rogue-audio");
+            listed[c[3] + " " + c[4]] = std::vector<std::string>(c.begin() + 5, c.end());
+        }
+        EXPECT_EQ(listed.size(), capture.streams.size()) << listing;
+        for (const Case& c : capture.streams) {
+            const std::string key = std::string(c.source) + " " + c.destination;
+            ASSERT_EQ(listed.count(key), 1u) << key << "\n" << listing;
+            std::vector<std::string> expected = {c.packets, c.reports};
+            expected.insert(expected.end(), c.figures.begin(), c.figures.end());
+            EXPECT_EQ(listed[key], expected) << key;
+        }
+
+        // One RTCP XR Summary row per RTCP stream: the last report's figures in the row's
+        // texts, a row of empty fields for a stream that carried none.
+        std::multiset<std::string> rows;
+        std::multiset<std::string> expectedRows;
+        for (const std::vector<std::string>& row : TabRows("RTCPXRSummary.txt")) {
+            ASSERT_EQ(row.size(), 30u);
+            std::string text;
+            for (size_t i : {0, 1, 2, 3, 4, 5, 6, 13, 15, 20, 22, 23})
+                text += WithoutSeparators(row[i]) + "|";
+            rows.insert(text);
+        }
+        for (const Case& c : capture.streams) {
+            if (std::string(c.reports) == "0") {
+                expectedRows.insert(std::string(12, '|'));
+                continue;
+            }
+            auto unavailable = [](const std::string& figure) {
+                return figure == "-" ? std::string("Unavailable") : figure;
+            };
+            expectedRows.insert(
+                "Rogue|Audio|" + std::string(c.source) + "|" + c.destination + "|" + c.packets +
+                "|" + c.figures[0].substr(2) + "|" + c.figures[1].substr(2) + "|" + c.figures[7] +
+                "|" + c.figures[9] + "|" + unavailable(c.figures[10]) + "|" +
+                unavailable(c.figures[12]) + "|" + unavailable(c.figures[13]) + "|");
+        }
+        EXPECT_EQ(rows, expectedRows);
     }
 }
 

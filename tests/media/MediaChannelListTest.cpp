@@ -1,5 +1,6 @@
 #include "core/ViewMessages.h"
 #include "media/AlarmThresholds.h"
+#include "media/RTCP_Media_Channel.h"
 #include "media/RTP_Duplicate_Channel_List.h"
 #include "media/RTP_Media_Channel.h"
 #include "media/RTP_Media_Channel_List.h"
@@ -18,9 +19,15 @@ class RowRecorder : public CRogueReportWriter {
 public:
     bool audioEnabled = true;
     bool videoEnabled = true;
+    bool xrEnabled = true;
     std::vector<std::string> rows;
     bool IsRogueAudioReportEnabled() override { return audioEnabled; }
     bool IsRogueVideoReportEnabled() override { return videoEnabled; }
+    bool IsRTCPXRReportEnabled() override { return xrEnabled; }
+    void WriteRogueRTCPXRReportRow(const CRTP_Media_Channel& stream,
+                                   CRTCP_Media_Channel& rtcp) override {
+        rows.push_back("xr " + stream.sourceAddress + " " + std::to_string(rtcp.packets));
+    }
     void WriteRogueAudioReportRow(const CRTP_Media_Channel& channel) override {
         rows.push_back("audio " + channel.sourceAddress);
     }
@@ -148,6 +155,44 @@ TEST_F(RogueList, ReportAndClear) {
     EXPECT_EQ(list.GetCount(), 0u);
     EXPECT_TRUE(gone.expired());
     EXPECT_EQ(rows->rows.size(), 2u); // clearing writes no rows
+}
+
+// The RTCP stream beside a listed stream is made on demand, belongs to that stream alone, and
+// leaves with it, its RTCP XR row after the stream's row; one that took no packet leaves no row.
+TEST_F(RogueList, RtcpStreamLeavesWithItsStreamAndItsRow) {
+    CRTP_Media_Channel_List list;
+    auto audio = Rogue<CRTP_Audio_Media_Channel>("10.0.0.1", 4000);
+    auto video = Rogue<CRTP_Video_Media_Channel>("10.0.0.2", 4002);
+    auto unlisted = Rogue<CRTP_Audio_Media_Channel>("10.0.0.3", 4004);
+    Add(list, audio);
+    Add(list, video);
+    EXPECT_EQ(list.RtcpChannelOf(*audio), nullptr);
+    EXPECT_EQ(list.RtcpChannelOf(*unlisted, true), nullptr);
+    CRTCP_Media_Channel* rtcp = list.RtcpChannelOf(*audio, true);
+    ASSERT_NE(rtcp, nullptr);
+    EXPECT_EQ(list.RtcpChannelOf(*audio), rtcp);
+    EXPECT_EQ(rtcp->companion, audio.get());
+    rtcp->packets = 3;
+    ASSERT_NE(list.RtcpChannelOf(*video, true), nullptr); // never takes a packet
+
+    list.Report();
+    EXPECT_EQ(rows->rows,
+              (std::vector<std::string>{"audio 10.0.0.1", "xr 10.0.0.1 3", "video 10.0.0.2"}));
+    rows->rows.clear();
+    EXPECT_EQ(Remove(list, *audio), 1);
+    EXPECT_EQ(rows->rows, (std::vector<std::string>{"audio 10.0.0.1", "xr 10.0.0.1 3"}));
+    EXPECT_EQ(list.RtcpChannelOf(*audio), nullptr);
+    // Listed again, the stream starts without RTCP.
+    Add(list, audio);
+    EXPECT_EQ(list.RtcpChannelOf(*audio), nullptr);
+
+    rows->xrEnabled = false;
+    list.RtcpChannelOf(*audio, true)->packets = 1;
+    rows->rows.clear();
+    EXPECT_EQ(Remove(list, *audio), 1);
+    EXPECT_EQ(rows->rows, std::vector<std::string>{"audio 10.0.0.1"});
+    list.Clear();
+    EXPECT_EQ(list.RtcpChannelOf(*video), nullptr);
 }
 
 class DuplicateList : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "media/MediaRollupSink.h"
 #include "media/RTCP_Media_Channel.h"
 #include "media/RTP_Media_Channel.h"
+#include "media/RTP_Media_Channel_List.h"
 #include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -432,6 +433,68 @@ TEST_F(RTCPAnalyzerTest, PacketsOutsideACallOrItsRulesAreRefused) {
     media->StopStreams();
     EXPECT_EQ(Feed(forward, rr, 1000000), 1);
     EXPECT_EQ(media->sourceAudioRtcp->rrPackets, 0);
+}
+
+// RTCP that no call announced, beside a rogue stream (its ports + 1): it feeds the RTCP stream
+// that the rogue list holds beside that stream, and its XR blocks decode on the stream or on the
+// one that answers it. RTCP beside no listed stream, or beside a stopped one, is not taken.
+TEST_F(RTCPAnalyzerTest, RtcpBesideARogueStreamFeedsTheRogueListsRtcpStream) {
+    ASSERT_TRUE(StartVoiceQuality());
+    CRTP_Media_Channel_List& rogues = RogueChannelList();
+    rogues.Clear();
+    auto rogue = [&](const char* source, int sourcePort, const char* dest, int destPort,
+                     uint32_t ssrc) {
+        auto stream = std::make_shared<CRTP_Audio_Media_Channel>();
+        stream->rogue = 1;
+        stream->kind = MEDIA_KIND_AUDIO;
+        stream->sourceAddress = stream->mediaAddress = source;
+        stream->sourcePort = sourcePort;
+        stream->mediaPort = static_cast<uint16_t>(sourcePort);
+        stream->destAddress = dest;
+        stream->destPort = static_cast<uint16_t>(destPort);
+        stream->ssrc = ssrc;
+        rogues.Lock();
+        EXPECT_EQ(rogues.Add(stream, source, sourcePort, dest, destPort), 1);
+        rogues.Unlock();
+        return stream;
+    };
+    auto there = rogue("198.51.100.1", 7000, "198.51.100.2", 8000, 0x0A0A0A0A);
+    auto back = rogue("198.51.100.2", 8000, "198.51.100.1", 7000, 0x0D0D0D0D);
+    ASSERT_EQ(back->voiceQuality.CreateStream("198.51.100.2", 8000, "198.51.100.1", 7000,
+                                              back->ssrc, 0, 0, 1),
+              1);
+
+    auto rtcp = MakeFlow("198.51.100.1", 7001, "198.51.100.2", 8001);
+    const Bytes compound = Join({RR(0x0A0A0A0A, {Block{}}), XR(0x0A0A0A0A, VoipBlock(0x0D0D0D0D))});
+    EXPECT_EQ(Feed(rtcp, compound, 1000000), 1);
+    rogues.Lock();
+    const CRTCP_Media_Channel* channel = rogues.RtcpChannelOf(*there);
+    ASSERT_NE(channel, nullptr);
+    EXPECT_EQ(rogues.RtcpChannelOf(*back), nullptr);
+    EXPECT_EQ(channel->packets, 1u);
+    EXPECT_EQ(channel->rrPackets, 1);
+    EXPECT_EQ(channel->xrPackets, 1);
+    EXPECT_EQ(channel->sourcePort, 7001);
+    EXPECT_EQ(channel->fractionLost.GetCount(), 1);
+    EXPECT_EQ(channel->fractionLost.GetSource(), 2);
+    ASSERT_NE(channel->GetXrSeries(), nullptr);
+    EXPECT_DOUBLE_EQ(channel->GetXrSeries()->rFactor.GetLast(), 92);
+    EXPECT_EQ(const_cast<CRTCP_Media_Channel*>(channel)->xr.GetReportCount(), 1);
+    EXPECT_EQ(const_cast<CRTCP_Media_Channel*>(channel)->xr.GetSourceSsrc(), 0x0D0D0D0Du);
+    rogues.Unlock();
+    // The call's channels know nothing of it.
+    EXPECT_EQ(media->sourceAudioRtcp->packets, 0u);
+
+    // Not beside a listed stream: ports that are not the stream's + 1, or another address.
+    EXPECT_EQ(Feed(MakeFlow("198.51.100.1", 7001, "198.51.100.2", 8003), compound, 1100000), 0);
+    EXPECT_EQ(Feed(MakeFlow("198.51.100.9", 7001, "198.51.100.2", 8001), compound, 1100000), 0);
+    there->Set_Stop(1);
+    EXPECT_EQ(Feed(rtcp, compound, 1200000), 0);
+    rogues.Lock();
+    EXPECT_EQ(rogues.RtcpChannelOf(*there)->packets, 1u);
+    rogues.Unlock();
+    rogues.Clear();
+    EXPECT_EQ(Feed(rtcp, compound, 1300000), 0);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "h323/H323Call.h"
 #include "media/RTCP_Media_Channel.h"
+#include "media/RTP_Media_Channel.h"
 #include "reports/CDRReportRow.h"
 #include "reports/CallSummary.h"
 #include "reports/RTCPXRReportRow.h"
@@ -252,6 +253,42 @@ TEST_F(CallReportRowsTest, RtcpXrRowsReadTheLastReport) {
     EXPECT_EQ(FormatXRLevel(126), "126");
     EXPECT_EQ(FormatXRLevel(255), "-1");
     EXPECT_EQ(FormatXRLevel(128), "-128");
+}
+
+// The RTCP stream beside a rogue stream: the row names no party but the rogue, its media is the
+// stream's class, and the rest reads as a call's row does.
+TEST_F(CallReportRowsTest, RtcpXrRowsOfRogueStreams) {
+    CRTCP_Media_Channel channel;
+    channel.sourceAddress = "192.0.2.1";
+    channel.sourcePort = 5201;
+    channel.destAddress = "192.0.2.2";
+    channel.destPort = 5229;
+    channel.packets = 2;
+    const auto audio = std::make_shared<CRTP_Audio_Media_Channel>();
+    const auto video = std::make_shared<CRTP_Video_Media_Channel>();
+
+    CRTCPXRReportRow row;
+    row.Fill(*audio, channel);
+    EXPECT_EQ(row.Line(kReportFormatTab), std::string(29, '\t') + "\n");
+
+    const std::array<uint8_t, 28> body = XrBlock();
+    ASSERT_EQ(channel.xr.XRPacketReceived(0, body.size(), body.data(), At(1355612462), 0x3C831436,
+                                          0xB50CD87C),
+              1);
+    struct Case {
+        const CRTP_Media_Channel* stream;
+        const char* media;
+    };
+    for (const Case& c : {Case{audio.get(), "Audio"}, Case{video.get(), "Video"}}) {
+        row.Fill(*c.stream, channel);
+        const std::vector<std::string> expected = {
+            "Rogue", c.media, "192.0.2.1:5201", "192.0.2.2:5229", "2", "3C831436", "B50CD87C"};
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(row.Field(static_cast<int>(i)), expected[i]) << c.media << " " << i;
+        EXPECT_EQ(row.Field(8), "25.00");
+        EXPECT_EQ(row.Field(22), "4.1");
+        EXPECT_EQ(row.Line(kReportFormatText).size(), 701u + 2);
+    }
 }
 
 // The rows a finished call queues, read off the "Action Queue" with no Queue Writer serving it.
