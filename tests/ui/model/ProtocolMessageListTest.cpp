@@ -196,6 +196,23 @@ TEST_F(ProtocolMessageListTest, FillAppendsOnlyNewPacketsWithTheirTimeOfDay) {
     EXPECT_EQ(list.GetCall(), nullptr);
 }
 
+TEST_F(ProtocolMessageListTest, ALongCallThatDropsRowsFromItsMiddleStillGetsOnlyItsNewOnes) {
+    const size_t bound = CDataConnection::kHeadRows + CDataConnection::kTailRows;
+    auto call = std::make_shared<CSipCall>();
+    for (size_t i = 0; i < bound + 10; ++i)
+        Add(*call, {LAYER_SIP, kInvite, 0, static_cast<int64_t>(i)});
+    CProtocolMessageList list;
+    list.SetCall(call);
+    ASSERT_EQ(list.GetRowCount(), static_cast<int>(bound));
+    for (size_t i = bound + 10; i < bound + 60; ++i)
+        Add(*call, {LAYER_SIP, kInvite, 0, static_cast<int64_t>(i)});
+    EXPECT_EQ(list.Fill(), 50);
+    CClock_Time newest;
+    newest.SetTime(kNoon + static_cast<int64_t>(bound + 59));
+    EXPECT_EQ(list.GetText(list.GetRowCount() - 1, 0), newest.FormatTimeOfDay());
+    EXPECT_EQ(list.Fill(), 0);
+}
+
 TEST_F(ProtocolMessageListTest, SearchMatchesTheWholeOffsetOrAnyPartOfAnotherColumn) {
     CProtocolMessageList list;
     list.SetCall(MakeCall<CSipCall>({{LAYER_SIP, kInvite, 0, 0}, {LAYER_SIP, kOk, 0, 1'000'000}}));
