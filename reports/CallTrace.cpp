@@ -232,6 +232,57 @@ void CutToBuffer(std::string& text) {
         text.resize(kRowBufferSize - 1);
 }
 
+// `text` as a text-mode file holds it: each line ends in CR LF. A line that already ends in
+// CR LF (a SIP message's) keeps its one CR.
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out.push_back('\r');
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+// The entry separator and the trailer of a listed call trace.
+const std::string kEntrySeparator = std::string(70, '*') + "\r\n";
+const std::string kEndOfCall = "======== End Of Call " + std::string(33, '=') + "\r\n\r\n";
+
+// One SIP or RTCP entry of a listed call trace; empty for a row of any other protocol.
+std::string ListedEntry(const CPacketRow& row, const CClock_Time& baseTime) {
+    const int layer = LayerOf(row.packetType);
+    if (layer != LAYER_SIP && layer != LAYER_RTCP)
+        return {};
+    CClock_Time offset = row.captureTime;
+    offset.Subtract(baseTime);
+    std::string entry = StrFormat(
+        "%s From: %s:%d To: %s:%d\r\n", row.captureTime.FormatDateTime().c_str(),
+        row.SourceAddress().c_str(), row.sourcePort, row.DestAddress().c_str(), row.destPort);
+    entry += "+" + offset.FormatDuration() + "\r\n\r\n";
+    std::vector<uint8_t> scratch;
+    const std::span<const uint8_t> read = row.bytes.Read(scratch);
+    const int length = static_cast<int>(std::min(read.size(), kRowBufferSize - 1));
+    if (layer == LAYER_SIP) {
+        // The message as captured, up to its first zero byte.
+        const auto* text = reinterpret_cast<const char*>(read.data());
+        const auto end = std::find(text, text + length, '\0');
+        entry.append(text, end);
+    } else {
+        std::string decoded;
+        std::string hex;
+        if (length > 0) {
+            PrintRTCPPacket(nullptr, 0, read.data(), length, CClock_Time(), row.SourceAddress(),
+                            row.DestAddress(), row.sourcePort, row.destPort, decoded);
+            HexDump(read.data(), hex, length);
+        }
+        CutToBuffer(decoded);
+        CutToBuffer(hex);
+        entry += WithCrLf(decoded) + WithCrLf(hex);
+    }
+    return entry + kEntrySeparator;
+}
+
 } // namespace
 
 bool IsCallTraceEnabled(int kind) {
@@ -356,13 +407,34 @@ int CCallTrace::CloseCallTrace(int kind) {
 }
 
 void CCallTrace::Put(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        // A line that already ends in CR LF (a SIP message's) keeps its one CR.
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            out.push_back('\r');
-        out.push_back(text[i]);
-    }
+    const std::string out = WithCrLf(text);
     std::fwrite(out.data(), 1, out.size(), m_file);
+}
+
+bool ExportListedCallTrace(const std::string& path, std::span<const CPacketRow> rows) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        LogWarning("Call Trace Export - Cannot Create '%s', Code = %d", path.c_str(), errno);
+        return false;
+    }
+    bool written = true;
+    auto write = [&](const std::string& text) {
+        written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && written;
+    };
+    CClock_Time baseTime;
+    for (const CPacketRow& row : rows) {
+        // The first row listed, whatever its protocol, is the time the offsets count from.
+        if (baseTime.GetTime() == 0)
+            baseTime = row.captureTime;
+        const std::string entry = ListedEntry(row, baseTime);
+        if (entry.empty())
+            continue;
+        write(entry);
+        written = std::fflush(file) == 0 && written;
+    }
+    write(kEndOfCall);
+    written = std::fclose(file) == 0 && written;
+    if (!written)
+        LogWarning("Call Trace Export - Cannot Write '%s', Code = %d", path.c_str(), errno);
+    return written;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string>
 
 class CPacketRow;
@@ -37,6 +38,12 @@ private:
     CVoIPCall& m_call;
     FILE* m_file = nullptr;
 };
+
+// The call trace a protocol message list exports: its rows in list order, each SIP message as
+// captured and each RTCP packet decoded with its hex dump, under a line of its time and
+// addresses and its offset from the first row; rows of other protocols write nothing. The file
+// at `path` is created or replaced; false when it cannot be created or written whole.
+bool ExportListedCallTrace(const std::string& path, std::span<const CPacketRow> rows);
 
 // Whether the report settings ask for traces of that kind ("Call Trace", "Error Trace", "Watch
 // Trace").

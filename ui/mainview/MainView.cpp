@@ -1,13 +1,16 @@
 #include "ui/mainview/MainView.h"
 
 #include "calls/DataConnectionList.h"
+#include "calls/VoIPCall.h"
 #include "capture/IPThread.h"
 #include "capture/PerformanceClock.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
 #include "shell/VantoraDoc.h"
+#include "ui/mainview/CallTracePane.h"
 #include "ui/mainview/PanelStack.h"
+#include "ui/mainview/ProtocolListCtrl.h"
 #include "ui/mainview/StatusIcons.h"
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/ListCommands.h"
@@ -21,6 +24,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -144,6 +148,44 @@ void CMainView::CreateDetailPanels() {
         m_detailArea->AddPanel(tabs);
         tabs->hide();
         m_detailTabs[id] = tabs;
+    }
+    CreateCallTracePanes();
+}
+
+void CMainView::CreateCallTracePanes() {
+    for (const int listId : {kActiveCallList, kRecentCallList}) {
+        const auto tab =
+            std::find_if(MainTabs().begin(), MainTabs().end(),
+                         [listId](const MainTab& each) { return each.listId == listId; });
+        QWidget* detail = tab != MainTabs().end() ? FindDetailTabs(tab->detailTabs) : nullptr;
+        if (detail == nullptr)
+            continue;
+        auto* layout = new QVBoxLayout(detail);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* pane = new CCallTracePane(detail);
+        layout->addWidget(pane);
+        m_callTraces[listId] = pane;
+    }
+}
+
+CCallTracePane* CMainView::FindCallTrace(int listId) const {
+    const auto found = m_callTraces.find(listId);
+    return found != m_callTraces.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<CVoIPCall> CMainView::SelectedCall() const {
+    return m_selectedObject.As<CVoIPCall>();
+}
+
+void CMainView::ShowCallTrace(int listId) {
+    if (CCallTracePane* pane = FindCallTrace(listId))
+        pane->List()->SetCall(listId == m_selectedListId ? SelectedCall() : nullptr);
+}
+
+void CMainView::FillCallTraces() {
+    for (const auto& [listId, pane] : m_callTraces) {
+        if (pane->List()->GetList().GetCall())
+            pane->List()->Fill();
     }
 }
 
@@ -338,6 +380,7 @@ void CMainView::Refresh() {
     ShowActiveCallCount();
     ShowSessionTexts();
     RefreshVisibleRows();
+    FillCallTraces();
     m_snapshot.Take(g_DisplayStatistics);
 }
 
@@ -433,6 +476,7 @@ void CMainView::OnSelectionGone(int listId) {
         m_selectedListId = 0;
         m_selectedObject = RowObject{};
     }
+    ShowCallTrace(listId);
 }
 
 int CMainView::WindowProc(const ViewMessage& message) {
@@ -470,4 +514,5 @@ void CMainView::PostListSelect(int listId, const RowObject& object) {
 void CMainView::OnListSelect(int listId, const RowObject& object) {
     m_selectedListId = listId;
     m_selectedObject = object;
+    ShowCallTrace(listId);
 }

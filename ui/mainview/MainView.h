@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+class CCallTracePane;
 class CPanelStack;
 class CTabListCtrl;
 class CVantoraDoc;
 class CViewMessageQueue;
+class CVoIPCall;
 class QTabBar;
 class QTimer;
 
@@ -96,6 +98,8 @@ public:
     // The list and object of the latest row selection the view was told of.
     int GetSelectedListId() const { return m_selectedListId; }
     const RowObject& GetSelectedObject() const { return m_selectedObject; }
+    // The "Call Trace" pane of a call list's detail set (Active Calls, Recent Calls), or null.
+    CCallTracePane* FindCallTrace(int listId) const;
 
 private:
     void CreateMainTabs();
@@ -127,6 +131,14 @@ private:
     void SetStatusText(int pane, const std::string& text);
     void OnSelectionGone(int listId);
 
+    // The call trace panes: built once with the detail panels, shown the selected call, told
+    // of its new packets at each refresh.
+    void CreateCallTracePanes();
+    void ShowCallTrace(int listId);
+    void FillCallTraces();
+    // The call or registration of the latest selection, or null.
+    std::shared_ptr<CVoIPCall> SelectedCall() const;
+
     bool m_initialized = false;
     CMainLists m_lists;
     CDisplayLists m_display;
@@ -152,4 +164,5 @@ private:
     std::map<int, QWidget*> m_detailTabs;
     int m_selectedListId = 0;
     RowObject m_selectedObject;
+    std::map<int, CCallTracePane*> m_callTraces;
 };

@@ -25,14 +25,27 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 namespace {
+
+// The view's tab lists. Without Q_OBJECT a list control is not a type of its own to
+// findChildren, which would count every table of the view (the call trace lists too).
+std::vector<CTabListCtrl*> TabLists(const QWidget& view) {
+    std::vector<CTabListCtrl*> lists;
+    for (QTableView* table : view.findChildren<QTableView*>()) {
+        if (auto* list = dynamic_cast<CTabListCtrl*>(table))
+            lists.push_back(list);
+    }
+    return lists;
+}
 
 struct Item {
     std::string name;
@@ -146,10 +159,10 @@ TEST_F(MainViewTest, ActiveCallsHeadersAndOtherAudioPorts) {
 }
 
 TEST_F(MainViewTest, ASecondInitialUpdateBuildsNothingMore) {
-    const auto before = m_view.findChildren<CTabListCtrl*>().size();
+    const auto before = TabLists(m_view).size();
     EXPECT_EQ(before, 15);
     m_view.OnInitialUpdate();
-    EXPECT_EQ(m_view.findChildren<CTabListCtrl*>().size(), before);
+    EXPECT_EQ(TabLists(m_view).size(), before);
     EXPECT_EQ(m_view.MainTabBar()->count(), 11);
     EXPECT_EQ(m_view.findChildren<QTabBar*>().size(), 1);
     EXPECT_EQ(m_view.FindListCtrl(kActiveCallList)->model()->columnCount(), 14);
@@ -274,7 +287,7 @@ TEST_F(MainViewTest, SwitchingAwayAndBackKeepsOneListVisible) {
     ChooseTab(7);
     ChooseTab(1);
     int visible = 0;
-    for (CTabListCtrl* ctrl : m_view.findChildren<CTabListCtrl*>())
+    for (CTabListCtrl* ctrl : TabLists(m_view))
         visible += ctrl->isVisible() ? 1 : 0;
     EXPECT_EQ(visible, 1);
     EXPECT_TRUE(m_view.FindListCtrl(kActiveCallList)->isVisible());
@@ -297,7 +310,7 @@ TEST(MainViewBuildTest, RowsListedBeforeTheWindowIsBuiltAreShownByIt) {
     ASSERT_NE(ctrl, nullptr);
     ASSERT_EQ(ctrl->model()->rowCount(), 1);
     EXPECT_EQ(ctrl->model()->index(0, 1).data().toString(), "sip:alice@127.0.0.1");
-    EXPECT_EQ(view.findChildren<CTabListCtrl*>().size(), 15);
+    EXPECT_EQ(TabLists(view).size(), 15);
 }
 
 } // namespace
