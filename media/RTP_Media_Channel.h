@@ -83,6 +83,16 @@ public:
     enum class Class { Plain, Audio, Video, Data };
     Class GetClass() const { return static_cast<Class>(m_class); }
 
+    // The operator's capture of a rogue stream: an audio or video stream without an open file
+    // gets one named after its SSRC ("%08X", extension "rogue"), which its later packets go
+    // to. 1 when a file is open (also when one already was); 0 for a stream of another kind or
+    // when the file limit is reached.
+    int StartStreamCapture();
+    // Closes the audio or video stream's capture file if one is open; 1.
+    int StopStreamCapture();
+    // Whether the audio or video stream's capture file is open now.
+    bool IsStreamCaptureOpen() const;
+
     // The inactivity timer of a rogue stream; cancelled (without waiting) when the stream
     // goes away.
     void SetRogueTimer(TimerQueue::TimerId timer) { m_rogueTimer = timer; }

@@ -3,6 +3,10 @@
 
 #include "calls/VoIPCall.h"
 #include "media/RTP_Media_Channel.h"
+#include "platform/StrFormat.h"
+
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -50,7 +54,49 @@ void Close(CRTP_Media_Channel& stream, const CStreamCaptureFile& capture) {
         file->Close(stream.jitter.GetLast(), stream.packetInterval.GetMean());
 }
 
+// The capture file of an audio or video stream, null for a stream of another class; `Audio`
+// and `Video` are the two classes, const for a const stream.
+template <class Audio, class Video, class Stream>
+auto CaptureOf(Stream& stream)
+    -> std::remove_reference_t<decltype((std::declval<Audio&>().capture))>* {
+    switch (stream.GetClass()) {
+    case CRTP_Media_Channel::Class::Audio:
+        return &static_cast<Audio&>(stream).capture;
+    case CRTP_Media_Channel::Class::Video:
+        return &static_cast<Video&>(stream).capture;
+    case CRTP_Media_Channel::Class::Plain:
+    case CRTP_Media_Channel::Class::Data:
+        break;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+int CRTP_Media_Channel::StartStreamCapture() {
+    CStreamCaptureFile* capture =
+        CaptureOf<CRTP_Audio_Media_Channel, CRTP_Video_Media_Channel>(*this);
+    if (capture == nullptr || !(IsAudio() || IsVideo()))
+        return 0;
+    if (const CMediaCaptureFile* file = capture->Find(); file != nullptr && file->IsOpen())
+        return 1;
+    // Open takes the file limit into account and says in the log why a file could not be made.
+    return Open(*this, *capture, StrFormat("%08X", ssrc), "rogue");
+}
+
+int CRTP_Media_Channel::StopStreamCapture() {
+    if (const CStreamCaptureFile* capture =
+            CaptureOf<CRTP_Audio_Media_Channel, CRTP_Video_Media_Channel>(*this))
+        Close(*this, *capture);
+    return 1;
+}
+
+bool CRTP_Media_Channel::IsStreamCaptureOpen() const {
+    const CStreamCaptureFile* capture =
+        CaptureOf<const CRTP_Audio_Media_Channel, const CRTP_Video_Media_Channel>(*this);
+    const CMediaCaptureFile* file = capture != nullptr ? capture->Find() : nullptr;
+    return file != nullptr && file->IsOpen();
+}
 
 int CRTP_Audio_Media_Channel::OpenCaptureFile(const std::string& namePart,
                                               const std::string& extension) {

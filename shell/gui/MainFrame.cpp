@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QShortcutEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -328,6 +329,12 @@ void CMainFrame::CreateMenus() {
     AddCommand(help, ID_HELP_TOPICS, "&Help Topics");
     AddCommand(help, ID_APP_ABOUT, "&About Vantora...");
 
+    // The accelerators and the menu bar's mnemonics share keys: both see the key first here.
+    menuBar()->installEventFilter(this);
+    for (const auto& [id, action] : m_actions)
+        if (!action->shortcut().isEmpty())
+            action->installEventFilter(this);
+
     // The menus ask for their items' states before they open.
     for (QMenu* menu : findChildren<QMenu*>())
         connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
@@ -360,6 +367,7 @@ void CMainFrame::CreateMenus() {
                 // Unlock Current Call is the main view's; it has no menu item.
                 action = new QAction("Unlock Current Call", this);
                 action->setObjectName(QString::number(id));
+                connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
                 m_actions[id] = action;
             }
             action->setIcon(look->standardIcon(icon));
@@ -367,6 +375,19 @@ void CMainFrame::CreateMenus() {
             m_toolBar->addAction(action);
         }
     }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Shortcut)
+        return QMainWindow::eventFilter(watched, event);
+    const QKeySequence& key = static_cast<QShortcutEvent*>(event)->key();
+    for (const auto& [id, action] : m_actions) {
+        if (action->shortcut() != key || !action->isEnabled())
+            continue;
+        RunCommand(id);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QAction* CMainFrame::GetAction(unsigned id) const {
@@ -432,7 +453,9 @@ void CMainFrame::UpdateCommandStates() {
             action->setEnabled(IsReportViewerEnabled(*kind));
             continue;
         }
-        action->setEnabled(IsFrameCommandEnabled(id, state));
+        const std::optional<bool> viewEnabled =
+            m_viewCommandEnabled ? m_viewCommandEnabled(id) : std::nullopt;
+        action->setEnabled(viewEnabled.value_or(IsFrameCommandEnabled(id, state)));
         if (action->isCheckable() && id != ID_VIEW_TOOLBAR && id != ID_VIEW_STATUS_BAR)
             action->setChecked(IsFrameCommandChecked(id, state));
     }

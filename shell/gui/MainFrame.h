@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CLoadProgress;
@@ -39,9 +40,15 @@ public:
     // The view's refresh for UM_REFRESH_VIEW; once set, the view also checks the input queue
     // of a live run, and the frame's tick leaves it alone.
     void SetViewRefresh(std::function<void()> refresh) { m_viewRefresh = std::move(refresh); }
-    // The view's own commands of the frame's menus (Capture Call, Record Call).
+    // The view's own commands of the frame's menus and toolbar (Capture Call, Record Call,
+    // Unlock Current Call), and whether each is enabled now: the view's answer, when it gives
+    // one, decides over the frame's own rule.
     void SetViewCommandHandler(std::function<void(unsigned id)> handler) {
         m_viewCommand = std::move(handler);
+    }
+    using ViewCommandEnabler = std::function<std::optional<bool>(unsigned id)>;
+    void SetViewCommandEnabler(ViewCommandEnabler enabler) {
+        m_viewCommandEnabled = std::move(enabler);
     }
 
     // The status panes: 0 the message pane, 1 to 7 the figures the views write.
@@ -77,6 +84,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // An enabled command's accelerator (Alt+C, Alt+R) wins over the menu bar's mnemonic of
+    // the same keys ("&Capture", "&Record"), which would otherwise make both do nothing.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateToolBar();
@@ -112,6 +122,7 @@ private:
     ViewMessageHandler m_viewHandler;
     std::function<void()> m_viewRefresh;
     std::function<void(unsigned)> m_viewCommand;
+    ViewCommandEnabler m_viewCommandEnabled;
     std::function<void()> m_closed;
     int m_refreshCount = 0;
     struct ReportSnapshot;

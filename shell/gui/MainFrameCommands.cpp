@@ -73,6 +73,7 @@ bool CMainFrame::RunCommand(unsigned id) {
         break;
     case ID_CAPTURE_CALL:
     case ID_RECORD_CALL:
+    case ID_UNLOCK_CALL:
         if (m_viewCommand)
             m_viewCommand(id);
         break;

@@ -13,12 +13,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 class CCallTracePane;
 class CPanelStack;
 class CTabListCtrl;
+class CVoIPCall;
 class CVantoraDoc;
 class CViewMessageQueue;
 class CVoIPCall;
@@ -95,6 +97,15 @@ public:
     QWidget* NetworkMonitorPanel() const { return m_networkMonitor; }
     CMainLists& Lists() { return m_lists; }
 
+    // The view's commands of the frame's menus and toolbar (Capture Call, Record Call, Unlock
+    // Current Call, Watches, Call Filters), on the selected row of the current main tab's
+    // list. Whether one is enabled now (no answer for a command that is not the view's), and
+    // running it: false when it is disabled or did nothing.
+    std::optional<bool> IsViewCommandEnabled(unsigned id);
+    bool RunViewCommand(unsigned id);
+    // The selected call or registration of the list the view commands act on, or null.
+    std::shared_ptr<CVoIPCall> GetSelectedCommandObject() const;
+
     // The list and object of the latest row selection the view was told of.
     int GetSelectedListId() const { return m_selectedListId; }
     const RowObject& GetSelectedObject() const { return m_selectedObject; }
@@ -126,6 +137,10 @@ private:
     // handling is over.
     void PostListSelect(int listId, const RowObject& object);
     void OnListSelect(int listId, const RowObject& object);
+
+    void OnCaptureCall();
+    void OnRecordCall();
+    void OnUnlockCall();
 
     void TakeMessages();
     void SetStatusText(int pane, const std::string& text);

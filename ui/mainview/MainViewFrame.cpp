@@ -4,7 +4,22 @@
 #include "shell/gui/MainFrameWindow.h"
 #include "ui/mainview/MainView.h"
 
+#include "ui/mainview/TabListCtrl.h"
+#include "ui/model/ListIds.h"
+
+#include <QItemSelectionModel>
 #include <QPointer>
+#include <QTabBar>
+
+#include <optional>
+
+namespace {
+
+// The lists whose selection the view's commands act on.
+constexpr int kViewCommandLists[] = {kActiveCallList, kRecentCallList, kErrorList, kWatchList,
+                                     kRegistrationList};
+
+} // namespace
 
 void AttachMainView(CMainFrameWindow& window) {
     CMainFrame* frame = window.GetFrame();
@@ -27,5 +42,24 @@ void AttachMainView(CMainFrameWindow& window) {
         if (guard)
             guard->OnRefreshView();
     });
+    // The view's commands of the menus, their shortcuts and the toolbar act on its selection;
+    // a new selection or tab updates the items at once, so a shortcut follows it.
+    frame->SetViewCommandHandler([guard](unsigned id) {
+        if (guard)
+            guard->RunViewCommand(id);
+    });
+    frame->SetViewCommandEnabler([guard](unsigned id) -> std::optional<bool> {
+        return guard ? guard->IsViewCommandEnabled(id) : std::nullopt;
+    });
+    QPointer<CMainFrame> frameGuard(frame);
+    const auto update = [frameGuard] {
+        if (frameGuard)
+            frameGuard->UpdateCommandStates();
+    };
+    QObject::connect(view->MainTabBar(), &QTabBar::currentChanged, frame, update);
+    for (const int listId : kViewCommandLists)
+        if (CTabListCtrl* ctrl = view->FindListCtrl(listId))
+            QObject::connect(ctrl->selectionModel(), &QItemSelectionModel::selectionChanged, frame,
+                             update, Qt::QueuedConnection);
     window.SetViewListsAlerts(true);
 }

@@ -1,5 +1,7 @@
 #include "ui/model/ListMenus.h"
 
+#include "ui/model/ListCommands.h"
+
 namespace {
 
 bool IsCallList(ListClass listClass) {
@@ -50,4 +52,15 @@ std::optional<ContextMenu> BuildContextMenu(ListClass listClass, int rowCount, b
     if (listClass == ListClass::Rogue)
         return RogueMenu();
     return std::nullopt;
+}
+
+void GreyRefusedCommands(ContextMenu& menu, const RowObject& selected) {
+    if (!selected)
+        return;
+    for (MenuItem& item : menu.items) {
+        if (item.command == 0 || !item.enabled)
+            continue;
+        if (const std::optional<bool> enabled = IsListCommandEnabled(item.command, selected))
+            item.enabled = *enabled;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/model/ListColumns.h"
+#include "ui/model/RowObject.h"
 
 #include <optional>
 #include <string_view>
@@ -32,3 +33,5 @@ struct ContextMenu {
 // The menu a right click on a list of this class opens, with its items enabled as the list's
 // state allows; none for a list without rows or a class without a menu.
 std::optional<ContextMenu> BuildContextMenu(ListClass listClass, int rowCount, bool hasSelection);
+// Greys the items that the selected row's object cannot carry out now (IsListCommandEnabled).
+void GreyRefusedCommands(ContextMenu& menu, const RowObject& selected);

@@ -59,7 +59,12 @@ bool CTabList::Search(int column, const std::string& text) {
 }
 
 std::optional<ContextMenu> CTabList::GetContextMenu() const {
-    return BuildContextMenu(m_spec.listClass, m_rows.GetCount(), m_rows.GetSelectedRow() >= 0);
+    const int selected = m_rows.GetSelectedRow();
+    std::optional<ContextMenu> menu =
+        BuildContextMenu(m_spec.listClass, m_rows.GetCount(), selected >= 0);
+    if (menu && selected >= 0)
+        GreyRefusedCommands(*menu, m_rows.GetObject(selected));
+    return menu;
 }
 
 void CTabList::OnCommand(int command) {
