@@ -82,6 +82,7 @@ void CMainView::OnInitialUpdate() {
     m_initialized = true;
     CreateMainTabs();
     CreateDetailPanels();
+    CreateCallPanes();
     CreateNetworkMonitor();
     CreateActiveCallList();
     CreateRecentCallList();
@@ -278,6 +279,8 @@ void CMainView::ResetDisplay() {
     for (const int id : kListsEmptiedByReset)
         if (CTabList* list = m_lists.Find(id))
             list->Rows().DeleteAll();
+    for (const int id : kListsEmptiedByReset)
+        ShowCallInPanes(id, RowObject{});
     ClearStatisticsSnapshot();
 }
 
@@ -338,6 +341,7 @@ void CMainView::Refresh() {
     ShowActiveCallCount();
     ShowSessionTexts();
     RefreshVisibleRows();
+    AddNewCallRows();
     m_snapshot.Take(g_DisplayStatistics);
 }
 
@@ -433,6 +437,7 @@ void CMainView::OnSelectionGone(int listId) {
         m_selectedListId = 0;
         m_selectedObject = RowObject{};
     }
+    ShowCallInPanes(listId, RowObject{});
 }
 
 int CMainView::WindowProc(const ViewMessage& message) {
@@ -470,4 +475,5 @@ void CMainView::PostListSelect(int listId, const RowObject& object) {
 void CMainView::OnListSelect(int listId, const RowObject& object) {
     m_selectedListId = listId;
     m_selectedObject = object;
+    ShowCallInPanes(listId, object);
 }
