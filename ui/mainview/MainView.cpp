@@ -1,5 +1,7 @@
 #include "ui/mainview/MainView.h"
 
+#include "ui/model/CallPanes.h"
+
 #include "calls/DataConnectionList.h"
 #include "calls/VoIPCall.h"
 #include "capture/IPThread.h"
@@ -13,6 +15,7 @@
 #include "ui/mainview/ProtocolListCtrl.h"
 #include "ui/mainview/StatusIcons.h"
 #include "ui/mainview/TabListCtrl.h"
+#include "ui/model/CallPanes.h"
 #include "ui/model/ListCommands.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/MainTabs.h"
@@ -21,6 +24,7 @@
 
 #include <QPointer>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -86,6 +90,8 @@ void CMainView::OnInitialUpdate() {
     m_initialized = true;
     CreateMainTabs();
     CreateDetailPanels();
+    CreateCallPanes();
+    CreateCallTracePanes();
     CreateNetworkMonitor();
     CreateActiveCallList();
     CreateRecentCallList();
@@ -149,21 +155,17 @@ void CMainView::CreateDetailPanels() {
         tabs->hide();
         m_detailTabs[id] = tabs;
     }
-    CreateCallTracePanes();
 }
 
+// The "Call Trace" list of Active Calls and Recent Calls, a tab beside the ladder's.
 void CMainView::CreateCallTracePanes() {
     for (const int listId : {kActiveCallList, kRecentCallList}) {
-        const auto tab =
-            std::find_if(MainTabs().begin(), MainTabs().end(),
-                         [listId](const MainTab& each) { return each.listId == listId; });
-        QWidget* detail = tab != MainTabs().end() ? FindDetailTabs(tab->detailTabs) : nullptr;
-        if (detail == nullptr)
+        const CallPaneSet* set = CallPaneSetOfList(listId);
+        QTabWidget* tabs = set != nullptr ? FindCallPanes(set->ladderId) : nullptr;
+        if (tabs == nullptr)
             continue;
-        auto* layout = new QVBoxLayout(detail);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* pane = new CCallTracePane(detail);
-        layout->addWidget(pane);
+        auto* pane = new CCallTracePane(tabs);
+        tabs->addTab(pane, QStringLiteral("Call Trace"));
         m_callTraces[listId] = pane;
     }
 }
@@ -320,6 +322,8 @@ void CMainView::ResetDisplay() {
     for (const int id : kListsEmptiedByReset)
         if (CTabList* list = m_lists.Find(id))
             list->Rows().DeleteAll();
+    for (const int id : kListsEmptiedByReset)
+        ShowCallInPanes(id, RowObject{});
     ClearStatisticsSnapshot();
 }
 
@@ -381,6 +385,7 @@ void CMainView::Refresh() {
     ShowSessionTexts();
     RefreshVisibleRows();
     FillCallTraces();
+    AddNewCallRows();
     m_snapshot.Take(g_DisplayStatistics);
 }
 
@@ -477,6 +482,7 @@ void CMainView::OnSelectionGone(int listId) {
         m_selectedObject = RowObject{};
     }
     ShowCallTrace(listId);
+    ShowCallInPanes(listId, RowObject{});
 }
 
 int CMainView::WindowProc(const ViewMessage& message) {
@@ -515,4 +521,5 @@ void CMainView::OnListSelect(int listId, const RowObject& object) {
     m_selectedListId = listId;
     m_selectedObject = object;
     ShowCallTrace(listId);
+    ShowCallInPanes(listId, object);
 }

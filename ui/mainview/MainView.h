@@ -6,6 +6,7 @@
 #include "ui/model/DisplayStatistics.h"
 #include "ui/model/MainLists.h"
 #include "ui/model/MainViewMessages.h"
+#include "ui/model/PacketDecodeText.h"
 
 #include <QIcon>
 #include <QWidget>
@@ -19,12 +20,14 @@
 
 class CCallTracePane;
 class CPanelStack;
+class CProtocolLadderCtrl;
 class CTabListCtrl;
 class CVoIPCall;
 class CVantoraDoc;
 class CViewMessageQueue;
-class CVoIPCall;
+class QPlainTextEdit;
 class QTabBar;
+class QTabWidget;
 class QTimer;
 
 // The operator's window of the probe outside station mode: the main tab control with its
@@ -105,6 +108,15 @@ public:
     bool RunViewCommand(unsigned id);
     // The selected call or registration of the list the view commands act on, or null.
     std::shared_ptr<CVoIPCall> GetSelectedCommandObject() const;
+    // The call panes of a detail set, found by the id of their ladder: the tab control that
+    // holds them, the "Call Flow" ladder, and its two decode panes (decoded text above, hex
+    // dump below). Null for an id without call panes.
+    QTabWidget* FindCallPanes(int ladderId) const;
+    CProtocolLadderCtrl* FindLadder(int ladderId) const;
+    QPlainTextEdit* FindDecodePane(int ladderId, bool upper) const;
+    // A protocol view's text for the decode panes of its set, taken while the sender holds it;
+    // a pane that is not on screen keeps what it shows.
+    void ShowDecodeText(int ctrlId, DecodeTextKind kind, const std::string& text);
 
     // The list and object of the latest row selection the view was told of.
     int GetSelectedListId() const { return m_selectedListId; }
@@ -116,6 +128,8 @@ private:
     void CreateMainTabs();
     void CreateDetailPanels();
     void CreateNetworkMonitor();
+    // The call panes of the detail sets whose list shows calls or registrations.
+    void CreateCallPanes();
     void CreateActiveCallList();
     void CreateRecentCallList();
     void CreateRegistrationList();
@@ -145,6 +159,19 @@ private:
     void TakeMessages();
     void SetStatusText(int pane, const std::string& text);
     void OnSelectionGone(int listId);
+    // Shows the selected call or registration of the list in its set's call panes; an object
+    // of another kind, or none, empties them.
+    void ShowCallInPanes(int listId, const RowObject& object);
+    // The shown calls' packets that came since the last refresh join their ladders.
+    void AddNewCallRows();
+
+    struct CallPanes {
+        QTabWidget* tabs = nullptr;
+        CProtocolLadderCtrl* ladder = nullptr;
+        QPlainTextEdit* decoded = nullptr;
+        QPlainTextEdit* hexDump = nullptr;
+    };
+    const CallPanes* FindCallPaneSet(int ctrlId) const;
 
     // The call trace panes: built once with the detail panels, shown the selected call, told
     // of its new packets at each refresh.
@@ -177,6 +204,7 @@ private:
     QWidget* m_networkMonitor = nullptr;
     std::map<int, CTabListCtrl*> m_listCtrls;
     std::map<int, QWidget*> m_detailTabs;
+    std::map<int, CallPanes> m_callPanes; // by ladder id
     int m_selectedListId = 0;
     RowObject m_selectedObject;
     std::map<int, CCallTracePane*> m_callTraces;

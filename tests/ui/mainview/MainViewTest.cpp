@@ -10,6 +10,7 @@
 #include "ui/mainview/ListModel.h"
 #include "ui/mainview/MainView.h"
 #include "ui/mainview/TabListCtrl.h"
+#include "ui/model/CallPanes.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/MainTabs.h"
 
@@ -164,7 +165,8 @@ TEST_F(MainViewTest, ASecondInitialUpdateBuildsNothingMore) {
     m_view.OnInitialUpdate();
     EXPECT_EQ(TabLists(m_view).size(), before);
     EXPECT_EQ(m_view.MainTabBar()->count(), 11);
-    EXPECT_EQ(m_view.findChildren<QTabBar*>().size(), 1);
+    // The main tab bar, and that of the call panes of each detail set that shows calls.
+    EXPECT_EQ(m_view.findChildren<QTabBar*>().size(), 1 + CallPaneSets().size());
     EXPECT_EQ(m_view.FindListCtrl(kActiveCallList)->model()->columnCount(), 14);
 }
 
