@@ -32,6 +32,7 @@
 #include <QContextMenuEvent>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <filesystem>
@@ -130,7 +131,16 @@ protected:
             if (call && call->GetCallID() == callId) {
                 calls->selectRow(row);
                 ProcessPendingEvents();
-                return view->FindCallTrace(kActiveCallList)->List();
+                // The operator opens the "Call Trace" tab beside the ladder's.
+                CCallTracePane* pane = view->FindCallTrace(kActiveCallList);
+                for (QWidget* up = pane->parentWidget(); up != nullptr; up = up->parentWidget()) {
+                    if (auto* tabs = qobject_cast<QTabWidget*>(up)) {
+                        tabs->setCurrentWidget(pane);
+                        break;
+                    }
+                }
+                ProcessPendingEvents();
+                return pane->List();
             }
         }
         ADD_FAILURE() << "no active call " << callId;
