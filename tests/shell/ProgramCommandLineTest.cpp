@@ -2,6 +2,7 @@
 // a capture named on the command line and imported in quiet mode, and a live start whose
 // adapter is not there. stdout and stderr are kept apart: results go to the one, everything
 // else to the other.
+#include "tests/kit/AlertReports.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/TestPaths.h"
 
@@ -192,6 +193,28 @@ TEST_F(ProgramCommandLineTest, QuietImportPrintsTheReplaysListsAndWritesTheRepor
             EXPECT_NE(report.find(c.reportRow), std::string::npos) << c.capture << "\n" << report;
     }
 #endif
+}
+
+// Without a window, the alerts and alarms that a capture's streams raise leave their rows in
+// the Alert and Alarm Summary (ProgramViewTest finds the same with the window). Any jitter is an
+// alert here; tshark: both RTP streams of the G.711 call have jitter above 0.
+TEST_F(ProgramCommandLineTest, QuietImportWritesTheAlertAndAlarmRowsOfItsStreams) {
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    testkit::WriteAlertReportSettings(work);
+    const ProgramRun run =
+        RunVantora({"-q", testkit::SharedTestData("wiki__SIP_CALL_RTP_G711.pcap").string()}, work);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string alerts;
+    std::string alarms;
+    EXPECT_GE(testkit::AlertReportRows(work / "Reports" / "AlertSummary.txt",
+                                       "Audio Jitter High Alert", &alerts),
+              1)
+        << alerts;
+    EXPECT_GE(testkit::AlertReportRows(work / "Reports" / "AlarmSummary.txt",
+                                       "Audio Jitter High Alarm", &alarms),
+              1)
+        << alarms;
 }
 
 // A capture the loaders refuse ends the program with libpcap's own reason, and no lists.
