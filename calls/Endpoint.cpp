@@ -296,6 +296,16 @@ size_t CEndpointList::GetCount() {
     return lock.owns_lock() ? m_map.size() : 0;
 }
 
+size_t CEndpointList::GetOrderCount() {
+    auto lock = LockOrWait(m_lock, kLockTimeout);
+    return lock.owns_lock() ? m_order.size() : 0;
+}
+
+size_t CEndpointList::GetTopCount() {
+    auto lock = LockOrWait(m_lock, kLockTimeout);
+    return lock.owns_lock() ? m_top.size() : 0;
+}
+
 void SetEndpointReportWriter(std::shared_ptr<CEndpointReportWriter> writer) {
     std::lock_guard guard(g_writerLock);
     g_writer = std::move(writer);

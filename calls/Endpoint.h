@@ -168,6 +168,9 @@ public:
     // Oldest first.
     std::vector<std::shared_ptr<CEndpoint>> GetOrder();
     size_t GetCount();
+    // The entries of the two inner lists: the activity order and the top list last built.
+    size_t GetOrderCount();
+    size_t GetTopCount();
     const std::string& GetName() const { return m_name; }
 
 private:

@@ -18,7 +18,7 @@ namespace {
 
 using quality_detail::g_voiceQualityAvailable;
 std::mutex g_sinkLock;
-std::shared_ptr<CCallRollupSink> g_sink; // guarded by g_sinkLock
+CallRollupSinks g_sinks; // guarded by g_sinkLock
 
 double Cap(double value) {
     return std::min(value, 100.0);
@@ -143,32 +143,56 @@ void SetVoiceQualityAvailable(bool available) {
     g_voiceQualityAvailable.store(available, std::memory_order_relaxed);
 }
 
-void SetCallRollupSink(std::shared_ptr<CCallRollupSink> sink) {
+void AddCallRollupSink(std::shared_ptr<CCallRollupSink> sink) {
+    if (!sink)
+        return;
     std::lock_guard lock(g_sinkLock);
-    g_sink = std::move(sink);
+    if (std::find(g_sinks.begin(), g_sinks.end(), sink) == g_sinks.end())
+        g_sinks.push_back(std::move(sink));
 }
 
-std::shared_ptr<CCallRollupSink> GetCallRollupSink() {
+void RemoveCallRollupSink(const std::shared_ptr<CCallRollupSink>& sink) {
     std::lock_guard lock(g_sinkLock);
-    return g_sink;
+    std::erase(g_sinks, sink);
+}
+
+void ClearCallRollupSinks() {
+    std::lock_guard lock(g_sinkLock);
+    g_sinks.clear();
+}
+
+CallRollupSinks GetCallRollupSinks() {
+    std::lock_guard lock(g_sinkLock);
+    return g_sinks;
 }
 
 namespace {
 
-CallQualityScores RateCall(CVoIPCall& call, CCallRollupSink& out, Reading reading) {
+// The first sink that holds the call's stream gives its inputs.
+bool ReadStreamInputs(const CallRollupSinks& sinks, CVoIPCall& call, CCallRollupSink::Stream stream,
+                      Reading reading, StreamQualityInputs& in) {
+    for (const auto& sink : sinks) {
+        if (reading == Reading::Final ? sink->GetStreamInputs(call, stream, in)
+                                      : sink->PeekStreamInputs(call, stream, in))
+            return true;
+    }
+    return false;
+}
+
+CallQualityScores RateCall(CVoIPCall& call, const CallRollupSinks& sinks, Reading reading) {
     double streams[CCallRollupSink::kStreamCount] = {};
     const char* sides[] = {"Source", "Destination"};
     for (int i = 0; i < CCallRollupSink::kStreamCount; ++i) {
         StreamQualityInputs in;
         const auto stream = static_cast<CCallRollupSink::Stream>(i);
-        const bool found = reading == Reading::Final ? out.GetStreamInputs(call, stream, in)
-                                                     : out.PeekStreamInputs(call, stream, in);
-        if (!found)
+        if (!ReadStreamInputs(sinks, call, stream, reading, in))
             continue;
         streams[i] = i < CCallRollupSink::SOURCE_VIDEO ? QualityScores::AudioStream(in, sides[i])
                                                        : QualityScores::VideoStream(in);
-        if (reading == Reading::Final)
-            out.SetStreamScore(call, stream, streams[i]);
+        if (reading == Reading::Final) {
+            for (const auto& sink : sinks)
+                sink->SetStreamScore(call, stream, streams[i]);
+        }
     }
     CallQualityScores scores;
     scores.media = QualityScores::Media(streams[0], streams[1], streams[2], streams[3]);
@@ -177,6 +201,15 @@ CallQualityScores RateCall(CVoIPCall& call, CCallRollupSink& out, Reading readin
     scores.overall =
         QualityScores::Overall(scores.media, scores.signalling, call.GetOverallScore());
     return scores;
+}
+
+// Every sink's trace of `kind` that its settings select, or every sink's when `requested`.
+void WriteTraces(const CallRollupSinks& sinks, CVoIPCall& call, CCallRollupSink::TraceKind kind,
+                 bool requested) {
+    for (const auto& sink : sinks) {
+        if (requested || sink->TraceEnabled(kind))
+            sink->WriteTrace(call, kind);
+    }
 }
 
 } // namespace
@@ -189,9 +222,7 @@ CallQualityScores CurrentQualityScores(CVoIPCall& call) {
         kept.media = call.GetMediaScore();
         return kept;
     }
-    auto sink = GetCallRollupSink();
-    CCallRollupSink none;
-    return RateCall(call, sink ? *sink : none, Reading::Look);
+    return RateCall(call, GetCallRollupSinks(), Reading::Look);
 }
 
 void CVoIPCall::UpdateQualityMetrics(int isRegistration) {
@@ -204,41 +235,44 @@ void CVoIPCall::UpdateQualityMetrics(int isRegistration) {
     if (reported &&
         (was != ROLLUP_AT_STOP || !m_rolledUp.compare_exchange_strong(was, ROLLUP_AT_END)))
         return;
-    auto sink = GetCallRollupSink();
-    CCallRollupSink none;
-    CCallRollupSink& out = sink ? *sink : none;
+    const CallRollupSinks sinks = GetCallRollupSinks();
 
-    const CallQualityScores scores = RateCall(*this, out, Reading::Final);
+    const CallQualityScores scores = RateCall(*this, sinks, Reading::Final);
     SetScores(scores.overall, scores.signalling, scores.media);
 
     RemoveRTPMediaKeys();
     RemoveRTCPMediaKeys();
-    out.ReleaseMedia(*this);
+    for (const auto& sink : sinks)
+        sink->ReleaseMedia(*this);
     if (!reported)
-        WriteRows(out, isRegistration);
-    if (out.TraceEnabled(CCallRollupSink::TRACE_CALL) || IsTraceRequested())
-        out.WriteTrace(*this, CCallRollupSink::TRACE_CALL);
-    if (IsWatched() && out.TraceEnabled(CCallRollupSink::TRACE_WATCH))
-        out.WriteTrace(*this, CCallRollupSink::TRACE_WATCH);
+        WriteRows(sinks, isRegistration);
+    WriteTraces(sinks, *this, CCallRollupSink::TRACE_CALL, IsTraceRequested());
+    if (IsWatched())
+        WriteTraces(sinks, *this, CCallRollupSink::TRACE_WATCH, false);
     CDataConnection::Complete();
-    if (HasError() && out.TraceEnabled(CCallRollupSink::TRACE_ERROR))
-        out.WriteTrace(*this, CCallRollupSink::TRACE_ERROR);
+    if (HasError())
+        WriteTraces(sinks, *this, CCallRollupSink::TRACE_ERROR, false);
 }
 
-void CVoIPCall::WriteRows(CCallRollupSink& out, int isRegistration) {
-    if (Configuration.GetDatabaseEnabled())
-        out.WriteToDatabase(*this);
+void CVoIPCall::WriteRows(const CallRollupSinks& sinks, int isRegistration) {
+    if (Configuration.GetDatabaseEnabled()) {
+        for (const auto& sink : sinks)
+            sink->WriteToDatabase(*this);
+    }
     if (isRegistration != 0)
         return;
-    out.WriteReportRows(*this);
+    for (const auto& sink : sinks)
+        sink->WriteReportRows(*this);
     using S = CCallRollupSink;
     const std::pair<S::Side, S::Medium> xr[] = {{S::SIDE_SOURCE, S::MEDIUM_AUDIO},
                                                 {S::SIDE_SOURCE, S::MEDIUM_VIDEO},
                                                 {S::SIDE_DEST, S::MEDIUM_AUDIO},
                                                 {S::SIDE_DEST, S::MEDIUM_VIDEO}};
     for (const auto& [side, medium] : xr) {
-        if (out.HasRtcpXr(*this, side, medium))
-            out.WriteRtcpXrRow(*this, side, medium);
+        for (const auto& sink : sinks) {
+            if (sink->HasRtcpXr(*this, side, medium))
+                sink->WriteRtcpXrRow(*this, side, medium);
+        }
     }
 }
 
@@ -249,8 +283,6 @@ bool CVoIPCall::ReportAtStop() {
     if (!m_rolledUp.compare_exchange_strong(was, ROLLUP_AT_STOP))
         return false;
     // The rows take the scores as they stand (CurrentQualityScores); the call keeps none yet.
-    auto sink = GetCallRollupSink();
-    CCallRollupSink none;
-    WriteRows(sink ? *sink : none, 0);
+    WriteRows(GetCallRollupSinks(), 0);
     return true;
 }

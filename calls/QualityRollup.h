@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CVoIPCall;
 
@@ -39,9 +40,10 @@ double Signalling(int64_t initialResponse, int64_t ringingDelay, int64_t teardow
 double Overall(double media, double signalling, double previous);
 } // namespace QualityScores
 
-// The media streams, report rows, database rows and trace files that a finished call feeds.
-// Their owners install one sink at start-up; without one the roll-up scores the signalling
-// and completes the call.
+// One of the parts a finished call feeds: its media streams, report rows, database rows, trace
+// files. Each owner adds its own sink at start-up and implements only its own steps; the roll-up
+// runs each step on every sink in the order they were added. Without any the roll-up scores the
+// signalling and completes the call.
 class CCallRollupSink {
 public:
     enum Stream : int { SOURCE_AUDIO, DEST_AUDIO, SOURCE_VIDEO, DEST_VIDEO, kStreamCount };
@@ -50,7 +52,8 @@ public:
     enum Medium : int { MEDIUM_AUDIO = 11, MEDIUM_VIDEO = 22 };
 
     virtual ~CCallRollupSink() = default;
-    // False when the call has no such stream.
+    // False when the call has no such stream, or when the sink holds no streams: the first sink
+    // that answers gives the inputs.
     virtual bool GetStreamInputs(CVoIPCall&, Stream, StreamQualityInputs&) { return false; }
     // The same inputs for a look at a call still going: the streams' series take no sample.
     virtual bool PeekStreamInputs(CVoIPCall&, Stream, StreamQualityInputs&) { return false; }
@@ -92,5 +95,10 @@ inline bool IsVoiceQualityAvailable() {
     return quality_detail::g_voiceQualityAvailable.load(std::memory_order_relaxed);
 }
 
-void SetCallRollupSink(std::shared_ptr<CCallRollupSink> sink);
-std::shared_ptr<CCallRollupSink> GetCallRollupSink();
+// The sinks of the roll-up, in the order they were added. Adding a sink already in the list
+// changes nothing, so an install may run more than once.
+using CallRollupSinks = std::vector<std::shared_ptr<CCallRollupSink>>;
+void AddCallRollupSink(std::shared_ptr<CCallRollupSink> sink);
+void RemoveCallRollupSink(const std::shared_ptr<CCallRollupSink>& sink);
+void ClearCallRollupSinks();
+CallRollupSinks GetCallRollupSinks();

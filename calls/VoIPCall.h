@@ -16,6 +16,7 @@
 #include <vector>
 
 class CCallRollupSink;
+using CallRollupSinks = std::vector<std::shared_ptr<CCallRollupSink>>;
 class CEndpoint;
 
 // Protocol numbers of a call, as the database stores them.
@@ -305,7 +306,7 @@ protected:
 
 private:
     // The database row (when it is on) and, for a call, the report and RTCP XR rows.
-    void WriteRows(CCallRollupSink& out, int isRegistration);
+    void WriteRows(const CallRollupSinks& sinks, int isRegistration);
     enum Text : int {
         TEXT_INITIAL_RESPONSE,
         TEXT_RINGING_DELAY,

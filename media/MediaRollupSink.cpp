@@ -91,6 +91,12 @@ bool ReadStreamInputs(CVoIPCall& call, CCallRollupSink::Stream stream, bool peek
     return true;
 }
 
+// One sink for the process: installing again adds nothing.
+const std::shared_ptr<CCallRollupSink>& MediaSink() {
+    static const std::shared_ptr<CCallRollupSink> sink = std::make_shared<CMediaRollupSink>();
+    return sink;
+}
+
 int64_t RogueChannelCount() {
     return static_cast<int64_t>(RogueChannelList().GetCount());
 }
@@ -129,12 +135,12 @@ void CMediaRollupSink::ReleaseMedia(CVoIPCall& call) {
 
 void InstallMediaSupport() {
     SetCallMediaFactory(MakeCallMedia);
-    SetCallRollupSink(std::make_shared<CMediaRollupSink>());
+    AddCallRollupSink(MediaSink());
     SetStatisticsFigureSource(StatisticsFigure::RogueChannels, RogueChannelCount);
 }
 
 void UninstallMediaSupport() {
     SetCallMediaFactory(nullptr);
-    SetCallRollupSink(nullptr);
+    RemoveCallRollupSink(MediaSink());
     SetStatisticsFigureSource(StatisticsFigure::RogueChannels, nullptr);
 }

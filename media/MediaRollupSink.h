@@ -3,8 +3,8 @@
 #include "calls/QualityRollup.h"
 
 // What a finished call asks of its media: the figures its streams are scored by, where the
-// scores go, and the release of the streams. The report, database and trace steps of the
-// roll-up are not the media's and do nothing here.
+// scores go, and the release of the streams. The only sink of the roll-up that holds streams;
+// the report, database and trace steps are other sinks'.
 class CMediaRollupSink : public CCallRollupSink {
 public:
     bool GetStreamInputs(CVoIPCall& call, Stream stream, StreamQualityInputs& in) override;
@@ -15,7 +15,8 @@ public:
     void ReleaseMedia(CVoIPCall& call) override;
 };
 
-// Start-up: calls get their media channels, finished calls release them through the roll-up,
-// the statistics dump reads the rogue list. Uninstall puts the call model back on its own.
+// Calls get their media channels, finished calls release them through the roll-up (its first
+// sink), the statistics dump reads the rogue list. Uninstall puts the call model back on its
+// own. Part of InstallMediaAnalysis (media/MediaInstall.h).
 void InstallMediaSupport();
 void UninstallMediaSupport();

@@ -112,7 +112,9 @@ public:
 } // namespace
 
 void InstallReportRows() {
-    SetCallRollupSink(std::make_shared<CReportRollupSink>());
+    // One sink for the process: installing again adds nothing.
+    static const std::shared_ptr<CCallRollupSink> sink = std::make_shared<CReportRollupSink>();
+    AddCallRollupSink(sink);
     SetRogueReportWriter(std::make_shared<CLocalRogueReportWriter>());
     SetEndpointReportWriter(std::make_shared<CLocalEndpointReportWriter>());
 }

@@ -5,10 +5,8 @@
 #include "calls/ErrorCategory.h"
 #include "calls/H323CallList.h"
 #include "calls/SipCallList.h"
-#include "calls/SkinnyLayer.h"
 #include "capture/APOList.h"
 #include "capture/LayerReports.h"
-#include "capture/NetworkStatistics.h"
 #include "capture/PacketParameters.h"
 #include "capture/QueueManager.h"
 #include "capture/RowSpool.h"
@@ -17,20 +15,13 @@
 #include "core/Log.h"
 #include "core/Queue.h"
 #include "media/AudioQOS.h"
-#include "media/MediaRollupSink.h"
-#include "media/RTCPAnalyzer.h"
-#include "media/RTPAnalyzer.h"
 #include "media/SNMPThread.h"
 #include "media/SNMPTrapSender.h"
 #include "media/TrapQueue.h"
-#include "peerxml/DatabaseRollupSink.h"
 #include "platform/Thread.h"
 #include "platform/UserPrompt.h"
 #include "reports/ReportManager.h"
-#include "reports/ReportRollupSink.h"
-#include "reports/SessionReportRow.h"
-#include "sip/SipAnalyzer.h"
-#include "sip/SipStreamLayer.h"
+#include "shell/Installation.h"
 
 #include <memory>
 
@@ -61,20 +52,6 @@ size_t CConnectionListManager::GetListCount() const {
 namespace {
 
 std::unique_ptr<Thread> g_SNMPThread;
-
-// The Session Summary's protocol columns, from the counters each analyzer keeps. Every TPKT
-// message is H.225.0 or H.245; RAS has no counter of its own yet.
-void FillSessionProtocolCounters(SessionCounters& counters) {
-    const SipAnalyzerStatistics& sip = SipStatistics();
-    counters.sipPackets = sip.udpPackets.load() + sip.tcpPackets.load();
-    counters.sipBytes = sip.udpBytes.load() + sip.tcpBytes.load();
-    counters.rtpPackets = RtpCounters().packets.load();
-    counters.rtpBytes = RtpCounters().bytes.load();
-    counters.rtcpPackets = RtcpStatistics().packets.load();
-    counters.rtcpBytes = RtcpStatistics().bytes.load();
-    counters.h323Packets = NetPackets(NetRow::TPKT);
-    counters.h323Bytes = NetBytes(NetRow::TPKT);
-}
 
 } // namespace
 
@@ -111,21 +88,9 @@ void BuildGlobalObjects() {
         (void)SkinnyAddressList();
         (void)ErrorCategoryList();
         (void)SNMPTrapSender();
-        // The SIP analyzer of the UDP layer, and the stream layer that hands it the messages
-        // of SIP over TCP.
-        InstallSipAnalyzer();
-        InstallSipStreamLayer();
-        InstallSkinnyLayer();
-        // Calls get their media streams, and RTP and RTCP flows reach the analyzers that fill
-        // them.
-        InstallMediaSupport();
-        // Finished calls leave their rows in the selected reports.
-        InstallReportRows();
-        // Finished calls also go to the database (when it is enabled).
-        InstallDatabaseRollup();
-        InstallRTPAnalyzer();
-        InstallRTCPAnalyzer();
-        SetSessionProtocolCountersSource(FillSessionProtocolCounters);
+        // Every folder's analysis, once the objects it reaches stand; a failure of the H.323
+        // decoders is the start-up's to report (InstallAnalysis again gives it).
+        (void)InstallAnalysis();
     });
 }
 

@@ -21,7 +21,7 @@ bool CHeadlessWindow::Create(CVantoraDoc& document) {
 void CHeadlessWindow::Deliver(ViewMessage message) {
     if (m_listener)
         m_listener->Deliver(message);
-    if (message.target == MessageTarget::MainView && QueueNewAlertAlarm(message))
+    if (message.target == MessageTarget::MainView && TakeNewAlertAlarm(message, false))
         return;
     {
         std::lock_guard lock(m_lock);

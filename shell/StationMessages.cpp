@@ -25,17 +25,19 @@ bool CheckWatches(CDataConnection& connection) {
     return true;
 }
 
-bool QueueNewAlertAlarm(const ViewMessage& message) {
+bool TakeNewAlertAlarm(const ViewMessage& message, bool viewLists) {
     if (message.id != UM_ADD_ALERT && message.id != UM_ADD_ALARM)
         return false;
     const std::shared_ptr<CAlertAlarm> record = message.Object<CAlertAlarm>();
     if (!record)
         return false;
-    // Every alert and alarm listed leaves its row in its report.
+    // Every alert and alarm leaves its row in its report, whichever window there is.
     if (message.id == UM_ADD_ALERT && g_LocalReports.IsReportEnabled(ReportKind::AlertSummary))
         g_LocalReports.WriteAlertReportRow(*record);
     else if (message.id == UM_ADD_ALARM && g_LocalReports.IsReportEnabled(ReportKind::AlarmSummary))
         g_LocalReports.WriteAlarmReportRow(*record);
+    if (viewLists)
+        return false;
     return QueueAlertAlarmTrap(*record);
 }
 

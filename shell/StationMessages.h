@@ -15,7 +15,10 @@ int HandleStationMessage(CVantoraDoc* document, const ViewMessage& message);
 // connection is already watched. True when it was marked now.
 bool CheckWatches(CDataConnection& connection);
 
-// A new alert or alarm leaves its row in its report (when selected) and goes on the trap queue,
-// whatever window lists it, so that a probe without a window writes its rows and sends its traps
-// too. Any thread may call it (the posting thread does).
-bool QueueNewAlertAlarm(const ViewMessage& message);
+// What becomes of a new alert or alarm (UM_ADD_ALERT, UM_ADD_ALARM) before a window sees it,
+// the same with a window and without: it leaves its row in its report (when selected). When no
+// view lists it (`viewLists` false: no window, or a window without the main view) it also goes
+// on the trap queue here and the window needs it no further: true then. False for any other
+// message, and when a view lists the record, which sends its trap. Any thread may call it (the
+// posting thread does).
+bool TakeNewAlertAlarm(const ViewMessage& message, bool viewLists);

@@ -14,7 +14,6 @@
 #include "core/QueueWriterThread.h"
 #include "core/SettingsFile.h"
 #include "core/SystemHelpers.h"
-#include "h323/H323Detectors.h"
 #include "media/AlarmThresholds.h"
 #include "media/AudioQOS.h"
 #include "media/SNMPSettings.h"
@@ -32,6 +31,7 @@
 #include "shell/GlobalObjects.h"
 #include "shell/HeadlessWindow.h"
 #include "shell/HostAddresses.h"
+#include "shell/Installation.h"
 #include "shell/InstanceArchive.h"
 #include "shell/InstanceLock.h"
 #include "shell/VantoraDoc.h"
@@ -487,7 +487,8 @@ void CVantoraApp::StartTimers() {
 }
 
 bool CVantoraApp::SetUpDecoders() {
-    if (InstallH323Detectors() != 0) {
+    // The wiring ran with the global objects; its result says whether the decoders are up.
+    if (InstallAnalysis() != 0) {
         LogError("Unable to initialize ASN.1 Decoder");
         return false;
     }

@@ -52,7 +52,6 @@
 #include "core/QueueWriterThread.h"
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
-#include "h323/H323Detectors.h"
 #include "media/AudioQOS.h"
 #include "platform/MessageBus.h"
 #include "platform/Thread.h"
@@ -61,6 +60,7 @@
 #include "reports/ReportKinds.h"
 #include "reports/ReportManager.h"
 #include "shell/GlobalObjects.h"
+#include "shell/Installation.h"
 #include "shell/ReplayCollector.h"
 #include "shell/ReplayReport.h"
 #include "shell/VantoraDoc.h"
@@ -395,8 +395,9 @@ int main(int argc, char** argv) {
             Configuration.Load(std::string(), 1, options.reportFolder);
         Configuration.SetReplayMaxCalls(options.maxCalls);
         RegisterViewConnectionLists();
-        // The H.323 decoders and analyzers, as the program's start-up installs them.
-        if (InstallH323Detectors() != 0) {
+        // The program's own wiring (the document built it): the same analyzers, sinks and
+        // figures as the program, the H.323 decoders among them.
+        if (InstallAnalysis() != 0) {
             std::fprintf(stderr, "replay: Unable to initialize ASN.1 Decoder\n");
             return 1;
         }

@@ -79,8 +79,8 @@ void CMainFrameWindow::RequestClose() {
 }
 
 void CMainFrameWindow::Deliver(ViewMessage message) {
-    if (message.target == MessageTarget::MainView && !m_viewListsAlerts.load() &&
-        QueueNewAlertAlarm(message))
+    if (message.target == MessageTarget::MainView &&
+        TakeNewAlertAlarm(message, m_viewListsAlerts.load()))
         return;
     std::lock_guard lock(m_lock);
     if (m_frame == nullptr)

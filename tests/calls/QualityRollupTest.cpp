@@ -67,11 +67,12 @@ class QualityRollupTest : public testkit::CallsTest {
 protected:
     void SetUp() override {
         CallsTest::SetUp();
-        SetCallRollupSink(rollup);
+        ClearCallRollupSinks();
+        AddCallRollupSink(rollup);
         Configuration.SetDatabaseEnabled(true);
     }
     void TearDown() override {
-        SetCallRollupSink(nullptr);
+        ClearCallRollupSinks();
         Configuration.SetDatabaseEnabled(false);
         CallsTest::TearDown();
     }
@@ -203,7 +204,7 @@ TEST_F(QualityRollupTest, SignallingMediaAndOverallScores) {
 }
 
 TEST_F(QualityRollupTest, ACallWithoutMediaIsRatedByItsSignalling) {
-    SetCallRollupSink(nullptr);
+    ClearCallRollupSinks();
     auto call = std::make_shared<CSipCall>();
     call->SetStartTime(Seconds(100));
     call->SetInitialResponseTime(Seconds(103));

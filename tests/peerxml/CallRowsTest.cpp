@@ -30,7 +30,8 @@ TEST(CallRowsTest, ACallEndedByATimerKeepsItsEnd) {
     Configuration.SetReplayMode(false);
     Configuration.SetDatabaseEnabled(true);
     auto sink = std::make_shared<RowsAtDatabaseStep>();
-    SetCallRollupSink(sink);
+    ClearCallRollupSinks();
+    AddCallRollupSink(sink);
 
     CClock_Time start;
     start.SetTime(int64_t{1700000000} * 1000000 + 250000);
@@ -39,7 +40,7 @@ TEST(CallRowsTest, ACallEndedByATimerKeepsItsEnd) {
     // The idle timer's end: no message, so no end stamp, and the end is the time it fired.
     call->CallFailed(18, "Call Idle Timeout", CClock_Time());
 
-    SetCallRollupSink(nullptr);
+    ClearCallRollupSinks();
     Configuration.SetDatabaseEnabled(false);
     ASSERT_TRUE(sink->rows);
     EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_END).GetTime(), 0);

@@ -349,7 +349,7 @@ TEST_F(RollupRowsTest, ARegistrationWritesNoRow) {
     auto registration = std::make_shared<CSipCall>();
     registration->SetCallID("register-1");
     registration->UpdateQualityMetrics(1);
-    SetCallRollupSink(nullptr);
+    ClearCallRollupSinks();
     EXPECT_TRUE(QueuedLines().empty());
 }
 

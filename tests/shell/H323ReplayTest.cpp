@@ -6,11 +6,10 @@
 #include "core/Configuration.h"
 #include "core/ViewMessages.h"
 #include "h323/H323Call.h"
-#include "h323/H323Detectors.h"
 #include "h323/H323Statistics.h"
 #include "media/CallMediaChannels.h"
-#include "media/MediaRollupSink.h"
 #include "media/RTP_Media_Channel.h"
+#include "shell/Installation.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/shell/HeadlessRunTest.h"
@@ -121,9 +120,8 @@ protected:
     H323ReplayTest() : HeadlessRunFixture(LOG_INFO) {}
 
     void SetUp() override {
-        InstallMediaSupport();
+        ASSERT_EQ(InstallAnalysis(), 0);
         ResetForReplay();
-        ASSERT_EQ(InstallH323Detectors(), 0);
     }
     void TearDown() override {
         doc.StopAnalyzer(true);

@@ -10,8 +10,8 @@
 // says RTP 10.0.0.9:5004, lost 7, worstJitter 20, meanJitter 10, delay 45.
 #include "core/ViewMessages.h"
 #include "h323/H323Call.h"
-#include "h323/H323Detectors.h"
 #include "h323/H323Statistics.h"
+#include "shell/Installation.h"
 #include "shell/VantoraDoc.h"
 #include "tests/capture/FrameBuilder.h"
 #include "tests/capture/LinkFrames.h"
@@ -43,7 +43,7 @@ protected:
 
     void SetUp() override {
         ResetForReplay();
-        ASSERT_EQ(InstallH323Detectors(), 0);
+        ASSERT_EQ(InstallAnalysis(), 0);
     }
     void TearDown() override {
         doc.StopAnalyzer(true);

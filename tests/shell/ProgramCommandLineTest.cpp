@@ -2,6 +2,7 @@
 // a capture named on the command line and imported in quiet mode, and a live start whose
 // adapter is not there. stdout and stderr are kept apart: results go to the one, everything
 // else to the other.
+#include "tests/kit/AlertReports.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/TestPaths.h"
 
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -193,6 +195,64 @@ TEST_F(ProgramCommandLineTest, QuietImportPrintsTheReplaysListsAndWritesTheRepor
             EXPECT_NE(report.find(c.reportRow), std::string::npos) << c.capture << "\n" << report;
     }
 #endif
+}
+
+// The Session Summary's H.323 columns count RAS beside H.225.0 and H.245. tshark:
+// wiki__allen_test.pcap holds no TPKT and 9 RAS messages on UDP 1719 (RRQ 4, DRQ 3, ARQ 1 and
+// a nonStandardMessage, which does not make a flow RAS): 8 are H.323 packets.
+TEST_F(ProgramCommandLineTest, TheSessionSummaryCountsRasMessages) {
+#ifndef VANTORA_REPLAY_PROGRAM
+    GTEST_SKIP() << "the replay program is not part of this build";
+#else
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    const ProgramRun replay = RunProgram(
+        VANTORA_REPLAY_PROGRAM,
+        {"--reports", work.string(), testkit::SharedTestData("wiki__allen_test.pcap").string()},
+        work);
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    const std::vector<std::string> lines =
+        testkit::ReadLines(work / "Reports" / "SessionSummary.txt");
+    ASSERT_GE(lines.size(), 2u);
+    auto cells = [](const std::string& line) {
+        std::vector<std::string> out;
+        size_t begin = 0;
+        for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', begin)) {
+            out.push_back(line.substr(begin, tab - begin));
+            begin = tab + 1;
+        }
+        out.push_back(line.substr(begin));
+        return out;
+    };
+    const std::vector<std::string> head = cells(lines[0]);
+    const std::vector<std::string> row = cells(lines[1]);
+    const auto column = std::find(head.begin(), head.end(), "Total H.323 Packets");
+    ASSERT_NE(column, head.end()) << lines[0];
+    ASSERT_GT(row.size(), static_cast<size_t>(column - head.begin()));
+    EXPECT_EQ(row[column - head.begin()], "8") << lines[1];
+#endif
+}
+
+// Without a window, the alerts and alarms that a capture's streams raise leave their rows in
+// the Alert and Alarm Summary (ProgramViewTest finds the same with the window). Any jitter is an
+// alert here; tshark: both RTP streams of the G.711 call have jitter above 0.
+TEST_F(ProgramCommandLineTest, QuietImportWritesTheAlertAndAlarmRowsOfItsStreams) {
+    const fs::path work = dir / "work";
+    fs::create_directories(work);
+    testkit::WriteAlertReportSettings(work);
+    const ProgramRun run =
+        RunVantora({"-q", testkit::SharedTestData("wiki__SIP_CALL_RTP_G711.pcap").string()}, work);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string alerts;
+    std::string alarms;
+    EXPECT_GE(testkit::AlertReportRows(work / "Reports" / "AlertSummary.txt",
+                                       "Audio Jitter High Alert", &alerts),
+              1)
+        << alerts;
+    EXPECT_GE(testkit::AlertReportRows(work / "Reports" / "AlarmSummary.txt",
+                                       "Audio Jitter High Alarm", &alarms),
+              1)
+        << alarms;
 }
 
 // A capture the loaders refuse ends the program with libpcap's own reason, and no lists.

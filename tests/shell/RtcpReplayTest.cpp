@@ -7,9 +7,9 @@
 #include "core/Configuration.h"
 #include "core/ViewMessages.h"
 #include "media/CallMediaChannels.h"
-#include "media/MediaRollupSink.h"
 #include "media/RTCPAnalyzer.h"
 #include "media/RTCP_Media_Channel.h"
+#include "shell/Installation.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingPrompter.h"
@@ -30,7 +30,7 @@ protected:
     RtcpReplayTest() : HeadlessRunTest(LOG_DEBUG) {}
 
     void SetUp() override {
-        InstallMediaSupport();
+        ASSERT_EQ(InstallAnalysis(), 0);
         ResetForReplay();
         Configuration.SetMaxRegistrations(1000);
     }

@@ -8,8 +8,8 @@
 #include "core/Configuration.h"
 #include "core/ViewMessages.h"
 #include "media/CallMediaChannels.h"
-#include "media/MediaRollupSink.h"
 #include "media/RTP_Media_Channel.h"
+#include "shell/Installation.h"
 #include "shell/VantoraDoc.h"
 #include "sip/SipAnalyzer.h"
 #include "tests/kit/TestPaths.h"
@@ -141,7 +141,7 @@ protected:
     SipAccuracyReplayTest() : HeadlessRunFixture(LOG_DEBUG) {}
 
     void SetUp() override {
-        InstallMediaSupport();
+        ASSERT_EQ(InstallAnalysis(), 0);
         ResetForReplay();
     }
     void TearDown() override {

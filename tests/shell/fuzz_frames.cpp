@@ -21,11 +21,11 @@
 #include "core/Configuration.h"
 #include "core/Queue.h"
 #include "core/Statistics.h"
-#include "h323/H323Detectors.h"
 #include "platform/UserPrompt.h"
 #include "shell/GlobalObjects.h"
 #include "shell/VantoraDoc.h"
 
+#include "shell/Installation.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +42,7 @@ void SetUpAnalysis() {
     UserPrompt::SetQuiet(true);
     BuildGlobalObjects();
     RegisterViewConnectionLists();
-    if (InstallH323Detectors() != 0)
+    if (InstallAnalysis() != 0)
         std::abort();
     Configuration.SetDefaults();
     // Rogue streams too: RTP without signalling is the frames' most common reading.

@@ -60,8 +60,8 @@ int CDisplayLists::AddAlertAlarm(const std::shared_ptr<CAlertAlarm>& record, int
     if (!record->GetDestAddress().empty())
         rows.SetText(row, 7, AddressText(record->GetDestAddress(), record->GetDestPort()));
     rows.SetText(row, 8, record->GetCallID());
-    // The alert and alarm summary reports take no rows. The trap goes once, from here, when
-    // the view lists the record (a replay sends none).
+    // The record's report row was written before the view got it, as without a window. The
+    // trap goes once, from here, when the view lists the record (a replay sends none).
     if (m_queueTraps)
         QueueAlertAlarmTrap(*record);
     return 1;

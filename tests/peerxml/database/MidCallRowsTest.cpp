@@ -5,13 +5,12 @@
 #include "calls/QualityRollup.h"
 #include "calls/VoIPCall.h"
 #include "core/TextHelpers.h"
-#include "h323/H323Detectors.h"
 #include "peerxml/CallRows.h"
 #include "peerxml/CallSummaryElements.h"
-#include "peerxml/DatabaseRollupSink.h"
 #include "peerxml/database/MySQLDatabase.h"
 #include "reports/CallSummary.h"
 #include "shell/GlobalObjects.h"
+#include "shell/Installation.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/peerxml/database/TestDatabase.h"
 #include "tests/shell/HeadlessRunTest.h"
@@ -34,12 +33,10 @@ struct FinishedCall {
     std::unique_ptr<CCallSummaryElement> rows;
 };
 
-// Passes every step on, and keeps what the report and database steps make of each call at the
-// moment the analyzer writes them (a replay stores nothing itself).
-class RecordingRollupSink : public CDatabaseRollupSink {
+// A sink of its own beside the program's: keeps what the report and database steps make of each
+// call at the moment the analyzer writes them (a replay stores nothing itself).
+class RecordingRollupSink : public CCallRollupSink {
 public:
-    using CDatabaseRollupSink::CDatabaseRollupSink;
-
     void WriteReportRows(CVoIPCall& call) override {
         CCallSummary summary;
         summary.Build(&call);
@@ -49,7 +46,6 @@ public:
             std::lock_guard lock(m_lock);
             m_calls.push_back(std::move(finished));
         }
-        CDatabaseRollupSink::WriteReportRows(call);
     }
 
     std::vector<FinishedCall> Take() {
@@ -82,14 +78,12 @@ protected:
     void SetUp() override {
         BuildGlobalObjects();
         ResetForReplay();
-        ASSERT_EQ(InstallH323Detectors(), 0);
-        m_installed = GetCallRollupSink();
-        SetCallRollupSink(m_recorder = std::make_shared<RecordingRollupSink>(m_installed));
+        ASSERT_EQ(InstallAnalysis(), 0);
+        AddCallRollupSink(m_recorder);
     }
-    void TearDown() override { SetCallRollupSink(m_installed); }
+    void TearDown() override { RemoveCallRollupSink(m_recorder); }
 
-    std::shared_ptr<CCallRollupSink> m_installed;
-    std::shared_ptr<RecordingRollupSink> m_recorder;
+    std::shared_ptr<RecordingRollupSink> m_recorder = std::make_shared<RecordingRollupSink>();
 };
 
 TEST_P(MidCallRowsTest, RowsAndDocumentsCarryTheTimesTheReportsShow) {

@@ -10,10 +10,10 @@
 #include "capture/PCapAdapters.h"
 #include "core/Configuration.h"
 #include "core/Statistics.h"
-#include "h323/H323Detectors.h"
 #include "platform/StrFormat.h"
 #include "shell/AppGlobals.h"
 #include "shell/GlobalObjects.h"
+#include "shell/Installation.h"
 #include "shell/VantoraDoc.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainFrameWindow.h"
@@ -112,9 +112,9 @@ protected:
         Configuration.SetStopAnalyzerOnImportEOF(true);
         RegistrationTable().RemoveAll();
         SipCallList().Clear();
-        // As start-up does: the lists that a new run empties, and the H.323 decoders.
+        // As start-up does: the lists that a new run empties, and the program's wiring.
         RegisterViewConnectionLists();
-        ASSERT_EQ(InstallH323Detectors(), 0);
+        ASSERT_EQ(InstallAnalysis(), 0);
         // No live capture here: the frame asks for no adapter.
         NoCaptureAdapters = 1;
         g_QuietMode.store(false);

@@ -1,6 +1,7 @@
 // The vantora program with its window (Qt's offscreen platform) following a live call on the
 // loopback adapter: the main view in the window lists the call, then moves it to Recent Calls,
 // and the alerts it lists go out as traps.
+#include "tests/kit/AlertReports.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/SippCalls.h"
@@ -100,6 +101,37 @@ TEST(ProgramViewTest, TheWindowShowsTheCallsOfACaptureNamedOnTheCommandLine) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     log = testkit::ReadFile(dir / "Vantora.log");
     EXPECT_EQ(Count(log, "MainView::AddCall: Call item ("), 1) << log;
+}
+
+// With the window, the alerts and alarms that a capture's streams raise leave the same rows in
+// the Alert and Alarm Summary as without one (ProgramCommandLineTest): the main view lists them,
+// and their rows are written before it gets them.
+TEST(ProgramViewTest, TheWindowWritesTheAlertAndAlarmRowsOfACapture) {
+    testkit::TempDir dir;
+    std::ofstream(dir / "Vantora.cfg") << "[Configuration]\nNetwork Adapter=lo\nLogLevel=2\n";
+    testkit::WriteAlertReportSettings(dir.Path());
+    const std::string capture = testkit::SharedTestData("wiki__SIP_CALL_RTP_G711.pcap").string();
+    testkit::ChildProcess program;
+    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {capture}, dir.Path(), dir / "program.out",
+                              {"QT_QPA_PLATFORM=offscreen"}));
+    // The end of the file stops the analyzer (the default options), once every frame is in.
+    std::string log;
+    EXPECT_TRUE(testkit::WaitForText(dir / "Vantora.log", "StopAnalyzer: Done.", 60s, &log))
+        << log << testkit::ReadFile(dir / "program.out");
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.Wait(60s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    std::string alerts;
+    std::string alarms;
+    EXPECT_GE(testkit::AlertReportRows(dir / "Reports" / "AlertSummary.txt",
+                                       "Audio Jitter High Alert", &alerts),
+              1)
+        << alerts;
+    EXPECT_GE(testkit::AlertReportRows(dir / "Reports" / "AlarmSummary.txt",
+                                       "Audio Jitter High Alarm", &alarms),
+              1)
+        << alarms;
 }
 
 } // namespace

@@ -4,13 +4,15 @@
 #include "calls/RegistrationTable.h"
 #include "calls/SipCallList.h"
 #include "calls/VoIPCall.h"
+#include "capture/WatchLists.h"
 #include "core/Configuration.h"
+#include "core/Statistics.h"
 #include "core/ViewMessages.h"
-#include "h323/H323Detectors.h"
 #include "reports/ReportKinds.h"
 #include "reports/ReportManager.h"
 #include "shell/FrameMessages.h"
 #include "shell/GlobalObjects.h"
+#include "shell/Installation.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingPrompter.h"
@@ -175,9 +177,12 @@ TEST_F(ViewReplayTest, TraceCallWritesAFinishedCallsTraceAtOnceAndAsksACallGoing
 
 TEST_F(ViewReplayTest, RegistrationsAndUnmatchedAudioHaveTheirLists) {
     Replay("wiki__SIP_CALL_RTP_G711.pcap");
+    // With the program's wiring the H.323 analysis runs too, and the capture's RAS registrations
+    // are listed beside the SIP ones (tshark: RRQs to 200.57.7.195, answered RCF or RRJ): they
+    // have no SIP address, and the rejected ones are in error.
     EXPECT_EQ(Column(kRegistrationList, 1),
-              (std::set<std::string>{"sip:Ivan@Verso.com", "sip:francisco@bestel.com"}));
-    EXPECT_EQ(Column(kRegistrationList, 0), std::set<std::string>{"Registered"});
+              (std::set<std::string>{"", "sip:Ivan@Verso.com", "sip:francisco@bestel.com"}));
+    EXPECT_EQ(Column(kRegistrationList, 0), (std::set<std::string>{"Error", "Registered"}));
     // A replay writes no expiry: the wall clock has nothing to do with the capture's.
     EXPECT_EQ(Column(kRegistrationList, 7), std::set<std::string>{""});
     // tshark: 200.57.7.202:30000 -> 200.57.7.196:40362, SSRC 0x2E3D, is announced by no SDP.
@@ -211,6 +216,42 @@ TEST_F(ViewReplayTest, AFailedCallIsListedInRecentErrorsWithItsCode) {
     Screenshot(3, "replay-recent-errors");
 }
 
+// The statistics dump's figures of the main view's lists, with the program's wiring: the view
+// fills them as it lists the calls and registrations (StatisticsFiguresReplayTest has the
+// figures a run without a window fills). tshark: wiki__sip-rtp-g711 holds a call ended with a
+// BYE and one still up at the end; wiki__SIP_DTMF2 a REGISTER answered 200 and a call declined
+// with 603. Every call is watched.
+TEST_F(ViewReplayTest, TheViewsListsGiveTheirFiguresToTheStatisticsDump) {
+    BuildGlobalObjects();
+    ASSERT_EQ(InstallAnalysis(), 0);
+    Configuration.SetPatternMatchWatches(true);
+    g_Watches["sip:"] = nullptr;
+    const struct {
+        const char* capture;
+        std::vector<std::pair<StatisticsFigure, const char*>> figures;
+    } cases[] = {
+        {"wiki__sip-rtp-g711.pcap",
+         {{StatisticsFigure::ActiveVoipCalls, "ActiveVoipCalls"},
+          {StatisticsFigure::InactiveList, "InactiveList"},
+          {StatisticsFigure::WatchList, "WatchList"}}},
+        {"wiki__SIP_DTMF2.cap.pcap",
+         {{StatisticsFigure::ErrorList, "ErrorList"},
+          {StatisticsFigure::RegistrationList, "RegistrationList"},
+          {StatisticsFigure::ErrorCategories, "ErrorCategories"}}},
+    };
+    for (const auto& c : cases) {
+        Replay(c.capture);
+        for (const auto& [figure, name] : c.figures)
+            EXPECT_GT(ReadStatisticsFigure(figure), 0) << name << " after " << c.capture;
+    }
+    g_Watches.clear();
+    // The lists' added and removed lines come with them.
+    std::string dump;
+    for (const std::string& line : StatisticsDumpLines(time(nullptr), MemoryStatus()))
+        dump += line + "\n";
+    EXPECT_NE(dump.find(" Added To RegistrationList List"), std::string::npos) << dump;
+}
+
 // "HH:MM:SS" as seconds, the hours as many as there are; an empty cell (a call never answered
 // keeps it) is 0.
 double SpanSeconds(const std::string& text) {
@@ -229,7 +270,7 @@ double SpanSeconds(const std::string& text) {
 // of the import as "Connected".
 TEST_F(ViewReplayTest, ImportedCallDurationsFollowTheCaptureInTheViewAndTheCallSummary) {
     BuildGlobalObjects();
-    ASSERT_EQ(InstallH323Detectors(), 0);
+    ASSERT_EQ(InstallAnalysis(), 0);
     struct Call {
         // The parties' addresses, either way round (an H.323 call the RAS admission announced
         // has none of its own), and the SIP Call-ID; H.323 calls are told apart by addresses.

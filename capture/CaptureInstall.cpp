@@ -1,0 +1,16 @@
+#include "capture/CaptureInstall.h"
+
+#include "capture/APOList.h"
+#include "capture/RecordingWriter.h"
+#include "capture/WatchLists.h"
+#include "core/Statistics.h"
+
+void InstallCaptureAnalysis() {
+    InstallCaptureStatisticsSources();
+    SetStatisticsFigureSource(StatisticsFigure::DumpQueueSize,
+                              [] { return static_cast<int64_t>(PacketDumpQueue.GetCount()); });
+    SetStatisticsFigureSource(StatisticsFigure::Watches,
+                              [] { return static_cast<int64_t>(g_Watches.size()); });
+    SetStatisticsFigureSource(StatisticsFigure::CallFilters,
+                              [] { return static_cast<int64_t>(g_CallFilters.GetCount()); });
+}

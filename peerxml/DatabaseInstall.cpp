@@ -1,0 +1,7 @@
+#include "peerxml/DatabaseInstall.h"
+
+#include "peerxml/DatabaseRollupSink.h"
+
+void InstallDatabase() {
+    InstallDatabaseRollup();
+}

@@ -1,0 +1,7 @@
+#include "reports/ReportsInstall.h"
+
+#include "reports/ReportRollupSink.h"
+
+void InstallReports() {
+    InstallReportRows();
+}
