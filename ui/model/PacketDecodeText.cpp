@@ -29,6 +29,27 @@ constexpr int kLinkHeaderLength = 14;
 constexpr int kMostDecodedBytes = 65535;
 constexpr std::chrono::milliseconds kReportAccessWait{2000};
 
+// The fixed header a decoder reads whole; a shorter packet has nothing to decode (the
+// decoders would print the missing fields as zeros).
+int FixedHeaderLength(int layer) {
+    switch (layer) {
+    case LAYER_IP:
+        return kLinkHeaderLength + 20;
+    case LAYER_TCP:
+        return 20;
+    case LAYER_UDP:
+    case LAYER_ICMP:
+        return 8;
+    case LAYER_TPKT:
+    case LAYER_RTCP:
+        return 4;
+    case LAYER_RTP:
+        return 12;
+    default:
+        return 1;
+    }
+}
+
 const char* H323TypeName(int layer) {
     switch (layer) {
     case LAYER_RAS:
@@ -50,7 +71,7 @@ PacketDecode DecodePacketRow(const CVoIPCall* call, const CPacketRow& row, const
     int length = std::min(static_cast<int>(read.size()), kMostDecodedBytes);
     const int layer = row.packetType - row.packetType % 1000;
     bool waitFailed = false;
-    switch (layer) {
+    switch (bytes != nullptr && length >= FixedHeaderLength(layer) ? layer : 0) {
     case LAYER_IP:
         if (length > kLinkHeaderLength) {
             bytes += kLinkHeaderLength;
@@ -102,14 +123,18 @@ PacketDecode DecodePacketRow(const CVoIPCall* call, const CPacketRow& row, const
         decode.text = FormatSkinnyMessage(bytes, static_cast<size_t>(length));
         break;
     default:
-        decode.kind = kMessageText;
         break;
     }
     // A packet its decoder makes nothing of (short, cut or unknown) says so plainly beside its
     // bytes; only a decoder that could not have its turn leaves the text empty.
-    if (decode.text.empty() && !waitFailed)
+    if (decode.text.empty() && !waitFailed) {
+        decode.kind = kMessageText;
         decode.text = kNoDecoderText;
-    HexDump(bytes, decode.hexDump, length);
+    }
+    if (bytes != nullptr && length > 0)
+        HexDump(bytes, decode.hexDump, length);
+    else
+        decode.hexDump = "Length = 0\n";
     return decode;
 }
 

@@ -2,31 +2,20 @@
 
 #include "calls/SipCall.h"
 #include "calls/SkinnyCall.h"
-#include "calls/SkinnyMessages.h"
 #include "calls/VoIPCall.h"
-#include "capture/ICMPLayer.h"
-#include "capture/IPLayer.h"
 #include "capture/LayerCodes.h"
 #include "capture/PacketText.h"
-#include "capture/TCPLayer.h"
-#include "capture/TPKTLayer.h"
-#include "capture/UDPLayer.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/TextHelpers.h"
 #include "h323/H323Call.h"
-#include "h323/H323PrintSupport.h"
-#include "h323/H323RowText.h"
-#include "media/RTCPPacketText.h"
-#include "media/RTPPacketText.h"
 #include "platform/StrFormat.h"
 #include "reports/CallTrace.h"
 #include "sip/SipMessage.h"
 #include "sip/SipMessageParser.h"
+#include "ui/model/PacketDecodeText.h"
 
 #include <algorithm>
-#include <chrono>
-#include <mutex>
 
 namespace {
 
@@ -42,33 +31,9 @@ constexpr CProtocolMessageList::Column kMessageColumns[] = {
 // A SIP text is parsed from a buffer of 16 KiB with its terminator; a packet is decoded from
 // one of 64 KiB.
 constexpr size_t kSipParseBytes = 16383;
-constexpr size_t kDecodeBytes = 65535;
-constexpr int kEthernetHeaderLength = 14;
-constexpr std::chrono::milliseconds kReportAccessWait{2000};
 constexpr int kResponseKind = 2;
 
 const std::string kNoText;
-
-// The fixed header a decoder reads whole; a shorter packet has nothing to decode (the
-// decoders would print the missing fields as zeros).
-int FixedHeaderLength(int layer) {
-    switch (layer) {
-    case LAYER_IP:
-        return kEthernetHeaderLength + 20;
-    case LAYER_TCP:
-        return 20;
-    case LAYER_UDP:
-    case LAYER_ICMP:
-        return 8;
-    case LAYER_TPKT:
-    case LAYER_RTCP:
-        return 4;
-    case LAYER_RTP:
-        return 12;
-    default:
-        return 1;
-    }
-}
 
 CProtocolMessageList::ColumnSet ColumnSetOf(const CVoIPCall* call,
                                             CProtocolMessageList::ColumnSet current) {
@@ -105,17 +70,6 @@ void FillSipColumns(const CPacketRow& packet, std::array<std::string, 11>& texts
 // The text of an H.323 message. Its decoders print through files shared with the ladder and
 // the call traces, so the list waits a bounded time for its turn and goes without text when it
 // does not get one.
-void H323Text(const CPacketRow& packet, std::string& text) {
-    std::unique_lock lock(ReportAccessMutex(), std::defer_lock);
-    if (!lock.try_lock_for(kReportAccessWait)) {
-        const int layer = LayerOf(packet.packetType);
-        const char* type = layer == LAYER_RAS ? "RAS" : layer == LAYER_H225 ? "H225" : "H245";
-        LogError("ProtocolListCtrl::%s_TYPE: Couldn't acquire Report_Access Mutex.", type);
-        return;
-    }
-    H323RowDetailText(nullptr, packet, text, 0);
-}
-
 } // namespace
 
 std::span<const CProtocolMessageList::Column> CProtocolMessageList::Columns(ColumnSet set) {
@@ -277,73 +231,8 @@ ProtocolPacketTexts CProtocolMessageList::PacketTexts(int row) const {
 }
 
 ProtocolPacketTexts CProtocolMessageList::PacketTexts(const CPacketRow& packet) {
-    ProtocolPacketTexts texts;
-    texts.messageId = 1325;
-    std::vector<uint8_t> scratch;
-    const std::span<const uint8_t> read = packet.bytes.Read(scratch);
-    const uint8_t* bytes = read.data();
-    int length = static_cast<int>(std::min(read.size(), kDecodeBytes));
-    const std::string& source = packet.SourceAddress();
-    const std::string& dest = packet.DestAddress();
-    std::string& text = texts.text;
-    const int code = packet.packetType;
-    if (bytes != nullptr && length >= FixedHeaderLength(LayerOf(code))) {
-        switch (LayerOf(code)) {
-        case LAYER_IP:
-            if (length > kEthernetHeaderLength) {
-                bytes += kEthernetHeaderLength;
-                length -= kEthernetHeaderLength;
-                FormatIPDatagram(bytes, length, text);
-            }
-            break;
-        case LAYER_TCP:
-            FormatTCPDatagram(bytes, length, code, text);
-            break;
-        case LAYER_UDP:
-            FormatUDPDatagram(bytes, length, text);
-            break;
-        case LAYER_TPKT:
-            FormatTPKT(bytes, length, code, text);
-            break;
-        case LAYER_RAS:
-        case LAYER_H225:
-        case LAYER_H245:
-            H323Text(packet, text);
-            break;
-        case LAYER_RTP:
-            PrintRTPPacket(nullptr, source, dest, packet.sourcePort, packet.destPort, bytes, text,
-                           length, CClock_Time(), 0);
-            break;
-        case LAYER_RTCP:
-            PrintRTCPPacket(nullptr, 0, bytes, length, CClock_Time(), source, dest,
-                            packet.sourcePort, packet.destPort, text);
-            break;
-        case LAYER_ICMP:
-            FormatICMPDatagram(bytes, length, text);
-            break;
-        case LAYER_SIP: {
-            texts.messageId = 1327;
-            const auto* begin = reinterpret_cast<const char*>(bytes);
-            text.assign(begin, std::find(begin, begin + length, '\0'));
-            break;
-        }
-        case LAYER_SKINNY:
-            texts.messageId = 1327;
-            text = FormatSkinnyMessage(bytes, static_cast<size_t>(length));
-            break;
-        default:
-            break;
-        }
-    }
-    // A packet too short for its decoder, or of a protocol without one, says so plainly; its
-    // bytes are still there to read.
-    if (text.empty())
-        text = "no decoder";
-    if (bytes != nullptr && length > 0)
-        HexDump(bytes, texts.hexDump, length);
-    else
-        texts.hexDump = "Length = 0\n";
-    return texts;
+    PacketDecode decode = DecodePacketRow(nullptr, packet, "ProtocolListCtrl");
+    return ProtocolPacketTexts{decode.kind, std::move(decode.text), std::move(decode.hexDump)};
 }
 
 bool CProtocolMessageList::ExportCallTrace(const std::string& path) const {

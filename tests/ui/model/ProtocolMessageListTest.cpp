@@ -2,6 +2,7 @@
 // the protocol filter, the appending refresh and the rebuild, the packet texts of the panes, the
 // call trace export and the filters dialog's mask.
 #include "ui/model/ProtocolMessageList.h"
+#include "ui/model/PacketDecodeText.h"
 
 #include "calls/SipCall.h"
 #include "capture/APO.h"
@@ -242,7 +243,7 @@ TEST_F(ProtocolMessageListTest, PacketTextsNameTheirMessageAndUndecodablePackets
     EXPECT_NE(rtcp.text.find("value RTCP ::= "), std::string::npos) << rtcp.text;
     for (const int row : {2, 3}) {
         const ProtocolPacketTexts texts = list.PacketTexts(row);
-        EXPECT_EQ(texts.text, "no decoder") << row;
+        EXPECT_EQ(texts.text, kNoDecoderText) << row;
         EXPECT_EQ(texts.hexDump.rfind("Length = ", 0), 0u) << texts.hexDump;
     }
     EXPECT_EQ(list.PacketTexts(9).text, "");
