@@ -2,18 +2,11 @@
 // selected in Active Calls, its ladder held against tshark's list of the call's signalling
 // frames, an arrow clicked and its decoded text and hex dump shown; a call of 5,000 messages
 // scrolled to its end. Screenshots of each are kept as the tests' artefacts.
+#include "ProgramWindowFixture.h"
 #include "QtTestApp.h"
 
-#include "calls/RegistrationTable.h"
 #include "calls/SipCall.h"
-#include "calls/SipCallList.h"
 #include "capture/LayerCodes.h"
-#include "capture/PCapAdapters.h"
-#include "core/Configuration.h"
-#include "h323/H323Detectors.h"
-#include "shell/AppGlobals.h"
-#include "shell/FrameCommands.h"
-#include "shell/GlobalObjects.h"
 #include "shell/VantoraDoc.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainFrameWindow.h"
@@ -21,10 +14,8 @@
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
-#include "tests/shell/gui/MainFrameTestKit.h"
 #include "ui/controls/ProtocolLadderCtrl.h"
 #include "ui/mainview/MainView.h"
-#include "ui/mainview/MainViewFrame.h"
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/CallPanes.h"
 #include "ui/model/ListIds.h"
@@ -64,55 +55,8 @@ QString RunName() {
     return testkit::IsXcbRun() ? QStringLiteral("-xvfb") : QString();
 }
 
-class CallFlowTest : public testing::Test {
+class CallFlowTest : public ProgramWindowFixture {
 protected:
-    void SetUp() override {
-        Configuration.SetDefaults();
-        Configuration.SetStopAnalyzerOnImportEOF(true);
-        RegistrationTable().RemoveAll();
-        SipCallList().Clear();
-        RegisterViewConnectionLists();
-        ASSERT_EQ(InstallH323Detectors(), 0);
-        NoCaptureAdapters = 1;
-        g_QuietMode.store(false);
-        window = std::make_shared<CMainFrameWindow>(false);
-        ASSERT_TRUE(window->Create(doc));
-        AttachMainView(*window);
-        sink = std::make_unique<ScopedViewMessageSink>(window);
-        frame = window->GetFrame();
-        view = dynamic_cast<CMainView*>(frame->centralWidget());
-        ASSERT_NE(view, nullptr);
-        window->Show(false);
-        frame->showNormal();
-        frame->resize(1400, 900);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    }
-
-    void TearDown() override {
-        doc.StopAnalyzer(false);
-        doc.WaitForLoad(10s);
-        if (view)
-            view->DrainMessages();
-        sink.reset();
-        window.reset();
-        QApplication::processEvents();
-        NoCaptureAdapters = 0;
-    }
-
-    // As the operator does: File, Import, the file picked in the dialog.
-    void ImportThroughTheMenu(const std::filesystem::path& path) {
-        QAction* import = frame->GetAction(ID_FILE_IMPORT_CAPTURE);
-        ASSERT_NE(import, nullptr);
-        ASSERT_TRUE(import->isEnabled());
-        ChooseFileWhenAsked(path.string());
-        import->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !doc.IsRunning(); }, 60000)) << path;
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            view->DrainMessages();
-        }
-    }
-
     // Shows the list's tab and selects the row of the call that `matches`; false when none
     // does. The list's ladder is the one the other helpers look at from then on.
     template <class Match>
@@ -179,16 +123,6 @@ protected:
         return rows.size();
     }
 
-    testkit::QtAppFirst app;
-    std::shared_ptr<testkit::RecordingPrompter> prompter =
-        std::make_shared<testkit::RecordingPrompter>();
-    testkit::ScopedPrompter scopedPrompter{prompter};
-    testkit::ScopedLogCapture log{LOG_INFO};
-    CVantoraDoc doc;
-    std::shared_ptr<CMainFrameWindow> window;
-    std::unique_ptr<ScopedViewMessageSink> sink;
-    CMainFrame* frame = nullptr;
-    CMainView* view = nullptr;
     int m_ladderId = 0;
 };
 

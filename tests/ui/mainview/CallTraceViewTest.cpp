@@ -2,25 +2,18 @@
 // menu, a call selected in Active Calls, its rows checked against tshark's frames of that call,
 // a row's texts in the panes, the "Protocol" header's filters, and the right click's call trace
 // file, byte for byte against a kept one.
+#include "ProgramWindowFixture.h"
 #include "QtTestApp.h"
 
 #include "calls/DataConnectionList.h"
-#include "calls/RegistrationTable.h"
 #include "calls/SipCall.h"
-#include "calls/SipCallList.h"
-#include "capture/PCapAdapters.h"
 #include "core/Configuration.h"
-#include "h323/H323Detectors.h"
-#include "shell/AppGlobals.h"
-#include "shell/FrameCommands.h"
-#include "shell/GlobalObjects.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/shell/gui/MainFrameTestKit.h"
 #include "ui/mainview/CallTracePane.h"
 #include "ui/mainview/MainView.h"
-#include "ui/mainview/MainViewFrame.h"
 #include "ui/mainview/ProtocolFilters.h"
 #include "ui/mainview/ProtocolListCtrl.h"
 #include "ui/mainview/TabListCtrl.h"
@@ -72,52 +65,10 @@ const SipRow kWikiCall[] = {
     {"00:00:08.524137", "200.57.7.195:5060", "ACK", "Request", "", "", "200.57.7.204:5061"},
 };
 
-class CallTraceViewTest : public testing::Test {
+class CallTraceViewTest : public ProgramWindowFixture {
 protected:
-    void SetUp() override {
-        // The options file of the run lies in its own folder: the filters' OK saves it.
-        Configuration.Load(std::string(), 1, dir.Path().string());
-        Configuration.SetStopAnalyzerOnImportEOF(true);
-        RegistrationTable().RemoveAll();
-        SipCallList().Clear();
-        RegisterViewConnectionLists();
-        ASSERT_EQ(InstallH323Detectors(), 0);
-        NoCaptureAdapters = 1;
-        g_QuietMode.store(false);
-        window = std::make_shared<CMainFrameWindow>(false);
-        ASSERT_TRUE(window->Create(doc));
-        AttachMainView(*window);
-        sink = std::make_unique<ScopedViewMessageSink>(window);
-        frame = window->GetFrame();
-        view = dynamic_cast<CMainView*>(frame->centralWidget());
-        ASSERT_NE(view, nullptr);
-        window->Show(false);
-        frame->showNormal();
-        frame->resize(1400, 900);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    }
-
-    void TearDown() override {
-        doc.StopAnalyzer(false);
-        doc.WaitForLoad(10s);
-        if (view)
-            view->DrainMessages();
-        sink.reset();
-        window.reset();
-        QApplication::processEvents();
-        NoCaptureAdapters = 0;
-    }
-
-    // As the operator does: File, Import, the capture chosen in the dialog.
-    void ImportThroughTheMenu(const fs::path& capture) {
-        ChooseFileWhenAsked(capture.string());
-        ASSERT_TRUE(frame->RunCommand(ID_FILE_IMPORT_CAPTURE));
-        ASSERT_TRUE(ProcessEventsUntil([this] { return !doc.IsRunning(); }, 60s));
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            view->DrainMessages();
-        }
-    }
+    // The options file of the run lies in its own folder: the filters' OK saves it.
+    void LoadOptions() override { Configuration.Load(std::string(), 1, dir.Path().string()); }
 
     // Selects the Active Calls row of the SIP call with that Call-ID; its call trace list.
     CProtocolListCtrl* SelectCall(const std::string& callId) {
@@ -190,17 +141,7 @@ protected:
         EXPECT_TRUE(answered);
     }
 
-    testkit::QtAppFirst app;
     testkit::TempDir dir;
-    std::shared_ptr<testkit::RecordingPrompter> prompter =
-        std::make_shared<testkit::RecordingPrompter>();
-    testkit::ScopedPrompter scopedPrompter{prompter};
-    testkit::ScopedLogCapture log{LOG_INFO};
-    CVantoraDoc doc;
-    std::shared_ptr<CMainFrameWindow> window;
-    std::unique_ptr<ScopedViewMessageSink> sink;
-    CMainFrame* frame = nullptr;
-    CMainView* view = nullptr;
 };
 
 TEST_F(CallTraceViewTest, TheSelectedCallsRowsAreTsharksFramesAndSipCanBeLeftOut) {

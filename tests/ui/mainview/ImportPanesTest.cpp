@@ -2,18 +2,12 @@
 // real captures through the document's import command. Its status panes then agree with the
 // lists and with tshark's figures, and every pane and every state cell on screen shows its text
 // whole, at the scale the run has (QT_SCALE_FACTOR) and on an X server as offscreen.
+#include "ProgramWindowFixture.h"
 #include "QtTestApp.h"
 
 #include "calls/DataConnectionList.h"
-#include "calls/RegistrationTable.h"
-#include "calls/SipCallList.h"
-#include "capture/PCapAdapters.h"
-#include "core/Configuration.h"
 #include "core/Statistics.h"
 #include "platform/StrFormat.h"
-#include "shell/AppGlobals.h"
-#include "shell/GlobalObjects.h"
-#include "shell/Installation.h"
 #include "shell/VantoraDoc.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainFrameWindow.h"
@@ -22,7 +16,6 @@
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
 #include "ui/mainview/MainView.h"
-#include "ui/mainview/MainViewFrame.h"
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/StatusPaneTexts.h"
@@ -105,53 +98,12 @@ QString ScaleName() {
     return name;
 }
 
-class ImportPanesTest : public testing::Test {
+class ImportPanesTest : public ProgramWindowFixture {
 protected:
-    void SetUp() override {
-        Configuration.SetDefaults();
-        Configuration.SetStopAnalyzerOnImportEOF(true);
-        RegistrationTable().RemoveAll();
-        SipCallList().Clear();
-        // As start-up does: the lists that a new run empties, and the program's wiring.
-        RegisterViewConnectionLists();
-        ASSERT_EQ(InstallAnalysis(), 0);
-        // No live capture here: the frame asks for no adapter.
-        NoCaptureAdapters = 1;
-        g_QuietMode.store(false);
-        window = std::make_shared<CMainFrameWindow>(false);
-        ASSERT_TRUE(window->Create(doc));
-        AttachMainView(*window);
-        sink = std::make_unique<ScopedViewMessageSink>(window);
-        frame = window->GetFrame();
-        view = dynamic_cast<CMainView*>(frame->centralWidget());
-        ASSERT_NE(view, nullptr);
-        window->Show(false);
-        frame->showNormal();
-        frame->resize(1400, 900);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
-    }
-
-    void TearDown() override {
-        doc.StopAnalyzer(false);
-        doc.WaitForLoad(10s);
-        if (view)
-            view->DrainMessages();
-        sink.reset();
-        window.reset();
-        QApplication::processEvents();
-        NoCaptureAdapters = 0;
-    }
-
     void Import(const ImportCase& test) {
         const std::string name = test.capture;
-        const std::filesystem::path path =
-            test.shared ? testkit::SharedTestData(name) : testkit::TestData(name);
-        ASSERT_TRUE(doc.OnFileImportEtherealCapture(path.string()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !doc.IsRunning(); }, 60000)) << name;
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            view->DrainMessages();
-        }
+        ImportThroughTheDocument(test.shared ? testkit::SharedTestData(name)
+                                             : testkit::TestData(name));
     }
 
     int Rows(int listId) { return view->Lists().Find(listId)->Rows().GetCount(); }
@@ -216,17 +168,6 @@ protected:
         }
         EXPECT_EQ(checked, ctrl->model()->rowCount()) << "rows off screen in list " << listId;
     }
-
-    testkit::QtAppFirst app;
-    std::shared_ptr<testkit::RecordingPrompter> prompter =
-        std::make_shared<testkit::RecordingPrompter>();
-    testkit::ScopedPrompter scopedPrompter{prompter};
-    testkit::ScopedLogCapture log{LOG_INFO};
-    CVantoraDoc doc;
-    std::shared_ptr<CMainFrameWindow> window;
-    std::unique_ptr<ScopedViewMessageSink> sink;
-    CMainFrame* frame = nullptr;
-    CMainView* view = nullptr;
 };
 
 TEST_F(ImportPanesTest, PanesFollowTheImportAgreeWithTheListsAndFit) {

@@ -2,22 +2,17 @@
 // right-click commands, in the program's window as start-up builds it: the main frame with the
 // main view attached, real calls and streams from captures imported through the document's
 // import command. Each item is enabled exactly when it can act, and then does what it says.
+#include "ProgramWindowFixture.h"
 #include "QtTestApp.h"
 
-#include "calls/RegistrationTable.h"
-#include "calls/SipCallList.h"
 #include "calls/VoIPCall.h"
 #include "capture/CaptureFile.h"
-#include "capture/PCapAdapters.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
-#include "h323/H323Detectors.h"
 #include "media/MediaCaptureFile.h"
 #include "media/RTP_Media_Channel.h"
-#include "shell/AppGlobals.h"
 #include "shell/FrameCommands.h"
-#include "shell/GlobalObjects.h"
 #include "shell/VantoraDoc.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainFrameWindow.h"
@@ -25,7 +20,6 @@
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
 #include "ui/mainview/MainView.h"
-#include "ui/mainview/MainViewFrame.h"
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/ListMenus.h"
@@ -109,7 +103,7 @@ int FrameRows(CVoIPCall& call) {
     return frames;
 }
 
-class ViewCommandsTest : public testing::Test {
+class ViewCommandsTest : public ProgramWindowFixture {
 protected:
     void SetUp() override {
         m_previous = fs::current_path();
@@ -118,58 +112,26 @@ protected:
             fs::create_directory(dir / folder);
         fs::current_path(dir.Path());
         SetCreatedFileCount(0);
-        Configuration.SetDefaults();
-        Configuration.SetStopAnalyzerOnImportEOF(true);
-        // A failed call's capture would otherwise be written at its end, before the command.
-        Configuration.SetCaptureErrors(false);
-        Configuration.SetCaptureMediaFormat(MEDIA_CAPTURE_PACKETIZED);
-        RegistrationTable().RemoveAll();
-        SipCallList().Clear();
-        RegisterViewConnectionLists();
-        ASSERT_EQ(InstallH323Detectors(), 0);
-        NoCaptureAdapters = 1;
-        g_QuietMode.store(false);
-        window = std::make_shared<CMainFrameWindow>(false);
-        ASSERT_TRUE(window->Create(doc));
-        AttachMainView(*window);
-        sink = std::make_unique<ScopedViewMessageSink>(window);
-        frame = window->GetFrame();
-        view = dynamic_cast<CMainView*>(frame->centralWidget());
-        ASSERT_NE(view, nullptr);
-        window->Show(false);
-        frame->showNormal();
-        frame->resize(1400, 900);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        ASSERT_NO_FATAL_FAILURE(ProgramWindowFixture::SetUp());
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
     }
 
+    void LoadOptions() override {
+        ProgramWindowFixture::LoadOptions();
+        // A failed call's capture would otherwise be written at its end, before the command.
+        Configuration.SetCaptureErrors(false);
+        Configuration.SetCaptureMediaFormat(MEDIA_CAPTURE_PACKETIZED);
+    }
+
     void TearDown() override {
-        doc.StopAnalyzer(false);
-        doc.WaitForLoad(10s);
-        if (view)
-            view->DrainMessages();
-        sink.reset();
-        window.reset();
-        QApplication::processEvents();
-        NoCaptureAdapters = 0;
+        ProgramWindowFixture::TearDown();
         Configuration.SetCaptureMediaFormat(MEDIA_CAPTURE_PAYLOAD);
         SetCreatedFileCount(0);
         fs::current_path(m_previous);
     }
 
-    void Import(const char* capture) {
-        ASSERT_TRUE(doc.OnFileImportEtherealCapture(testkit::SharedTestData(capture).string()));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !doc.IsRunning(); }, 60000)) << capture;
-        Settle();
-    }
-
-    void Settle() {
-        for (int i = 0; i < 5; ++i) {
-            QApplication::processEvents();
-            view->DrainMessages();
-        }
-    }
+    void Import(const char* capture) { ImportThroughTheDocument(testkit::SharedTestData(capture)); }
 
     void ChooseTab(int index) {
         view->MainTabBar()->setCurrentIndex(index);
@@ -216,18 +178,8 @@ protected:
         return action != nullptr && action->isEnabled();
     }
 
-    testkit::QtAppFirst app;
     testkit::TempDir dir;
     fs::path m_previous;
-    std::shared_ptr<testkit::RecordingPrompter> prompter =
-        std::make_shared<testkit::RecordingPrompter>();
-    testkit::ScopedPrompter scopedPrompter{prompter};
-    testkit::ScopedLogCapture log{LOG_INFO};
-    CVantoraDoc doc;
-    std::shared_ptr<CMainFrameWindow> window;
-    std::unique_ptr<ScopedViewMessageSink> sink;
-    CMainFrame* frame = nullptr;
-    CMainView* view = nullptr;
 };
 
 // One row of the table: a tab, which row is selected, and the items' states.
