@@ -46,15 +46,6 @@ void CountTunnelled(TunnelKind kind) {
     g_tunnelled[static_cast<size_t>(kind)].fetch_add(1, std::memory_order_relaxed);
 }
 
-void ResetTunnelledFrames() {
-    for (std::atomic<int64_t>& count : g_tunnelled)
-        count.store(0, std::memory_order_relaxed);
-}
-
-// The count starts again with the other figures of the layers at every start of the analysis.
-[[maybe_unused]] const bool g_tunnelResetHooked =
-    (AddLayerStatisticsResetHook(&ResetTunnelledFrames), true);
-
 // A GRE datagram: ERSPAN when its protocol type says so (the word after the flags), else GRE.
 void CountGre(const ByteReader& datagram, int headerLength) {
     const uint16_t type = datagram.PeekU16(static_cast<size_t>(headerLength) + 2);
@@ -618,6 +609,11 @@ void FormatIPDatagram(const uint8_t* bytes, int length, std::string& out,
     StrAppendFormat(out, "    Data                %02X%02X%02X%02X%02X%02X...\n", b(data),
                     b(data + 1), b(data + 2), b(data + 3), b(data + 4), b(data + 5));
     out += "}\n";
+}
+
+void ResetTunnelledFrames() {
+    for (std::atomic<int64_t>& count : g_tunnelled)
+        count.store(0, std::memory_order_relaxed);
 }
 
 int64_t TunnelledFrames(TunnelKind kind) {

@@ -63,6 +63,7 @@ std::span<const uint8_t> FindUdpPayload(const CQueued_Object& frame);
 // did not follow. Reset with the layer statistics.
 enum class TunnelKind { GRE, ERSPAN, VXLAN };
 int64_t TunnelledFrames(TunnelKind kind);
+void ResetTunnelledFrames();
 // "%lld frames were tunnelled (%s) and not followed", one line for each kind that had frames.
 std::vector<std::string> TunnelledFrameLines();
 // Logs each of those lines for the capture file `path` at the end of its import.

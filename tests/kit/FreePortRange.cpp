@@ -77,10 +77,6 @@ int FreeUdpPort() {
     return BindLoopback(SOCK_DGRAM, 0);
 }
 
-int FreeTcpPort() {
-    return BindLoopback(SOCK_STREAM, 0);
-}
-
 FreePortRange::FreePortRange(int count) : m_count(count) {
     if (count <= 0)
         return;

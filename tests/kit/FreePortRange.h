@@ -10,8 +10,6 @@ namespace testkit {
 
 // A UDP port the kernel handed out as free a moment ago (bound to port 0 and read back).
 int FreeUdpPort();
-// The same for TCP.
-int FreeTcpPort();
 
 // A run of `count` consecutive UDP ports of 127.0.0.1, each free when reserved, for a program
 // that takes a base port and binds ports above it (sipp's media) and for capture filters that
