@@ -18,6 +18,7 @@
 #include "h323/H323RowText.h"
 #include "media/RTCPPacketText.h"
 #include "media/RTPPacketText.h"
+#include "platform/OutputFile.h"
 #include "platform/StrFormat.h"
 #include "reports/ReportManager.h"
 #include "sip/SipAnalyzer.h"
@@ -126,15 +127,9 @@ FILE* CreateTraceFile(const std::string& prefix, const char* extension, std::str
     int counter = CounterSuffix();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt, counter = (counter + 1) & 0xFFFF) {
         name = prefix + StrFormat(" %04d", counter) + extension;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return nullptr;
-        }
-        FILE* file = ::fdopen(fd, "wb");
-        if (file == nullptr)
-            ::close(fd);
+        FILE* file = OpenOutputStream(name, O_WRONLY | O_CREAT | O_EXCL, OutputContent::Text);
+        if (file == nullptr && errno == EEXIST)
+            continue;
         return file;
     }
     errno = EEXIST;
@@ -412,7 +407,7 @@ void CCallTrace::Put(const std::string& text) {
 }
 
 bool ExportListedCallTrace(const std::string& path, std::span<const CPacketRow> rows) {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = OpenOutputStream(path, O_WRONLY | O_CREAT | O_TRUNC, OutputContent::Text);
     if (file == nullptr) {
         LogWarning("Call Trace Export - Cannot Create '%s', Code = %d", path.c_str(), errno);
         return false;

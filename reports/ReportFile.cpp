@@ -1,14 +1,14 @@
 #include "reports/ReportFile.h"
 
+#include "platform/OutputFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 ReportFile::ReportFile(const std::string& path, bool exclusive) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    do {
-        m_fd = ::open(path.c_str(), flags, 0644);
-    } while (m_fd < 0 && errno == EINTR);
+    const int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
+    m_fd = OpenOutputFile(path, flags, OutputContent::Text);
     if (m_fd < 0)
         m_error = errno;
 }

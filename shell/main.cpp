@@ -8,6 +8,7 @@
 //        vantora -h | --help | --version
 #include "capture/LayerReports.h"
 #include "core/ProductInfo.h"
+#include "platform/OutputFile.h"
 #include "platform/Thread.h"
 #include "shell/AppGlobals.h"
 #include "shell/HeadlessWindow.h"
@@ -141,6 +142,8 @@ int RunHeadless(CVantoraApp& app) {
 int main(int argc, char** argv) {
     // Before any thread exists, so that only the watcher takes the signals.
     BlockTerminationSignals();
+    // Whatever mask the program was started with, what it writes is not for every user.
+    SetOutputUmask();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     CCommandLine line = CCommandLine::FromArguments(arguments, IsCaptureFileArgument);
     if (const int answered = AnswerBeforeStart(line); answered >= 0)

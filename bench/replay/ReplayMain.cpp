@@ -54,6 +54,7 @@
 #include "core/ViewMessages.h"
 #include "media/AudioQOS.h"
 #include "platform/MessageBus.h"
+#include "platform/OutputFile.h"
 #include "platform/Thread.h"
 #include "platform/UserPrompt.h"
 #include "reports/ReportFormat.h"
@@ -317,6 +318,8 @@ bool WriteDetailTexts(DetailTextFile file, const std::string& path, const Replay
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program: its reports, traces and captures are not for every user.
+    SetOutputUmask();
     Options options;
     if (!ParseOptions(argc, argv, options))
         return Usage();
