@@ -133,6 +133,8 @@ const char* StartupFailureText(StartupFailure failure) {
         return "a file named on the command line cannot be read";
     case StartupFailure::Import:
         return "the capture file could not be imported";
+    case StartupFailure::OutputLost:
+        return "report rows or trace files could not be written";
     }
     return "";
 }

@@ -7,6 +7,7 @@
 // Usage: vantora [-q | -beacon@HOST:PORT N] [OPTIONS-FILE] [CAPTURE-FILE]
 //        vantora -h | --help | --version
 #include "capture/LayerReports.h"
+#include "core/LostOutputs.h"
 #include "core/ProductInfo.h"
 #include "platform/OutputFile.h"
 #include "platform/Thread.h"
@@ -106,6 +107,16 @@ int RunQuietImport(CVantoraApp& app, const std::shared_ptr<CHeadlessWindow>& win
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "vantora: the lists could not be written: %s\n", std::strerror(errno));
         return static_cast<int>(StartupFailure::Import);
+    }
+    // Counted for the whole run, the close included: it writes the reports' last rows.
+    const long long rows = LostOutputsInProcess(LostOutput::ReportRows);
+    const long long traces = LostOutputsInProcess(LostOutput::TraceFiles);
+    if (rows > 0 || traces > 0) {
+        std::fprintf(stderr,
+                     "vantora: %lld report rows and %lld trace files could not be written (the "
+                     "log names the files)\n",
+                     rows, traces);
+        return closed != 0 ? closed : static_cast<int>(StartupFailure::OutputLost);
     }
     return closed;
 }

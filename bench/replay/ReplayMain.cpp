@@ -49,6 +49,7 @@
 #include "core/Configuration.h"
 #include "core/LimitRefusals.h"
 #include "core/Log.h"
+#include "core/LostOutputs.h"
 #include "core/QueueWriterThread.h"
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
@@ -262,9 +263,13 @@ public:
         }
         m_started = StartQueueWriterThread(m_writer, g_ActionQueue);
     }
-    ~ReplayReports() {
+    ~ReplayReports() { Finish(); }
+    // Writes out what is queued and stops the writer: the rows of the run are then on disk, or
+    // counted as lost.
+    void Finish() {
         if (!m_started)
             return;
+        m_started = false;
         Drain();
         g_ActionQueue.Stop();
         m_writer.Stop(Thread::kStopTimeout);
@@ -441,6 +446,10 @@ int main(int argc, char** argv) {
         figures.callsAnnounced = static_cast<int64_t>(collector->Count(UM_ADD_CALL));
     }
 
+    reports.Finish();
+    const long long rowsLost = LostOutputsInProcess(LostOutput::ReportRows);
+    const long long tracesLost = LostOutputsInProcess(LostOutput::TraceFiles);
+
     for (const std::string& line : boxes->Lines())
         std::fprintf(stderr, "replay: %s\n", line.c_str());
     if (figures.framesImported == 0) {
@@ -488,5 +497,12 @@ int main(int argc, char** argv) {
     }
     StopVoiceQuality();
     CloseLogFile();
+    if (rowsLost > 0 || tracesLost > 0) {
+        std::fprintf(stderr,
+                     "replay: %lld report rows and %lld trace files of the run could not be "
+                     "written\n",
+                     rowsLost, tracesLost);
+        return 1;
+    }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
