@@ -5,6 +5,7 @@
 #include "capture/CaptureFile.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <array>
@@ -112,16 +113,10 @@ FILE* CDataConnection::CreateNewFile(const std::string& prefix, int leadingDigit
             std::snprintf(suffix, sizeof suffix, "%02d", Suffix());
         const std::string candidate = prefix + suffix + extension;
         // Exclusive create: a name already taken is never overwritten, another suffix is tried.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            name = candidate;
-            return nullptr;
-        }
-        FILE* file = ::fdopen(fd, "wb");
-        if (file == nullptr)
-            ::close(fd);
+        // Captures, records and media captures hold the calls themselves: their owner's only.
+        FILE* file = OpenOutputStream(candidate, O_WRONLY | O_CREAT | O_EXCL, OutputContent::Media);
+        if (file == nullptr && errno == EEXIST)
+            continue;
         name = candidate;
         return file;
     }
@@ -138,7 +133,7 @@ int CDataConnection::SaveCapture(const char* path) {
     FILE* file = nullptr;
     if (path != nullptr) {
         name = path;
-        file = std::fopen(path, "wb+");
+        file = OpenOutputStream(path, O_RDWR | O_CREAT | O_TRUNC, OutputContent::Media);
     } else {
         if (FilePartyName().empty())
             return 0;

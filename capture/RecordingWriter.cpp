@@ -7,6 +7,7 @@
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
 #include "platform/MessageBus.h"
+#include "platform/OutputFile.h"
 #include "platform/StrFormat.h"
 #include "platform/Thread.h"
 #include "platform/UserPrompt.h"
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
 
 std::atomic<int> DumpFileOpen{0};
@@ -251,7 +253,7 @@ int Open_Dump_File() {
         // A numbered name comes round again: its old file must be written out and closed
         // before it is truncated.
         if (CRecordingFile::WaitUntilClosed(name, kReopenWait)) {
-            FILE* file = std::fopen(name.c_str(), "wb");
+            FILE* file = OpenOutputStream(name, O_WRONLY | O_CREAT | O_TRUNC, OutputContent::Media);
             if (file != nullptr) {
                 bool magic =
                     std::fwrite(NativeCaptureFile::kMagic.data(), 1, NativeCaptureFile::kMagicSize,
@@ -274,8 +276,15 @@ int Open_Dump_File() {
         int linkType = GetAdapterLinkType(RecordingAdapterIndex);
         g_writer.deadHandle = pcap_open_dead(linkType >= 0 ? linkType : DLT_EN10MB,
                                              static_cast<int>(NativeCaptureFile::kMaxFrameLength));
-        if (g_writer.deadHandle != nullptr)
-            g_writer.dumper = pcap_dump_open(g_writer.deadHandle, name.c_str());
+        // Opened here rather than by libpcap, which would create it readable by all.
+        if (g_writer.deadHandle != nullptr) {
+            if (FILE* file =
+                    OpenOutputStream(name, O_WRONLY | O_CREAT | O_TRUNC, OutputContent::Media)) {
+                g_writer.dumper = pcap_dump_fopen(g_writer.deadHandle, file);
+                if (g_writer.dumper == nullptr)
+                    std::fclose(file);
+            }
+        }
         LogOverride("@ Open_Dump_File: Opening '%s' in WinPCap mode.", name.c_str());
         if (g_writer.dumper != nullptr) {
             LogDebug("Packet Capture Thread : Created Network Record File %s.", name.c_str());

@@ -125,7 +125,8 @@ const char* CCommandLine::UsageText() {
            "5 the voice-quality library did not start; 6 the window could not be made; 7 the\n"
            "Queue Writer thread or 8 the SNMP trap thread did not start; 9 the ASN.1 decoders\n"
            "could not be set up; 10 a usage error; 11 a named file cannot be read; 12 the\n"
-           "capture file could not be imported.\n";
+           "capture file could not be imported; 13 it was, but report rows or trace files of\n"
+           "it could not be written (a full disk).\n";
 }
 
 CCommandLine CCommandLine::FromText(const std::string& text) {

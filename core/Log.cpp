@@ -1,5 +1,6 @@
 #include "core/Log.h"
 
+#include "platform/OutputFile.h"
 #include "platform/SignalSafeFormat.h"
 #include "platform/StrFormat.h"
 
@@ -279,7 +280,7 @@ bool CLog::OpenLocked(bool truncate, bool reportErrors) {
             m_fileNumber == 0 ? m_baseName : NumberedLogFileName(m_baseName, m_fileNumber);
         // Never O_TRUNC here: the file may be another process's live log until the lock says
         // otherwise.
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        int fd = OpenOutputFile(name, O_WRONLY | O_CREAT | O_APPEND, OutputContent::Text);
         if (fd < 0) {
             int error = errno;
             if (error == EINTR) {

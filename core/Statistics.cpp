@@ -4,6 +4,7 @@
 #include "core/InstanceCounters.h"
 #include "core/LimitRefusals.h"
 #include "core/Log.h"
+#include "core/LostOutputs.h"
 #include "core/Queue.h"
 #include "core/TextHelpers.h"
 #include "platform/StrFormat.h"
@@ -169,6 +170,11 @@ void AppendCallStats(std::vector<std::string>& lines) {
                               "Registrations Refused (Maximum Registrations)"));
     lines.push_back(CountLine(Thousands64(LimitRefusals(RefusingLimit::RogueStreams)),
                               "Rogue Streams Refused (Rogue Stream Limit)"));
+    // What write errors (a full disk) kept out of the reports and the trace files.
+    lines.push_back(CountLine(Thousands64(LostOutputs(LostOutput::ReportRows)),
+                              "Report Rows Lost (Write Errors)"));
+    lines.push_back(CountLine(Thousands64(LostOutputs(LostOutput::TraceFiles)),
+                              "Trace Files Lost (Write Errors)"));
 
     lines.push_back("** VoIP Media/QoS Channels **");
     lines.push_back(
@@ -381,6 +387,7 @@ void ResetStatistics() {
     g_MaxPacketRate.store(0.0, kRelaxed);
     ResetInstanceCounters();
     ResetLimitRefusals();
+    ResetLostOutputs();
 
     std::vector<StatisticsResetHook> hooks;
     {

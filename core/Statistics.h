@@ -101,8 +101,9 @@ using StatisticsResetHook = void (*)();
 void AddStatisticsResetHook(StatisticsResetHook hook);
 void RemoveStatisticsResetHook(StatisticsResetHook hook);
 
-// Zeroes every counter of this file, of core/InstanceCounters.h and of core/LimitRefusals.h, the
-// session times and the high-water marks, then runs the reset hooks. The network statistics block is left alone.
+// Zeroes every counter of this file, of core/InstanceCounters.h, core/LimitRefusals.h and
+// core/LostOutputs.h (its counts since a reset), the session times and the high-water marks,
+// then runs the reset hooks. The network statistics block is left alone.
 void ResetStatistics();
 
 // The platform's memory figures, in bytes (the load in percent).

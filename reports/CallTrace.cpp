@@ -11,6 +11,7 @@
 #include "capture/UDPLayer.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "core/LostOutputs.h"
 #include "core/ProductInfo.h"
 #include "core/TextHelpers.h"
 #include "h323/H323Call.h"
@@ -18,11 +19,13 @@
 #include "h323/H323RowText.h"
 #include "media/RTCPPacketText.h"
 #include "media/RTPPacketText.h"
+#include "platform/OutputFile.h"
 #include "platform/StrFormat.h"
 #include "reports/ReportManager.h"
 #include "sip/SipAnalyzer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -41,6 +44,10 @@ constexpr size_t kRowBufferSize = 65536;
 constexpr int kEthernetHeaderLength = 14;
 constexpr int kNameAttempts = 100;
 constexpr std::chrono::milliseconds kReportAccessWait{5000};
+
+// Whether the last trace file failed to be written: while the disk stays full every call's trace
+// fails, and the first failure is logged for all of them (the others are counted).
+std::atomic<bool> g_traceWritesFailing{false};
 
 struct TraceKindInfo {
     int kind;
@@ -126,15 +133,9 @@ FILE* CreateTraceFile(const std::string& prefix, const char* extension, std::str
     int counter = CounterSuffix();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt, counter = (counter + 1) & 0xFFFF) {
         name = prefix + StrFormat(" %04d", counter) + extension;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return nullptr;
-        }
-        FILE* file = ::fdopen(fd, "wb");
-        if (file == nullptr)
-            ::close(fd);
+        FILE* file = OpenOutputStream(name, O_WRONLY | O_CREAT | O_EXCL, OutputContent::Text);
+        if (file == nullptr && errno == EEXIST)
+            continue;
         return file;
     }
     errno = EEXIST;
@@ -335,9 +336,11 @@ int CCallTrace::OpenCallTrace(int kind) {
     m_call.SetTraceFileName(name);
     if (file == nullptr) {
         LogOpenFailure(errno);
+        CountLostOutput(LostOutput::TraceFiles);
         return 0;
     }
     m_file = file;
+    m_writeError = 0;
     Put(kStarLine);
     Put(kBlankLine);
     Put(FrameLine("            %s %s - Start %s %s\n", protocol, *info));
@@ -398,21 +401,32 @@ int CCallTrace::CloseCallTrace(int kind) {
         Put(kBlankLine);
         Put(kStarLine);
     }
-    const bool closed = std::fclose(m_file) == 0;
+    if (std::fclose(m_file) != 0 && m_writeError == 0)
+        m_writeError = errno != 0 ? errno : EIO;
     m_file = nullptr;
-    if (!closed)
+    if (m_writeError == 0) {
+        g_traceWritesFailing.store(false, std::memory_order_relaxed);
+        return ends ? 1 : 0;
+    }
+    // A cut trace would pass for the whole call: it goes, and the call names no trace file.
+    const std::string name = m_call.GetTraceFileName();
+    ::unlink(name.c_str());
+    m_call.SetTraceFileName(std::string());
+    CountLostOutput(LostOutput::TraceFiles);
+    if (!g_traceWritesFailing.exchange(true, std::memory_order_relaxed))
         LogWarning("CVoIPCall:Close Call Trace - Cannot Write Trace File '%s', Code = %d",
-                   m_call.GetTraceFileName().c_str(), errno);
+                   name.c_str(), m_writeError);
     return ends ? 1 : 0;
 }
 
 void CCallTrace::Put(const std::string& text) {
     const std::string out = WithCrLf(text);
-    std::fwrite(out.data(), 1, out.size(), m_file);
+    if (std::fwrite(out.data(), 1, out.size(), m_file) != out.size() && m_writeError == 0)
+        m_writeError = errno != 0 ? errno : EIO;
 }
 
 bool ExportListedCallTrace(const std::string& path, std::span<const CPacketRow> rows) {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = OpenOutputStream(path, O_WRONLY | O_CREAT | O_TRUNC, OutputContent::Text);
     if (file == nullptr) {
         LogWarning("Call Trace Export - Cannot Create '%s', Code = %d", path.c_str(), errno);
         return false;
@@ -434,7 +448,10 @@ bool ExportListedCallTrace(const std::string& path, std::span<const CPacketRow> 
     }
     write(kEndOfCall);
     written = std::fclose(file) == 0 && written;
-    if (!written)
+    if (!written) {
         LogWarning("Call Trace Export - Cannot Write '%s', Code = %d", path.c_str(), errno);
+        // A cut export would pass for the whole list.
+        ::unlink(path.c_str());
+    }
     return written;
 }

@@ -1,14 +1,14 @@
 #include "reports/ReportFile.h"
 
+#include "platform/OutputFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 ReportFile::ReportFile(const std::string& path, bool exclusive) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    do {
-        m_fd = ::open(path.c_str(), flags, 0644);
-    } while (m_fd < 0 && errno == EINTR);
+    const int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
+    m_fd = OpenOutputFile(path, flags, OutputContent::Text);
     if (m_fd < 0)
         m_error = errno;
 }
@@ -26,13 +26,28 @@ int ReportFile::Write(const std::string& text) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            const int error = errno;
+            Unwrite(done);
+            return error;
         }
-        if (n == 0)
+        if (n == 0) {
+            Unwrite(done);
             return EIO;
+        }
         done += static_cast<size_t>(n);
     }
     return 0;
+}
+
+void ReportFile::Unwrite(size_t count) {
+    if (count == 0)
+        return;
+    const off_t end = ::lseek(m_fd, 0, SEEK_CUR);
+    if (end < static_cast<off_t>(count))
+        return;
+    const off_t start = end - static_cast<off_t>(count);
+    if (::ftruncate(m_fd, start) == 0)
+        ::lseek(m_fd, start, SEEK_SET);
 }
 
 int ReportFile::Close() {

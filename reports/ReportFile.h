@@ -3,7 +3,9 @@
 #include <string>
 
 // One report file open for writing. Writes go straight to the file (no buffer to flush), so a
-// line is on disk, or its error known, when Write returns.
+// line is on disk, or its error known, when Write returns: a process killed at any moment
+// leaves every row written so far. A text that cannot be written whole (a full disk) is taken
+// out again, so that the file holds whole rows only and later ones are not run into it.
 class ReportFile {
 public:
     // Creates the file, emptying one that exists, or refusing it when `exclusive`.
@@ -21,6 +23,9 @@ public:
     int Close();
 
 private:
+    // Takes the last `count` bytes written back off the end of the file.
+    void Unwrite(size_t count);
+
     int m_fd = -1;
     int m_error = 0;
 };

@@ -3,6 +3,7 @@
 #include "reports/ReportManager.h"
 
 #include "core/Log.h"
+#include "core/LostOutputs.h"
 #include "platform/StrFormat.h"
 #include "platform/UserPrompt.h"
 #include "reports/ReportFileNames.h"
@@ -141,7 +142,7 @@ bool CReportManager::WriteToFile(ReportKind kind, const std::string& text) {
     const int error = state.file->Write(text);
     if (error == 0)
         return true;
-    // One line per file: a full disk would otherwise log every row.
+    // One line per file: a full disk would otherwise log every row. The rows lost are counted.
     if (!state.writeFailed) {
         state.writeFailed = true;
         std::string name;
@@ -159,8 +160,10 @@ void CReportManager::WriteReportLine(ReportKind kind, const std::string& line) {
     KindState& state = State(kind);
     if (!state.file)
         return;
-    if (!WriteToFile(kind, line))
+    if (!WriteToFile(kind, line)) {
+        CountLostOutput(LostOutput::ReportRows);
         return;
+    }
     state.bytesWritten += static_cast<int64_t>(line.size());
     if (state.activeConstraint.load() != kReportBySize)
         return;

@@ -351,6 +351,31 @@ std::string CReportManager::MakeReportFileName(ReportKind kind) {
     return name;
 }
 
+std::vector<std::string> CReportManager::GetReportFilesToReplace() const {
+    std::vector<std::string> files;
+    if (m_ensureUnique.load())
+        return files;
+    const int instance = Configuration.GetInstanceNumber();
+    const std::string instanceText = instance > 1 ? std::to_string(instance - 1) : std::string();
+    std::lock_guard guard(m_namesMutex);
+    for (ReportKind kind : kAllReportKinds) {
+        const KindState& state = State(kind);
+        if (state.enabled.load() == 0 || state.configuredName.empty())
+            continue;
+        const std::string first = InsertIntoFileName(
+            FileNameInForm(CompleteName(state.configuredName), state.format.load()), instanceText);
+        std::error_code error;
+        for (int counter = 0;; ++counter) {
+            const std::string name =
+                counter == 0 ? first : InsertIntoFileName(first, StrFormat(".%03d", counter));
+            if (!std::filesystem::is_regular_file(name, error))
+                break;
+            files.push_back(name);
+        }
+    }
+    return files;
+}
+
 // ---- Timers.
 
 int64_t CReportManager::TimeOfDayDue(int timeOfDay, int now) {

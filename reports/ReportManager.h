@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CAlertAlarm;
 class CCallSummary;
@@ -179,6 +180,10 @@ public:
 
     // The next file name of the kind's series; advances its counter.
     std::string MakeReportFileName(ReportKind kind);
+    // The report files on disk that a session started now would write over: for each selected
+    // kind, the file its first open truncates and the numbered files of its roll-overs, as far
+    // as they run without a gap. None with unique names on, which never replace a file.
+    std::vector<std::string> GetReportFilesToReplace() const;
 
     // ---- Rows.
     // What every row writer does once its values are gathered: nothing once disk writes have

@@ -1,5 +1,9 @@
 #include "shell/G711WavConverter.h"
 
+#include "platform/OutputFile.h"
+
+#include <fcntl.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -49,7 +53,7 @@ bool CG711WavConverter::Convert(const std::string& source, const std::string& de
     std::error_code same;
     if (std::filesystem::equivalent(source, destination, same))
         return false;
-    File output(std::fopen(destination.c_str(), "wb"));
+    File output(OpenOutputStream(destination, O_WRONLY | O_CREAT | O_TRUNC, OutputContent::Media));
     if (!output)
         return false;
     std::error_code error;

@@ -100,7 +100,8 @@ struct Candidate {
 
 // In the order they go into the archive.
 std::vector<Candidate> Candidates(const std::string& workingFolder, const std::string& logFile,
-                                  const std::string& optionsFile) {
+                                  const std::string& optionsFile,
+                                  const std::vector<std::string>& reportFiles) {
     std::vector<Candidate> candidates;
     if (!optionsFile.empty())
         candidates.push_back({optionsFile, false, false});
@@ -108,6 +109,8 @@ std::vector<Candidate> Candidates(const std::string& workingFolder, const std::s
     candidates.push_back({logFile, true, false});
     for (std::string& path : RollOverLogs(logFile))
         candidates.push_back({std::move(path), true, true});
+    for (const std::string& path : reportFiles)
+        candidates.push_back({path, false, false});
     return candidates;
 }
 
@@ -252,10 +255,16 @@ std::string InstanceArchiveName(int instanceNumber, std::time_t startTime, int c
 
 InstanceArchiveResult WriteInstanceArchive(const std::string& workingFolder, int instanceNumber,
                                            const std::string& logFile,
-                                           const std::string& optionsFile, std::time_t startTime) {
+                                           const std::string& optionsFile, std::time_t startTime,
+                                           const std::vector<std::string>& reportFiles) {
     InstanceArchiveResult result;
-    struct stat logStatus {};
-    if (logFile.empty() || ::stat(logFile.c_str(), &logStatus) != 0)
+    struct stat status {};
+    const bool haveLog = !logFile.empty() && ::stat(logFile.c_str(), &status) == 0;
+    const bool haveReport =
+        std::any_of(reportFiles.begin(), reportFiles.end(), [&status](const std::string& path) {
+            return ::stat(path.c_str(), &status) == 0;
+        });
+    if (!haveLog && !haveReport)
         return result;
     result.attempted = true;
 
@@ -275,7 +284,7 @@ InstanceArchiveResult WriteInstanceArchive(const std::string& workingFolder, int
     if (!zip.Open(temporary))
         return NotCreated(std::move(result), temporary,
                           StrFormat("%s cannot be opened as an archive", temporary.c_str()));
-    for (const Candidate& candidate : Candidates(workingFolder, logFile, optionsFile))
+    for (const Candidate& candidate : Candidates(workingFolder, logFile, optionsFile, reportFiles))
         AddCandidate(zip, candidate, result);
     if (zip.Close() != 0)
         return NotCreated(std::move(result), temporary,

@@ -7,8 +7,9 @@
 #include <vector>
 
 // The instance archive: at start-up the files this instance's previous run left (its options
-// file, the peer trace and its own log files) are packed into a ZIP file in the working folder,
-// so that the new run's log does not wipe what the last one wrote.
+// file, the peer trace, its own log files and the summary reports the new run would write over)
+// are packed into a ZIP file in the working folder, so that the new run's log and reports do not
+// wipe what the last one wrote, even when that run was killed without a chance to close them.
 //
 // The work is split in two so that no log file is lost while the new log is not yet open:
 // WriteInstanceArchive runs before the log opens, logs nothing and reports what it did, for
@@ -27,8 +28,9 @@ struct ArchivedFile {
 };
 
 struct InstanceArchiveResult {
-    bool attempted = false; // the log file of a previous run exists, so an archive was due
-    bool created = false;   // the archive was written whole and is named `name`
+    // The log file or a report file of a previous run exists, so an archive was due.
+    bool attempted = false;
+    bool created = false; // the archive was written whole and is named `name`
     std::string name;
     std::vector<ArchivedFile> added; // what the archive holds; empty when it was not created
     // Log texts, for warnings: each file left out (the archive's own "ZIP: Unable to add the
@@ -45,16 +47,19 @@ struct InstanceArchiveResult {
 // ("instance.<time>.1.data.zip"), for a name that is taken already.
 std::string InstanceArchiveName(int instanceNumber, std::time_t startTime, int copy = 0);
 
-// Packs the options file, "PeerTrace.txt" of the working folder, the log file and the log
-// file's numbered roll-over files (in number order) into a new archive in `workingFolder` named
-// for `startTime`, when the log file exists. An existing archive is never replaced: a taken name
+// Packs the options file, "PeerTrace.txt" of the working folder, the log file, the log file's
+// numbered roll-over files (in number order) and the `reportFiles` (in their order; the report
+// manager names those a new session would replace) into a new archive in `workingFolder` named
+// for `startTime`, when the log file or one of the report files exists. Report files are packed
+// only, never deleted. An existing archive is never replaced: a taken name
 // gets the next copy number. A file that is missing, cannot be read, is not a regular file, or
 // is the log of a running process is left out. The archive is written under a temporary name
 // and appears only once finished; a failed one leaves nothing behind. Writes nothing to the
 // log, which is not open yet.
 InstanceArchiveResult WriteInstanceArchive(const std::string& workingFolder, int instanceNumber,
                                            const std::string& logFile,
-                                           const std::string& optionsFile, std::time_t startTime);
+                                           const std::string& optionsFile, std::time_t startTime,
+                                           const std::vector<std::string>& reportFiles = {});
 
 // Deletes the roll-over log files that went into a created archive, once the new log is open:
 // never `openLogFile` (the file the new log writes), never a file changed since it was packed,

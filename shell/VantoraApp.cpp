@@ -133,6 +133,8 @@ const char* StartupFailureText(StartupFailure failure) {
         return "a file named on the command line cannot be read";
     case StartupFailure::Import:
         return "the capture file could not be imported";
+    case StartupFailure::OutputLost:
+        return "report rows or trace files could not be written";
     }
     return "";
 }
@@ -249,11 +251,17 @@ bool CVantoraApp::LoadOptions() {
 
 void CVantoraApp::OpenLog() {
     const std::string logFile = Configuration.GetLogFile();
-    // The previous run's files go into the archive before the new log starts; its log files
+    // The report settings are read now for the names of the report files this session will
+    // write over, and again by LoadFiles once the log is open to hear of their problems.
+    const std::string folder = Configuration.GetWorkingDirectory();
+    LocalReports().SetReportBaseFolder(folder);
+    LocalReports().Load();
+    // The previous run's files go into the archive before the new log and reports start: its
+    // reports are kept whole even when it was killed before it could close them. Its log files
     // are deleted only once the new log is open, and a log that holds a crash report stays.
-    const InstanceArchiveResult archive =
-        WriteInstanceArchive(Configuration.GetWorkingDirectory(), g_InstanceNumber.load(), logFile,
-                             Configuration.GetOptionsFilePath(), std::time(nullptr));
+    const InstanceArchiveResult archive = WriteInstanceArchive(
+        folder, g_InstanceNumber.load(), logFile, Configuration.GetOptionsFilePath(),
+        std::time(nullptr), LocalReports().GetReportFilesToReplace());
     const bool truncate =
         m_previousEndedCleanly && (Configuration.GetResetLogFile() || archive.Holds(logFile));
     m_logOpened = OpenLogFile(logFile, truncate, Configuration.GetLogLevel());

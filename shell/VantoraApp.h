@@ -29,6 +29,8 @@ enum class StartupFailure : int {
     MissingFile = 11, // a file named on the command line cannot be read
     // After start-up: the capture named on the command line could not be imported.
     Import = 12,
+    // The import ran, but report rows or trace files of it could not be written (a full disk).
+    OutputLost = 13,
 };
 
 // The application: start-up in its fixed order, the document and its window, and shut-down.

@@ -7,7 +7,9 @@
 // Usage: vantora [-q | -beacon@HOST:PORT N] [OPTIONS-FILE] [CAPTURE-FILE]
 //        vantora -h | --help | --version
 #include "capture/LayerReports.h"
+#include "core/LostOutputs.h"
 #include "core/ProductInfo.h"
+#include "platform/OutputFile.h"
 #include "platform/Thread.h"
 #include "shell/AppGlobals.h"
 #include "shell/HeadlessWindow.h"
@@ -106,6 +108,16 @@ int RunQuietImport(CVantoraApp& app, const std::shared_ptr<CHeadlessWindow>& win
         std::fprintf(stderr, "vantora: the lists could not be written: %s\n", std::strerror(errno));
         return static_cast<int>(StartupFailure::Import);
     }
+    // Counted for the whole run, the close included: it writes the reports' last rows.
+    const long long rows = LostOutputsInProcess(LostOutput::ReportRows);
+    const long long traces = LostOutputsInProcess(LostOutput::TraceFiles);
+    if (rows > 0 || traces > 0) {
+        std::fprintf(stderr,
+                     "vantora: %lld report rows and %lld trace files could not be written (the "
+                     "log names the files)\n",
+                     rows, traces);
+        return closed != 0 ? closed : static_cast<int>(StartupFailure::OutputLost);
+    }
     return closed;
 }
 
@@ -141,6 +153,8 @@ int RunHeadless(CVantoraApp& app) {
 int main(int argc, char** argv) {
     // Before any thread exists, so that only the watcher takes the signals.
     BlockTerminationSignals();
+    // Whatever mask the program was started with, what it writes is not for every user.
+    SetOutputUmask();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     CCommandLine line = CCommandLine::FromArguments(arguments, IsCaptureFileArgument);
     if (const int answered = AnswerBeforeStart(line); answered >= 0)

@@ -49,11 +49,13 @@
 #include "core/Configuration.h"
 #include "core/LimitRefusals.h"
 #include "core/Log.h"
+#include "core/LostOutputs.h"
 #include "core/QueueWriterThread.h"
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
 #include "media/AudioQOS.h"
 #include "platform/MessageBus.h"
+#include "platform/OutputFile.h"
 #include "platform/Thread.h"
 #include "platform/UserPrompt.h"
 #include "reports/ReportFormat.h"
@@ -261,9 +263,13 @@ public:
         }
         m_started = StartQueueWriterThread(m_writer, g_ActionQueue);
     }
-    ~ReplayReports() {
+    ~ReplayReports() { Finish(); }
+    // Writes out what is queued and stops the writer: the rows of the run are then on disk, or
+    // counted as lost.
+    void Finish() {
         if (!m_started)
             return;
+        m_started = false;
         Drain();
         g_ActionQueue.Stop();
         m_writer.Stop(Thread::kStopTimeout);
@@ -317,6 +323,8 @@ bool WriteDetailTexts(DetailTextFile file, const std::string& path, const Replay
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program: its reports, traces and captures are not for every user.
+    SetOutputUmask();
     Options options;
     if (!ParseOptions(argc, argv, options))
         return Usage();
@@ -438,6 +446,10 @@ int main(int argc, char** argv) {
         figures.callsAnnounced = static_cast<int64_t>(collector->Count(UM_ADD_CALL));
     }
 
+    reports.Finish();
+    const long long rowsLost = LostOutputsInProcess(LostOutput::ReportRows);
+    const long long tracesLost = LostOutputsInProcess(LostOutput::TraceFiles);
+
     for (const std::string& line : boxes->Lines())
         std::fprintf(stderr, "replay: %s\n", line.c_str());
     if (figures.framesImported == 0) {
@@ -485,5 +497,12 @@ int main(int argc, char** argv) {
     }
     StopVoiceQuality();
     CloseLogFile();
+    if (rowsLost > 0 || tracesLost > 0) {
+        std::fprintf(stderr,
+                     "replay: %lld report rows and %lld trace files of the run could not be "
+                     "written\n",
+                     rowsLost, tracesLost);
+        return 1;
+    }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

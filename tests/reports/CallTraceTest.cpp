@@ -9,15 +9,19 @@
 #include "capture/LayerCodes.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "core/LostOutputs.h"
+#include "core/Statistics.h"
 #include "h323/Asn1Setup.h"
 #include "h323/H323Call.h"
 #include "h323/H323PrintSupport.h"
 #include "reports/ReportManager.h"
 #include "tests/kit/LogCapture.h"
+#include "tests/kit/SmallDisk.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <string>
 #include <thread>
@@ -134,6 +138,48 @@ TEST_F(CallTraceTest, AMissingFolderIsABadPathAndAStoppedDiskWritesNoRows) {
     EXPECT_NE(text.find("- Start SIP Call Trace"), std::string::npos);
     EXPECT_NE(text.find("- End SIP Call Trace"), std::string::npos);
     EXPECT_EQ(text.find("INVITE"), std::string::npos);
+}
+
+// A full disk: every trace of the calls that end meanwhile is lost, each counted and none left
+// behind empty or cut, and the log tells of the first only. Once there is room, traces are
+// whole again, and the next stretch of failures is told of again.
+TEST_F(CallTraceTest, AFullDiskLeavesNoTraceFileCountsEachAndLogsTheFirst) {
+    testkit::SmallDisk disk(dir / "Trace Files", 64 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Problem();
+    ASSERT_TRUE(disk.Fill());
+    ResetStatistics();
+    const auto traces = [this] {
+        std::vector<fs::path> found;
+        for (const fs::path& file : testkit::FilesIn(dir / "Trace Files"))
+            if (file.extension() == ".trc")
+                found.push_back(file);
+        return found;
+    };
+    const std::string failure = "CVoIPCall:Close Call Trace - Cannot Write Trace File '";
+    for (int i = 0; i < 3; ++i) {
+        auto call = MakeCall<CSipCall>();
+        EXPECT_EQ(CCallTrace(*call).SaveCallTrace(CALL_TRACE), 1);
+        EXPECT_EQ(call->GetTraceFileName(), "");
+    }
+    EXPECT_TRUE(traces().empty());
+    EXPECT_EQ(LostOutputs(LostOutput::TraceFiles), 3);
+    EXPECT_EQ(Count(log.Text(), failure), 1) << log.Text();
+    const auto lines = StatisticsDumpLines(std::time(nullptr), MemoryStatus{});
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "**    3 Trace Files Lost (Write Errors)"),
+              lines.end());
+
+    disk.Free();
+    auto whole = MakeCall<CSipCall>();
+    ASSERT_EQ(CCallTrace(*whole).SaveCallTrace(CALL_TRACE), 1);
+    EXPECT_NE(testkit::ReadFile(whole->GetTraceFileName()).find("- End SIP Call Trace"),
+              std::string::npos);
+    ASSERT_TRUE(disk.Fill());
+    auto lost = MakeCall<CSipCall>();
+    EXPECT_EQ(CCallTrace(*lost).SaveCallTrace(CALL_TRACE), 1);
+    EXPECT_EQ(traces().size(), 1u);
+    EXPECT_EQ(LostOutputs(LostOutput::TraceFiles), 4);
+    EXPECT_EQ(Count(log.Text(), failure), 2) << log.Text();
 }
 
 TEST_F(CallTraceTest, AnH323RowIsDecodedOnlyWhenTheReportAccessMutexComesInTime) {

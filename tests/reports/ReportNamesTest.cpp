@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -162,6 +165,26 @@ TEST_F(ReportSeriesTest, NamesWithoutExtensionAndDottedFolders) {
     manager.SetReportFileName(ReportKind::CallSummary, dir.Path().string() + "/my.reports/calls");
     EXPECT_EQ(Next(), dir.Path().string() + "/my.reports/calls");
     EXPECT_EQ(Next(), dir.Path().string() + "/my.reports/calls.001");
+}
+
+// What a new session would write over: the selected kinds' files of its own form and
+// instance, the series as far as it runs without a gap; nothing with unique names.
+TEST_F(ReportSeriesTest, FilesToReplaceAreTheSelectedKindsSeriesOnDisk) {
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"CallSummary.txt", "CallSummary.001.txt", "CallSummary.003.txt",
+                             "CallSummary.htm", "CallSummary1.txt", "ErrorSummary.txt", "CDR.htm"})
+        std::ofstream(folder + name) << "rows\n";
+    manager.SetReportEnabled(ReportKind::CallSummary, true);
+    manager.SetReportEnabled(ReportKind::Cdr, true);
+    manager.SetReportFormat(ReportKind::Cdr, kReportFormatHtml);
+    EXPECT_EQ(manager.GetReportFilesToReplace(),
+              (std::vector<std::string>{folder + "CallSummary.txt", folder + "CallSummary.001.txt",
+                                        folder + "CDR.htm"}));
+    Configuration.Load(std::string(), 2, dir.Path().string());
+    EXPECT_EQ(manager.GetReportFilesToReplace(),
+              (std::vector<std::string>{folder + "CallSummary1.txt"}));
+    manager.SetEnsureUniqueFileNames(true);
+    EXPECT_TRUE(manager.GetReportFilesToReplace().empty());
 }
 
 TEST_F(ReportSeriesTest, KindsKeepTheirOwnSeriesAndResetsStartAfresh) {

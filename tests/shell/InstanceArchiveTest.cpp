@@ -102,6 +102,43 @@ TEST_F(InstanceArchiveTest, HoldsExactlyThisInstancesFiles) {
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
+// The report files a new session writes over go in after the logs, and stay where they are
+// once the logs are cleared away; a report file alone makes an archive due, the log missing.
+TEST_F(InstanceArchiveTest, ReportFilesAreArchivedBesideTheLogsAndNeverDeleted) {
+    fs::create_directories(dir / "Reports");
+    Write(dir / "Reports" / "CallSummary.txt", "head\nrow 1\nrow 2\n");
+    Write(dir / "Reports" / "CallSummary.001.txt", "head\nrow 3\n");
+    const std::vector<std::string> reports = {Path("Reports/CallSummary.txt"),
+                                              Path("Reports/CallSummary.001.txt")};
+    const InstanceArchiveResult withLog = WriteInstanceArchive(
+        dir.Path().string(), 1, Path("Vantora.log"), Path("Vantora.cfg"), kStart, reports);
+    ASSERT_TRUE(withLog.created);
+    EXPECT_EQ(testkit::ReadZipEntries(withLog.name),
+              (Entries{{"Vantora.cfg", "[Configuration]\nLogLevel=2\n"},
+                       {"PeerTrace.txt", "hello peers\n"},
+                       {"Vantora.log", "the last run's log\n"},
+                       {"Vantora.002.log", "rolled over twice\n"},
+                       {"CallSummary.txt", "head\nrow 1\nrow 2\n"},
+                       {"CallSummary.001.txt", "head\nrow 3\n"}}));
+    EXPECT_EQ(DeleteArchivedLogs(withLog, Path("Vantora.log")), 1);
+    EXPECT_EQ(NamesIn(dir / "Reports"),
+              (std::set<std::string>{"CallSummary.txt", "CallSummary.001.txt"}));
+
+    const InstanceArchiveResult withoutLog = WriteInstanceArchive(
+        dir.Path().string(), 3, Path("Vantora2.log"), Path("Vantora.cfg"), kStart, reports);
+    EXPECT_TRUE(withoutLog.attempted);
+    ASSERT_TRUE(withoutLog.created);
+    const Entries entries = testkit::ReadZipEntries(withoutLog.name);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[2].name, "CallSummary.txt");
+    EXPECT_EQ(entries[3].name, "CallSummary.001.txt");
+
+    const InstanceArchiveResult none =
+        WriteInstanceArchive(dir.Path().string(), 3, Path("Vantora2.log"), Path("Vantora.cfg"),
+                             kStart, {Path("Reports/CDR.txt")});
+    EXPECT_FALSE(none.attempted);
+}
+
 TEST_F(InstanceArchiveTest, NamesCarryTheInstanceTheTimeAndACopyNumber) {
     const char* previous = std::getenv("TZ");
     std::string saved = previous ? previous : "";

@@ -9,9 +9,11 @@
 #include "tests/kit/SippCalls.h"
 #include "tests/kit/Snmptrapd.h"
 #include "tests/kit/TestPaths.h"
+#include "tests/kit/ZipEntries.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -680,6 +682,89 @@ TEST_F(ProgramTest, QuietLiveRunWritesAlertAndAlarmRowsAndTheWatchedCallsTraces)
     }
     traced.erase(std::string());
     EXPECT_EQ(traced, callIds);
+}
+
+// The permission bits of a file.
+mode_t ModeOf(const fs::path& file) {
+    struct stat status {};
+    return ::stat(file.c_str(), &status) == 0 ? status.st_mode & 07777 : mode_t{07777};
+}
+
+// A probe killed with SIGKILL closes nothing: the rows of its calls must be on disk as each call
+// ends, and the next start, which writes its own Call Summary over the same name, keeps the one
+// left in its instance file, byte for byte. What the runs write is their owner's (and for the
+// calls' media the owner's alone), whatever file-creation mask they were started under.
+TEST_F(ProgramTest, SigkillLeavesWholeReportsAndTheNextStartArchivesThem) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    if (!testkit::SippCalls::Available())
+        GTEST_SKIP() << "sipp is not installed (Debian package sip-tester)";
+    const testkit::SippPorts sipPorts;
+    ASSERT_TRUE(sipPorts.Reserved());
+    WriteOptions({{"AutoStart", "TRUE"},
+                  {"Network Adapter", "lo"},
+                  {"Packet Filter", sipPorts.CaptureFilter()},
+                  {"LogLevel", "2"},
+                  {"Maximum Calls", "100"},
+                  {"Persistent Watches", "TRUE"},
+                  {"Pattern Match Watches", "TRUE"},
+                  {"Capture Watches", "TRUE"},
+                  {"Capture Media", "TRUE"}});
+    WriteFile("Watches.lst", "service\n");
+    WriteFile("Reports.cfg", "[Reports]\nCall Summary=TRUE\nWatch Trace=TRUE\n"
+                             "[Formats]\nCall Summary=2\n");
+
+    const mode_t testMask = ::umask(0);
+    testkit::ChildProcess killed;
+    const ::testing::AssertionResult started = Start(killed);
+    ::umask(testMask);
+    ASSERT_TRUE(started);
+    testkit::SippCalls sipp(dir / "sipp", sipPorts);
+    std::string sippOutput;
+    EXPECT_TRUE(sipp.Run(2, &sippOutput)) << sippOutput;
+    // The head line and a row for each call, written as each call ended.
+    const fs::path calls = dir / "Reports" / "CallSummary.txt";
+    for (int i = 0; i < 600 && testkit::ReadLines(calls).size() < 3; ++i)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(testkit::ReadLines(calls).size(), 3u) << testkit::ReadFile(calls) << Log();
+    ASSERT_TRUE(killed.Signal(SIGKILL));
+    const std::optional<int> status = killed.Wait(kExitTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << *status;
+    const std::string left = testkit::ReadFile(calls);
+
+    struct Folder {
+        fs::path path;
+        mode_t mode;
+    };
+    const Folder folders[] = {{dir / "Reports", 0640},
+                              {dir / "Trace Files", 0640},
+                              {dir / "Capture Files", 0600},
+                              {dir / "Audio Capture Files", 0600}};
+    for (const Folder& folder : folders) {
+        const std::vector<fs::path> files = testkit::FilesIn(folder.path);
+        EXPECT_FALSE(files.empty()) << folder.path;
+        for (const fs::path& file : files)
+            EXPECT_EQ(ModeOf(file), folder.mode) << file;
+    }
+    EXPECT_EQ(ModeOf(dir / "Vantora.log"), 0640u);
+
+    testkit::ChildProcess next;
+    ASSERT_TRUE(Start(next, {"-q"}, "next.out"));
+    ASSERT_TRUE(Terminate(next)) << Log();
+    EXPECT_TRUE(InOrder(Log(), {"Instance file ", "Abnormal Program Termination Warning",
+                                "Application Terminated."}))
+        << Log();
+    const std::vector<fs::path> archives = FilesMatching(dir.Path(), ".data.zip");
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(ModeOf(archives[0]), 0600u);
+    std::map<std::string, std::string> archived;
+    for (testkit::ZipEntry& entry : testkit::ReadZipEntries(archives[0]))
+        archived[entry.name] = std::move(entry.content);
+    EXPECT_EQ(archived["CallSummary.txt"], left);
+    EXPECT_NE(archived["Vantora.log"].find("StartAnalyzer: Complete"), std::string::npos);
+    // The new session's Call Summary holds its own head only: it saw no call.
+    EXPECT_EQ(testkit::ReadLines(calls).size(), 1u) << testkit::ReadFile(calls);
 }
 
 } // namespace
