@@ -176,4 +176,18 @@ TEST(PeerLine, FormatAndParseTable) {
     EXPECT_FALSE(nameless.FormatPeerLine(line));
 }
 
+// The mode read from the file is set as SetMode sets it: a peer with members tells its status
+// subscribers.
+TEST_F(PeerFileTest, AModeReadFromTheFilePublishesOnAGroupedPeer) {
+    Write("[Instance 3]\nPeer Name=N\nPeer ID=I\nPeer Address=127.0.0.1\nReporting Station=S\n"
+          "Peer Mode=9\n");
+    const CPeerObject::Handle peer = CPeerObject::Create();
+    peer->AddMember(CPeerObject::Create(nullptr, "member"));
+    ASSERT_EQ(peer->LoadPeerFile(path, 3), 1);
+    EXPECT_EQ(peer->GetMode(), PEER_MODE_RECORD_ONLY);
+    EXPECT_EQ(peer->GetPublicationCount(), 1);
+    ASSERT_EQ(peer->LoadPeerFile(path, 3), 1);
+    EXPECT_EQ(peer->GetPublicationCount(), 1);
+}
+
 } // namespace

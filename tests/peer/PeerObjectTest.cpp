@@ -6,9 +6,12 @@
 #include "core/Statistics.h"
 #include "peer/EventPackages.h"
 #include "peer/PeerInstall.h"
+#include "peer/PeerMessage.h"
 #include "peer/PeerTexts.h"
 #include "peerxml/PeerFabric.h"
 #include "peerxml/PeerXmlElements.h"
+#include "sip/SipMessage.h"
+#include "sip/SipMessageParser.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +335,36 @@ TEST_F(PeerObjectTest, AStatusDocumentOfAnotherPeerIsAppliedToItsObject) {
         "<peerxml peerid=\"a\">\r\n  <status name=\"a\" />\r\n  <status name=\"b\" />\r\n"
         "</peerxml>\r\n"));
     EXPECT_FALSE(other.IsChanged());
+}
+
+// A status NOTIFY as one peer sends it and the SIP parser reads it: the receiver finds the
+// sender's id in the body and applies the status to the sender's object.
+TEST_F(PeerObjectTest, AReceivedStatusNotifyNamesItsSenderAndAppliesItsStatus) {
+    const CPeerObject::Handle sender = CPeerObject::Create("Vantora", "s-9", "127.0.0.31", "Nine");
+    const CPeerObject::Handle receiver = CPeerObject::Create(nullptr, "r-1", "127.0.0.32", "R");
+    sender->SetStatus(PEER_STATUS_RECEIVING);
+    PeerRequest request;
+    request.method = PeerMethod::Notify;
+    request.eventPackage = kStatusPackage;
+    request.contentType = "application/peerml/status";
+    sender->BuildStatusXml(request.body);
+    const CPeerMessage notify = BuildPeerRequest(*sender, *receiver, request);
+    ASSERT_TRUE(notify.IsValid());
+    std::unique_ptr<CSipMessage> parsed =
+        CSipMessageParser::Parse(notify.GetText(), CSipMessageParser::kDefaultLevel);
+    ASSERT_NE(parsed, nullptr);
+
+    std::string id = "stale";
+    EXPECT_TRUE(CPeerObject::GetMessagePeerId(parsed.get(), id));
+    EXPECT_EQ(id, "s-9");
+    EXPECT_FALSE(CPeerObject::GetMessagePeerId(nullptr, id));
+    EXPECT_EQ(id, "");
+
+    const CPeerObject::Handle known = CPeerObject::Create();
+    EXPECT_TRUE(known->ApplyStatusMessage(parsed.get()));
+    EXPECT_EQ(known->GetId(), "s-9");
+    EXPECT_EQ(known->GetStatus(), PEER_STATUS_RECEIVING);
+    EXPECT_FALSE(known->ApplyStatusMessage(nullptr));
 }
 
 } // namespace
