@@ -161,7 +161,7 @@ void CPeerObject::SetConnected(int up) {
     }
 }
 
-const std::string& CPeerObject::GetContactAddress() const {
+std::string CPeerObject::GetContactAddress() const {
     return m_tcpLink != 0 ? m_contactAddress : m_address;
 }
 

@@ -39,7 +39,7 @@ struct PeerIdentity {
 //
 // A peer object belongs to one thread, the one that runs the peer fabric (today the program's
 // main thread); only its subscription list carries a lock of its own. Texts are returned by
-// value or as references into the object that the owning thread alone changes.
+// value, so a caller keeps what it read whatever the owning thread changes next.
 class CPeerObject : public std::enable_shared_from_this<CPeerObject> {
 public:
     using Handle = std::shared_ptr<CPeerObject>;
@@ -65,16 +65,16 @@ public:
     }
 
     // ---- Identity and state. The text setters keep the dictionary's LOCAL- keys in step.
-    const std::string& GetApplicationName() const { return m_applicationName; }
-    const std::string& GetId() const { return m_id; }
+    std::string GetApplicationName() const { return m_applicationName; }
+    std::string GetId() const { return m_id; }
     void SetId(const std::string& id);
-    const std::string& GetDisplayName() const { return m_displayName; }
+    std::string GetDisplayName() const { return m_displayName; }
     void SetDisplayName(const std::string& name);
-    const std::string& GetAddress() const { return m_address; }
+    std::string GetAddress() const { return m_address; }
     void SetAddress(const std::string& address);
     int GetPort() const { return m_port; }
     void SetPort(int port);
-    const std::string& GetReportingStation() const { return m_reportingStation; }
+    std::string GetReportingStation() const { return m_reportingStation; }
     void SetReportingStation(const std::string& station);
 
     // These three publish the status package when the value changes on a peer with members.
@@ -134,11 +134,11 @@ public:
     int IsTCPLink() const { return m_tcpLink; }
     void SetTCPLink(int tcp) { m_tcpLink = tcp; }
     // The contact address and port while the link is TCP, else the peer's own.
-    const std::string& GetContactAddress() const;
+    std::string GetContactAddress() const;
     int GetContactPort() const;
     void SetContactAddress(const std::string& address) { m_contactAddress = address; }
     void SetContactPort(int port) { m_contactPort = port; }
-    const std::string& GetLocalSocketAddress() const { return m_localSocketAddress; }
+    std::string GetLocalSocketAddress() const { return m_localSocketAddress; }
     int GetLocalSocketPort() const { return m_localSocketPort; }
     void SetLocalSocketAddress(const std::string& address) { m_localSocketAddress = address; }
     void SetLocalSocketPort(int port) { m_localSocketPort = port; }
