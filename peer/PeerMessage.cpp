@@ -13,17 +13,17 @@ namespace {
 
 #define PEER_HEAD(METHOD)                                                                          \
     METHOD                                                                                         \
-        " sip:{.SIP-URI.};transport={.TRANSPORT-PROTOCOL.} SIP/{.SIP-VERSION.}\r\n"                \
-        "Via: SIP/{.SIP-VERSION.}/{.TRANSPORT-PROTOCOL.} {.VIA-ADDR.};branch={.BRANCH-PARAM.}\r\n" \
-        "Max-Forwards: 70\r\n"                                                                     \
-        "From: {.LOCAL-DISPLAY-NAME.} "                                                            \
-        "<sip:{.LOCAL-ID.}@{.LOCAL-ADDR.}:{.LOCAL-PORT.}>;tag={.LOCAL-TAG.}\r\n"                   \
-        "To: {.REMOTE-DISPLAY-NAME.} <sip:{.REMOTE-ID.}@{.REMOTE-ADDR.}:{.REMOTE-PORT.}>\r\n"      \
-        "User-Agent: {.APP-NAME.}/{.APP-VERSION.}\r\n"                                             \
-        "Call-ID: {.CALL-ID.}\r\n"                                                                 \
-        "CSeq: {.LOCAL-CSEQ.} " METHOD "\r\n"                                                      \
-        "Contact: {.LOCAL-DISPLAY-NAME.} "                                                         \
-        "<sip:{.LOCAL-ID.}@{.LOCAL-ADDR.}:{.LOCAL-PORT.};transport={.TRANSPORT-PROTOCOL.}>\r\n"
+    " sip:{.SIP-URI.};transport={.TRANSPORT-PROTOCOL.} SIP/{.SIP-VERSION.}\r\n"                    \
+    "Via: SIP/{.SIP-VERSION.}/{.TRANSPORT-PROTOCOL.} {.VIA-ADDR.};branch={.BRANCH-PARAM.}\r\n"     \
+    "Max-Forwards: 70\r\n"                                                                         \
+    "From: {.LOCAL-DISPLAY-NAME.} "                                                                \
+    "<sip:{.LOCAL-ID.}@{.LOCAL-ADDR.}:{.LOCAL-PORT.}>;tag={.LOCAL-TAG.}\r\n"                       \
+    "To: {.REMOTE-DISPLAY-NAME.} <sip:{.REMOTE-ID.}@{.REMOTE-ADDR.}:{.REMOTE-PORT.}>\r\n"          \
+    "User-Agent: {.APP-NAME.}/{.APP-VERSION.}\r\n"                                                 \
+    "Call-ID: {.CALL-ID.}\r\n"                                                                     \
+    "CSeq: {.LOCAL-CSEQ.} " METHOD "\r\n"                                                          \
+    "Contact: {.LOCAL-DISPLAY-NAME.} "                                                             \
+    "<sip:{.LOCAL-ID.}@{.LOCAL-ADDR.}:{.LOCAL-PORT.};transport={.TRANSPORT-PROTOCOL.}>\r\n"
 
 #define PEER_TYPED_TAIL                                                                            \
     "Content-Type: {.CONTENT-TYPE.}\r\n"                                                           \
