@@ -343,7 +343,7 @@ ElementPtr ReadNpr(const CMarkup& x, int line) {
 
 ElementPtr ReadSiteSummary(const CMarkup& x, int line) {
     auto e = Make<CSiteSummaryElement>(line);
-    e->rtd = ReadInt(x.GetAttrib("rtd"));
+    e->rtd = ReadInt64(x.GetAttrib("rtd"));
     e->rca = ReadInt(x.GetAttrib("rca"));
     e->rcc = ReadInt(x.GetAttrib("rcc"));
     e->cac = ReadInt(x.GetAttrib("cac"));
@@ -351,6 +351,7 @@ ElementPtr ReadSiteSummary(const CMarkup& x, int line) {
     e->lct = ReadInt64(x.GetAttrib("lct"));
     e->ldt = ReadInt64(x.GetAttrib("ldt"));
     e->tcl = ReadInt(x.GetAttrib("tcl"));
+    e->hwm = ReadInt(x.GetAttrib("hwm"));
     return e;
 }
 
@@ -606,27 +607,40 @@ std::unique_ptr<CFabricElement> CPeerFabric::ReadElement() {
 
 const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::string& body,
                                         std::string& result) {
+    return BuildPeerXmlDocument(peerId, std::string(), body, result);
+}
+
+const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::string& customerId,
+                                        const std::string& body, std::string& result) {
     std::string head =
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<!DOCTYPE peerfabric SYSTEM "
         "\"peerfbrc.dtd\">\r\n";
-    if (!peerId.empty())
-        head += "<peerxml peerid=\"" + EscapeXmlAttribute(peerId) + "\">\r\n";
-    else
+    if (!peerId.empty()) {
+        head += "<peerxml peerid=\"" + EscapeXmlAttribute(peerId) + "\"";
+        if (!customerId.empty())
+            head += " custid=\"" + EscapeXmlAttribute(customerId) + "\"";
+        head += ">\r\n";
+    } else {
         head += "<peerxml>\r\n";
+    }
     result = head + body + "</peerxml>\r\n";
     return result;
 }
 
 std::string RedactPasswords(std::string_view document) {
-    static constexpr std::string_view kName = "password=";
+    // The attributes that hold secrets: passwords (of any prefix, "ftppassword" too), the SNMP
+    // community, which grants access to a trap receiver, and shared secrets.
+    static constexpr std::string_view kNames[] = {"password=", "community=", "secret="};
     std::string out(document);
-    for (size_t at = out.find(kName); at != std::string::npos; at = out.find(kName, at + 1)) {
-        const size_t open = at + kName.size();
-        if (open >= out.size() || (out[open] != '"' && out[open] != '\''))
-            continue;
-        const size_t close = out.find(out[open], open + 1);
-        const size_t end = close == std::string::npos ? out.size() : close;
-        out.replace(open + 1, end - open - 1, "***");
+    for (const std::string_view name : kNames) {
+        for (size_t at = out.find(name); at != std::string::npos; at = out.find(name, at + 1)) {
+            const size_t open = at + name.size();
+            if (open >= out.size() || (out[open] != '"' && out[open] != '\''))
+                continue;
+            const size_t close = out.find(out[open], open + 1);
+            const size_t end = close == std::string::npos ? out.size() : close;
+            out.replace(open + 1, end - open - 1, "***");
+        }
     }
     return out;
 }

@@ -101,6 +101,11 @@ private:
 // Wraps a body in the document frame, with the sender's peer id on the root when it has one.
 const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::string& body,
                                         std::string& result);
+// The same with the customer's id as the root's `custid` when it is not empty (a peer's status
+// document names the customer it reports for).
+const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::string& customerId,
+                                        const std::string& body, std::string& result);
 
-// The document with the value of every password attribute blanked, for logs and traces.
+// The document with the value of every password, community and secret attribute blanked, for
+// logs and traces.
 std::string RedactPasswords(std::string_view document);

@@ -61,7 +61,7 @@ public:
     const char* GetElementName() const override { return "sitesummary"; }
     const std::string& ToXml() override;
 
-    int rtd = 0;
+    int64_t rtd = 0; // microseconds
     int rca = 0;
     int rcc = 0;
     int cac = 0;

@@ -8,6 +8,7 @@
 #include "media/MediaInstall.h"
 #include "media/RTCPAnalyzer.h"
 #include "media/RTPAnalyzer.h"
+#include "peer/PeerInstall.h"
 #include "peerxml/DatabaseInstall.h"
 #include "reports/ReportsInstall.h"
 #include "reports/SessionReportRow.h"
@@ -52,6 +53,7 @@ int InstallAnalysis() {
         InstallMediaAnalysis();
         InstallReports();
         InstallDatabase();
+        InstallPeerFabric();
         SetSessionProtocolCountersSource(FillSessionProtocolCounters);
     });
     return result;

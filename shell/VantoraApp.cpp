@@ -445,6 +445,7 @@ bool CVantoraApp::CreateDocument(std::shared_ptr<CAppWindow> window) {
     if (!LoadProbeSettings(g_DaemonSettings, Configuration.GetWorkingDirectory(), g_StartDirectory))
         LogDebug("Daemon settings: VoraProbe.cfg not loaded; the defaults apply");
     m_document->OnNewDocument();
+    m_document->StartPeerFabric();
     return true;
 }
 
@@ -587,6 +588,7 @@ void CVantoraApp::Shutdown() {
     if (m_document) {
         m_document->StopAnalyzer(false);
         m_document->WaitForLoad(Thread::kStopTimeout);
+        m_document->StopPeerFabric();
     }
     MessageBus::SetSink(nullptr);
     if (m_timers) {

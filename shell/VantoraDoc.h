@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ViewMessages.h"
+#include "peer/LocalPeer.h"
 
 #include <array>
 #include <atomic>
@@ -138,6 +139,17 @@ public:
     // wait for the action queue.
     void SetQueueWriterThread(Thread* thread) { m_queueWriterThread = thread; }
 
+    // ---- The peer fabric (VantoraDocPeer.cpp). The local peer lives from start-up to
+    // shut-down with the identity of its peer file section; the trace is open in between when
+    // "Trace Peer Messages" is on.
+    void StartPeerFabric();
+    // Logs the local peer's status and its site summary of the session, saves a changed
+    // identity, closes the trace and lets the peer go.
+    void StopPeerFabric();
+    // Null before the start and after the stop.
+    CPeerObject* GetPeerObject() const { return m_localPeer.GetPeer().get(); }
+    const CLocalPeer& GetLocalPeer() const { return m_localPeer; }
+
     bool IsRunning() const;
     // The clock of the session-report timer (the steady clock unless a test moves it by hand).
     // Set before a run starts; the clock must outlive the runs that use it.
@@ -205,6 +217,7 @@ private:
     std::string m_title;
     std::string m_pathName;
     Thread* m_queueWriterThread = nullptr;
+    CLocalPeer m_localPeer;
 };
 
 // The window title for a document title: "%s (tm) %s Version %s" for "Untitled", else with the

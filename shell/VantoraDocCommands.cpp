@@ -246,6 +246,8 @@ bool CVantoraDoc::CanCloseFrame(bool frameCanClose) {
                              m_queueWriterThread->SetPriority(ThreadPriority::AboveNormal);
                      });
         LogDebug("CanCloseFrame: Stopping Peering");
+        // Before the statistics go: the site summary of the session counts its calls.
+        StopPeerFabric();
         LogDebug("CanCloseFrame: Stopping Database");
         StopDatabaseThread();
         ResetStatistics();

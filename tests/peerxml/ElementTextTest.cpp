@@ -235,7 +235,8 @@ const std::pair<const char*, Builder> kElements[] = {
     {"sitesummary",
      [] {
          return With<CSiteSummaryElement>([](auto& e) {
-             e.rtd = 1;
+             // A round trip of more than 71 minutes is past 32 bits of microseconds.
+             e.rtd = 5000000000;
              e.rca = 2;
              e.rcc = 3;
              e.cac = 4;
@@ -243,6 +244,7 @@ const std::pair<const char*, Builder> kElements[] = {
              e.lct = 1700000001;
              e.ldt = 1700000002;
              e.tcl = 5;
+             e.hwm = 6;
          });
      }},
     {"snmp",
@@ -489,6 +491,13 @@ TEST(ElementText, FtpPasswordIsNeverWritten) {
     EXPECT_EQ(ftp.ToXml().find("s3cret"), std::string::npos);
     EXPECT_EQ(RedactPasswords("<a password=\"s3cret\" b='x' c password='two'/>"),
               "<a password=\"***\" b='x' c password='***'/>");
+}
+
+// The other secrets a document may carry are blanked for logs and traces as passwords are.
+TEST(ElementText, CommunityAndSecretAttributesAreRedacted) {
+    EXPECT_EQ(RedactPasswords("<snmp community=\"private-c\" /><k secret='s' ftppassword=\"p\"/>"),
+              "<snmp community=\"***\" /><k secret='***' ftppassword=\"***\"/>");
+    EXPECT_EQ(RedactPasswords("<status name=\"community\" />"), "<status name=\"community\" />");
 }
 
 // A value from a packet cannot add elements to the document it is written into.

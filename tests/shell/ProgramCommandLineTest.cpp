@@ -2,6 +2,8 @@
 // a capture named on the command line and imported in quiet mode, and a live start whose
 // adapter is not there. stdout and stderr are kept apart: results go to the one, everything
 // else to the other.
+#include "peerxml/PeerFabric.h"
+#include "peerxml/PeerXmlElements.h"
 #include "tests/kit/AlertReports.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/TestPaths.h"
@@ -253,6 +255,96 @@ TEST_F(ProgramCommandLineTest, QuietImportWritesTheAlertAndAlarmRowsOfItsStreams
                                        "Audio Jitter High Alarm", &alarms),
               1)
         << alarms;
+}
+
+// The local peer of a quiet import: its identity is the peer file's section of instance 1
+// and outlives the run, and at the end the log (at level Info) holds its status document and its
+// site summary of the session, both read back with the peer document reader. tshark:
+// wiki__sip-rtp-g711.pcap holds 2 INVITE dialogs, both answered; one ends with its BYE, the
+// other is still up when the capture ends, so the session counts 1 finished call, completed. With
+// "Trace Peer Messages" on the run keeps "PeerTrace.txt" (no message was sent, so it is empty);
+// off, there is none.
+TEST_F(ProgramCommandLineTest, QuietImportKeepsTheLocalPeerAndCountsItsCalls) {
+    const std::string capture = testkit::SharedTestData("wiki__sip-rtp-g711.pcap").string();
+    // The document logged on the line that starts with `head`, as the reader reads it.
+    auto documentAfter = [](const std::string& log, const std::string& head) {
+        const size_t at = log.find(head);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t start = at + head.size();
+        return log.substr(start, log.find('\n', start) - start);
+    };
+    auto firstChild = [](const CPeerFabric& reader) -> CFabricElement* {
+        CFabricElement::Position position = 0;
+        return reader.GetRoot() != nullptr ? reader.GetRoot()->GetFirstChild(position) : nullptr;
+    };
+
+    const struct {
+        const char* name;
+        bool withPeerFile;
+        bool trace;
+    } cases[] = {{"with its peer file", true, true}, {"making its peer file", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path work = dir / (c.withPeerFile ? "given" : "made");
+        const std::string peerFile =
+            "[Instance 1]\nPeer Name=Probe \"Seven\"\nPeer ID=probe-7\nPeer Address=127.0.0.7\n"
+            "Peer Port=5998\nPeer Type=0\nPeer Lifespan=1\nPeer Privacy=0\nPeer Mode=8\n"
+            "Reporting Station=Station 7\n";
+        if (c.withPeerFile)
+            WriteFile(work / "Vantora.prs", peerFile);
+        WriteFile(work / "Vantora.cfg",
+                  std::string("[Configuration]\nLogLevel=3\nTrace Peer Messages=") +
+                      (c.trace ? "TRUE" : "FALSE") + "\n");
+        const ProgramRun run = RunVantora({"-q", capture}, work);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string log = testkit::ReadFile(work / "Vantora.log");
+
+        CPeerFabric status;
+        const std::string statusText =
+            documentAfter(log, "Peer fabric: status of the local peer: ");
+        ASSERT_TRUE(status.ParseDocument(statusText)) << log;
+        const auto* element = dynamic_cast<const CStatusElement*>(firstChild(status));
+        ASSERT_NE(element, nullptr) << statusText;
+        EXPECT_EQ(element->type, 0);
+        if (c.withPeerFile) {
+            EXPECT_EQ(status.GetRoot()->GetPeerId(), "probe-7");
+            EXPECT_EQ(element->name, "Probe \"Seven\"");
+            EXPECT_EQ(element->addr, "127.0.0.7");
+            EXPECT_EQ(element->port, 5998);
+            EXPECT_EQ(element->lifespan, 1);
+            EXPECT_EQ(element->privacy, 0);
+            EXPECT_EQ(element->mode, 8);
+            // The file was read, not rewritten.
+            EXPECT_EQ(testkit::ReadFile(work / "Vantora.prs"), peerFile);
+        } else {
+            EXPECT_EQ(status.GetRoot()->GetPeerId().rfind("vantora-", 0), 0u) << statusText;
+            EXPECT_NE(testkit::ReadFile(work / "Vantora.prs")
+                          .find("Peer ID=" + status.GetRoot()->GetPeerId()),
+                      std::string::npos);
+        }
+
+        CPeerFabric summary;
+        const std::string summaryText =
+            documentAfter(log, "Peer fabric: site summary of the session: ");
+        ASSERT_TRUE(summary.ParseDocument(summaryText)) << log;
+        EXPECT_EQ(summary.GetRoot()->GetPeerId(), status.GetRoot()->GetPeerId());
+        const auto* site = dynamic_cast<const CSiteSummaryElement*>(firstChild(summary));
+        ASSERT_NE(site, nullptr) << summaryText;
+        EXPECT_EQ(site->rca, 1) << summaryText;
+        EXPECT_EQ(site->rcc, 1) << summaryText;
+        EXPECT_EQ(site->cac, 0) << summaryText;
+        EXPECT_EQ(fs::exists(work / "PeerTrace.txt"), c.trace);
+
+        // The next run of the same instance is the same peer.
+        const std::string firstId = status.GetRoot()->GetPeerId();
+        const ProgramRun again = RunVantora({"-q", capture}, work);
+        ASSERT_EQ(again.exitCode, 0) << again.err;
+        CPeerFabric next;
+        ASSERT_TRUE(next.ParseDocument(documentAfter(testkit::ReadFile(work / "Vantora.log"),
+                                                     "Peer fabric: status of the local peer: ")));
+        EXPECT_EQ(next.GetRoot()->GetPeerId(), firstId);
+    }
 }
 
 // A capture the loaders refuse ends the program with libpcap's own reason, and no lists.

@@ -1,0 +1,7 @@
+#include "peer/PeerInstall.h"
+
+#include "peer/EventPackages.h"
+
+void InstallPeerFabric() {
+    SetEventPackageList(AllEventPackages());
+}

@@ -1,0 +1,95 @@
+// The document's part of the peer fabric: the local peer from start-up to shut-down, and the
+// peer trace in between.
+#include "shell/VantoraDoc.h"
+
+#include "core/Configuration.h"
+#include "core/Log.h"
+#include "core/StringList.h"
+#include "peer/PeerMessage.h"
+#include "peer/PeerTrace.h"
+#include "peerxml/PeerFabric.h"
+#include "shell/HostAddresses.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+namespace {
+
+std::string HostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return std::string();
+    return name;
+}
+
+// The address the probe is reached at: its first own address, the loopback one when it has
+// none.
+std::string FirstHostAddress() {
+    CStringList addresses;
+    int error = 0;
+    if (FindLocalIPAddresses(addresses, error) && !addresses.IsEmpty())
+        return addresses[0];
+    return "127.0.0.1";
+}
+
+// A document on one log line: its CR LF line ends as blanks, its secrets blanked.
+std::string OneLine(const std::string& document) {
+    std::string line = RedactPasswords(document);
+    std::string out;
+    out.reserve(line.size());
+    for (const char c : line) {
+        if (c == '\r')
+            continue;
+        out += c == '\n' ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+void CVantoraDoc::StartPeerFabric() {
+    if (m_localPeer.GetPeer())
+        return;
+    m_localPeer.Start(Configuration.GetPeerConfigFile(), Configuration.GetInstanceNumber(),
+                      CLocalPeer::MakeIdentity(HostName(), FirstHostAddress()));
+    CPeerObject& peer = *m_localPeer.GetPeer();
+    // The session's site summary is the local peer's own: its snapshots start here.
+    std::string summary;
+    peer.BuildSiteSummaryXml(peer, summary);
+    const std::string tracePath =
+        (std::filesystem::path(Configuration.GetWorkingDirectory()) / kPeerTraceFileName).string();
+    if (OpenPeerTrace(tracePath))
+        LogInfo("Peer fabric: tracing peer messages to '%s'.", tracePath.c_str());
+    LogInfo("Peer fabric: local peer %s (%s) at %s:%d, %s.", peer.GetId().c_str(),
+            peer.GetDisplayName().c_str(), peer.GetAddress().c_str(), peer.GetPort(),
+            peer.GetTypeText().c_str());
+}
+
+void CVantoraDoc::StopPeerFabric() {
+    const CPeerObject::Handle peer = m_localPeer.GetPeer();
+    if (!peer)
+        return;
+    std::string status;
+    std::string summary;
+    peer->BuildStatusXml(status);
+    peer->BuildSiteSummaryXml(*peer, summary);
+    LogInfo("Peer fabric: status of the local peer: %s", OneLine(status).c_str());
+    LogInfo("Peer fabric: site summary of the session: %s", OneLine(summary).c_str());
+    const PeerMessageStatistics& messages = PeerMessageCounters();
+    const int64_t refused =
+        messages.unsafeValues.load() + messages.missingKeys.load() + messages.unterminated.load();
+    if (refused != 0)
+        LogWarning("Peer fabric: %lld peer messages refused (%lld with a line break or placeholder "
+                   "mark in a header value, %lld with a value missing, %lld unterminated).",
+                   static_cast<long long>(refused),
+                   static_cast<long long>(messages.unsafeValues.load()),
+                   static_cast<long long>(messages.missingKeys.load()),
+                   static_cast<long long>(messages.unterminated.load()));
+    m_localPeer.SaveIfChanged();
+    ClosePeerTrace();
+    m_localPeer.Stop();
+}
