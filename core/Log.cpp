@@ -2,6 +2,7 @@
 
 #include "platform/SignalSafeFormat.h"
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -415,8 +416,26 @@ void CLog::Write(int kind, const char* text) {
     if (!continuation)
         std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d:%03d", now.month, now.day,
                       now.year, now.hour, now.minute, now.second, now.millisecond);
-    std::string line =
-        StrFormat("%-24.24s %-9.9s %-3.3s %s\n", stamp, Tag(kind), continuation ? "" : "-->", text);
+    // Every line of the file starts with a stamp or with a continuation's blanks: a text of
+    // several lines (a message quoted whole) goes on in continuation lines, and each line's
+    // control bytes are escaped, so that no text, wherever it came from, can start a line that
+    // looks like an entry of its own.
+    std::string line;
+    std::string_view rest = text;
+    bool first = true;
+    while (first || !rest.empty()) {
+        const size_t lineBreak = rest.find('\n');
+        std::string_view part = rest.substr(0, lineBreak);
+        rest =
+            lineBreak == std::string_view::npos ? std::string_view() : rest.substr(lineBreak + 1);
+        if (lineBreak != std::string_view::npos && part.ends_with('\r'))
+            part.remove_suffix(1);
+        const bool asContinuation = continuation || !first;
+        StrAppendFormat(line, "%-24.24s %-9.9s %-3.3s %s\n", asContinuation ? "" : stamp,
+                        Tag(asContinuation ? LOG_CONTINUATION : kind), asContinuation ? "" : "-->",
+                        EscapeLogText(part).c_str());
+        first = false;
+    }
     m_bytesWritten += line.size();
 
     if (IsRollOverDue(now, timeOfDay))
