@@ -168,6 +168,32 @@ const char* Tag(int kind) {
     }
 }
 
+// Whether `line` starts as an entry of the log does: "MM/DD/YYYY hh:mm:ss:mmm".
+bool StartsWithStamp(std::string_view line) {
+    static constexpr std::string_view kShape = "99/99/9999 99:99:99:999";
+    if (line.size() < kShape.size())
+        return false;
+    for (size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (kShape[i] == '9' ? !digit : line[i] != kShape[i])
+            return false;
+    }
+    return true;
+}
+
+// The text of an entry, escaped for the log, its lines after the first that start with a stamp
+// indented as continuation lines are: whatever a text quotes, every entry of the file is one
+// the program began.
+std::string KeptInItsEntry(std::string_view text) {
+    std::string escaped = EscapeLogLines(text);
+    static const std::string kIndent(39, ' ');
+    for (size_t at = escaped.find('\n'); at != std::string::npos; at = escaped.find('\n', at + 1)) {
+        if (StartsWithStamp(std::string_view(escaped).substr(at + 1)))
+            escaped.insert(at + 1, kIndent);
+    }
+    return escaped;
+}
+
 std::shared_ptr<CLog> CurrentLog() {
     std::lock_guard lock(g_logPointerLock);
     return g_log;
@@ -395,6 +421,10 @@ void CLog::RollOverLocked() {
     m_rolled = true;
 }
 
+// The text's control bytes but TAB and its line breaks are written escaped, and a line of it that
+// starts with a stamp, as an entry does, is written as a continuation line: text quoted from the
+// wire can neither start an entry of its own nor pass a terminal's control sequence on, and the
+// program's own texts of several lines keep their layout.
 void CLog::Write(int kind, const char* text) {
     if (kind < LOG_OVERRIDE || kind > LOG_CONTINUATION)
         return;
@@ -416,26 +446,8 @@ void CLog::Write(int kind, const char* text) {
     if (!continuation)
         std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d:%03d", now.month, now.day,
                       now.year, now.hour, now.minute, now.second, now.millisecond);
-    // Every line of the file starts with a stamp or with a continuation's blanks: a text of
-    // several lines (a message quoted whole) goes on in continuation lines, and each line's
-    // control bytes are escaped, so that no text, wherever it came from, can start a line that
-    // looks like an entry of its own.
-    std::string line;
-    std::string_view rest = text;
-    bool first = true;
-    while (first || !rest.empty()) {
-        const size_t lineBreak = rest.find('\n');
-        std::string_view part = rest.substr(0, lineBreak);
-        rest =
-            lineBreak == std::string_view::npos ? std::string_view() : rest.substr(lineBreak + 1);
-        if (lineBreak != std::string_view::npos && part.ends_with('\r'))
-            part.remove_suffix(1);
-        const bool asContinuation = continuation || !first;
-        StrAppendFormat(line, "%-24.24s %-9.9s %-3.3s %s\n", asContinuation ? "" : stamp,
-                        Tag(asContinuation ? LOG_CONTINUATION : kind), asContinuation ? "" : "-->",
-                        EscapeLogText(part).c_str());
-        first = false;
-    }
+    std::string line = StrFormat("%-24.24s %-9.9s %-3.3s %s\n", stamp, Tag(kind),
+                                 continuation ? "" : "-->", KeptInItsEntry(text).c_str());
     m_bytesWritten += line.size();
 
     if (IsRollOverDue(now, timeOfDay))

@@ -15,19 +15,20 @@ void AppendHexEscape(std::string& out, unsigned char byte) {
     out.push_back(kDigits[byte & 0x0F]);
 }
 
-// The line-text escapers' common walk: UTF-8 characters stand, a TAB, CR or LF becomes a blank
-// when `blanks` names it (and stands otherwise), another control byte becomes "\xNN", and a byte
-// that is not part of a character goes to `notUtf8`.
+// The line-text escapers' common walk: UTF-8 characters stand, a byte that `blanks` names
+// becomes a blank, a TAB that it does not name stands, another control byte becomes "\xNN", and
+// a byte that is not part of a character goes to `notUtf8`.
 template <class NotUtf8>
 std::string EscapeLineText(std::string_view text, std::string_view blanks, NotUtf8 notUtf8) {
     std::string out;
     out.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
         const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte == '\t' || byte == '\r' || byte == '\n') {
-            out.push_back(blanks.find(static_cast<char>(byte)) != std::string_view::npos
-                              ? ' '
-                              : static_cast<char>(byte));
+        if (blanks.find(static_cast<char>(byte)) != std::string_view::npos) {
+            out.push_back(' ');
+            ++at;
+        } else if (byte == '\t') {
+            out.push_back('\t');
             ++at;
         } else if (IsControl(byte)) {
             AppendHexEscape(out, byte);
@@ -120,6 +121,23 @@ std::string EscapeTsvCell(std::string_view text) {
 
 std::string EscapeLogText(std::string_view text) {
     return EscapeLineText(text, "\r\n", AppendHexEscape);
+}
+
+std::string EscapeLogLines(std::string_view text) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at = text.find('\n'); from <= text.size(); at = text.find('\n', from)) {
+        std::string_view line = text.substr(from, at == std::string_view::npos ? at : at - from);
+        const bool crlf = at != std::string_view::npos && line.ends_with('\r');
+        if (crlf)
+            line.remove_suffix(1);
+        out += EscapeLineText(line, "", AppendHexEscape);
+        if (at == std::string_view::npos)
+            break;
+        out += crlf ? "\r\n" : "\n";
+        from = at + 1;
+    }
+    return out;
 }
 
 size_t Utf8SequenceLength(std::string_view text, size_t at) {

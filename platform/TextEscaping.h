@@ -37,6 +37,9 @@ std::string EscapeTsvCell(std::string_view text);
 // control bytes but TAB, DEL and each byte that is not part of a UTF-8 character become "\xNN",
 // so that the log keeps every byte of what it quotes. UTF-8 text stands.
 std::string EscapeLogText(std::string_view text);
+// The same for a text of several lines: LF and a CR before LF stand, a CR elsewhere becomes
+// "\x0D".
+std::string EscapeLogLines(std::string_view text);
 
 // The length of the UTF-8 character that starts at `at` (1 to 4), 0 when the bytes there are not
 // one: a stray continuation byte, an overlong form, a surrogate, a code point above U+10FFFF or a

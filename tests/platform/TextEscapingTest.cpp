@@ -103,6 +103,15 @@ TEST(TextEscaping, NoByteEndsTheValue) {
     EXPECT_EQ(EscapeLogText(log), log);
 }
 
+// A log text of several lines keeps its line breaks (LF, CR LF); a CR elsewhere and the other
+// control bytes are escaped as on one line.
+TEST(TextEscaping, LogLinesKeepTheirBreaks) {
+    EXPECT_EQ(EscapeLogLines(""), "");
+    EXPECT_EQ(EscapeLogLines("a\r\nb\nc\n"), "a\r\nb\nc\n");
+    EXPECT_EQ(EscapeLogLines("\n\nx"), "\n\nx");
+    EXPECT_EQ(EscapeLogLines("a\rb\x1b\t\xff\n"), "a\\x0Db\\x1B\t\\xFF\n");
+}
+
 // Cuts by characters: a cut never splits a UTF-8 character, and a byte of none counts as one.
 TEST(TextEscaping, Utf8CutsKeepWholeCharacters) {
     struct Cut {
