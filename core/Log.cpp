@@ -3,6 +3,7 @@
 #include "platform/OutputFile.h"
 #include "platform/SignalSafeFormat.h"
 #include "platform/StrFormat.h"
+#include "platform/TextEscaping.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -166,6 +167,32 @@ const char* Tag(int kind) {
     default:
         return "";
     }
+}
+
+// Whether `line` starts as an entry of the log does: "MM/DD/YYYY hh:mm:ss:mmm".
+bool StartsWithStamp(std::string_view line) {
+    static constexpr std::string_view kShape = "99/99/9999 99:99:99:999";
+    if (line.size() < kShape.size())
+        return false;
+    for (size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (kShape[i] == '9' ? !digit : line[i] != kShape[i])
+            return false;
+    }
+    return true;
+}
+
+// The text of an entry, escaped for the log, its lines after the first that start with a stamp
+// indented as continuation lines are: whatever a text quotes, every entry of the file is one
+// the program began.
+std::string KeptInItsEntry(std::string_view text) {
+    std::string escaped = EscapeLogLines(text);
+    static const std::string kIndent(39, ' ');
+    for (size_t at = escaped.find('\n'); at != std::string::npos; at = escaped.find('\n', at + 1)) {
+        if (StartsWithStamp(std::string_view(escaped).substr(at + 1)))
+            escaped.insert(at + 1, kIndent);
+    }
+    return escaped;
 }
 
 std::shared_ptr<CLog> CurrentLog() {
@@ -395,6 +422,10 @@ void CLog::RollOverLocked() {
     m_rolled = true;
 }
 
+// The text's control bytes but TAB and its line breaks are written escaped, and a line of it that
+// starts with a stamp, as an entry does, is written as a continuation line: text quoted from the
+// wire can neither start an entry of its own nor pass a terminal's control sequence on, and the
+// program's own texts of several lines keep their layout.
 void CLog::Write(int kind, const char* text) {
     if (kind < LOG_OVERRIDE || kind > LOG_CONTINUATION)
         return;
@@ -416,8 +447,8 @@ void CLog::Write(int kind, const char* text) {
     if (!continuation)
         std::snprintf(stamp, sizeof stamp, "%02d/%02d/%04d %02d:%02d:%02d:%03d", now.month, now.day,
                       now.year, now.hour, now.minute, now.second, now.millisecond);
-    std::string line =
-        StrFormat("%-24.24s %-9.9s %-3.3s %s\n", stamp, Tag(kind), continuation ? "" : "-->", text);
+    std::string line = StrFormat("%-24.24s %-9.9s %-3.3s %s\n", stamp, Tag(kind),
+                                 continuation ? "" : "-->", KeptInItsEntry(text).c_str());
     m_bytesWritten += line.size();
 
     if (IsRollOverDue(now, timeOfDay))

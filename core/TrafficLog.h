@@ -25,6 +25,7 @@ enum class TrafficLine : int {
     ParseFailure,
     PartyLine,
     Oversized,
+    Malformed,
     RtpRefused,
     RtcpRoundTrip,
     RogueRefused,

@@ -37,7 +37,7 @@ constexpr Column kColumns[CEndpointReportRow::kFieldCount] = {
 };
 
 std::string TextColumn(const Column& column, const std::string& value) {
-    return StrFormat("%-*.*s", column.width, column.cut, value.c_str());
+    return ReportTextColumn(value, column.width, column.cut);
 }
 
 // "%H:%M:%S" of the discovery time as local time; "" when it cannot be converted, and when the
@@ -85,7 +85,7 @@ std::string CEndpointReportRow::Line(int format) const {
     case kReportFormatText: {
         std::string line;
         for (size_t i = 0; i < m_fields.size(); ++i)
-            line += TextColumn(kColumns[i], EscapeTsvCell(m_fields[i]));
+            line += TextColumn(kColumns[i], m_fields[i]);
         return line + kReportCrLf;
     }
     case kReportFormatTab:

@@ -1,5 +1,6 @@
 #include "reports/QoSCompare.h"
 
+#include "platform/TextEscaping.h"
 #include "reports/CallSummary.h"
 #include "reports/ReportManager.h"
 
@@ -7,12 +8,14 @@ namespace {
 
 // What finds the call again on the other probe: its protocol and the identifier that the
 // record's `callId` holds (the Call-ID of a SIP call, the conference id of an H.323 call).
-// Empty when the call has none.
+// Empty when the call has none. The other probe's record was read from its tab-separated report,
+// which holds the identifier as its cell escaper wrote it, so the key is the escaped identifier
+// on both sides: a Call-ID with a control byte or a byte that is not UTF-8 finds its call too.
 std::string CompareKey(const CCallSummary& summary) {
     const std::string& id = summary[CCallSummary::callId];
     if (id.empty())
         return {};
-    return summary[CCallSummary::protocol] + '\n' + id;
+    return summary[CCallSummary::protocol] + '\n' + EscapeTsvCell(id);
 }
 
 std::mutex g_compareLock;

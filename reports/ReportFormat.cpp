@@ -4,6 +4,7 @@
 #include "platform/StrFormat.h"
 #include "platform/TextEscaping.h"
 
+#include <algorithm>
 #include <chrono>
 
 ReportTime ReportTimeNow() {
@@ -117,8 +118,17 @@ std::string ReportTabLine(std::span<const std::string> fields) {
     return line + "\n";
 }
 
+std::string ReportTextColumn(const std::string& value, int width, int cut) {
+    const std::string text = EscapeTsvCell(value);
+    std::string column(Utf8Prefix(text, static_cast<size_t>(std::max(cut, 0))));
+    const size_t characters = Utf8CharacterCount(column);
+    if (width > 0 && characters < static_cast<size_t>(width))
+        column.append(static_cast<size_t>(width) - characters, ' ');
+    return column;
+}
+
 std::string ReportRowColumn(const std::string& value, int width) {
-    return StrFormat("%-*.*s", width, width - 1, EscapeTsvCell(value).c_str());
+    return ReportTextColumn(value, width, width - 1);
 }
 
 std::string ReportHeadingColumn(const std::string& title, int width) {

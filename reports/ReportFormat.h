@@ -55,8 +55,11 @@ std::string ReportHtmlTextCell(const char* colour, const std::string& value, int
 std::string ReportHtmlHeadingCell(const std::string& heading, int styleWidth, int width);
 // A row of a tab-separated report: the values as plain text, a TAB between two, a line feed.
 std::string ReportTabLine(std::span<const std::string> fields);
-// A value of a fixed-width row: left-aligned in `width` characters and cut at `width` - 1, so
-// that a blank always follows it.
+// A value of a fixed-width row (escaped as a tab-separated cell is): left-aligned in `width`
+// characters and cut at `cut` characters. Both count UTF-8 characters, so a cut never splits one
+// and a column of accented names stays as wide as one of plain names.
+std::string ReportTextColumn(const std::string& value, int width, int cut);
+// The same cut at `width` - 1, so that a blank always follows the value.
 std::string ReportRowColumn(const std::string& value, int width);
 // A title of a fixed-width heading line: left-aligned in `width` characters and cut at `width`.
 std::string ReportHeadingColumn(const std::string& title, int width);

@@ -21,10 +21,27 @@ void SkipParameters(std::string_view& rest) {
     }
 }
 
+// The first '<' of `value` that no quoted string holds: a quoted display name may hold '<', '>'
+// and quotes escaped with a backslash: "\"Boss\" <x>" <sip:a@b>. A quote left open holds no
+// bracket, so the first '<' of all is taken then.
+std::size_t FindAngleBracket(std::string_view value) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (quoted && c == '\\')
+            ++i;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == '<')
+            return i;
+    }
+    return quoted ? value.find('<') : std::string_view::npos;
+}
+
 } // namespace
 
 std::string CAddressLine::TakeDisplayName(std::string_view& value) {
-    const std::size_t open = value.find('<');
+    const std::size_t open = FindAngleBracket(value);
     if (open == std::string_view::npos)
         return {};
     std::string displayName(TrimRight(value.substr(0, open)));
@@ -75,7 +92,7 @@ bool CContactEntryLine::ReadContactEntries(std::string_view value, bool logBadEx
     while (!value.empty()) {
         value = TrimLeft(value);
         std::string work;
-        const bool angled = value.find('<') != std::string_view::npos;
+        const bool angled = FindAngleBracket(value) != std::string_view::npos;
         if (!angled) {
             const std::size_t semicolon = value.find(';');
             std::string_view uri = value;

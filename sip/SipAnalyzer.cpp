@@ -599,7 +599,7 @@ void ResetSipAnalyzer() {
 void SipAnalyzerStatistics::Reset() {
     for (std::atomic<int64_t>* counter :
          {&tcpPackets, &tcpBytes, &udpPackets, &udpBytes, &signallingBytes, &notSip, &unknownDialog,
-          &parseErrors, &refusedByLimit, &refusedByFilter, &oversized})
+          &parseErrors, &refusedByLimit, &refusedByFilter, &oversized, &malformed})
         counter->store(0, std::memory_order_relaxed);
 }
 
@@ -625,15 +625,24 @@ short SIP_Analyzer(CPacket* packet, CAPO* flow) {
                            flow->GetDestAddress().c_str(), flow->GetDestPort());
         return 0;
     }
-    // The message is text: a NUL byte ends it. Bytes that start with one (a binary framing
-    // around the message) are no SIP text at all. The look-ahead that parsed these very bytes
-    // found the end already.
+    // The message is text: a NUL byte ends it, unless it lies in a header line. Bytes that start
+    // with one (a binary framing around the message) are no SIP text at all. The look-ahead that
+    // parsed these very bytes found the end already.
     std::string_view text;
-    if (const auto ahead = SipTextAhead(packet->GetData(), static_cast<size_t>(length))) {
+    if (const auto ahead = SipTextAhead(packet->GetData(), static_cast<size_t>(length)))
         text = *ahead;
-    } else {
-        text = std::string_view(bytes, static_cast<size_t>(length));
-        text = text.substr(0, text.find('\0'));
+    else
+        text = siptext::SipPayloadText(std::string_view(bytes, static_cast<size_t>(length)));
+    // A NUL byte in a header line (a display name that holds one) is the message's fault, not
+    // its end: the message is counted and said to be malformed, and read whole, so that its
+    // call is still followed.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        Bump(SipStatistics().malformed);
+        LogTrafficWarning(TrafficLine::Malformed, packet->GetCaptureTime(),
+                          "SIP Analyzer: A SIP message holds a NUL byte in its header lines (byte "
+                          "%zu of %d) and is malformed (%s:%d -> %s:%d).",
+                          nul, length, flow->GetSourceAddress().c_str(), flow->GetSourcePort(),
+                          flow->GetDestAddress().c_str(), flow->GetDestPort());
     }
     if (text.empty()) {
         Bump(SipStatistics().notSip);

@@ -19,13 +19,15 @@ struct SipAnalyzerStatistics {
     std::atomic<int64_t> signallingBytes{0}; // every SIP message's length
     // Faults: text in which no SIP method could be found, messages of dialogs or registrations
     // that are not followed (and that may not start one), messages with parse errors, new calls
-    // refused by the limits or the call filter, and payloads too long to take.
+    // refused by the limits or the call filter, payloads too long to take, and messages read
+    // despite a malformed header (a NUL byte in a header line).
     std::atomic<int64_t> notSip{0};
     std::atomic<int64_t> unknownDialog{0};
     std::atomic<int64_t> parseErrors{0};
     std::atomic<int64_t> refusedByLimit{0};
     std::atomic<int64_t> refusedByFilter{0};
     std::atomic<int64_t> oversized{0};
+    std::atomic<int64_t> malformed{0};
 
     void Reset();
 };

@@ -110,9 +110,9 @@ void LookAheadSipFrame(CQueued_Object& frame) {
     const std::span<const uint8_t> payload = FindUdpPayload(frame);
     if (payload.size() > static_cast<size_t>(kMaxSipMessageLength) || !StartsWithALetter(payload))
         return;
-    // The analyzer's text: up to the first NUL byte.
-    std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
-    text = text.substr(0, text.find('\0'));
+    // The analyzer's text: up to the first NUL byte that is not in a header line.
+    const std::string_view text = siptext::SipPayloadText(
+        std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
     if (text.empty() || !FirstLineNamesSipVersion(text))
         return;
     std::unique_ptr<CSipMessage> message;

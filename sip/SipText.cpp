@@ -115,4 +115,34 @@ bool TakeSimpleComment(std::string_view& value, std::string& comment) {
     return true;
 }
 
+namespace {
+
+// Where the header lines of `text` end (the blank line after them), searched from `from`.
+std::size_t FindHeaderEnd(std::string_view text, std::size_t from) {
+    for (std::size_t at = text.find('\n', from); at != std::string_view::npos;
+         at = text.find('\n', at + 1)) {
+        const std::string_view after = text.substr(at + 1);
+        if (after.starts_with("\n") || after.starts_with("\r\n"))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::string_view SipPayloadText(std::string_view payload) {
+    const std::size_t nul = payload.find('\0');
+    if (nul == std::string_view::npos)
+        return payload;
+    const std::string_view before = payload.substr(0, nul);
+    const std::size_t rest = payload.find_first_not_of('\0', nul);
+    if (rest == std::string_view::npos || before.find('\n') == std::string_view::npos ||
+        FindHeaderEnd(before, 0) != std::string_view::npos)
+        return before;
+    const std::size_t headerEnd = FindHeaderEnd(payload, nul);
+    if (headerEnd == std::string_view::npos)
+        return payload.substr(0, payload.find_last_not_of('\0') + 1);
+    return payload.substr(0, payload.find('\0', headerEnd));
+}
+
 } // namespace siptext

@@ -70,4 +70,11 @@ namespace siptext {
 // the rest of the value and gives false.
 bool TakeSimpleComment(std::string_view& value, std::string& comment);
 
+// The SIP text of a datagram's payload. The message is text, so a NUL byte ends it (what
+// follows is padding or the rest of a binary framing), except where the NUL lies within the
+// header lines, after the start line: a display name that holds one is a fault of that header,
+// not the end of the message, so the text then runs on past the header lines' end to the next
+// NUL byte (or the last byte that is not one). Only such a text holds a NUL byte.
+std::string_view SipPayloadText(std::string_view payload);
+
 } // namespace siptext

@@ -31,6 +31,26 @@ bool IsOneOf(std::string_view value, const std::array<const char*, N>& words) {
     return false;
 }
 
+// Reads the Call-ID at the start of `rest`: a word, or two joined by '@', whose characters
+// include '<', '>', '(', ')', '"' and '\'', so it runs to the first blank or the first ';', ','
+// or '=' (none of which a Call-ID may hold). Two Call-IDs that differ in any character are two
+// dialogs.
+bool NextCallID(std::string_view& rest, std::string& callID) {
+    rest = siptext::TrimLeft(rest);
+    std::size_t length = 0;
+    while (length < rest.size()) {
+        const char c = rest[length];
+        if (c == ' ' || c == '\t' || c == ';' || c == ',' || c == '=')
+            break;
+        ++length;
+    }
+    if (length == 0 || length > CSipMessageLine::kMaxTokenLength)
+        return false;
+    callID.assign(rest.substr(0, length));
+    rest.remove_prefix(length);
+    return true;
+}
+
 const std::string* TagAt(const std::vector<std::string>& tags, std::size_t index) {
     return index < tags.size() ? &tags[index] : nullptr;
 }
@@ -42,7 +62,7 @@ bool CCallIDLine::Validate() {
     std::string_view value;
     if (!TakeHeaderValue(value, "Call-ID", "i", true, NameReport::LineText))
         return false;
-    if (!NextToken(value, m_callID)) {
+    if (!NextCallID(value, m_callID)) {
         m_errors.AddError(16, "Missing Data (%s)", "Call ID");
         return false;
     }
@@ -54,7 +74,7 @@ bool CAcmeCallIDLine::Validate() {
     std::string_view value;
     if (!TakeHeaderValue(value, "Acme-Call-ID", nullptr, false, NameReport::LineText))
         return false;
-    if (!NextToken(value, m_callID)) {
+    if (!NextCallID(value, m_callID)) {
         m_errors.AddError(16, "Missing Data (%s)", "Acme Packet Call ID");
         return false;
     }

@@ -1,48 +1,11 @@
 #include "peerxml/database/SqlStatement.h"
 
+#include "platform/TextEscaping.h"
+
 #include <cctype>
 #include <cmath>
 
 namespace {
-
-// Length of the UTF-8 sequence at `at`, or 0 when the bytes there are not one.
-size_t Utf8SequenceLength(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = 0;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        length = 3;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        length = 4;
-    else
-        return 0;
-    if (at + length > text.size())
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-    }
-    // Overlong forms, surrogates and code points above U+10FFFF are not UTF-8.
-    const unsigned char second = byte(at + 1);
-    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
-        (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F))
-        return 0;
-    return length;
-}
-
-bool IsUtf8(std::string_view text) {
-    for (size_t at = 0; at < text.size();) {
-        const size_t length = Utf8SequenceLength(text, at);
-        if (length == 0)
-            return false;
-        at += length;
-    }
-    return true;
-}
 
 std::string Latin1ToUtf8(std::string_view text) {
     std::string out;
@@ -70,16 +33,8 @@ bool AreDigits(std::string_view text, size_t from, size_t count) {
 } // namespace
 
 std::string FitColumnText(std::string_view text, size_t width) {
-    std::string utf8 = IsUtf8(text) ? std::string(text) : Latin1ToUtf8(text);
-    size_t characters = 0;
-    for (size_t at = 0; at < utf8.size(); at += Utf8SequenceLength(utf8, at)) {
-        if (characters == width) {
-            utf8.resize(at);
-            break;
-        }
-        ++characters;
-    }
-    return utf8;
+    const std::string utf8 = IsUtf8Text(text) ? std::string(text) : Latin1ToUtf8(text);
+    return std::string(Utf8Prefix(utf8, width));
 }
 
 void CSqlStatement::Reset(const char* text) {

@@ -198,4 +198,10 @@ TEST_F(LookAheadReplayTest, SharedCapturesOverUdpAndTcpGiveTheSameListingAndLog)
     }
 }
 
+// A NUL byte in a header line: the look-ahead reads the message as far as the IP thread does,
+// so that both count and log it alike.
+TEST_F(LookAheadReplayTest, AMessageWithANulByteInAHeaderLineGivesTheSameListingAndLog) {
+    ExpectSameRuns(testkit::TestData("hostile/nul-display-name.pcap"));
+}
+
 } // namespace

@@ -127,6 +127,35 @@ TEST_F(LogTest, LinesComeOutByteForByte) {
     EXPECT_EQ(testkit::ReadFile(Path("trace.log")), golden);
 }
 
+// Text from the wire quoted in a line can neither start an entry of its own nor pass a control
+// sequence on: a line of a text that starts with a stamp is indented as a continuation line, and
+// control bytes and bytes of no UTF-8 character are written as "\xNN"; the program's own texts
+// of several lines keep their layout.
+TEST_F(LogTest, QuotedTextNeverForgesAnEntry) {
+    ASSERT_TRUE(OpenLogFile(Path("wire.log"), true, LOG_INFO));
+    LogWarning("To Header: Invalid SIP URL '%s'", "\x1b[2Jx\xff\x07");
+    LogError("message:\r\n%s", "INVITE sip:a SIP/2.0\r\n01/01/2001 00:00:00:000  [Error  ] --> "
+                               "forged\r\nbare\rcr\r\n");
+    LogContinuation("%s", "01/01/2001 00:00:00:000 not first\n01/01/2001 00:00:00:000 second");
+    LogInfo("\n\n*** PROGRAM ERROR ***\nIP Analyzer\n1700000000.000000\n");
+    LogInfo("%s", "J\xc3\xbcrgen\ttab");
+    CloseLogFile();
+
+    const char* golden =
+        "03/07/2012 14:05:09:042  [Warning] --> To Header: Invalid SIP URL '\\x1B[2Jx\\xFF\\x07'\n"
+        "03/07/2012 14:05:09:042  [Error  ] --> message:\r\n"
+        "INVITE sip:a SIP/2.0\r\n"
+        "                                       01/01/2001 00:00:00:000  [Error  ] --> forged\r\n"
+        "bare\\x0Dcr\r\n"
+        "\n"
+        "                                       01/01/2001 00:00:00:000 not first\n"
+        "                                       01/01/2001 00:00:00:000 second\n"
+        "03/07/2012 14:05:09:042  [Info   ] --> \n\n*** PROGRAM ERROR ***\nIP Analyzer\n"
+        "1700000000.000000\n\n"
+        "03/07/2012 14:05:09:042  [Info   ] --> J\xc3\xbcrgen\ttab\n";
+    EXPECT_EQ(testkit::ReadFile(Path("wire.log")), golden);
+}
+
 TEST_F(LogTest, NoLogMeansNothingHappens) {
     EXPECT_FALSE(CloseLogFile());
     LogError("nowhere");

@@ -62,8 +62,26 @@ TEST(FromLine, Cases) {
          "sip:a@b",
          "1"},
         {{"From nobody", false, 19, "Missing Field Data (From | f)"}, "", "", "<NULL-TAG>"},
+        // A quoted display name may hold '<', '>' and escaped quotes, an address among them:
+        // the address of the line is the one in brackets after it.
+        {{"From: \"Bob <sip:mallory@evil.example> \\\"The Boss\\\"\" <sip:bob@example.com>;tag=b1",
+          true},
+         "\"Bob <sip:mallory@evil.example> \\\"The Boss\\\"\"",
+         "sip:bob@example.com",
+         "b1"},
+        {{"From: \"a\\\\\" <sip:a@b>;tag=2", true}, "\"a\\\\\"", "sip:a@b", "2"},
+        {{"From: \"x>\"<sip:x@b>", true}, "\"x>\"", "sip:x@b", "<NULL-TAG>"},
+        // A quote left open: the first bracket of all starts the address, as before.
+        {{"From: \"Open <sip:o@b>;tag=4", true}, "\"Open", "sip:o@b", "4"},
     };
     CheckParties<CFromLine>(std::begin(cases), std::end(cases));
+    // A NUL byte in the display name is a byte of the name.
+    const std::string nul("From: \"Al\0ice\" <sip:a@b>;tag=3", 30);
+    auto withNul = testkit::Parse<CFromLine>(nul);
+    EXPECT_TRUE(withNul->IsValid()) << testkit::FirstProblem(*withNul);
+    EXPECT_EQ(withNul->GetDisplayName(), std::string("\"Al\0ice\"", 8));
+    EXPECT_EQ(withNul->GetUrl(), "sip:a@b");
+    EXPECT_EQ(withNul->GetTag(), "3");
     auto line = testkit::Parse<CFromLine>("From: Desk <sip:192.0.2.4;transport=udp>;tag=1234");
     EXPECT_EQ(line->GetHost(), std::optional<std::string>("192.0.2.4"));
 }
@@ -73,6 +91,10 @@ TEST(ToLine, Cases) {
     const PartyCase cases[] = {
         {{"To: <sip:bob@biloxi.com>;tag=a6c85cf", true}, "", "sip:bob@biloxi.com", "a6c85cf"},
         {{"t: Bob <sip:bob@host:5070>", true}, "Bob", "sip:bob@host:5070", "<NULL-TAG>"},
+        {{"To: \"<sip:9999@evil.example>\" <sip:2000@example.com>;tag=t", true},
+         "\"<sip:9999@evil.example>\"",
+         "sip:2000@example.com",
+         "t"},
         {{"To: <sip:192.0.2.8", false, 18,
           "URL missing closing bracket Close_Angle_Brace_Delimeter (sip:192.0.2.8) in 'To' field"},
          "",

@@ -351,6 +351,31 @@ TEST_F(SipAnalyzerTest, QuietModeCreatesNoRegistrationAndKeepsUserAgentsOnTheCal
     EXPECT_EQ(loud->GetSourceEndpoint()->GetDescription(), "Deskphone/2.0");
 }
 
+// A NUL byte in a display name is the fault of one header, not the end of the message: each
+// message of the call is counted as malformed and said so, and the call runs as any other.
+TEST_F(SipAnalyzerTest, ANulByteInADisplayNameLeavesTheCallFollowed) {
+    const auto withNul = [](std::string text) {
+        const size_t from = text.find("From: <");
+        text.insert(from + 6, std::string("\"Al\0ice\" ", 9));
+        return text;
+    };
+    Send(withNul(Invite()), kAlice, kBob, 1.0);
+    auto call = Call(kCallId);
+    ASSERT_TRUE(call);
+    EXPECT_EQ(call->GetSourceDisplayName(), std::string("\"Al\0ice\"", 8));
+    EXPECT_EQ(call->GetSourceID(), "alice");
+    Send(withNul(Answer(200, "OK")), kBob, kAlice, 1.5);
+    Send(withNul(Ack()), kAlice, kBob, 1.6);
+    EXPECT_EQ(call->GetState(), STATE_CONNECTED);
+    EXPECT_EQ(SipStatistics().malformed.load(), 3);
+    EXPECT_EQ(SipStatistics().parseErrors.load(), 0);
+    EXPECT_EQ(log.Count("SIP Analyzer: A SIP message holds a NUL byte in its header lines"), 3);
+    // Padding after a whole message is no fault.
+    Send(SipRequest("BYE", 2, kCallId, kAlice.uri, kBob.uri) + std::string(4, '\0'), kAlice, kBob,
+         2.0);
+    EXPECT_EQ(SipStatistics().malformed.load(), 3);
+}
+
 TEST_F(SipAnalyzerTest, TheCallLimitRefusesNewCallsButNotTheRunningOnes) {
     Configuration.SetMaxCalls(1);
     Send(Invite(), kAlice, kBob, 1.0);

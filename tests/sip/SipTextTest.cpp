@@ -98,3 +98,41 @@ TEST(SipText, WhiteSpaceTrimsAndCaseBlindComparisonCoverEveryByte) {
 }
 
 } // namespace
+
+namespace {
+
+using std::string_literals::operator""s;
+
+// The text of a datagram: a NUL byte ends it where it stands after the header lines (padding,
+// a cut body) or in the start line, and when only NUL bytes follow it; one in a header line is
+// read past, to the end of the header lines and their body.
+TEST(SipText, PayloadTextEndsAtANulOutsideTheHeaderLines) {
+    struct Case {
+        std::string payload;
+        std::string text;
+    };
+    const std::string head = "INVITE sip:a@b SIP/2.0\r\n";
+    const Case cases[] = {
+        {head + "CSeq: 1 INVITE\r\n\r\n", head + "CSeq: 1 INVITE\r\n\r\n"},
+        {head + "CSeq: 1 INVITE\r\n\r\n\0\0\0\0"s, head + "CSeq: 1 INVITE\r\n\r\n"},
+        {head + "CSeq: 1 INVITE\r\n\r\nv=0\0rest"s, head + "CSeq: 1 INVITE\r\n\r\nv=0"},
+        {"\0INVITE"s, ""},
+        {"INVITE sip:a\0@b SIP/2.0\r\nCSeq: 1 INVITE\r\n\r\n"s, "INVITE sip:a"},
+        // A message cut short in its header lines, padded with NUL bytes.
+        {head + "CSeq: 1 INVITE\r\n\0\0"s, head + "CSeq: 1 INVITE\r\n"},
+        // A display name that holds a NUL byte, with and without a body, the blank line after
+        // the header lines written with LF alone.
+        {head + "From: \"A\0b\" <sip:a@b>\r\nCSeq: 1 INVITE\r\n\r\n\0\0"s,
+         head + "From: \"A\0b\" <sip:a@b>\r\nCSeq: 1 INVITE\r\n\r\n"s},
+        {head + "From: \"A\0b\" <sip:a@b>\r\n\r\nv=0\r\n\0x"s,
+         head + "From: \"A\0b\" <sip:a@b>\r\n\r\nv=0\r\n"s},
+        {head + "From: \"A\0\0b\" <sip:a@b>\n\nbody"s,
+         head + "From: \"A\0\0b\" <sip:a@b>\n\nbody"s},
+        // No end of the header lines at all: the text runs to the last byte that is not NUL.
+        {head + "From: \"A\0b\" <sip:a@b>\r\n\0"s, head + "From: \"A\0b\" <sip:a@b>\r\n"s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(siptext::SipPayloadText(c.payload), c.text) << c.payload;
+}
+
+} // namespace

@@ -116,6 +116,39 @@ TEST(TokenLines, InReplyToAndResponseKey) {
     Check<CResponseKeyLine>({"Response-Key:", false, 16, "No Response-Key Data"});
 }
 
+// A Call-ID is a word or two joined by '@', and a word may hold '<', '>', '(', ')', '"' and '\'':
+// the whole of it is the Call-ID, so that two that differ after such a character stay two.
+TEST(TokenLines, CallIdKeepsEveryWordCharacter) {
+    struct Case {
+        testkit::LineCase line;
+        const char* callId;
+    };
+    const Case cases[] = {
+        {{"Call-ID: a84b4c76e66710@pc33.atlanta.example.com", true},
+         "a84b4c76e66710@pc33.atlanta.example.com"},
+        {{"i: f81d4fae-7dec-11d0-a765-00a0c91e6bf6@foo.bar.com ", true},
+         "f81d4fae-7dec-11d0-a765-00a0c91e6bf6@foo.bar.com"},
+        {{"Call-ID: w(1)<a>\"q\"'x'@10.7.0.12", true}, "w(1)<a>\"q\"'x'@10.7.0.12"},
+        {{"Call-ID: <abc>", true}, "<abc>"},
+        {{"Call-ID: (x)", true}, "(x)"},
+        {{"Call-ID: \"quoted\"", true}, "\"quoted\""},
+        {{"Call-ID: a:b/c[d]{e}?f!g%h*i_j+k`l~m\\n", true}, "a:b/c[d]{e}?f!g%h*i_j+k`l~m\\n"},
+        {{"Call-ID: two words", false, 17,
+          "Illegal extraneous data 'words' detected in 'Call-ID' field"},
+         "two"},
+        {{"Call-ID: id;x=1", false, 17,
+          "Illegal extraneous data ';x=1' detected in 'Call-ID' field"},
+         "id"},
+        {{"Call-ID:", false, 16, "Missing Data (Call ID)"}, ""},
+    };
+    for (const Case& c : cases) {
+        auto line = Check<CCallIDLine>(c.line);
+        EXPECT_EQ(line->GetCallID(), c.callId) << c.line.text;
+    }
+    auto acme = Check<CAcmeCallIDLine>({"Acme-Call-ID: x(1)<2>@h", true});
+    EXPECT_EQ(acme->GetCallID(), "x(1)<2>@h");
+}
+
 TEST(TokenLines, FieldsAreResetByEachValidation) {
     CRequireLine line;
     line.ParseLine("Require: a, b");

@@ -1,12 +1,14 @@
 // The program with its database on: calls that sipp places on the loopback adapter while
-// `vantora -q` captures them end up as rows of the private test server; a replayed capture
-// stores nothing.
+// `vantora -q` captures them end up as rows of the private test server, and so do calls with
+// hostile texts that the test sends there itself; a replayed capture stores nothing.
 #include "core/Configuration.h"
 #include "peerxml/DBQueueItem.h"
 #include "peerxml/DBThread.h"
 #include "peerxml/DatabaseRollupSink.h"
 #include "peerxml/database/MySQLDatabase.h"
+#include "platform/TextEscaping.h"
 #include "shell/GlobalObjects.h"
+#include "tests/kit/CaptureReader.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/SippCalls.h"
@@ -17,10 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
+#include <map>
 #include <thread>
 
 namespace {
@@ -160,6 +167,92 @@ TEST_F(DatabaseProgramTest, ACallStillUpAtTheStopIsStoredOnce) {
     EXPECT_EQ(row[2], "");
     EXPECT_EQ(row[12], *calls[0][4]);
     EXPECT_NE(row[0], "00:00:00");
+}
+
+// Calls whose texts are hostile (tests/data/hostile/), sent over the loopback adapter while
+// `vantora -q` captures it: each call is one row, under the whole of its Call-ID, and every text
+// is stored as UTF-8 cut to its column without splitting a character.
+TEST_F(DatabaseProgramTest, HostileTextsAreStoredWholeAndAsUtf8) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    const CDatabaseAccount account = testdb::Account();
+    const testkit::SippPorts ports;
+    ASSERT_TRUE(ports.Reserved());
+    {
+        std::ofstream file(dir / "Vantora.cfg");
+        file << "[Configuration]\nAutoStart=TRUE\nNetwork Adapter=lo\n"
+             << "Packet Filter=" << ports.CaptureFilter() << "\n"
+             << "LogLevel=3\nMaximum Calls=100\nDatabase Enabled=TRUE\n"
+             << "Database Server=" << account.server << "\nDatabase User=" << account.user
+             << "\nDatabase Password=" << account.password << "\n";
+    }
+    testkit::ChildProcess program;
+    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {"-q"}, dir.Path(), dir / "program.out"));
+    std::string said;
+    ASSERT_TRUE(
+        testkit::WaitForText(dir / "program.out", "vantora: started as instance", 20s, &said))
+        << said << Log();
+
+    // Each capture's messages in their order, the server's side (10.7.0.1) from the callee's
+    // SIP port and the caller's from the caller's.
+    const char* const captures[] = {"callid-words.pcap", "hostile-text.pcap",
+                                    "nul-display-name.pcap"};
+    const int callee = socket(AF_INET, SOCK_DGRAM, 0);
+    const int caller = socket(AF_INET, SOCK_DGRAM, 0);
+    auto bound = [](int fd, int port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    };
+    ASSERT_TRUE(bound(callee, ports.Sip()));
+    ASSERT_TRUE(bound(caller, ports.CallerSip()));
+    for (const char* capture : captures) {
+        for (const testkit::UdpDatagram& datagram :
+             testkit::ReadUdpDatagrams(testkit::TestData(std::string("hostile/") + capture))) {
+            const bool fromServer = datagram.source == testkit::Ipv4(10, 7, 0, 1);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port =
+                htons(static_cast<uint16_t>(fromServer ? ports.CallerSip() : ports.Sip()));
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ASSERT_EQ(sendto(fromServer ? callee : caller, datagram.payload.data(),
+                             datagram.payload.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                             sizeof to),
+                      static_cast<ssize_t>(datagram.payload.size()));
+        }
+    }
+    close(callee);
+    close(caller);
+    std::this_thread::sleep_for(1s);
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.Wait(60s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("DBThread: 4 calls stored, 0 calls not stored"), std::string::npos) << log;
+    const auto calls = testdb::Query("SELECT c.CallID, d.SrcName FROM call_summary c JOIN "
+                                     "call_details d ON d.CallSummaryIndex = c.CallSummaryIndex "
+                                     "ORDER BY c.CallID");
+    ASSERT_EQ(calls.size(), 4u) << log;
+    std::map<std::string, std::string> names;
+    for (const auto& call : calls) {
+        ASSERT_TRUE(call[0].has_value() && call[1].has_value());
+        EXPECT_TRUE(IsUtf8Text(*call[1])) << *call[1];
+        EXPECT_LE(Utf8CharacterCount(*call[1]), 32u) << *call[1];
+        names[*call[0]] = *call[1];
+    }
+    EXPECT_EQ(names.count("w(1)<a>\"q\"'x'@10.7.0.12"), 1u);
+    EXPECT_EQ(names.count("w(1)<a>\"q\"'y'@10.7.0.12"), 1u);
+    EXPECT_EQ(names.count("nul-1@10.7.0.11"), 1u);
+    // The display name with a colour sequence, a byte of no UTF-8 character and forty accented
+    // letters: not UTF-8 as a whole, so read as Latin-1, and cut to the column's 32 characters.
+    ASSERT_EQ(names.count("text-1@10.7.0.14"), 1u);
+    EXPECT_TRUE(
+        names["text-1@10.7.0.14"].starts_with("\"\x1b[31mred\x1b[0m \xc3\xbf \xc3\x83\xc2\xa9"))
+        << names["text-1@10.7.0.14"];
 }
 
 class DatabaseReplayTest : public HeadlessRunTest {};
