@@ -2,6 +2,7 @@
 // registration and the decode panes its clicks fill.
 #include "calls/VoIPCall.h"
 #include "ui/controls/ProtocolLadderCtrl.h"
+#include "ui/detail/DetailTabs.h"
 #include "ui/mainview/MainView.h"
 #include "ui/model/CallPanes.h"
 
@@ -9,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -26,18 +26,13 @@ QPlainTextEdit* MakeDecodePane(const QString& name, QWidget* parent) {
 
 void CMainView::CreateCallPanes() {
     for (const CallPaneSet& set : CallPaneSets()) {
-        QWidget* detail = FindDetailTabs(set.detailTabs);
-        if (detail == nullptr)
+        CDetailTabs* tabs = FindDetailSet(set.detailTabs);
+        if (tabs == nullptr)
             continue;
-        auto* layout = new QVBoxLayout(detail);
-        layout->setContentsMargins(0, 0, 0, 0);
         CallPanes panes;
-        panes.tabs = new QTabWidget(detail);
-        panes.tabs->setObjectName(QStringLiteral("CallPanes%1").arg(set.detailTabs));
-        layout->addWidget(panes.tabs);
+        panes.tabs = tabs;
 
-        auto* flow = new QSplitter(Qt::Horizontal, panes.tabs);
-        flow->setObjectName(QStringLiteral("CallFlow%1").arg(set.ladderId));
+        auto* flow = new QSplitter(Qt::Horizontal);
         panes.ladder = new CProtocolLadderCtrl(set.ladderId, flow);
         auto* texts = new QSplitter(Qt::Vertical, flow);
         panes.decoded = MakeDecodePane(QStringLiteral("DecodedText%1").arg(set.ladderId), texts);
@@ -48,7 +43,12 @@ void CMainView::CreateCallPanes() {
         flow->setStretchFactor(1, 2);
         texts->setStretchFactor(0, 3);
         texts->setStretchFactor(1, 2);
-        panes.tabs->addTab(flow, QStringLiteral("Call Flow"));
+        // The ladder takes the set's "Call Flow" (or "Registration Flow") page.
+        if (!tabs->SetPage(DetailPageKind::CallFlow, flow)) {
+            delete flow;
+            continue;
+        }
+        flow->setObjectName(QStringLiteral("CallFlow%1").arg(set.ladderId));
         panes.ladder->SetDecodeTextHandler(
             [this](int ctrlId, DecodeTextKind kind, const std::string& text) {
                 ShowDecodeText(ctrlId, kind, text);
