@@ -67,7 +67,7 @@ struct DetailCase {
 const DetailCase kCases[] = {
     // INVITE 1480675281.070298 from 10.0.2.20, 200 at 281.077987, BYE from 10.0.2.15 at
     // 289.577057: answered for 8 whole seconds, hung up by the called side. Six SIP messages
-    // over UDP, no H.323.
+    // over UDP, no H.323; 425 RTP packets (-z rtp,streams; frame 431 is no RTP, version 3).
     {"wiki__sip-rtp-g729a.pcap",
      true,
      kRecentCallList,
@@ -77,12 +77,20 @@ const DetailCase kCases[] = {
      1480675281,
      "00:00:08",
      "Destination",
-     {{12, "6"}, {6, "0"}, {7, "0"}, {8, "0"}, {9, "0"}, {10, "0"}, {2, "0"}, {17, "0"}},
+     {{12, "6"},
+      {6, "0"},
+      {7, "0"},
+      {8, "0"},
+      {9, "0"},
+      {10, "0"},
+      {2, "0"},
+      {17, "0"},
+      {14, "425"}},
      "sip"},
     // Setup 1027664341.644134 from 10.1.3.143, connect at 342.671881, never released; the
     // last frame 1027664350.317746: 8 whole seconds connected. Four H.225 messages, twelve
     // H.245 PDUs in eleven frames (frame 22 holds two acks, -e h245.pdu_type), fifteen TPKT
-    // frames, no RAS, no SIP.
+    // frames, no RAS, no SIP; RTP 229 + 236 packets and one RTCP report (-z rtp,streams).
     {"wiki__rtp_example.raw.pcap",
      true,
      kActiveCallList,
@@ -92,7 +100,7 @@ const DetailCase kCases[] = {
      1027664341,
      "00:00:08",
      "",
-     {{9, "4"}, {10, "12"}, {8, "15"}, {7, "0"}, {6, "16"}, {12, "0"}},
+     {{9, "4"}, {10, "12"}, {8, "15"}, {7, "0"}, {6, "16"}, {12, "0"}, {14, "465"}, {15, "1"}},
      "h323"},
     // The caller 192.168.195.58 goes off hook at 1317801130.501299 and is connected at the
     // end of the capture. Skinny counts as neither H.323 nor SIP.

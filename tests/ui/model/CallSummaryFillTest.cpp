@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -107,6 +108,23 @@ TEST(CallSummaryFillTest, ProtocolCountsShowWhatTheCallKeeps) {
         EXPECT_EQ(Cell(panel, DetailListRole::ProtocolCounts, row, 1), "0") << row;
     // The recent sets keep the layout's metric captions for every call.
     EXPECT_EQ(Cell(panel, DetailListRole::CallMetrics, 1, 0), "Post-Dial Delay");
+}
+
+TEST(CallSummaryFillTest, ARunningCallsDurationCountsToNowInTotalHours) {
+    CCallDetailPanel panel(CallDetailSet::ActiveCalls, false);
+    auto sip = std::make_shared<CSipCall>();
+    // Started 25 hours ago and still up: the duration runs from the start to now, and the
+    // stop time stays empty.
+    const int64_t start = std::time(nullptr) - 90000;
+    CClock_Time started;
+    started.SetTime(start * 1000000);
+    sip->SetStartTime(started);
+    panel.OnSelect(sip);
+    const std::string duration = Cell(panel, DetailListRole::Signaling, 10, 1);
+    EXPECT_EQ(duration.rfind("25:00:0", 0), 0u) << duration;
+    EXPECT_EQ(Cell(panel, DetailListRole::Signaling, 8, 1), FormatLocalTime(start, "%H:%M:%S"));
+    EXPECT_EQ(Cell(panel, DetailListRole::Signaling, 9, 1), "");
+    EXPECT_EQ(Cell(panel, DetailListRole::Signaling, 12, 1), "");
 }
 
 TEST(CallSummaryFillTest, ScoresShowTheirGradeAndValue) {
