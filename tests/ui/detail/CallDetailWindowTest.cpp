@@ -8,14 +8,19 @@
 
 #include "calls/QualityRollup.h"
 #include "calls/VoIPCall.h"
+#include "capture/APOList.h"
+#include "capture/IPThread.h"
+#include "core/Configuration.h"
 #include "core/TextHelpers.h"
 #include "core/ViewMessages.h"
+#include "tests/capture/PcapFrames.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/TestPaths.h"
 #include "ui/detail/DetailListCtrl.h"
 #include "ui/detail/DetailTabs.h"
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/CallDetailPanel.h"
+#include "ui/model/DetailChart.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/MainTabs.h"
 
@@ -342,6 +347,56 @@ TEST_F(CallDetailWindowTest, SelectionMessagesThatNameNoRowShowNoCall) {
     view->Refresh();
     EXPECT_EQ(Cell(kActiveCallList, DetailListRole::Signaling, 0, 1), "");
     EXPECT_EQ(Panel(kActiveCallList).GetLastShownCall(), nullptr);
+}
+
+// A call that runs while shown: each refresh advances its duration and charts the packets of
+// each direction that came since the last one.
+TEST_F(CallDetailWindowTest, TheRefreshChartsTheCallsPacketsWhileItRuns) {
+    Configuration.SetReplayMode(true);
+    const auto frames =
+        testkit::ReadPcapFrames(testkit::SharedTestData("wiki__rtp_example.raw.pcap"));
+    ASSERT_GT(frames.size(), 300u);
+    CAPOList flows;
+    // tshark -Y "frame.number <= 200": connected at 1027664342.671881, frame 200 at 345.824057.
+    // The frames go through the layers as the IP thread takes them, and the capture's latest
+    // time moves on with them as its loop moves it.
+    const auto analyze = [&](size_t from, size_t to) {
+        testkit::AnalyzeFrames({frames.begin() + from, frames.begin() + to}, flows);
+        g_LastPacketTime.store(frames[to - 1].microseconds);
+        Settle();
+    };
+    analyze(0, 200);
+    const int row = FindCallRow(kActiveCallList, "10.1.3.143");
+    ASSERT_GE(row, 0);
+    SelectRow(kActiveCallList, row);
+    CDetailTabs& tabs = Tabs(kActiveCallList);
+    tabs.setCurrentWidget(tabs.FindPage(QStringLiteral("Audio Summary")));
+    Settle();
+    EXPECT_EQ(Cell(kActiveCallList, DetailListRole::Signaling, 10, 1), "00:00:03");
+    CDetailChart* packets = Panel(kActiveCallList).FindChart(3333);
+    ASSERT_NE(packets, nullptr);
+    // The first fill of a call measures from itself: no point yet.
+    EXPECT_TRUE(packets->GetPoints().empty());
+
+    // Frames 201 to 300 (to 1027664347.324274): 50 RTP packets each way.
+    analyze(200, 300);
+    view->Refresh();
+    Settle();
+    EXPECT_EQ(Cell(kActiveCallList, DetailListRole::Signaling, 10, 1), "00:00:05");
+    ASSERT_EQ(packets->GetPoints().size(), 1u);
+    EXPECT_EQ(packets->GetPoints()[0].first, 50);
+    EXPECT_EQ(packets->GetPoints()[0].second, 50);
+    testkit::SaveScreenshot(*frame, "h323-running-audio-summary" + RunName());
+
+    // No packet since: the chart keeps what it has.
+    view->Refresh();
+    EXPECT_EQ(packets->GetPoints().size(), 1u);
+    // Deselected: the charts start again.
+    view->Lists().Find(kActiveCallList)->DeselectAll();
+    view->Refresh();
+    EXPECT_TRUE(packets->GetPoints().empty());
+    g_LastPacketTime.store(0);
+    g_FirstPacketTime.store(0);
 }
 
 // The other detail sets show their pages for their lists.
