@@ -20,8 +20,10 @@ CDetailListCtrl::CDetailListCtrl(const CDetailList& list, QWidget* parent)
     // last one also the room that is left.
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     header()->setStretchLastSection(true);
-    // Values of the columns after the captions line up on the right, as numbers do.
-    for (int column = 1; column < columnCount(); ++column)
+    // Values beside fixed captions line up on the right, as numbers do; the lists that the
+    // fillers add rows to (events, call history, top talkers) read as a table, left to right.
+    m_valuesRight = list.GetRowCount() > 0;
+    for (int column = 1; m_valuesRight && column < columnCount(); ++column)
         headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     Sync();
 }
@@ -35,7 +37,7 @@ void CDetailListCtrl::Sync() {
         delete takeTopLevelItem(topLevelItemCount() - 1);
     while (topLevelItemCount() < m_list.GetRowCount()) {
         auto* item = new QTreeWidgetItem(this);
-        for (int column = 1; column < m_list.GetColumnCount(); ++column)
+        for (int column = 1; m_valuesRight && column < m_list.GetColumnCount(); ++column)
             item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
     for (int row = 0; row < m_list.GetRowCount(); ++row) {

@@ -18,4 +18,5 @@ public:
 private:
     const CDetailList& m_list;
     uint64_t m_version = ~uint64_t{0};
+    bool m_valuesRight = true;
 };

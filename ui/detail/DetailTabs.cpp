@@ -162,6 +162,13 @@ CDetailListCtrl* CDetailTabs::FindListCtrl(const QString& page, int id) const {
     return nullptr;
 }
 
+CDetailList* CDetailTabs::FindOwnList(int id) const {
+    for (const auto& list : m_ownLists)
+        if (list->GetId() == id)
+            return list.get();
+    return nullptr;
+}
+
 QLabel* CDetailTabs::FindKeypadLabel(bool source) const {
     return m_keypadLabels[source ? 0 : 1];
 }

@@ -30,6 +30,8 @@ public:
     // The page of a caption, or null.
     QWidget* FindPage(const QString& caption) const;
     CDetailListCtrl* FindListCtrl(const QString& page, int id) const;
+    // A list this set keeps itself (the sets that are not call sets), for their fillers.
+    CDetailList* FindOwnList(int id) const;
     // The keypad summary value labels of the DTMF page (left, right), or null.
     QLabel* FindKeypadLabel(bool source) const;
     const std::vector<CDetailListCtrl*>& ListCtrls() const { return m_listCtrls; }

@@ -332,6 +332,7 @@ void CMainView::ResetDisplay() {
         ShowCallInPanes(id, RowObject{});
         ShowCallDetails(id, RowObject{});
     }
+    ClearEndpointDetails();
     ClearStatisticsSnapshot();
 }
 

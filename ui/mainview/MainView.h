@@ -129,6 +129,12 @@ public:
     // a call set by its list (1101, 1401, 1301, 1302); null for any other.
     CDetailTabs* FindDetailSet(int detailTabs) const;
     CCallDetailPanel* FindCallDetails(int listId) const;
+    // The Endpoints set: the selected endpoint's counts and recent calls (timer 1004, every
+    // second) and the top talkers (timer 1003, every five seconds), both from the initial
+    // update on; a display reset blanks them.
+    void ShowEndpointDetails();
+    void ShowTopTalkers();
+    void ClearEndpointDetails();
 
 private:
     void CreateMainTabs();
@@ -203,6 +209,8 @@ private:
     std::shared_ptr<CViewMessageQueue> m_queue;
     std::unique_ptr<TimerQueue> m_displayTimers;
     QTimer* m_refreshTimer = nullptr;
+    QTimer* m_topTalkersTimer = nullptr;
+    QTimer* m_endpointTimer = nullptr;
     CVantoraDoc* m_document = nullptr;
     std::function<void(int, const std::string&)> m_statusText;
     // The run the view shows: a replay or import, or live; kept after the stop for its last

@@ -6,6 +6,7 @@
 #include "ProgramWindowFixture.h"
 #include "QtTestApp.h"
 
+#include "calls/Endpoint.h"
 #include "calls/QualityRollup.h"
 #include "calls/VoIPCall.h"
 #include "capture/APOList.h"
@@ -20,6 +21,7 @@
 #include "ui/detail/DetailTabs.h"
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/CallDetailPanel.h"
+#include "ui/model/CallSummaryFill.h"
 #include "ui/model/DetailChart.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/MainTabs.h"
@@ -397,6 +399,50 @@ TEST_F(CallDetailWindowTest, TheRefreshChartsTheCallsPacketsWhileItRuns) {
     EXPECT_TRUE(packets->GetPoints().empty());
     g_LastPacketTime.store(0);
     g_FirstPacketTime.store(0);
+}
+
+// The Endpoints set: the chosen endpoint's counts and recent calls, and the top talkers.
+TEST_F(CallDetailWindowTest, TheEndpointsSetShowsTheChosenEndpointAndTheTopTalkers) {
+    // One SIP call, 10.0.2.20 calling 10.0.2.15, answered and hung up (tshark above).
+    ImportThroughTheDocument(testkit::SharedTestData("wiki__sip-rtp-g729a.pcap"));
+    CTabList& list = *view->Lists().Find(kEndpointList);
+    ASSERT_GE(list.Rows().GetCount(), 1);
+    std::shared_ptr<CEndpoint> caller;
+    int row = 0;
+    for (; row < list.Rows().GetCount(); ++row) {
+        caller = list.Rows().GetObject(row).As<CEndpoint>();
+        if (caller && caller->GetPlaced() == 1)
+            break;
+    }
+    ASSERT_LT(row, list.Rows().GetCount()) << "no endpoint placed the call";
+    SelectRow(kEndpointList, row);
+    view->ShowEndpointDetails();
+    view->ShowTopTalkers();
+    Settle();
+    CDetailTabs& tabs = *view->FindDetailSet(2501);
+    const CDetailList& summary = *tabs.FindOwnList(5601);
+    EXPECT_EQ(summary.GetText(0, 1), "1");
+    EXPECT_EQ(summary.GetText(1, 1), "1");
+    EXPECT_EQ(summary.GetText(2, 1), "0");
+    EXPECT_EQ(summary.GetText(9, 1), "1");
+    EXPECT_EQ(summary.GetText(10, 1), FormatCallDuration(caller->GetPlacedCallTime()));
+    const CDetailList& history = *tabs.FindOwnList(5602);
+    ASSERT_EQ(history.GetRowCount(), 1);
+    EXPECT_EQ(history.GetText(0, 0), "Outbound");
+    EXPECT_EQ(history.GetText(0, 1), "SIP");
+    EXPECT_EQ(history.GetText(0, 2), "Success");
+    const CDetailList& top = *tabs.FindOwnList(5603);
+    EXPECT_EQ(top.GetRowCount(), list.Rows().GetCount());
+    testkit::SaveScreenshot(*frame, "endpoint-summary" + RunName());
+    tabs.setCurrentIndex(1);
+    Settle();
+    testkit::SaveScreenshot(*frame, "endpoint-top-talkers" + RunName());
+    tabs.setCurrentIndex(0);
+
+    // A display reset blanks the endpoint's details.
+    view->ResetDisplay();
+    EXPECT_EQ(summary.GetText(0, 1), "");
+    EXPECT_EQ(history.GetRowCount(), 0);
 }
 
 // The other detail sets show their pages for their lists.
