@@ -83,12 +83,12 @@ void CCallDetailPanel::ResetCharts() {
 void CCallDetailPanel::Fill(const std::shared_ptr<CVoIPCall>& call) {
     if (!call) {
         ShowNoCall();
-        m_lastShown = nullptr;
+        m_lastShown.reset();
         return;
     }
     StreamSnapshot snapshot[kStreamCount];
     TakeSnapshot(*call, snapshot);
-    if (call.get() != m_lastShown)
+    if (call != m_lastShown.lock())
         for (int i = 0; i < kStreamCount; ++i)
             m_baseline[i] = snapshot[i];
     // A completed call shows no interval activity: its panel stays as it ended.
@@ -107,7 +107,7 @@ void CCallDetailPanel::Fill(const std::shared_ptr<CVoIPCall>& call) {
         AddChartPoints(snapshot);
     for (int i = 0; i < kStreamCount; ++i)
         m_baseline[i] = snapshot[i];
-    m_lastShown = call.get();
+    m_lastShown = call;
 }
 
 void CCallDetailPanel::ShowNoCall() {

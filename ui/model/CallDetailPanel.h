@@ -41,7 +41,8 @@ public:
     // Blanks every value the set shows; captions stay.
     void Reset();
 
-    const CVoIPCall* GetLastShownCall() const { return m_lastShown; }
+    // The call of the last fill, or null (after the no-call path, or once that call is gone).
+    const CVoIPCall* GetLastShownCall() const { return m_lastShown.lock().get(); }
 
 private:
     // The packets of the call's media per direction as one fill reads them.
@@ -62,6 +63,7 @@ private:
     std::vector<std::unique_ptr<CDetailList>> m_lists;
     std::vector<std::string> m_listPages; // the page of each list, by index
     std::vector<std::unique_ptr<CDetailChart>> m_charts;
-    const CVoIPCall* m_lastShown = nullptr;
+    // Weak: a call that went cannot be taken for a new one that got its address.
+    std::weak_ptr<const CVoIPCall> m_lastShown;
     StreamSnapshot m_baseline[kStreamCount] = {};
 };
