@@ -172,6 +172,8 @@ void CMainView::CreateCallTracePanes() {
             delete pane;
             continue;
         }
+        ColourTextPane(pane->DecodedText(), set.tracePanes[0]);
+        ColourTextPane(pane->HexDump(), set.tracePanes[1]);
         m_callTraces[set.listId] = pane;
     }
 }

@@ -186,6 +186,8 @@ private:
         QPlainTextEdit* hexDump = nullptr;
     };
     const CallPanes* FindCallPaneSet(int ctrlId) const;
+    // Draws a text pane of a detail set in the colours its id gives it.
+    static void ColourTextPane(QPlainTextEdit* pane, int id);
 
     // The call trace panes: built once with the detail panels, shown the selected call, told
     // of its new packets at each refresh.

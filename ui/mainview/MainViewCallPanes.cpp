@@ -6,7 +6,9 @@
 #include "ui/mainview/MainView.h"
 #include "ui/model/CallPanes.h"
 
+#include <QColor>
 #include <QFontDatabase>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
@@ -37,6 +39,8 @@ void CMainView::CreateCallPanes() {
         auto* texts = new QSplitter(Qt::Vertical, flow);
         panes.decoded = MakeDecodePane(QStringLiteral("DecodedText%1").arg(set.ladderId), texts);
         panes.hexDump = MakeDecodePane(QStringLiteral("HexDump%1").arg(set.ladderId), texts);
+        ColourTextPane(panes.decoded, set.flowPanes[0]);
+        ColourTextPane(panes.hexDump, set.flowPanes[1]);
         flow->addWidget(panes.ladder);
         flow->addWidget(texts);
         flow->setStretchFactor(0, 3);
@@ -55,6 +59,24 @@ void CMainView::CreateCallPanes() {
             });
         m_callPanes[set.ladderId] = panes;
     }
+}
+
+void CMainView::ColourTextPane(QPlainTextEdit* pane, int id) {
+    QColor text;
+    switch (DetailChildColoursOf(id)) {
+    case DetailChildColours::BlueOnWhite:
+        text = QColor(0x00, 0x00, 0xFF);
+        break;
+    case DetailChildColours::RedOnWhite:
+        text = QColor(0xFF, 0x00, 0x00);
+        break;
+    case DetailChildColours::Default:
+        return;
+    }
+    QPalette palette = pane->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, text);
+    pane->setPalette(palette);
 }
 
 const CMainView::CallPanes* CMainView::FindCallPaneSet(int ctrlId) const {

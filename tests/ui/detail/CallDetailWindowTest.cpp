@@ -19,8 +19,10 @@
 #include "tests/kit/TestPaths.h"
 #include "ui/detail/DetailListCtrl.h"
 #include "ui/detail/DetailTabs.h"
+#include "ui/mainview/CallTracePane.h"
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/CallDetailPanel.h"
+#include "ui/model/CallPanes.h"
 #include "ui/model/CallSummaryFill.h"
 #include "ui/model/DetailChart.h"
 #include "ui/model/ListIds.h"
@@ -30,6 +32,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
 
@@ -482,6 +485,21 @@ TEST_F(CallDetailWindowTest, TheOtherSetsShowTheirPages) {
     EXPECT_NE(view->FindLadder(1202), nullptr);
     EXPECT_NE(view->FindCallTrace(kRegistrationList), nullptr);
     EXPECT_EQ(registrations->tabText(0), "Registration Flow");
+
+    // Decoded texts read blue on white, hex dumps red on white, beside ladders and lists.
+    const QColor blue(0x00, 0x00, 0xFF);
+    const QColor red(0xFF, 0x00, 0x00);
+    for (const CallPaneSet& set : CallPaneSets()) {
+        SCOPED_TRACE(set.listId);
+        EXPECT_EQ(view->FindDecodePane(set.ladderId, true)->palette().color(QPalette::Text), blue);
+        EXPECT_EQ(view->FindDecodePane(set.ladderId, false)->palette().color(QPalette::Text), red);
+        EXPECT_EQ(view->FindDecodePane(set.ladderId, false)->palette().color(QPalette::Base),
+                  QColor(Qt::white));
+        CCallTracePane* trace = view->FindCallTrace(set.listId);
+        ASSERT_NE(trace, nullptr);
+        EXPECT_EQ(trace->DecodedText()->palette().color(QPalette::Text), blue);
+        EXPECT_EQ(trace->HexDump()->palette().color(QPalette::Text), red);
+    }
 }
 
 // The same window on a real X server, in a program of its own.

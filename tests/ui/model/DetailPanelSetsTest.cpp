@@ -2,6 +2,7 @@
 // the row positions are the fillers' contract, so a voice-quality row keeps its place empty.
 #include "ui/model/DetailPanelSets.h"
 #include "ui/model/CallDetailPanel.h"
+#include "ui/model/CallPanes.h"
 #include "ui/model/DetailList.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +392,24 @@ TEST(DetailPanelSetsTest, TheWidthUnitFollowsTheScreenWidth) {
                                          {1150, 100}, {1280, 120}, {1281, 150}};
     for (const auto& [width, unit] : cases)
         EXPECT_EQ(DetailWidthUnit(width), unit) << width;
+}
+
+TEST(DetailPanelSetsTest, TextPanesAreColouredByTheirIds) {
+    const std::pair<int, DetailChildColours> cases[] = {
+        {2048, DetailChildColours::BlueOnWhite},  {2050, DetailChildColours::RedOnWhite},
+        {1100, DetailChildColours::Default},      {0, DetailChildColours::BlueOnWhite},
+        {-1024, DetailChildColours::BlueOnWhite}, {-1025, DetailChildColours::RedOnWhite},
+        {-1, DetailChildColours::Default},
+    };
+    for (const auto& [id, colours] : cases)
+        EXPECT_EQ(DetailChildColoursOf(id), colours) << id;
+    // Every set's upper panes read blue, its lower ones red.
+    for (const CallPaneSet& set : CallPaneSets()) {
+        EXPECT_EQ(DetailChildColoursOf(set.flowPanes[0]), DetailChildColours::BlueOnWhite);
+        EXPECT_EQ(DetailChildColoursOf(set.tracePanes[0]), DetailChildColours::BlueOnWhite);
+        EXPECT_EQ(DetailChildColoursOf(set.flowPanes[1]), DetailChildColours::RedOnWhite);
+        EXPECT_EQ(DetailChildColoursOf(set.tracePanes[1]), DetailChildColours::RedOnWhite);
+    }
 }
 
 TEST(DetailPanelSetsTest, AListIgnoresWritesOutsideItsCells) {
