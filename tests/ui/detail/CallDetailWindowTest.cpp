@@ -97,6 +97,21 @@ const DetailCase kCases[] = {
       {17, "0"},
       {14, "425"}},
      "sip"},
+    // INVITE 1126267381.333701 (Call-ID 5514@192.168.105.110) answered 603 Decline at .350803
+    // and acknowledged: never answered, so no duration, and ended by no BYE, so its
+    // terminator is unknown; four SIP messages. It fails, so Recent Errors lists it. Its parties
+    // are the From and To hosts (-e sip.from.host -e sip.to.host).
+    {"wiki__SIP_DTMF2.cap.pcap",
+     true,
+     kErrorList,
+     "192.168.105.105",
+     "192.168.105.105",
+     "Src ID",
+     1126267381,
+     "",
+     "Unknown",
+     {{12, "4"}, {9, "0"}, {14, "0"}},
+     "sip-error"},
     // Setup 1027664341.644134 from 10.1.3.143, connect at 342.671881, never released; the
     // last frame 1027664350.317746: 8 whole seconds connected. Four H.225 messages, twelve
     // H.245 PDUs in eleven frames (frame 22 holds two acks, -e h245.pdu_type), fifteen TPKT
