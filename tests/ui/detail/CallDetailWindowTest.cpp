@@ -11,6 +11,7 @@
 #include "calls/VoIPCall.h"
 #include "capture/APOList.h"
 #include "capture/IPThread.h"
+#include "capture/WatchLists.h"
 #include "core/Configuration.h"
 #include "core/TextHelpers.h"
 #include "core/ViewMessages.h"
@@ -211,32 +212,11 @@ protected:
         }
     }
 
-    // Each sub-tab in turn: it shows something, its lists fit, and its picture is kept.
-    void ShootEverySubTab(int listId, const std::string& name) {
-        CDetailTabs& tabs = Tabs(listId);
-        for (int index = 0; index < tabs.count(); ++index) {
-            tabs.setCurrentIndex(index);
-            Settle();
-            QWidget* page = tabs.widget(index);
-            EXPECT_TRUE(page->isVisible()) << tabs.tabText(index).toStdString();
-            const QList<QWidget*> children = page->findChildren<QWidget*>();
-            EXPECT_FALSE(children.isEmpty()) << "empty page " << tabs.tabText(index).toStdString();
-            ExpectListsFit(tabs, tabs.tabText(index));
-            QString caption =
-                tabs.tabText(index).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
-            testkit::SaveScreenshot(*frame,
-                                    QString::fromStdString(name) +
-                                        QStringLiteral("-%1-").arg(index, 2, 10, QLatin1Char('0')) +
-                                        caption + RunName());
-        }
-        tabs.setCurrentIndex(0);
-        Settle();
-    }
-};
-
-TEST_F(CallDetailWindowTest, EachProtocolsCallFillsItsDetailSet) {
-    const bool voiceQuality = IsVoiceQualityAvailable();
-    for (const DetailCase& test : kCases) {
+    // Imports the case's capture, selects its call in its list and checks the set: the
+    // sub-tabs in order, the signalling and counts as tshark sees them, a picture of each
+    // sub-tab, and the empty panel once the row is deselected.
+    void CheckCall(const DetailCase& test) {
+        const bool voiceQuality = IsVoiceQualityAvailable();
         SCOPED_TRACE(test.capture);
         Import(test);
         const int row = FindCallRow(test.listId, test.sourceAddress);
@@ -291,6 +271,54 @@ TEST_F(CallDetailWindowTest, EachProtocolsCallFillsItsDetailSet) {
         EXPECT_EQ(signaling->topLevelItem(0)->text(1), "");
         EXPECT_EQ(Panel(id).GetLastShownCall(), nullptr);
     }
+
+    // Each sub-tab in turn: it shows something, its lists fit, and its picture is kept.
+    void ShootEverySubTab(int listId, const std::string& name) {
+        CDetailTabs& tabs = Tabs(listId);
+        for (int index = 0; index < tabs.count(); ++index) {
+            tabs.setCurrentIndex(index);
+            Settle();
+            QWidget* page = tabs.widget(index);
+            EXPECT_TRUE(page->isVisible()) << tabs.tabText(index).toStdString();
+            const QList<QWidget*> children = page->findChildren<QWidget*>();
+            EXPECT_FALSE(children.isEmpty()) << "empty page " << tabs.tabText(index).toStdString();
+            ExpectListsFit(tabs, tabs.tabText(index));
+            QString caption =
+                tabs.tabText(index).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+            testkit::SaveScreenshot(*frame,
+                                    QString::fromStdString(name) +
+                                        QStringLiteral("-%1-").arg(index, 2, 10, QLatin1Char('0')) +
+                                        caption + RunName());
+        }
+        tabs.setCurrentIndex(0);
+        Settle();
+    }
+};
+
+TEST_F(CallDetailWindowTest, EachProtocolsCallFillsItsDetailSet) {
+    for (const DetailCase& test : kCases)
+        CheckCall(test);
+}
+
+// Every SIP call watched: the call of wiki__sip-rtp-g729a is listed in User Watches too.
+TEST_F(CallDetailWindowTest, AWatchedCallFillsTheUserWatchesSet) {
+    Configuration.SetPatternMatchWatches(true);
+    g_Watches["sip:"] = nullptr;
+    const DetailCase watched{"wiki__sip-rtp-g729a.pcap",
+                             true,
+                             kWatchList,
+                             "10.0.2.20",
+                             "10.0.2.15",
+                             "Src ID",
+                             1480675281,
+                             "00:00:08",
+                             "Destination",
+                             {{12, "6"}, {9, "0"}, {14, "425"}},
+                             "sip-watch"};
+    CheckCall(watched);
+    EXPECT_EQ(Cell(kWatchList, DetailListRole::CallMetrics, 1, 0), "Post-Dial Delay");
+    EXPECT_EQ(Cell(kWatchList, DetailListRole::Signaling, 16, 0), "Call Score");
+    g_Watches.clear();
 }
 
 TEST_F(CallDetailWindowTest, ACallOfTwentyFiveHoursShowsItsTotalHours) {
