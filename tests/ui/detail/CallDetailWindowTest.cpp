@@ -318,6 +318,8 @@ TEST_F(CallDetailWindowTest, AWatchedCallFillsTheUserWatchesSet) {
     CheckCall(watched);
     EXPECT_EQ(Cell(kWatchList, DetailListRole::CallMetrics, 1, 0), "Post-Dial Delay");
     EXPECT_EQ(Cell(kWatchList, DetailListRole::Signaling, 16, 0), "Call Score");
+    // The SIP messages' bytes: tshark -Y sip -T fields -e udp.length, less 8 each, sum 2989.
+    EXPECT_EQ(Cell(kWatchList, DetailListRole::ProtocolCounts, 12, 2), "2,989");
     g_Watches.clear();
 }
 
