@@ -54,6 +54,8 @@ using namespace std::chrono_literals;
 struct CountRow {
     int row;
     const char* packets;
+    // The bytes, where the case checks them.
+    const char* bytes = nullptr;
 };
 
 struct DetailCase {
@@ -245,6 +247,10 @@ protected:
         for (const CountRow& count : test.counts)
             EXPECT_EQ(Cell(id, DetailListRole::ProtocolCounts, count.row, 1), count.packets)
                 << "protocol row " << count.row;
+        for (const CountRow& count : test.counts)
+            if (count.bytes != nullptr)
+                EXPECT_EQ(Cell(id, DetailListRole::ProtocolCounts, count.row, 2), count.bytes)
+                    << "protocol row " << count.row;
         EXPECT_EQ(Cell(id, DetailListRole::ProtocolCounts, 0, 1).empty(), false);
         EXPECT_FALSE(Cell(id, DetailListRole::CallMetrics, 0, 1).empty());
 
@@ -313,13 +319,12 @@ TEST_F(CallDetailWindowTest, AWatchedCallFillsTheUserWatchesSet) {
                              1480675281,
                              "00:00:08",
                              "Destination",
-                             {{12, "6"}, {9, "0"}, {14, "425"}},
+                             // The SIP bytes: -e udp.length, less 8 each, sum 2989.
+                             {{12, "6", "2,989"}, {9, "0"}, {14, "425"}},
                              "sip-watch"};
     CheckCall(watched);
     EXPECT_EQ(Cell(kWatchList, DetailListRole::CallMetrics, 1, 0), "Post-Dial Delay");
     EXPECT_EQ(Cell(kWatchList, DetailListRole::Signaling, 16, 0), "Call Score");
-    // The SIP messages' bytes: tshark -Y sip -T fields -e udp.length, less 8 each, sum 2989.
-    EXPECT_EQ(Cell(kWatchList, DetailListRole::ProtocolCounts, 12, 2), "2,989");
     g_Watches.clear();
 }
 
