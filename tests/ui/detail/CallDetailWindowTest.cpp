@@ -118,7 +118,8 @@ const DetailCase kCases[] = {
     // Setup 1027664341.644134 from 10.1.3.143, connect at 342.671881, never released; the
     // last frame 1027664350.317746: 8 whole seconds connected. Four H.225 messages, twelve
     // H.245 PDUs in eleven frames (frame 22 holds two acks, -e h245.pdu_type), fifteen TPKT
-    // frames, no RAS, no SIP; RTP 229 + 236 packets and one RTCP report (-z rtp,streams).
+    // frames, no RAS, no SIP; RTP 229 + 236 packets and one RTCP report (-z rtp,streams). The
+    // H.225 bytes: -e tcp.len sums 385, less the four TPKT headers of 4 bytes.
     {"wiki__rtp_example.raw.pcap",
      true,
      kActiveCallList,
@@ -128,7 +129,14 @@ const DetailCase kCases[] = {
      1027664341,
      "00:00:08",
      "",
-     {{9, "4"}, {10, "12"}, {8, "15"}, {7, "0"}, {6, "16"}, {12, "0"}, {14, "465"}, {15, "1"}},
+     {{9, "4", "369"},
+      {10, "12"},
+      {8, "15"},
+      {7, "0"},
+      {6, "16"},
+      {12, "0"},
+      {14, "465"},
+      {15, "1"}},
      "h323"},
     // The caller 192.168.195.58 goes off hook at 1317801130.501299 and is connected at the
     // end of the capture. Skinny counts as neither H.323 nor SIP.
