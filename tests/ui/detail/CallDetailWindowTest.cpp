@@ -7,6 +7,7 @@
 #include "QtTestApp.h"
 
 #include "calls/Endpoint.h"
+#include "calls/H323CallList.h"
 #include "calls/QualityRollup.h"
 #include "calls/VoIPCall.h"
 #include "capture/APOList.h"
@@ -170,6 +171,15 @@ int TabOfList(int listId) {
 
 class CallDetailWindowTest : public ProgramWindowFixture {
 protected:
+    // Each test starts from calls and endpoints of its own: the lists that outlive a window
+    // would otherwise hand an earlier test's call or party to this one.
+    void SetUp() override {
+        H323CallList().Clear();
+        for (const auto& endpoint : EndpointList().GetOrder())
+            EndpointList().Remove(endpoint->GetKey());
+        ProgramWindowFixture::SetUp();
+    }
+
     void Import(const DetailCase& test) {
         ImportThroughTheDocument(test.shared ? testkit::SharedTestData(test.capture)
                                              : testkit::TestData(test.capture));
@@ -421,8 +431,10 @@ TEST_F(CallDetailWindowTest, TheRefreshChartsTheCallsPacketsWhileItRuns) {
     ASSERT_GT(frames.size(), 300u);
     CAPOList flows;
     // tshark -Y "frame.number <= 200": connected at 1027664342.671881, frame 200 at 345.824057.
-    // The frames go through the layers as the IP thread takes them, and the capture's latest
-    // time moves on with them as its loop moves it.
+    // The frames go through the layers as the IP thread takes them, and the capture's first
+    // and latest times move with them as its loop moves them.
+    g_FirstPacketTime.store(frames.front().microseconds);
+    g_LastPacketTime.store(0);
     const auto analyze = [&](size_t from, size_t to) {
         testkit::AnalyzeFrames({frames.begin() + from, frames.begin() + to}, flows);
         g_LastPacketTime.store(frames[to - 1].microseconds);
