@@ -10,11 +10,13 @@
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
 #include "shell/VantoraDoc.h"
+#include "ui/detail/DetailTabs.h"
 #include "ui/mainview/CallTracePane.h"
 #include "ui/mainview/PanelStack.h"
 #include "ui/mainview/ProtocolListCtrl.h"
 #include "ui/mainview/StatusIcons.h"
 #include "ui/mainview/TabListCtrl.h"
+#include "ui/model/CallDetailPanel.h"
 #include "ui/model/CallPanes.h"
 #include "ui/model/ListCommands.h"
 #include "ui/model/ListIds.h"
@@ -155,18 +157,24 @@ void CMainView::CreateDetailPanels() {
         tabs->hide();
         m_detailTabs[id] = tabs;
     }
+    CreateDetailSets();
 }
 
-// The "Call Trace" list of Active Calls and Recent Calls, a tab beside the ladder's.
+// The "Call Trace" (or "Registration Trace") message list of every set with call panes, a tab
+// beside the ladder's.
 void CMainView::CreateCallTracePanes() {
-    for (const int listId : {kActiveCallList, kRecentCallList}) {
-        const CallPaneSet* set = CallPaneSetOfList(listId);
-        QTabWidget* tabs = set != nullptr ? FindCallPanes(set->ladderId) : nullptr;
+    for (const CallPaneSet& set : CallPaneSets()) {
+        CDetailTabs* tabs = FindDetailSet(set.detailTabs);
         if (tabs == nullptr)
             continue;
-        auto* pane = new CCallTracePane(tabs);
-        tabs->addTab(pane, QStringLiteral("Call Trace"));
-        m_callTraces[listId] = pane;
+        auto* pane = new CCallTracePane(nullptr);
+        if (!tabs->SetPage(DetailPageKind::CallTrace, pane)) {
+            delete pane;
+            continue;
+        }
+        ColourTextPane(pane->DecodedText(), set.tracePanes[0]);
+        ColourTextPane(pane->HexDump(), set.tracePanes[1]);
+        m_callTraces[set.listId] = pane;
     }
 }
 
@@ -322,8 +330,11 @@ void CMainView::ResetDisplay() {
     for (const int id : kListsEmptiedByReset)
         if (CTabList* list = m_lists.Find(id))
             list->Rows().DeleteAll();
-    for (const int id : kListsEmptiedByReset)
+    for (const int id : kListsEmptiedByReset) {
         ShowCallInPanes(id, RowObject{});
+        ShowCallDetails(id, RowObject{});
+    }
+    ClearEndpointDetails();
     ClearStatisticsSnapshot();
 }
 
@@ -386,6 +397,7 @@ void CMainView::Refresh() {
     RefreshVisibleRows();
     FillCallTraces();
     AddNewCallRows();
+    FillCallDetails();
     m_snapshot.Take(g_DisplayStatistics);
 }
 
@@ -483,6 +495,7 @@ void CMainView::OnSelectionGone(int listId) {
     }
     ShowCallTrace(listId);
     ShowCallInPanes(listId, RowObject{});
+    ShowCallDetails(listId, RowObject{});
 }
 
 int CMainView::WindowProc(const ViewMessage& message) {
@@ -494,8 +507,11 @@ int CMainView::WindowProc(const ViewMessage& message) {
         OnAnalyzerStopped();
         return 1;
     case UM_LIST_SELECT:
-        OnListSelect(static_cast<int>(message.wParam),
-                     RowObject{message.object, message.objectType});
+        // The message names the row by its mark; anything else it carries is no selection.
+        if (const auto mark = message.Object<ListSelectMark>())
+            OnListSelectMark(static_cast<int>(message.wParam), *mark);
+        else
+            OnListSelect(static_cast<int>(message.wParam), RowObject{});
         return 0;
     case UM_TAB_BUTTON:
         return message.wParam == kTabButton5901 || message.wParam == kTabButton5902 ? 1 : 0;
@@ -505,8 +521,10 @@ int CMainView::WindowProc(const ViewMessage& message) {
 }
 
 void CMainView::PostListSelect(int listId, const RowObject& object) {
-    ViewMessage message{MessageTarget::MainView, UM_LIST_SELECT, listId, object.object,
-                        object.type};
+    const CTabList* list = m_lists.Find(listId);
+    auto mark = std::make_shared<ListSelectMark>(list ? list->MarkOf(object) : ListSelectMark{});
+    ViewMessage message{MessageTarget::MainView, UM_LIST_SELECT, listId, mark,
+                        &typeid(ListSelectMark)};
     QPointer<CMainView> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -517,9 +535,15 @@ void CMainView::PostListSelect(int listId, const RowObject& object) {
         Qt::QueuedConnection);
 }
 
+void CMainView::OnListSelectMark(int listId, const ListSelectMark& mark) {
+    const CTabList* list = m_lists.Find(listId);
+    OnListSelect(listId, list ? list->FindSelection(mark) : RowObject{});
+}
+
 void CMainView::OnListSelect(int listId, const RowObject& object) {
     m_selectedListId = listId;
     m_selectedObject = object;
     ShowCallTrace(listId);
     ShowCallInPanes(listId, object);
+    ShowCallDetails(listId, object);
 }

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+class CCallDetailPanel;
 class CCallTracePane;
+class CDetailTabs;
 class CPanelStack;
 class CProtocolLadderCtrl;
 class CTabListCtrl;
@@ -121,8 +123,18 @@ public:
     // The list and object of the latest row selection the view was told of.
     int GetSelectedListId() const { return m_selectedListId; }
     const RowObject& GetSelectedObject() const { return m_selectedObject; }
-    // The "Call Trace" pane of a call list's detail set (Active Calls, Recent Calls), or null.
+    // The "Call Trace" pane of a detail set (the four call sets and Registrations), or null.
     CCallTracePane* FindCallTrace(int listId) const;
+    // The pages of a detail set's sub-tab control (2101, 2201, ...), and the lists and fill of
+    // a call set by its list (1101, 1401, 1301, 1302); null for any other.
+    CDetailTabs* FindDetailSet(int detailTabs) const;
+    CCallDetailPanel* FindCallDetails(int listId) const;
+    // The Endpoints set: the selected endpoint's counts and recent calls (timer 1004, every
+    // second) and the top talkers (timer 1003, every five seconds), both from the initial
+    // update on; a display reset blanks them.
+    void ShowEndpointDetails();
+    void ShowTopTalkers();
+    void ClearEndpointDetails();
 
 private:
     void CreateMainTabs();
@@ -150,6 +162,8 @@ private:
     // The lists post their selection like any other message: handled after the click's own
     // handling is over.
     void PostListSelect(int listId, const RowObject& object);
+    // The posted selection: the row its mark names, if that row is still the selected one.
+    void OnListSelectMark(int listId, const ListSelectMark& mark);
     void OnListSelect(int listId, const RowObject& object);
 
     void OnCaptureCall();
@@ -172,6 +186,8 @@ private:
         QPlainTextEdit* hexDump = nullptr;
     };
     const CallPanes* FindCallPaneSet(int ctrlId) const;
+    // Draws a text pane of a detail set in the colours its id gives it.
+    static void ColourTextPane(QPlainTextEdit* pane, int id);
 
     // The call trace panes: built once with the detail panels, shown the selected call, told
     // of its new packets at each refresh.
@@ -181,6 +197,13 @@ private:
     // The call or registration of the latest selection, or null.
     std::shared_ptr<CVoIPCall> SelectedCall() const;
 
+    // The call detail sets: a selection blanks the set and shows its call; each refresh fills
+    // every set again from its list's selected row (none: the set is blanked).
+    void CreateDetailSets();
+    void ShowCallDetails(int listId, const RowObject& object);
+    void FillCallDetails();
+    void SyncDetailSets();
+
     bool m_initialized = false;
     CMainLists m_lists;
     CDisplayLists m_display;
@@ -188,6 +211,8 @@ private:
     std::shared_ptr<CViewMessageQueue> m_queue;
     std::unique_ptr<TimerQueue> m_displayTimers;
     QTimer* m_refreshTimer = nullptr;
+    QTimer* m_topTalkersTimer = nullptr;
+    QTimer* m_endpointTimer = nullptr;
     CVantoraDoc* m_document = nullptr;
     std::function<void(int, const std::string&)> m_statusText;
     // The run the view shows: a replay or import, or live; kept after the stop for its last
@@ -208,4 +233,6 @@ private:
     int m_selectedListId = 0;
     RowObject m_selectedObject;
     std::map<int, CCallTracePane*> m_callTraces;
+    std::map<int, CDetailTabs*> m_detailSets;                       // by sub-tab control
+    std::map<int, std::unique_ptr<CCallDetailPanel>> m_callDetails; // by list
 };

@@ -2,14 +2,16 @@
 // registration and the decode panes its clicks fill.
 #include "calls/VoIPCall.h"
 #include "ui/controls/ProtocolLadderCtrl.h"
+#include "ui/detail/DetailTabs.h"
 #include "ui/mainview/MainView.h"
 #include "ui/model/CallPanes.h"
 
+#include <QColor>
 #include <QFontDatabase>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -26,35 +28,55 @@ QPlainTextEdit* MakeDecodePane(const QString& name, QWidget* parent) {
 
 void CMainView::CreateCallPanes() {
     for (const CallPaneSet& set : CallPaneSets()) {
-        QWidget* detail = FindDetailTabs(set.detailTabs);
-        if (detail == nullptr)
+        CDetailTabs* tabs = FindDetailSet(set.detailTabs);
+        if (tabs == nullptr)
             continue;
-        auto* layout = new QVBoxLayout(detail);
-        layout->setContentsMargins(0, 0, 0, 0);
         CallPanes panes;
-        panes.tabs = new QTabWidget(detail);
-        panes.tabs->setObjectName(QStringLiteral("CallPanes%1").arg(set.detailTabs));
-        layout->addWidget(panes.tabs);
+        panes.tabs = tabs;
 
-        auto* flow = new QSplitter(Qt::Horizontal, panes.tabs);
-        flow->setObjectName(QStringLiteral("CallFlow%1").arg(set.ladderId));
+        auto* flow = new QSplitter(Qt::Horizontal);
         panes.ladder = new CProtocolLadderCtrl(set.ladderId, flow);
         auto* texts = new QSplitter(Qt::Vertical, flow);
         panes.decoded = MakeDecodePane(QStringLiteral("DecodedText%1").arg(set.ladderId), texts);
         panes.hexDump = MakeDecodePane(QStringLiteral("HexDump%1").arg(set.ladderId), texts);
+        ColourTextPane(panes.decoded, set.flowPanes[0]);
+        ColourTextPane(panes.hexDump, set.flowPanes[1]);
         flow->addWidget(panes.ladder);
         flow->addWidget(texts);
         flow->setStretchFactor(0, 3);
         flow->setStretchFactor(1, 2);
         texts->setStretchFactor(0, 3);
         texts->setStretchFactor(1, 2);
-        panes.tabs->addTab(flow, QStringLiteral("Call Flow"));
+        // The ladder takes the set's "Call Flow" (or "Registration Flow") page.
+        if (!tabs->SetPage(DetailPageKind::CallFlow, flow)) {
+            delete flow;
+            continue;
+        }
+        flow->setObjectName(QStringLiteral("CallFlow%1").arg(set.ladderId));
         panes.ladder->SetDecodeTextHandler(
             [this](int ctrlId, DecodeTextKind kind, const std::string& text) {
                 ShowDecodeText(ctrlId, kind, text);
             });
         m_callPanes[set.ladderId] = panes;
     }
+}
+
+void CMainView::ColourTextPane(QPlainTextEdit* pane, int id) {
+    QColor text;
+    switch (DetailChildColoursOf(id)) {
+    case DetailChildColours::BlueOnWhite:
+        text = QColor(0x00, 0x00, 0xFF);
+        break;
+    case DetailChildColours::RedOnWhite:
+        text = QColor(0xFF, 0x00, 0x00);
+        break;
+    case DetailChildColours::Default:
+        return;
+    }
+    QPalette palette = pane->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::Text, text);
+    pane->setPalette(palette);
 }
 
 const CMainView::CallPanes* CMainView::FindCallPaneSet(int ctrlId) const {

@@ -13,8 +13,8 @@ CListRows::CListRows(int columnCount) : m_columnCount(std::max(columnCount, 1)) 
 
 int CListRows::InsertRow(int index, RowObject object, std::string text, int icon) {
     const int row = std::clamp(index, 0, GetCount());
-    Row entry{std::move(object), std::vector<std::string>(static_cast<size_t>(m_columnCount)),
-              icon};
+    Row entry{std::move(object), std::vector<std::string>(static_cast<size_t>(m_columnCount)), icon,
+              m_nextRowId++};
     entry.cells[0] = std::move(text);
     if (m_observer)
         m_observer->BeforeInsert(row);
@@ -47,6 +47,18 @@ void CListRows::DeleteAll() {
     m_rows.clear();
     if (m_observer)
         m_observer->AfterReset();
+}
+
+uint64_t CListRows::GetRowId(int row) const {
+    return IsRow(row) ? m_rows[static_cast<size_t>(row)].id : 0;
+}
+
+int CListRows::FindRowId(uint64_t rowId) const {
+    if (rowId == 0)
+        return -1;
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(),
+                                    [rowId](const Row& row) { return row.id == rowId; });
+    return found == m_rows.end() ? -1 : static_cast<int>(found - m_rows.begin());
 }
 
 int CListRows::FindRow(const void* object) const {

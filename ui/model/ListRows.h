@@ -2,6 +2,7 @@
 
 #include "ui/model/RowObject.h"
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ public:
     int FindRow(const void* object) const;
     // The object of a row; an empty object for a row that does not exist.
     const RowObject& GetObject(int row) const;
+    // The id a row got when it was inserted: never given to another row of the list, so a
+    // message that names a row by it finds that row or none, never another object.
+    uint64_t GetRowId(int row) const;
+    // The row of this id, or -1 once it is gone.
+    int FindRowId(uint64_t rowId) const;
 
     // The text of a cell; empty for a cell that does not exist.
     const std::string& GetText(int row, int column) const;
@@ -69,6 +75,7 @@ private:
         RowObject object;
         std::vector<std::string> cells;
         int icon = -1;
+        uint64_t id = 0;
     };
 
     bool IsRow(int row) const { return row >= 0 && row < GetCount(); }
@@ -76,5 +83,6 @@ private:
     int m_columnCount;
     std::deque<Row> m_rows;
     const void* m_selected = nullptr;
+    uint64_t m_nextRowId = 1;
     CListRowsObserver* m_observer = nullptr;
 };

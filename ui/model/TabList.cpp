@@ -83,3 +83,19 @@ void CTabList::OnCommand(int command) {
         return;
     }
 }
+
+ListSelectMark CTabList::MarkOf(const RowObject& object) const {
+    return {m_rows.GetRowId(m_rows.FindRow(object.Key()))};
+}
+
+RowObject CTabList::FindSelection(const ListSelectMark& mark) const {
+    const int row = m_rows.FindRowId(mark.rowId);
+    if (row < 0 || !m_rows.IsSelected(row))
+        return RowObject{};
+    return m_rows.GetObject(row);
+}
+
+const RowObject& CTabList::GetSelectedObject() const {
+    // An invalid selection mark reads as a row that does not exist: an empty object.
+    return m_rows.GetObject(m_rows.GetSelectedRow());
+}

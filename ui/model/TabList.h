@@ -4,11 +4,19 @@
 #include "ui/model/ListMenus.h"
 #include "ui/model/ListRows.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-// The selection message of a list: its id and the object of the row that gained the selection.
+// What the posted selection message of a list carries: the id of the row that gained the
+// selection, never its object. The view finds the row again when it takes the message; a row
+// gone by then (its call ended and left the list) or no longer selected is no selection.
+struct ListSelectMark {
+    uint64_t rowId = 0;
+};
+
+// The selection of a list: its id and the object of the row that gained the selection.
 using ListSelectPoster = std::function<void(int listId, const RowObject& object)>;
 // Runs a menu command on the object of the selected row (trace, capture, record, stream
 // capture); the lists themselves handle only the commands that remove rows.
@@ -31,6 +39,12 @@ public:
     // Selects or deselects a row from code; a gained selection posts like a user's click.
     void SelectItem(int row, bool select);
     void DeselectAll();
+    // The mark of the row of this object, and the object of a mark's row while that row is
+    // still the selected one (an empty object otherwise).
+    ListSelectMark MarkOf(const RowObject& object) const;
+    RowObject FindSelection(const ListSelectMark& mark) const;
+    // The object of the selected row, or an empty one when no row is selected.
+    const RowObject& GetSelectedObject() const;
 
     // The first row whose text matches: in column 0 the whole label, ignoring case; in any
     // other column a part of the text, case kept. -1 when none does.

@@ -67,6 +67,8 @@ protected:
                 view->MainTabBar()->setCurrentIndex(static_cast<int>(i));
         QApplication::processEvents();
         m_ladderId = CallPaneSetOfList(listId)->ladderId;
+        // The operator opens the set's "Call Flow" tab.
+        view->FindCallPanes(m_ladderId)->setCurrentWidget(Ladder()->parentWidget());
         CListRows& rows = view->Lists().Find(listId)->Rows();
         for (int row = 0; row < rows.GetCount(); ++row) {
             const std::shared_ptr<CVoIPCall> call = rows.GetObject(row).As<CVoIPCall>();

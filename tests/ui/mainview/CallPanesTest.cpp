@@ -45,6 +45,9 @@ protected:
         m_view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_view));
         m_view.MainTabBar()->setCurrentIndex(1); // Active Calls
+        // The operator opens the set's "Call Flow" tab, beside its "Call Summary".
+        QTabWidget* panes = m_view.FindCallPanes(kActiveCallsLadder);
+        panes->setCurrentWidget(m_view.FindLadder(kActiveCallsLadder)->parentWidget());
         Settle();
         m_call = std::make_shared<CSipCall>();
         AddSipRow(*m_call, "10.0.0.1", "10.0.0.2", "INVITE sip:b@example.test SIP/2.0\r\n\r\n");
@@ -76,8 +79,12 @@ TEST_F(CallPanesTest, EachCallSetHasACallFlowPane) {
     for (const int ladder : {1102, 1202, 1302, 1303, 1421}) {
         QTabWidget* panes = m_view.FindCallPanes(ladder);
         ASSERT_NE(panes, nullptr) << ladder;
-        EXPECT_EQ(panes->tabText(0), "Call Flow");
         ASSERT_NE(m_view.FindLadder(ladder), nullptr);
+        // The ladder's page: second after "Call Summary" in the call sets, first in
+        // Registrations.
+        const int page = panes->indexOf(m_view.FindLadder(ladder)->parentWidget());
+        EXPECT_EQ(page, ladder == 1202 ? 0 : 1) << ladder;
+        EXPECT_EQ(panes->tabText(page), ladder == 1202 ? "Registration Flow" : "Call Flow");
         EXPECT_NE(m_view.FindDecodePane(ladder, true), m_view.FindDecodePane(ladder, false));
     }
     EXPECT_EQ(m_view.FindLadder(1101), nullptr);

@@ -1,0 +1,594 @@
+// The program's window imports real SIP, H.323 and Skinny captures; selecting each call shows
+// its detail set with every sub-tab in order, the Call Summary and Call Metrics filled with the
+// figures tshark finds in the same files, and each sub-tab's picture is kept under
+// build/artifacts/detail/. A selection that outlives its row, a mark that names no row and a
+// call that leaves its list while shown all show no call.
+#include "ProgramWindowFixture.h"
+#include "QtTestApp.h"
+
+#include "calls/Endpoint.h"
+#include "calls/H323CallList.h"
+#include "calls/QualityRollup.h"
+#include "calls/VoIPCall.h"
+#include "capture/APOList.h"
+#include "capture/IPThread.h"
+#include "capture/WatchLists.h"
+#include "core/Configuration.h"
+#include "core/TextHelpers.h"
+#include "core/ViewMessages.h"
+#include "tests/capture/PcapFrames.h"
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/TestPaths.h"
+#include "ui/detail/DetailListCtrl.h"
+#include "ui/detail/DetailTabs.h"
+#include "ui/mainview/CallTracePane.h"
+#include "ui/mainview/TabListCtrl.h"
+#include "ui/model/CallDetailPanel.h"
+#include "ui/model/CallPanes.h"
+#include "ui/model/CallSummaryFill.h"
+#include "ui/model/DetailChart.h"
+#include "ui/model/ListIds.h"
+#include "ui/model/MainTabs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// One protocol count row and the packets tshark counts for it.
+struct CountRow {
+    int row;
+    const char* packets;
+    // The bytes, where the case checks them.
+    const char* bytes = nullptr;
+};
+
+struct DetailCase {
+    const char* capture;
+    bool shared;
+    // The list that holds the call at the end of the import, and the call's source address.
+    int listId;
+    const char* sourceAddress;
+    const char* destAddress;
+    // The captions of the identity rows in the protocol's words.
+    const char* sourceIdCaption;
+    // tshark's time of the call's first signalling frame, and the duration shown.
+    int64_t startSecond;
+    const char* duration;
+    const char* terminator;
+    std::vector<CountRow> counts;
+    const char* screenshot;
+};
+
+// tshark -r F -T fields -e frame.time_epoch -e ip.src -e _ws.col.Info, and -Y sip, h225,
+// h245, tpkt for the counts.
+const DetailCase kCases[] = {
+    // INVITE 1480675281.070298 from 10.0.2.20, 200 at 281.077987, BYE from 10.0.2.15 at
+    // 289.577057: answered for 8 whole seconds, hung up by the called side. Six SIP messages
+    // over UDP, no H.323; 425 RTP packets (-z rtp,streams; frame 431 is no RTP, version 3).
+    {"wiki__sip-rtp-g729a.pcap",
+     true,
+     kRecentCallList,
+     "10.0.2.20",
+     "10.0.2.15",
+     "Src ID",
+     1480675281,
+     "00:00:08",
+     "Destination",
+     {{12, "6"},
+      {6, "0"},
+      {7, "0"},
+      {8, "0"},
+      {9, "0"},
+      {10, "0"},
+      {2, "0"},
+      {17, "0"},
+      {14, "425"}},
+     "sip"},
+    // INVITE 1126267381.333701 (Call-ID 5514@192.168.105.110) answered 603 Decline at .350803
+    // and acknowledged: never answered, so no duration, and ended by no BYE, so its
+    // terminator is unknown; four SIP messages. It fails, so Recent Errors lists it. Its parties
+    // are the From and To hosts (-e sip.from.host -e sip.to.host).
+    {"wiki__SIP_DTMF2.cap.pcap",
+     true,
+     kErrorList,
+     "192.168.105.105",
+     "192.168.105.105",
+     "Src ID",
+     1126267381,
+     "",
+     "Unknown",
+     {{12, "4"}, {9, "0"}, {14, "0"}},
+     "sip-error"},
+    // Setup 1027664341.644134 from 10.1.3.143, connect at 342.671881, never released; the
+    // last frame 1027664350.317746: 8 whole seconds connected. Four H.225 messages, twelve
+    // H.245 PDUs in eleven frames (frame 22 holds two acks, -e h245.pdu_type), fifteen TPKT
+    // frames, no RAS, no SIP; RTP 229 + 236 packets and one RTCP report (-z rtp,streams). The
+    // H.225 bytes: -e tcp.len sums 385, less the four TPKT headers of 4 bytes.
+    {"wiki__rtp_example.raw.pcap",
+     true,
+     kActiveCallList,
+     "10.1.3.143",
+     "10.1.6.18",
+     "Src E.164",
+     1027664341,
+     "00:00:08",
+     "",
+     {{9, "4", "369"},
+      {10, "12"},
+      {8, "15"},
+      {7, "0"},
+      {6, "16"},
+      {12, "0"},
+      {14, "465"},
+      {15, "1"}},
+     "h323"},
+    // The caller 192.168.195.58 goes off hook at 1317801130.501299 and is connected at the
+    // end of the capture. Skinny counts as neither H.323 nor SIP.
+    {"ndpi__skinny.pcap",
+     true,
+     kActiveCallList,
+     "192.168.195.58",
+     "",
+     "Src ID",
+     1317801130,
+     "",
+     "",
+     {{6, "0"}, {9, "0"}, {12, "0"}},
+     "skinny"},
+};
+
+QString RunName() {
+    return testkit::IsXcbRun() ? QStringLiteral("-xvfb") : QString();
+}
+
+// The main tab index whose list is `listId`.
+int TabOfList(int listId) {
+    int index = 0;
+    for (const MainTab& tab : MainTabs()) {
+        if (tab.listId == listId)
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+class CallDetailWindowTest : public ProgramWindowFixture {
+protected:
+    // Each test starts from calls and endpoints of its own: the lists that outlive a window
+    // would otherwise hand an earlier test's call or party to this one.
+    void SetUp() override {
+        H323CallList().Clear();
+        for (const auto& endpoint : EndpointList().GetOrder())
+            EndpointList().Remove(endpoint->GetKey());
+        ProgramWindowFixture::SetUp();
+    }
+
+    void Import(const DetailCase& test) {
+        ImportThroughTheDocument(test.shared ? testkit::SharedTestData(test.capture)
+                                             : testkit::TestData(test.capture));
+    }
+
+    // The row of the list whose call comes from `source`, or -1.
+    int FindCallRow(int listId, const std::string& source) {
+        const CListRows& rows = view->Lists().Find(listId)->Rows();
+        for (int row = 0; row < rows.GetCount(); ++row) {
+            const auto call = rows.GetObject(row).As<CVoIPCall>();
+            if (call && call->GetSourceAddress() == source)
+                return row;
+        }
+        return -1;
+    }
+
+    void SelectRow(int listId, int row) {
+        view->MainTabBar()->setCurrentIndex(TabOfList(listId));
+        Settle();
+        view->FindListCtrl(listId)->selectRow(row);
+        Settle();
+    }
+
+    CCallDetailPanel& Panel(int listId) { return *view->FindCallDetails(listId); }
+    CDetailTabs& Tabs(int listId) {
+        return *view->FindDetailSet(CallDetailTabsId(*CallDetailSetOfList(listId)));
+    }
+
+    std::string Cell(int listId, DetailListRole role, int row, int column) {
+        const CDetailList* list = Panel(listId).FindList(role);
+        return list ? list->GetText(row, column) : "(no list)";
+    }
+
+    // Every list of the page shows its captions and values whole: each column is at least as
+    // wide as the widest text in it.
+    void ExpectListsFit(CDetailTabs& tabs, const QString& page) {
+        for (CDetailListCtrl* ctrl : tabs.ListCtrls()) {
+            if (!ctrl->isVisible())
+                continue;
+            const QFontMetrics metrics = ctrl->fontMetrics();
+            for (int column = 0; column < ctrl->columnCount(); ++column) {
+                const int room = ctrl->header()->sectionSize(column);
+                for (int row = 0; row < ctrl->topLevelItemCount(); ++row) {
+                    const QString text = ctrl->topLevelItem(row)->text(column);
+                    EXPECT_LE(metrics.horizontalAdvance(text), room)
+                        << page.toStdString() << " list " << ctrl->GetList().GetId() << " row "
+                        << row << ": " << text.toStdString();
+                }
+            }
+        }
+    }
+
+    // Imports the case's capture, selects its call in its list and checks the set: the
+    // sub-tabs in order, the signalling and counts as tshark sees them, a picture of each
+    // sub-tab, and the empty panel once the row is deselected.
+    void CheckCall(const DetailCase& test) {
+        const bool voiceQuality = IsVoiceQualityAvailable();
+        SCOPED_TRACE(test.capture);
+        Import(test);
+        const int row = FindCallRow(test.listId, test.sourceAddress);
+        ASSERT_GE(row, 0) << "no call from " << test.sourceAddress;
+        SelectRow(test.listId, row);
+
+        // The sub-tabs in order, 13 or 11 on Active Calls, 11 or 9 on Recent Calls.
+        CDetailTabs& tabs = Tabs(test.listId);
+        std::vector<std::string> shown;
+        for (int index = 0; index < tabs.count(); ++index)
+            shown.push_back(tabs.tabText(index).toStdString());
+        EXPECT_EQ(shown, DetailTabCaptions(CallDetailTabsId(*CallDetailSetOfList(test.listId)),
+                                           voiceQuality));
+        EXPECT_EQ(tabs.tabText(1), "Call Flow");
+        EXPECT_EQ(tabs.tabText(2), "Call Trace");
+
+        const int id = test.listId;
+        EXPECT_EQ(Cell(id, DetailListRole::Signaling, 0, 1), test.sourceAddress);
+        if (*test.destAddress)
+            EXPECT_EQ(Cell(id, DetailListRole::Signaling, 4, 1), test.destAddress);
+        EXPECT_EQ(Cell(id, DetailListRole::Signaling, 1, 0), test.sourceIdCaption);
+        EXPECT_EQ(Cell(id, DetailListRole::Signaling, 8, 1),
+                  FormatLocalTime(test.startSecond, "%H:%M:%S"));
+        EXPECT_EQ(Cell(id, DetailListRole::Signaling, 10, 1), test.duration);
+        EXPECT_EQ(Cell(id, DetailListRole::Signaling, 12, 1), test.terminator);
+        for (const CountRow& count : test.counts)
+            EXPECT_EQ(Cell(id, DetailListRole::ProtocolCounts, count.row, 1), count.packets)
+                << "protocol row " << count.row;
+        for (const CountRow& count : test.counts)
+            if (count.bytes != nullptr)
+                EXPECT_EQ(Cell(id, DetailListRole::ProtocolCounts, count.row, 2), count.bytes)
+                    << "protocol row " << count.row;
+        EXPECT_EQ(Cell(id, DetailListRole::ProtocolCounts, 0, 1).empty(), false);
+        EXPECT_FALSE(Cell(id, DetailListRole::CallMetrics, 0, 1).empty());
+
+        // The window shows what the model holds.
+        CDetailListCtrl* signaling = tabs.FindListCtrl(
+            QStringLiteral("Call Summary"), Panel(id).FindList(DetailListRole::Signaling)->GetId());
+        ASSERT_NE(signaling, nullptr);
+        EXPECT_EQ(signaling->topLevelItem(0)->text(1).toStdString(), test.sourceAddress);
+
+        ShootEverySubTab(test.listId, test.screenshot);
+
+        // A finished or stopped run's panel stays as it was at the next refresh.
+        view->Refresh();
+        Settle();
+        EXPECT_EQ(Cell(id, DetailListRole::Signaling, 0, 1), test.sourceAddress);
+
+        // Deselecting empties the values and keeps the captions.
+        view->Lists().Find(test.listId)->DeselectAll();
+        view->Refresh();
+        Settle();
+        EXPECT_EQ(Cell(id, DetailListRole::Signaling, 0, 1), "");
+        EXPECT_EQ(Cell(id, DetailListRole::Signaling, 0, 0), "Src Address");
+        EXPECT_EQ(Cell(id, DetailListRole::ProtocolCounts, 12, 1), "");
+        EXPECT_EQ(signaling->topLevelItem(0)->text(1), "");
+        EXPECT_EQ(Panel(id).GetLastShownCall(), nullptr);
+    }
+
+    // Each sub-tab in turn: it shows something, its lists fit, and its picture is kept.
+    void ShootEverySubTab(int listId, const std::string& name) {
+        CDetailTabs& tabs = Tabs(listId);
+        for (int index = 0; index < tabs.count(); ++index) {
+            tabs.setCurrentIndex(index);
+            Settle();
+            QWidget* page = tabs.widget(index);
+            EXPECT_TRUE(page->isVisible()) << tabs.tabText(index).toStdString();
+            const QList<QWidget*> children = page->findChildren<QWidget*>();
+            EXPECT_FALSE(children.isEmpty()) << "empty page " << tabs.tabText(index).toStdString();
+            ExpectListsFit(tabs, tabs.tabText(index));
+            QString caption =
+                tabs.tabText(index).toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+            testkit::SaveScreenshot(*frame,
+                                    QString::fromStdString(name) +
+                                        QStringLiteral("-%1-").arg(index, 2, 10, QLatin1Char('0')) +
+                                        caption + RunName());
+        }
+        tabs.setCurrentIndex(0);
+        Settle();
+    }
+};
+
+TEST_F(CallDetailWindowTest, EachProtocolsCallFillsItsDetailSet) {
+    for (const DetailCase& test : kCases)
+        CheckCall(test);
+}
+
+// Every SIP call watched: the call of wiki__sip-rtp-g729a is listed in User Watches too.
+TEST_F(CallDetailWindowTest, AWatchedCallFillsTheUserWatchesSet) {
+    Configuration.SetPatternMatchWatches(true);
+    g_Watches["sip:"] = nullptr;
+    const DetailCase watched{"wiki__sip-rtp-g729a.pcap",
+                             true,
+                             kWatchList,
+                             "10.0.2.20",
+                             "10.0.2.15",
+                             "Src ID",
+                             1480675281,
+                             "00:00:08",
+                             "Destination",
+                             // The SIP bytes: -e udp.length, less 8 each, sum 2989.
+                             {{12, "6", "2,989"}, {9, "0"}, {14, "425"}},
+                             "sip-watch"};
+    CheckCall(watched);
+    EXPECT_EQ(Cell(kWatchList, DetailListRole::CallMetrics, 1, 0), "Post-Dial Delay");
+    EXPECT_EQ(Cell(kWatchList, DetailListRole::Signaling, 16, 0), "Call Score");
+    g_Watches.clear();
+}
+
+TEST_F(CallDetailWindowTest, ACallOfTwentyFiveHoursShowsItsTotalHours) {
+    // tests/data/detail/README.md: answered at 1480675281, hung up 90000 seconds later.
+    ImportThroughTheDocument(testkit::TestData("detail/sip-call-of-25-hours.pcap"));
+    const int row = FindCallRow(kRecentCallList, "10.0.2.20");
+    ASSERT_GE(row, 0);
+    SelectRow(kRecentCallList, row);
+    EXPECT_EQ(Cell(kRecentCallList, DetailListRole::Signaling, 10, 1), "25:00:00");
+    testkit::SaveScreenshot(*frame, "sip-25-hours" + RunName());
+}
+
+// A selection is posted as the row's mark and taken later; by then the row may be gone.
+TEST_F(CallDetailWindowTest, ASelectionWhoseRowWentShowsNoCall) {
+    CTabList& list = *view->Lists().Find(kActiveCallList);
+    view->MainTabBar()->setCurrentIndex(TabOfList(kActiveCallList));
+    Settle();
+    auto call = std::make_shared<CVoIPCall>();
+    call->SetSourceIP("127.0.0.1");
+    std::weak_ptr<CVoIPCall> watched = call;
+    const int row = list.Rows().AppendRow(RowObject::Of(call), "Connected", 0);
+    // The click posts; the call ends and leaves the list before the view takes the message.
+    list.SelectItem(row, true);
+    list.Rows().DeleteRow(row);
+    call.reset();
+    // Nothing the view holds keeps the call: the message named its row, not the call.
+    EXPECT_TRUE(watched.expired());
+    Settle();
+    EXPECT_EQ(Panel(kActiveCallList).GetLastShownCall(), nullptr);
+    EXPECT_EQ(Cell(kActiveCallList, DetailListRole::Signaling, 0, 1), "");
+    EXPECT_FALSE(view->GetSelectedObject());
+}
+
+TEST_F(CallDetailWindowTest, SelectionMessagesThatNameNoRowShowNoCall) {
+    CTabList& list = *view->Lists().Find(kActiveCallList);
+    auto call = std::make_shared<CVoIPCall>();
+    call->SetSourceIP("127.0.0.1");
+    const int row = list.Rows().AppendRow(RowObject::Of(call), "Connected", 0);
+    list.Rows().Select(row);
+    view->WindowProc(ViewMessage{MessageTarget::MainView, UM_LIST_SELECT, kActiveCallList,
+                                 std::make_shared<ListSelectMark>(list.MarkOf(RowObject::Of(call))),
+                                 &typeid(ListSelectMark)});
+    ASSERT_EQ(Cell(kActiveCallList, DetailListRole::Signaling, 0, 1), "127.0.0.1");
+
+    struct BadMessage {
+        const char* what;
+        std::shared_ptr<void> object;
+        const std::type_info* type;
+    };
+    const BadMessage cases[] = {
+        {"no object", nullptr, nullptr},
+        {"a call in place of a mark", call, &typeid(CVoIPCall)},
+        {"a mark of no row", std::make_shared<ListSelectMark>(ListSelectMark{0}),
+         &typeid(ListSelectMark)},
+        {"a mark of a row never inserted",
+         std::make_shared<ListSelectMark>(ListSelectMark{1u << 30}), &typeid(ListSelectMark)},
+    };
+    for (const BadMessage& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        view->WindowProc(ViewMessage{MessageTarget::MainView, UM_LIST_SELECT, kActiveCallList,
+                                     bad.object, bad.type});
+        EXPECT_EQ(Cell(kActiveCallList, DetailListRole::Signaling, 0, 1), "");
+        EXPECT_EQ(Panel(kActiveCallList).GetLastShownCall(), nullptr);
+        // Put the call back on screen for the next case.
+        view->WindowProc(
+            ViewMessage{MessageTarget::MainView, UM_LIST_SELECT, kActiveCallList,
+                        std::make_shared<ListSelectMark>(list.MarkOf(RowObject::Of(call))),
+                        &typeid(ListSelectMark)});
+        ASSERT_EQ(Cell(kActiveCallList, DetailListRole::Signaling, 0, 1), "127.0.0.1");
+    }
+
+    // The call leaves its list while shown: the next refresh finds no selected row.
+    list.Rows().DeleteRow(list.Rows().FindRow(call.get()));
+    view->Refresh();
+    EXPECT_EQ(Cell(kActiveCallList, DetailListRole::Signaling, 0, 1), "");
+    EXPECT_EQ(Panel(kActiveCallList).GetLastShownCall(), nullptr);
+}
+
+// A call that runs while shown: each refresh advances its duration and charts the packets of
+// each direction that came since the last one.
+TEST_F(CallDetailWindowTest, TheRefreshChartsTheCallsPacketsWhileItRuns) {
+    Configuration.SetReplayMode(true);
+    const auto frames =
+        testkit::ReadPcapFrames(testkit::SharedTestData("wiki__rtp_example.raw.pcap"));
+    ASSERT_GT(frames.size(), 300u);
+    CAPOList flows;
+    // tshark -Y "frame.number <= 200": connected at 1027664342.671881, frame 200 at 345.824057.
+    // The frames go through the layers as the IP thread takes them, and the capture's first
+    // and latest times move with them as its loop moves them.
+    g_FirstPacketTime.store(frames.front().microseconds);
+    g_LastPacketTime.store(0);
+    const auto analyze = [&](size_t from, size_t to) {
+        testkit::AnalyzeFrames({frames.begin() + from, frames.begin() + to}, flows);
+        g_LastPacketTime.store(frames[to - 1].microseconds);
+        Settle();
+    };
+    analyze(0, 200);
+    const int row = FindCallRow(kActiveCallList, "10.1.3.143");
+    ASSERT_GE(row, 0);
+    SelectRow(kActiveCallList, row);
+    CDetailTabs& tabs = Tabs(kActiveCallList);
+    tabs.setCurrentWidget(tabs.FindPage(QStringLiteral("Audio Summary")));
+    Settle();
+    EXPECT_EQ(Cell(kActiveCallList, DetailListRole::Signaling, 10, 1), "00:00:03");
+    CDetailChart* packets = Panel(kActiveCallList).FindChart(3333);
+    ASSERT_NE(packets, nullptr);
+    // The first fill of a call measures from itself: no point yet.
+    EXPECT_TRUE(packets->GetPoints().empty());
+
+    // Frames 201 to 300 (to 1027664347.324274): 50 RTP packets each way.
+    analyze(200, 300);
+    view->Refresh();
+    Settle();
+    EXPECT_EQ(Cell(kActiveCallList, DetailListRole::Signaling, 10, 1), "00:00:05");
+    ASSERT_EQ(packets->GetPoints().size(), 1u);
+    EXPECT_EQ(packets->GetPoints()[0].first, 50);
+    EXPECT_EQ(packets->GetPoints()[0].second, 50);
+    testkit::SaveScreenshot(*frame, "h323-running-audio-summary" + RunName());
+
+    // No packet since: the chart keeps what it has.
+    view->Refresh();
+    EXPECT_EQ(packets->GetPoints().size(), 1u);
+    // Deselected: the charts start again.
+    view->Lists().Find(kActiveCallList)->DeselectAll();
+    view->Refresh();
+    EXPECT_TRUE(packets->GetPoints().empty());
+    g_LastPacketTime.store(0);
+    g_FirstPacketTime.store(0);
+}
+
+// The Endpoints set: the chosen endpoint's counts and recent calls, and the top talkers.
+TEST_F(CallDetailWindowTest, TheEndpointsSetShowsTheChosenEndpointAndTheTopTalkers) {
+    // One SIP call, 10.0.2.20 calling 10.0.2.15, answered and hung up (tshark above).
+    ImportThroughTheDocument(testkit::SharedTestData("wiki__sip-rtp-g729a.pcap"));
+    CTabList& list = *view->Lists().Find(kEndpointList);
+    ASSERT_GE(list.Rows().GetCount(), 1);
+    std::shared_ptr<CEndpoint> caller;
+    int row = 0;
+    for (; row < list.Rows().GetCount(); ++row) {
+        caller = list.Rows().GetObject(row).As<CEndpoint>();
+        if (caller && caller->GetPlaced() == 1)
+            break;
+    }
+    ASSERT_LT(row, list.Rows().GetCount()) << "no endpoint placed the call";
+    SelectRow(kEndpointList, row);
+    view->ShowEndpointDetails();
+    view->ShowTopTalkers();
+    Settle();
+    CDetailTabs& tabs = *view->FindDetailSet(2501);
+    const CDetailList& summary = *tabs.FindOwnList(5601);
+    EXPECT_EQ(summary.GetText(0, 1), "1");
+    EXPECT_EQ(summary.GetText(1, 1), "1");
+    EXPECT_EQ(summary.GetText(2, 1), "0");
+    EXPECT_EQ(summary.GetText(9, 1), "1");
+    EXPECT_EQ(summary.GetText(10, 1), FormatCallDuration(caller->GetPlacedCallTime()));
+    const CDetailList& history = *tabs.FindOwnList(5602);
+    ASSERT_EQ(history.GetRowCount(), 1);
+    EXPECT_EQ(history.GetText(0, 0), "Outbound");
+    EXPECT_EQ(history.GetText(0, 1), "SIP");
+    EXPECT_EQ(history.GetText(0, 2), "Success");
+    const CDetailList& top = *tabs.FindOwnList(5603);
+    EXPECT_EQ(top.GetRowCount(), list.Rows().GetCount());
+    testkit::SaveScreenshot(*frame, "endpoint-summary" + RunName());
+    tabs.setCurrentIndex(1);
+    Settle();
+    testkit::SaveScreenshot(*frame, "endpoint-top-talkers" + RunName());
+    tabs.setCurrentIndex(0);
+
+    // A display reset blanks the endpoint's details.
+    view->ResetDisplay();
+    EXPECT_EQ(summary.GetText(0, 1), "");
+    EXPECT_EQ(history.GetRowCount(), 0);
+}
+
+// The other detail sets show their pages for their lists.
+TEST_F(CallDetailWindowTest, TheOtherSetsShowTheirPages) {
+    struct OtherSet {
+        int listId;
+        int detailTabs;
+        const char* name;
+    };
+    const OtherSet sets[] = {{kRegistrationList, 2201, "registrations"},
+                             {kEndpointList, 2501, "endpoints"},
+                             {kOtherAudioList, 2901, "other-audio"},
+                             {kOtherVideoList, 3001, "other-video"},
+                             {kAlertList, 2601, "alerts"},
+                             {kAlarmList, 2701, "alarms"}};
+    for (const OtherSet& set : sets) {
+        SCOPED_TRACE(set.name);
+        view->MainTabBar()->setCurrentIndex(TabOfList(set.listId));
+        Settle();
+        CDetailTabs* tabs = view->FindDetailSet(set.detailTabs);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_TRUE(tabs->isVisible());
+        std::vector<std::string> shown;
+        for (int index = 0; index < tabs->count(); ++index)
+            shown.push_back(tabs->tabText(index).toStdString());
+        EXPECT_EQ(shown, DetailTabCaptions(set.detailTabs, IsVoiceQualityAvailable()));
+        for (int index = 0; index < tabs->count(); ++index) {
+            tabs->setCurrentIndex(index);
+            Settle();
+            testkit::SaveScreenshot(*frame,
+                                    QStringLiteral("%1-%2").arg(set.name).arg(index) + RunName());
+        }
+        tabs->setCurrentIndex(0);
+    }
+    // The registration pages hold the ladder and the message list.
+    CDetailTabs* registrations = view->FindDetailSet(2201);
+    EXPECT_NE(view->FindLadder(1202), nullptr);
+    EXPECT_NE(view->FindCallTrace(kRegistrationList), nullptr);
+    EXPECT_EQ(registrations->tabText(0), "Registration Flow");
+
+    // Decoded texts read blue on white, hex dumps red on white, beside ladders and lists.
+    const QColor blue(0x00, 0x00, 0xFF);
+    const QColor red(0xFF, 0x00, 0x00);
+    for (const CallPaneSet& set : CallPaneSets()) {
+        SCOPED_TRACE(set.listId);
+        EXPECT_EQ(view->FindDecodePane(set.ladderId, true)->palette().color(QPalette::Text), blue);
+        EXPECT_EQ(view->FindDecodePane(set.ladderId, false)->palette().color(QPalette::Text), red);
+        EXPECT_EQ(view->FindDecodePane(set.ladderId, false)->palette().color(QPalette::Base),
+                  QColor(Qt::white));
+        CCallTracePane* trace = view->FindCallTrace(set.listId);
+        ASSERT_NE(trace, nullptr);
+        EXPECT_EQ(trace->DecodedText()->palette().color(QPalette::Text), blue);
+        EXPECT_EQ(trace->HexDump()->palette().color(QPalette::Text), red);
+    }
+}
+
+// The same window on a real X server, in a program of its own.
+TEST(CallDetailXvfbTest, DetailSetsDrawOnAnXServer) {
+    if (testkit::IsXcbRun())
+        GTEST_SKIP() << "this run is on an X server already";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    testkit::TempDir dir;
+    testkit::ChildProcess child;
+    ASSERT_TRUE(child.Start("/usr/bin/xvfb-run",
+                            {"-a", "-s", "-screen 0 1600x1000x24",
+                             std::filesystem::read_symlink("/proc/self/exe").string(),
+                             "--gtest_filter=CallDetailWindowTest.EachProtocols*"},
+                            dir.Path(), dir / "xvfb.out", {"QT_QPA_PLATFORM=xcb"}));
+    const std::optional<int> status = child.Wait(240s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << testkit::ReadFile(dir / "xvfb.out");
+}
+
+} // namespace
