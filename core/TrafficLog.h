@@ -29,6 +29,8 @@ enum class TrafficLine : int {
     RtcpRoundTrip,
     RogueRefused,
     RogueChange,
+    HalfOpenAtLimit,
+    HalfOpenAged,
     kCount
 };
 
