@@ -344,6 +344,7 @@ short SkinnyLayer(CPacket* packet, CAPO* flow) {
     SkinnyRun run(*packet, *flow);
     size_t consumed = 0;
     for (const Skinny::Message& message : Skinny::Split(bytes.data(), bytes.size())) {
+        flow->NoteWholeMessage();
         run.Decode(message);
         consumed += message.Size();
     }

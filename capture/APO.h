@@ -2,6 +2,7 @@
 
 #include "capture/FlowKey.h"
 #include "capture/FlowState.h"
+#include "capture/HalfOpenConnections.h"
 #include "capture/PacketRows.h"
 #include "core/InstanceCounters.h"
 #include "platform/SpinLock.h"
@@ -180,6 +181,22 @@ public:
     uint8_t GetType() const { return m_type; }
     void SetType(uint8_t type) { m_type = type; }
     bool IsUntyped() const { return m_type == FLOW_UNTYPED; }
+    // A layer above the TCP layer took a whole message out of the flow's stream (a SIP
+    // message, a TPKT message, a Skinny message): the connection is no longer half-open. IP
+    // thread.
+    void NoteWholeMessage() {
+        if (m_wholeMessage == WholeMessage::None)
+            m_wholeMessage = WholeMessage::Carried;
+    }
+    // True once, at the first call after the flow's first whole message: the flow list then
+    // takes the flow out of its half-open connections. IP thread.
+    bool TakeFirstWholeMessage() {
+        if (m_wholeMessage != WholeMessage::Carried)
+            return false;
+        m_wholeMessage = WholeMessage::Taken;
+        return true;
+    }
+    bool HasCarriedWholeMessage() const { return m_wholeMessage != WholeMessage::None; }
     bool IsFirstPacket() const { return m_firstPacket; }
     void SetFirstPacket(bool first) { m_firstPacket = first; }
     uint8_t GetTypeOfService() const { return m_typeOfService; }
@@ -451,6 +468,9 @@ private:
     // Rows may lie in the list or the late window (cleared only with them).
     bool m_mayHoldRows = false;
     const bool m_textsFollowKey = false;
+    // Whether a whole message came out of the flow's stream, and whether the list heard of it.
+    enum class WholeMessage : uint8_t { None, Carried, Taken };
+    WholeMessage m_wholeMessage = WholeMessage::None;
 
 public:
     uint64_t totalDatagrams = 0;
@@ -508,6 +528,8 @@ public:
     DetectionRuns runs;
     std::unique_ptr<CTCP_Datagram_List> tcpSegments;
     std::unique_ptr<CTPKT_Datagram> tpktBuffer;
+    // The flow's place among its list's half-open connections (guarded by the list's lock).
+    HalfOpenLink halfOpen;
 
 private:
     // The users in the order they came. Nearly every flow has one (the call that took its

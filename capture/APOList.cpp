@@ -3,9 +3,11 @@
 #include "capture/APO.h"
 #include "capture/LayerReports.h"
 #include "capture/NetworkStatistics.h"
+#include "core/Configuration.h"
 #include "core/InstanceCounters.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
+#include "core/TrafficLog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -77,9 +79,14 @@ std::shared_ptr<CAPO> CAPOList::Find(const FlowKey& key) {
 }
 
 int CAPOList::Add(const std::shared_ptr<CAPO>& flow) {
+    return Add(flow, false, 0);
+}
+
+int CAPOList::Add(const std::shared_ptr<CAPO>& flow, bool halfOpen, int64_t since) {
     if (!flow || flow->GetSourceAddress().empty() || flow->GetDestAddress().empty() ||
         flow->GetSourcePort() == 0 || flow->GetDestPort() == 0)
         return 0;
+    std::vector<std::shared_ptr<CAPO>> dropped; // freed after the lock is released
     Lock lock(m_mutex, std::defer_lock);
     if (!Acquire(lock, "Add"))
         return 0;
@@ -95,7 +102,74 @@ int CAPOList::Add(const std::shared_ptr<CAPO>& flow) {
     flow->SetOwner(this);
     flow->Touch(ActivitySeconds());
     BumpCounter(InstanceCounter::ApoObjectsAdded);
+    if (halfOpen) {
+        m_halfOpen.Append(*flow, since);
+        // Read for every new connection: the options may change while the analyzer runs. The
+        // connection just listed is the newest, so never the one that makes room.
+        const int limit = std::max(1, Configuration.GetMaxHalfOpenConnections());
+        while (m_halfOpen.Size() > static_cast<size_t>(limit))
+            DropOldestHalfOpenLocked(HalfOpenDrop::Limit, limit, since, dropped);
+    }
     return 1;
+}
+
+std::shared_ptr<CAPO> CAPOList::EraseLocked(const FlowKey& key) {
+    std::shared_ptr<CAPO> taken = m_flows.Erase(key);
+    if (taken)
+        m_halfOpen.Unlink(*taken);
+    return taken;
+}
+
+void CAPOList::DropOldestHalfOpenLocked(HalfOpenDrop why, int limit, int64_t captureTime,
+                                        std::vector<std::shared_ptr<CAPO>>& dropped) {
+    CAPO* oldest = m_halfOpen.Oldest();
+    if (oldest == nullptr)
+        return;
+    m_halfOpen.Unlink(*oldest);
+    if (oldest->GetUserCount() > 0 || oldest->IsBusy())
+        return;
+    const std::shared_ptr<CAPO>* entry = m_flows.Find(oldest->GetFlowKey());
+    if (entry == nullptr || entry->get() != oldest)
+        return;
+    dropped.push_back(m_flows.Erase(oldest->GetFlowKey()));
+    oldest->SetOwner(nullptr);
+    BumpCounter(InstanceCounter::ApoObjectsRemoved);
+    CClock_Time time;
+    time.SetTime(captureTime);
+    if (why == HalfOpenDrop::Limit) {
+        BumpCounter(InstanceCounter::ApoHalfOpenDroppedAtLimit);
+        LogTrafficWarning(TrafficLine::HalfOpenAtLimit, time,
+                          "APO List: Maximum Half-Open Connections (%d) reached: the oldest "
+                          "half-open TCP connection (%s:%d -> %s:%d) was dropped.",
+                          limit, oldest->GetSourceAddress().c_str(), oldest->GetSourcePort(),
+                          oldest->GetDestAddress().c_str(), oldest->GetDestPort());
+    } else {
+        BumpCounter(InstanceCounter::ApoHalfOpenDroppedByAge);
+        LogTrafficWarning(TrafficLine::HalfOpenAged, time,
+                          "APO List: A half-open TCP connection (%s:%d -> %s:%d) carried no "
+                          "whole message in %d seconds and was dropped.",
+                          oldest->GetSourceAddress().c_str(), oldest->GetSourcePort(),
+                          oldest->GetDestAddress().c_str(), oldest->GetDestPort(),
+                          static_cast<int>(kHalfOpenAgeLimit));
+    }
+}
+
+void CAPOList::DropAgedHalfOpenNow(int64_t captureTime) {
+    std::vector<std::shared_ptr<CAPO>> dropped; // freed after the lock is released
+    Lock lock(m_mutex, std::defer_lock);
+    if (!Acquire(lock, "DropAgedHalfOpen"))
+        return;
+    const int limit = std::max(1, Configuration.GetMaxHalfOpenConnections());
+    while (m_halfOpen.Oldest() != nullptr &&
+           captureTime - m_halfOpen.OldestSince() > kHalfOpenAgeLimit * 1000000)
+        DropOldestHalfOpenLocked(HalfOpenDrop::Age, limit, captureTime, dropped);
+}
+
+size_t CAPOList::GetHalfOpenCount() const {
+    Lock lock(m_mutex, std::defer_lock);
+    if (!Acquire(lock, "GetHalfOpenCount"))
+        return 0;
+    return m_halfOpen.Size();
 }
 
 int CAPOList::Remove(CAPO* flow) {
@@ -108,7 +182,7 @@ int CAPOList::Remove(CAPO* flow) {
     const std::shared_ptr<CAPO>* found = m_flows.Find(flow->GetFlowKey());
     if (found == nullptr || found->get() != flow)
         return flow->IsBusy() ? 0 : 1;
-    dropped = m_flows.Erase(flow->GetFlowKey());
+    dropped = EraseLocked(flow->GetFlowKey());
     flow->SetOwner(nullptr);
     BumpCounter(InstanceCounter::ApoObjectsRemoved);
     lock.unlock();
@@ -120,6 +194,7 @@ void CAPOList::Clear() {
     Lock lock(m_mutex, std::defer_lock);
     if (!Acquire(lock, "Clear"))
         return;
+    m_halfOpen.Clear();
     dropped = m_flows.TakeAll();
     for (auto& flow : dropped) {
         flow->SetOwner(nullptr);
@@ -172,15 +247,22 @@ void CAPOList::PurgeLocked() {
     std::vector<std::shared_ptr<CAPO>> purged;
     purged.reserve(stale.size());
     for (const FlowKey& key : stale) {
-        purged.push_back(m_flows.Erase(key));
+        purged.push_back(EraseLocked(key));
         purged.back()->SetOwner(nullptr);
         BumpCounter(InstanceCounter::ApoObjectsPurged);
     }
 }
 
-void CAPOList::Dispose(const std::shared_ptr<CAPO>& flow, bool createdHere, short result) {
+void CAPOList::Dispose(const std::shared_ptr<CAPO>& flow, bool createdHere, short result,
+                       int64_t captureTime) {
     if (!flow)
         return;
+    // Once per connection: its first whole message ends its time as a half-open one.
+    if (flow->TakeFirstWholeMessage() && !createdHere) {
+        Lock lock(m_mutex, std::defer_lock);
+        if (Acquire(lock, "Dispose"))
+            m_halfOpen.Unlink(*flow);
+    }
     if (!flow->ClearBusy()) {
         // The flow's last user let it go while a layer worked on it.
         if (!createdHere)
@@ -195,8 +277,9 @@ void CAPOList::Dispose(const std::shared_ptr<CAPO>& flow, bool createdHere, shor
         return;
     }
     if (result == 1) {
+        // A TCP flow kept for its reassembly state before any whole message: half-open.
         if (createdHere)
-            Add(flow);
+            Add(flow, flow->GetProtocol() == 6 && !flow->HasCarriedWholeMessage(), captureTime);
         return;
     }
     if (flow->GetUserCount() > 0)

@@ -354,6 +354,9 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
 
     const FlowKey key{h.source, h.dest, static_cast<uint16_t>(sourcePort),
                       static_cast<uint16_t>(destPort), h.protocol};
+    // Half-open connections age by the frames' capture time, which a replay keeps as a live
+    // capture has it.
+    flows.DropAgedHalfOpen(captureTime.GetTime());
     std::shared_ptr<CAPO> flow = flows.Find(key);
     const bool createdHere = !flow;
     if (flow) {
@@ -427,7 +430,7 @@ short AnalyzeFrame(const uint8_t* frame, const std::shared_ptr<const uint8_t[]>*
             break;
         }
     }
-    flows.Dispose(flow, createdHere, result);
+    flows.Dispose(flow, createdHere, result, captureTime.GetTime());
     return result;
 }
 

@@ -158,6 +158,8 @@ short TPKTLayer(CPacket* packet, CAPO* flow) {
         const int bodyLength = m - kTpktHeaderLength;
         if (flow->IsUntyped() && DetectH225(flow, body, bodyLength) == 0)
             DetectH245(flow, body, bodyLength);
+        if (flow->GetType() == FLOW_H225 || flow->GetType() == FLOW_H245)
+            flow->NoteWholeMessage();
         if (flow->GetType() != FLOW_H225 && flow->GetType() != FLOW_H245) {
             CountNet(NetRow::Other, m);
             return 0;

@@ -32,10 +32,12 @@ constexpr CConfiguration::KeyInfo kKeys[] = {
 #define kDefaultPacketFilter CConfiguration::kDefaultPacketFilter
 #define kDefaultMaxCalls CConfiguration::kDefaultMaxCalls
 #define kDefaultMaxRegistrations CConfiguration::kDefaultMaxRegistrations
+#define kDefaultMaxHalfOpenConnections CConfiguration::kDefaultMaxHalfOpenConnections
 #include "core/ConfigurationKeys.inc"
 #undef kDefaultPacketFilter
 #undef kDefaultMaxCalls
 #undef kDefaultMaxRegistrations
+#undef kDefaultMaxHalfOpenConnections
 #undef TEXT_SLOT
 #undef INT_SLOT
 #undef INT64_SLOT

@@ -74,6 +74,10 @@ public:
     // guard against a flood; a value written in the options file is kept as written.
     static constexpr int kDefaultMaxCalls = kReplayMaxCalls;
     static constexpr int kDefaultMaxRegistrations = kReplayMaxRegistrations;
+    // The TCP connections held at once that have carried no whole message yet (a SYN, half a
+    // request): a guard against a flood of them, in a replay as in a live capture, as a file
+    // of such a flood is no smaller for being finite. Below 1 counts as 1.
+    static constexpr int kDefaultMaxHalfOpenConnections = 10000;
 
     CConfiguration();
     ~CConfiguration();

@@ -30,6 +30,8 @@ enum class TrafficLine : int {
     RtcpRoundTrip,
     RogueRefused,
     RogueChange,
+    HalfOpenAtLimit,
+    HalfOpenAged,
     kCount
 };
 

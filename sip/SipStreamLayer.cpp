@@ -47,6 +47,7 @@ short SipStreamLayer(CPacket* segment, CAPO* flow) {
     const LayerEntry analyzer = GetUDPAnalyzer(FLOW_SIP);
     std::string message;
     while (aggregate.GetNextMessage(message) != 0) {
+        flow->NoteWholeMessage();
         CPacket packet(reinterpret_cast<const uint8_t*>(message.data()), message.size());
         packet.SetCaptureTime(segment->GetCaptureTime());
         packet.SetAdapterIndex(segment->GetAdapterIndex());

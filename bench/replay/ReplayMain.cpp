@@ -32,7 +32,9 @@
 //                   of SIP datagrams ahead of that thread is left out (to compare outputs, and
 //                   to measure what it saves)
 // A replay lifts the limits of calls, registrations and rogue streams, as the program's replay
-// does; the figures say how many objects a limit refused all the same. Calls the analyzer has let
+// does; the figures say how many objects a limit refused all the same. The bounds of half-open
+// TCP connections stay (the options file of DIR with --reports sets their limit), and the
+// figures say how many were dropped. Calls the analyzer has let
 // go are kept as their lines only, so a long capture does not hold every call it had.
 // Exits 0 after a whole run, 1 when the file cannot be replayed whole (missing, not a capture
 // file, truncated, no frames, no IPv4 frame) or the --compare-with file is refused (unreadable,
@@ -47,6 +49,7 @@
 #include "capture/NetworkStatistics.h"
 #include "capture/PacketAnalyzer.h"
 #include "core/Configuration.h"
+#include "core/InstanceCounters.h"
 #include "core/LimitRefusals.h"
 #include "core/Log.h"
 #include "core/LostOutputs.h"
@@ -443,6 +446,8 @@ int main(int argc, char** argv) {
         figures.callsRefused = LimitRefusals(RefusingLimit::Calls);
         figures.registrationsRefused = LimitRefusals(RefusingLimit::Registrations);
         figures.rogueStreamsRefused = LimitRefusals(RefusingLimit::RogueStreams);
+        figures.halfOpenDroppedAtLimit = ReadCounter(InstanceCounter::ApoHalfOpenDroppedAtLimit);
+        figures.halfOpenDroppedByAge = ReadCounter(InstanceCounter::ApoHalfOpenDroppedByAge);
         figures.callsAnnounced = static_cast<int64_t>(collector->Count(UM_ADD_CALL));
     }
 

@@ -30,6 +30,10 @@ void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const Replay
                  static_cast<long long>(figures.registrationsRefused));
     std::fprintf(out, "Rogue streams refused by the limit: %lld\n",
                  static_cast<long long>(figures.rogueStreamsRefused));
+    std::fprintf(out, "Half-open TCP connections dropped at the limit: %lld\n",
+                 static_cast<long long>(figures.halfOpenDroppedAtLimit));
+    std::fprintf(out, "Half-open TCP connections dropped by age: %lld\n",
+                 static_cast<long long>(figures.halfOpenDroppedByAge));
 }
 
 void PrintBaselineFigures(std::FILE* out, const ReplayFigures& figures,

@@ -28,6 +28,10 @@ struct ReplayFigures {
     int64_t callsRefused = 0;
     int64_t registrationsRefused = 0;
     int64_t rogueStreamsRefused = 0;
+    // TCP connections that carried no whole message, dropped at "Maximum Half-Open
+    // Connections" or past their age in capture time (a replay keeps both bounds).
+    int64_t halfOpenDroppedAtLimit = 0;
+    int64_t halfOpenDroppedByAge = 0;
     // The calls the analyzer announced (set up), registrations apart.
     int64_t callsAnnounced = 0;
 };

@@ -1,8 +1,9 @@
 // The replay program on the project's fixtures of traffic it lets go (tests/data/accuracy/replay
 // and h323, written by make_fixtures.py there): dialogs the call limit refused stay refused, with
-// no late call made of their later messages, and frames inside a tunnel the analyzer does not
-// follow are counted and named at the end of the run. The figures are tshark's (`tshark -r F -q -z
-// sip,stat`, `tshark -r F -q -z io,phs`).
+// no late call made of their later messages, frames inside a tunnel the analyzer does not
+// follow are counted and named at the end of the run, and a flood of half-open TCP connections
+// is dropped by count and by age, counted, with a call after it still followed. The figures are
+// tshark's (`tshark -r F -q -z sip,stat`, `tshark -r F -q -z io,phs`).
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/TestPaths.h"
 
@@ -10,6 +11,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +29,10 @@ struct LetGoCase {
     std::vector<std::string> calls; // the "call" lines, in listing order
     const char* refusedCalls;       // the figure line of the calls the limit refused
     std::vector<std::string> said;  // lines the run writes about what it did not follow
+    // An options file for the run (it then writes its reports beside it), and figure lines it
+    // must print.
+    const char* options = nullptr;
+    std::vector<std::string> figures = {};
 };
 
 void PrintTo(const LetGoCase& c, std::ostream* out) {
@@ -93,6 +101,33 @@ const LetGoCase kCases[] = {
      {},
      "Calls refused by the limit: 0\n",
      {"4 frames were tunnelled (VXLAN) and not followed"}},
+    // 300 connections to 10.7.0.1:5060 that send a SYN and half an INVITE, one every 10 ms,
+    // and 40 s after the first a whole call over TCP (tshark: 301 SYNs, 301 TCP conversations;
+    // sip,stat: INVITE 1, 100 1, 180 1, 200 OK 2, ACK 1, BYE 1 - the halves are no messages).
+    // With room for 100 half-open connections the first 200 make room for later ones; the call's
+    // first frame comes more than 32 s after the last 100, which are dropped by age; the call
+    // is followed.
+    {"half_open_flood_at_the_limit",
+     "replay/half-open-flood.pcap",
+     {},
+     {"call\tSIP\tafter-flood\tCompleted\t2023-11-14 22:14:00.010000\t2023-11-14 "
+      "22:14:02.010000\texample.com\t10.7.0.1"},
+     "Calls refused by the limit: 0\n",
+     {},
+     "[Configuration]\nMaximum Half-Open Connections=100\n",
+     {"Half-open TCP connections dropped at the limit: 200",
+      "Half-open TCP connections dropped by age: 100"}},
+    // The default limit holds the whole flood: all of it is dropped by age.
+    {"half_open_flood",
+     "replay/half-open-flood.pcap",
+     {},
+     {"call\tSIP\tafter-flood\tCompleted\t2023-11-14 22:14:00.010000\t2023-11-14 "
+      "22:14:02.010000\texample.com\t10.7.0.1"},
+     "Calls refused by the limit: 0\n",
+     {},
+     nullptr,
+     {"Half-open TCP connections dropped at the limit: 0",
+      "Half-open TCP connections dropped by age: 300"}},
 };
 
 class ReplayLetGoProgramTest : public ::testing::TestWithParam<LetGoCase> {
@@ -137,9 +172,19 @@ TEST_P(ReplayLetGoProgramTest, FollowsWhatTsharkShowsAndSaysWhatItLetGo) {
     const LetGoCase& expected = GetParam();
     const std::string capture =
         testkit::TestData(std::string("accuracy/") + expected.file).string();
-    const std::string listing = Replay(capture, expected.arguments);
+    std::vector<std::string> arguments = expected.arguments;
+    if (expected.options != nullptr) {
+        const std::filesystem::path folder = dir / "run";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "Vantora.cfg") << expected.options;
+        arguments.insert(arguments.end(), {"--reports", folder.string()});
+    }
+    const std::string listing = Replay(capture, arguments);
     const std::vector<std::string> lines = Lines(listing);
     EXPECT_EQ(Starting(lines, "call\t"), expected.calls) << listing;
+    for (const std::string& figure : expected.figures)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), figure), lines.end()) << figure << "\n"
+                                                                              << listing;
     EXPECT_NE(listing.find(expected.refusedCalls), std::string::npos) << listing;
     std::vector<std::string> said;
     for (const std::string& line : expected.said)

@@ -3,6 +3,9 @@
 #include "capture/APO.h"
 #include "capture/PacketParameters.h"
 #include "core/Clock_Time.h"
+#include "core/Configuration.h"
+#include "core/InstanceCounters.h"
+#include "core/TrafficLog.h"
 #include "tests/kit/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +55,110 @@ protected:
         return flow;
     }
 };
+
+// A TCP connection's datagram at `seconds` of capture time, as the IP thread disposes of it: a
+// new flow kept by the layer (result 1), with a whole message carried or not.
+std::shared_ptr<CAPO> TcpDatagram(CAPOList& list, int sourcePort, double seconds,
+                                  bool wholeMessage = false) {
+    auto flow = list.Find("10.7.2.1", sourcePort, "10.7.0.1", 5060, 6);
+    const bool created = !flow;
+    if (created)
+        flow = MakeFlow("10.7.2.1", sourcePort, "10.7.0.1", 5060, 6);
+    if (wholeMessage)
+        flow->NoteWholeMessage();
+    list.Dispose(flow, created, 1, static_cast<int64_t>(seconds * 1000000));
+    return flow;
+}
+
+class HalfOpenTest : public APOListTest {
+protected:
+    testkit::ScopedLogCapture log{LOG_WARNING};
+    const int64_t atLimit = ReadCounter(InstanceCounter::ApoHalfOpenDroppedAtLimit);
+    const int64_t byAge = ReadCounter(InstanceCounter::ApoHalfOpenDroppedByAge);
+
+    void SetUp() override {
+        TrafficLogBudget().Reset();
+        Configuration.SetMaxHalfOpenConnections(3);
+    }
+    void TearDown() override {
+        Configuration.SetMaxHalfOpenConnections(CConfiguration::kDefaultMaxHalfOpenConnections);
+        APOListTest::TearDown();
+    }
+    int64_t DroppedAtLimit() const {
+        return ReadCounter(InstanceCounter::ApoHalfOpenDroppedAtLimit) - atLimit;
+    }
+    int64_t DroppedByAge() const {
+        return ReadCounter(InstanceCounter::ApoHalfOpenDroppedByAge) - byAge;
+    }
+    bool InTheList(int sourcePort) {
+        auto flow = list.Find("10.7.2.1", sourcePort, "10.7.0.1", 5060, 6);
+        if (flow)
+            list.Dispose(flow, false, 1);
+        return flow != nullptr;
+    }
+};
+
+// Five connections that never carry a whole message, with room for three: the two oldest make
+// room, counted and logged; the rest are dropped once they are older than the age limit by the
+// frames' capture time, whatever the clock says.
+TEST_F(HalfOpenTest, HalfOpenConnectionsAreBoundedByCountAndByCaptureTime) {
+    std::vector<std::weak_ptr<CAPO>> flows;
+    for (int n = 0; n < 5; ++n)
+        flows.push_back(TcpDatagram(list, 20000 + n, 100 + 0.001 * n));
+    EXPECT_EQ(list.GetHalfOpenCount(), 3u);
+    EXPECT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(DroppedAtLimit(), 2);
+    EXPECT_TRUE(flows[0].expired());
+    EXPECT_TRUE(flows[1].expired());
+    EXPECT_EQ(log.Count("APO List: Maximum Half-Open Connections (3) reached: the oldest "
+                        "half-open TCP connection (10.7.2.1:20000 -> 10.7.0.1:5060) was dropped."),
+              1);
+    for (int n = 2; n < 5; ++n)
+        EXPECT_TRUE(InTheList(20000 + n)) << n;
+
+    // A later datagram of a listed connection keeps it listed since its first one.
+    TcpDatagram(list, 20002, 120);
+    list.DropAgedHalfOpen(132'002'500); // over 32 s after the third, not yet after the fourth
+    EXPECT_EQ(DroppedByAge(), 1);
+    EXPECT_TRUE(flows[2].expired());
+    clock.Advance(3600s); // the clock does not age them
+    list.DropAgedHalfOpen(132'002'600);
+    EXPECT_EQ(list.GetHalfOpenCount(), 2u);
+    list.DropAgedHalfOpen(200'000'000);
+    EXPECT_EQ(DroppedByAge(), 3);
+    EXPECT_EQ(list.GetCount(), 0u);
+    EXPECT_EQ(log.Count("APO List: A half-open TCP connection (10.7.2.1:20004 -> 10.7.0.1:5060) "
+                        "carried no whole message in 32 seconds and was dropped."),
+              1);
+}
+
+// What is no half-open connection stays: a flow whose first datagram or a later one carried a
+// whole message, a flow a call took, UDP flows; a listed flow that leaves the list leaves the
+// listing too, and the limit counts only those still listed.
+TEST_F(HalfOpenTest, ConnectionsThatCarriedAMessageOrHaveAUserAreNotDropped) {
+    TestUser user;
+    TcpDatagram(list, 30000, 10, true);        // whole at once
+    TcpDatagram(list, 30001, 10);              // half-open ...
+    TcpDatagram(list, 30001, 10.5, true);      // ... until its first message
+    auto taken = TcpDatagram(list, 30002, 11); // listed, then a call takes it
+    taken->AddUser(&user);
+    auto removed = TcpDatagram(list, 30003, 11); // listed, then let go
+    Datagram("10.0.0.1", 1000, "10.0.0.2", 2000, 1, FLOW_RTP);
+    EXPECT_EQ(list.GetHalfOpenCount(), 2u);
+    ASSERT_EQ(list.Remove(removed.get()), 1);
+    EXPECT_EQ(list.GetHalfOpenCount(), 1u);
+    for (int n = 0; n < 3; ++n)
+        TcpDatagram(list, 31000 + n, 12);
+    EXPECT_EQ(DroppedAtLimit(), 0); // the flow a call took only left the listing
+    list.DropAgedHalfOpen(100'000'000);
+    EXPECT_EQ(DroppedByAge(), 3);
+    EXPECT_TRUE(InTheList(30000));
+    EXPECT_TRUE(InTheList(30001));
+    EXPECT_TRUE(InTheList(30002));
+    EXPECT_NE(list.Find("10.0.0.1", 1000, "10.0.0.2", 2000, 17), nullptr);
+    EXPECT_EQ(list.GetHalfOpenCount(), 0u);
+    taken->RemoveUser(&user);
+}
 
 TEST(APOTest, KeyAndFreshState) {
     auto flow = MakeFlow("10.0.0.1", 5060, "10.0.0.2", 5060);
@@ -392,10 +499,12 @@ TEST_F(APOListTest, BinaryKeyFindsTheFlowOfItsTexts) {
 }
 
 // A scan: every datagram another 5-tuple, every one kept by its layer. The table grows only
-// until the purge, which empties it again; it never grows without end.
+// until the purge, which empties it again; it never grows without end. (Room for every tuple
+// as a half-open connection: the purge is what this measures, not that bound.)
 TEST_F(APOListTest, FloodOfDistinctTuplesIsPurged) {
     ASSERT_TRUE(list.StartPurgeTimer(timers));
     constexpr int kTuples = 20000;
+    Configuration.SetMaxHalfOpenConnections(kTuples);
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < kTuples; ++i) {
             const FlowKey key =
@@ -411,6 +520,7 @@ TEST_F(APOListTest, FloodOfDistinctTuplesIsPurged) {
         EXPECT_EQ(list.Find(HeaderKey(1, 1, 1, 1, 17)), nullptr); // runs the purge
         EXPECT_EQ(list.GetCount(), 0u);
     }
+    Configuration.SetMaxHalfOpenConnections(CConfiguration::kDefaultMaxHalfOpenConnections);
 }
 
 namespace {

@@ -76,7 +76,7 @@ TEST_F(ConfigurationTest, LoadAndSaveOfAnEmptyFileWritesEveryKeyWithItsDefault) 
     std::string expected = testkit::ReadFile(testkit::TestData("core/default-options.cfg"));
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(testkit::ReadFile(OptionsFile()), ReplaceAll(expected, "@WD@", Wd()));
-    EXPECT_EQ(CConfiguration::SaveOrder().size(), 143u);
+    EXPECT_EQ(CConfiguration::SaveOrder().size(), 144u);
 }
 
 TEST_F(ConfigurationTest, MissingFileGivesDefaultsAndTheFirstSaveCreatesIt) {
@@ -606,7 +606,7 @@ TEST_F(ConfigurationTest, KeyTableHasOneRowPerKeyName) {
     for (int key = 0; key < static_cast<int>(CConfiguration::Key::Count); ++key)
         EXPECT_TRUE(
             names.insert(CConfiguration::Info(static_cast<CConfiguration::Key>(key)).name).second);
-    EXPECT_EQ(names.size(), 145u);
+    EXPECT_EQ(names.size(), 146u);
 }
 
 } // namespace

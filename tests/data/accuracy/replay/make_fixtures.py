@@ -162,3 +162,72 @@ def tunnels(kind, count):
 write("tunnel-gre.pcap", tunnels("gre", 3))
 write("tunnel-erspan.pcap", tunnels("erspan", 2))
 write("tunnel-vxlan.pcap", tunnels("vxlan", 4))
+
+def tcp_frame(src, sport, dst, dport, seq, ack, flags, payload, ident):
+    segment = struct.pack("!HHIIBBHHH", sport, dport, seq & 0xFFFFFFFF, ack & 0xFFFFFFFF, 5 << 4,
+                          flags, 65535, 0, 0) + payload
+    pseudo = ip(src) + ip(dst) + struct.pack("!BBH", 0, 6, len(segment))
+    segment = segment[:16] + struct.pack("!H", checksum(pseudo + segment)) + segment[18:]
+    return eth(ipv4(src, dst, 6, segment, ident))
+
+SYN, ACK, PSH = 0x02, 0x10, 0x08
+FLOOD_SERVER = "10.7.0.1"
+
+def tcp_invite(call_id, caller, port, cseq, method, first, tag_to=None, body_cut=None):
+    to = "<sip:2000@10.7.0.1>" + (";tag=%s" % tag_to if tag_to else "")
+    text = ("%s\r\nVia: SIP/2.0/TCP %s:%d;branch=z9hG4bK-%s-%d\r\n"
+            "From: <sip:1000@example.com>;tag=f-%s\r\nTo: %s\r\nCall-ID: %s\r\n"
+            "CSeq: %d %s\r\nContact: <sip:1000@%s:%d;transport=tcp>\r\nMax-Forwards: 70\r\n"
+            "Content-Length: 0\r\n\r\n"
+            % (first, caller, port, call_id, cseq, call_id, to, call_id, cseq, method, caller,
+               port)).encode()
+    return text[:body_cut] if body_cut else text
+
+def half_open_flood(connections):
+    """`connections` SYNs from 10.7.2.x to 10.7.0.1:5060, one every 10 ms, each followed 1 ms
+    later by the first half of an INVITE (cut inside its headers) and nothing else: no SYN-ACK,
+    no rest. 40 s after the first, one whole call over TCP from 10.7.1.10:40000 (handshake,
+    INVITE, 100, 180, 200, ACK, then BYE and 200 at 42 s)."""
+    frames = []
+    ident = 0
+    for n in range(connections):
+        client = "10.7.2.%d" % (1 + n % 250)
+        port = 20000 + n
+        isn = 1000 * n + 7
+        at = n * 10000
+        invite = tcp_invite("flood-%d" % n, client, port, 1, "INVITE",
+                            "INVITE sip:2000@10.7.0.1 SIP/2.0", body_cut=120)
+        frames.append((at, tcp_frame(client, port, FLOOD_SERVER, 5060, isn, 0, SYN, b"", ident)))
+        frames.append((at + 1000, tcp_frame(client, port, FLOOD_SERVER, 5060, isn + 1, 0, PSH | ACK,
+                                            invite, ident + 1)))
+        ident += 2
+    caller, port = "10.7.1.10", 40000
+    client_seq, server_seq = 5000, 9000
+    steps = [(40.000, True, SYN, b""), (40.001, False, SYN | ACK, b""), (40.002, True, ACK, b"")]
+    messages = [
+        (40.010, True, "INVITE sip:2000@10.7.0.1 SIP/2.0", 1, "INVITE", None),
+        (40.020, False, "SIP/2.0 100 Trying", 1, "INVITE", None),
+        (40.100, False, "SIP/2.0 180 Ringing", 1, "INVITE", "t-call"),
+        (41.000, False, "SIP/2.0 200 OK", 1, "INVITE", "t-call"),
+        (41.010, True, "ACK sip:2000@10.7.0.1 SIP/2.0", 1, "ACK", "t-call"),
+        (42.000, True, "BYE sip:2000@10.7.0.1 SIP/2.0", 2, "BYE", "t-call"),
+        (42.010, False, "SIP/2.0 200 OK", 2, "BYE", "t-call"),
+    ]
+    for at, request, first, cseq, method, tag in messages:
+        steps.append((at, request, PSH | ACK,
+                      tcp_invite("after-flood", caller, port, cseq, method, first, tag)))
+    for at, from_caller, flags, payload in steps:
+        if from_caller:
+            data = tcp_frame(caller, port, FLOOD_SERVER, 5060, client_seq, server_seq + 1, flags,
+                             payload, ident)
+            client_seq += len(payload) + (1 if flags & SYN else 0)
+        else:
+            data = tcp_frame(FLOOD_SERVER, 5060, caller, port, server_seq, client_seq, flags,
+                             payload, ident)
+            server_seq += len(payload) + (1 if flags & SYN else 0)
+        frames.append((int(round(at * 1000000)), data))
+        ident += 1
+    frames.sort(key=lambda f: f[0])
+    return [(START + at // 1000000, at % 1000000, data) for at, data in frames]
+
+write("half-open-flood.pcap", half_open_flood(300))
