@@ -48,8 +48,10 @@ extern std::atomic<int32_t> g_RecoveryAttempts;
 
 // High-water marks kept by the main view.
 extern std::atomic<int32_t> g_MaxConcurrentCalls;
-extern std::atomic<double> g_MaxVoipBandwidth; // Mb/s
-extern std::atomic<double> g_MaxPacketRate;    // packets per second
+extern std::atomic<double> g_MaxVoipBandwidth;  // Mb/s
+extern std::atomic<double> g_MaxPacketRate;     // packets per second
+extern std::atomic<double> g_MaxVoipPacketRate; // VoIP packets per second
+extern std::atomic<double> g_MaxByteRate;       // bytes per second
 
 // Keeps the larger of the mark and the value (for the running maxima above).
 void RaiseHighWaterMark(std::atomic<int32_t>& mark, int32_t value);
@@ -102,7 +104,8 @@ void AddStatisticsResetHook(StatisticsResetHook hook);
 void RemoveStatisticsResetHook(StatisticsResetHook hook);
 
 // Zeroes every counter of this file, of core/InstanceCounters.h and of core/LimitRefusals.h, the
-// session times and the high-water marks, then runs the reset hooks. The network statistics block is left alone.
+// session times and the high-water marks, then runs the reset hooks. The network statistics block
+// is left alone.
 void ResetStatistics();
 
 // The platform's memory figures, in bytes (the load in percent).
