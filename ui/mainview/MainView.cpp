@@ -11,6 +11,7 @@
 #include "core/ViewMessages.h"
 #include "shell/VantoraDoc.h"
 #include "ui/mainview/CallTracePane.h"
+#include "ui/mainview/NetworkMonitorPane.h"
 #include "ui/mainview/PanelStack.h"
 #include "ui/mainview/ProtocolListCtrl.h"
 #include "ui/mainview/StatusIcons.h"
@@ -192,8 +193,9 @@ void CMainView::FillCallTraces() {
 }
 
 void CMainView::CreateNetworkMonitor() {
-    m_networkMonitor = new QWidget;
-    m_networkMonitor->setObjectName(QStringLiteral("NetworkMonitorPanel"));
+    m_networkPane =
+        new CNetworkMonitorPane(FindDetailTabs(MainTabAt(kNetworkMonitorTab)->detailTabs));
+    m_networkMonitor = m_networkPane;
     m_listArea->AddPanel(m_networkMonitor);
 }
 
@@ -325,6 +327,8 @@ void CMainView::ResetDisplay() {
     for (const int id : kListsEmptiedByReset)
         ShowCallInPanes(id, RowObject{});
     ClearStatisticsSnapshot();
+    if (m_networkPane)
+        m_networkPane->Reset();
 }
 
 void CMainView::ClearStatisticsSnapshot() {
@@ -346,6 +350,8 @@ void CMainView::OnAnalyzerStarted(bool replaying, bool appendTrace) {
         ResetDisplay();
     if (!replaying)
         m_refreshTimer->start();
+    if (m_networkPane)
+        m_networkPane->SetRunStartTime(std::time(nullptr));
     // The document zeroed the first and latest packet times before its threads started: done
     // here, on the user-interface thread, it could wipe the first packets of the run.
     m_elapsedCaptureTime = 0;
@@ -381,6 +387,7 @@ void CMainView::OnRefreshView() {
 
 void CMainView::Refresh() {
     RebuildDisplayStatistics(g_DisplayStatistics);
+    UpdateNetworkStatistics();
     ShowActiveCallCount();
     ShowSessionTexts();
     RefreshVisibleRows();

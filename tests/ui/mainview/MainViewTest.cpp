@@ -165,8 +165,9 @@ TEST_F(MainViewTest, ASecondInitialUpdateBuildsNothingMore) {
     m_view.OnInitialUpdate();
     EXPECT_EQ(TabLists(m_view).size(), before);
     EXPECT_EQ(m_view.MainTabBar()->count(), 11);
-    // The main tab bar, and that of the call panes of each detail set that shows calls.
-    EXPECT_EQ(m_view.findChildren<QTabBar*>().size(), 1 + CallPaneSets().size());
+    // The main tab bar, the Network Monitor's sub-tabs, and that of the call panes of each
+    // detail set that shows calls.
+    EXPECT_EQ(m_view.findChildren<QTabBar*>().size(), 2 + CallPaneSets().size());
     EXPECT_EQ(m_view.FindListCtrl(kActiveCallList)->model()->columnCount(), 14);
 }
 
