@@ -294,6 +294,8 @@ void CMainView::ShowMainList() {
     const MainTab* tab = MainTabAt(m_mainTabBar ? m_mainTabBar->currentIndex() : -1);
     const int shown = tab ? tab->listId : -1;
     // Hide first, so that two lists are never visible together.
+    if (m_networkPane)
+        m_networkPane->ShowNetworkCharts(shown == 0);
     if (m_networkMonitor && shown != 0)
         m_networkMonitor->hide();
     for (const auto& [id, ctrl] : m_listCtrls)

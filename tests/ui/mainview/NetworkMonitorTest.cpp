@@ -328,6 +328,17 @@ TEST_F(NetworkMonitorWindowTest, ASipCallWithG711ShowsItsTrafficAndCalls) {
               pane.FindScope(1057)->Chart().GetTotal() != 0.0);
     SaveEveryPage("sip-g711");
 
+    // Another main tab and back: the activity stack still shows the breakdown it was left at.
+    CDataScope& top = *pane.FindScope(1057);
+    DoubleClick(&top, BarPoint(top, 0));
+    ASSERT_FALSE(pane.FindScope(1055)->isHidden());
+    view->MainTabBar()->setCurrentIndex(1);
+    EXPECT_TRUE(pane.FindScope(1055)->isHidden());
+    EXPECT_TRUE(pane.FindScope(1057)->isHidden());
+    view->MainTabBar()->setCurrentIndex(0);
+    EXPECT_FALSE(pane.FindScope(1055)->isHidden());
+    EXPECT_TRUE(pane.FindScope(1057)->isHidden());
+
     // The same capture once more: a new trace counts its calls from none again.
     ImportThroughTheMenu(testkit::SharedTestData("wiki__SIP_CALL_RTP_G711.pcap"));
     EXPECT_EQ(Value(3202, 0), 2.0);
