@@ -46,6 +46,8 @@ std::atomic<int32_t> g_RecoveryAttempts{0};
 std::atomic<int32_t> g_MaxConcurrentCalls{0};
 std::atomic<double> g_MaxVoipBandwidth{0.0};
 std::atomic<double> g_MaxPacketRate{0.0};
+std::atomic<double> g_MaxVoipPacketRate{0.0};
+std::atomic<double> g_MaxByteRate{0.0};
 
 namespace {
 
@@ -385,6 +387,8 @@ void ResetStatistics() {
     g_MaxConcurrentCalls.store(0, kRelaxed);
     g_MaxVoipBandwidth.store(0.0, kRelaxed);
     g_MaxPacketRate.store(0.0, kRelaxed);
+    g_MaxVoipPacketRate.store(0.0, kRelaxed);
+    g_MaxByteRate.store(0.0, kRelaxed);
     ResetInstanceCounters();
     ResetLimitRefusals();
     ResetLostOutputs();

@@ -48,8 +48,10 @@ extern std::atomic<int32_t> g_RecoveryAttempts;
 
 // High-water marks kept by the main view.
 extern std::atomic<int32_t> g_MaxConcurrentCalls;
-extern std::atomic<double> g_MaxVoipBandwidth; // Mb/s
-extern std::atomic<double> g_MaxPacketRate;    // packets per second
+extern std::atomic<double> g_MaxVoipBandwidth;  // Mb/s
+extern std::atomic<double> g_MaxPacketRate;     // packets per second
+extern std::atomic<double> g_MaxVoipPacketRate; // VoIP packets per second
+extern std::atomic<double> g_MaxByteRate;       // bytes per second
 
 // Keeps the larger of the mark and the value (for the running maxima above).
 void RaiseHighWaterMark(std::atomic<int32_t>& mark, int32_t value);

@@ -8,6 +8,7 @@
 #include "h323/Asn1Setup.h"
 #include "h323/H225Analyzer.h"
 #include "h323/H245Analyzer.h"
+#include "h323/H323Call.h"
 #include "h323/H323LetGoCalls.h"
 #include "h323/H323Statistics.h"
 #include "h323/RasAnalyzer.h"
@@ -66,6 +67,10 @@ int InstallH323Detectors() {
     std::call_once(once, [] {
         AddStatisticsResetHook([] {
             H323Statistics().Reset();
+            // The call counters of the statistics panel start over with the new trace too.
+            for (std::atomic<uint64_t>* counter :
+                 {&g_H323CallsStarted, &g_H323CallsSucceeded, &g_H323CallsFailed})
+                counter->store(0, std::memory_order_relaxed);
             H323EndedCalls().Clear();
             H323RefusedCalls().Clear();
         });

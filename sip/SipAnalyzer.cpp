@@ -589,6 +589,10 @@ void CSipMessageRun::EndOnOutcome(const SipOutcome& outcome) {
 // A new trace starts from nothing: its figures, and no dialog ended before it.
 void ResetSipAnalyzer() {
     SipStatistics().Reset();
+    // The call counters of the statistics panel start over with the new trace too.
+    for (std::atomic<uint64_t>* counter :
+         {&g_SipCallsStarted, &g_SipCallsSucceeded, &g_SipCallsFailed})
+        counter->store(0, std::memory_order_relaxed);
     SipEndedDialogs().Clear();
     SipRefusedDialogs().Clear();
     FreeGivenBackSipMessages();

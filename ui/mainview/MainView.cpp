@@ -12,6 +12,7 @@
 #include "shell/VantoraDoc.h"
 #include "ui/detail/DetailTabs.h"
 #include "ui/mainview/CallTracePane.h"
+#include "ui/mainview/NetworkMonitorPane.h"
 #include "ui/mainview/PanelStack.h"
 #include "ui/mainview/ProtocolListCtrl.h"
 #include "ui/mainview/StatusIcons.h"
@@ -200,8 +201,9 @@ void CMainView::FillCallTraces() {
 }
 
 void CMainView::CreateNetworkMonitor() {
-    m_networkMonitor = new QWidget;
-    m_networkMonitor->setObjectName(QStringLiteral("NetworkMonitorPanel"));
+    m_networkPane =
+        new CNetworkMonitorPane(FindDetailTabs(MainTabAt(kNetworkMonitorTab)->detailTabs));
+    m_networkMonitor = m_networkPane;
     m_listArea->AddPanel(m_networkMonitor);
 }
 
@@ -300,6 +302,8 @@ void CMainView::ShowMainList() {
     const MainTab* tab = MainTabAt(m_mainTabBar ? m_mainTabBar->currentIndex() : -1);
     const int shown = tab ? tab->listId : -1;
     // Hide first, so that two lists are never visible together.
+    if (m_networkPane)
+        m_networkPane->ShowNetworkCharts(shown == 0);
     if (m_networkMonitor && shown != 0)
         m_networkMonitor->hide();
     for (const auto& [id, ctrl] : m_listCtrls)
@@ -336,6 +340,8 @@ void CMainView::ResetDisplay() {
     }
     ClearEndpointDetails();
     ClearStatisticsSnapshot();
+    if (m_networkPane)
+        m_networkPane->Reset();
 }
 
 void CMainView::ClearStatisticsSnapshot() {
@@ -357,6 +363,8 @@ void CMainView::OnAnalyzerStarted(bool replaying, bool appendTrace) {
         ResetDisplay();
     if (!replaying)
         m_refreshTimer->start();
+    if (m_networkPane)
+        m_networkPane->SetRunStartTime(std::time(nullptr));
     // The document zeroed the first and latest packet times before its threads started: done
     // here, on the user-interface thread, it could wipe the first packets of the run.
     m_elapsedCaptureTime = 0;
@@ -392,6 +400,7 @@ void CMainView::OnRefreshView() {
 
 void CMainView::Refresh() {
     RebuildDisplayStatistics(g_DisplayStatistics);
+    UpdateNetworkStatistics();
     ShowActiveCallCount();
     ShowSessionTexts();
     RefreshVisibleRows();

@@ -21,6 +21,7 @@
 class CCallDetailPanel;
 class CCallTracePane;
 class CDetailTabs;
+class CNetworkMonitorPane;
 class CPanelStack;
 class CProtocolLadderCtrl;
 class CTabListCtrl;
@@ -100,6 +101,9 @@ public:
     CTabListCtrl* FindListCtrl(int listId) const;
     QWidget* FindDetailTabs(int id) const;
     QWidget* NetworkMonitorPanel() const { return m_networkMonitor; }
+    CNetworkMonitorPane* NetworkMonitor() const { return m_networkPane; }
+    // Writes the refresh's figures into the Network Monitor and raises the high-water marks.
+    void UpdateNetworkStatistics();
     CMainLists& Lists() { return m_lists; }
 
     // The view's commands of the frame's menus and toolbar (Capture Call, Record Call, Unlock
@@ -227,6 +231,7 @@ private:
     CPanelStack* m_listArea = nullptr;
     CPanelStack* m_detailArea = nullptr;
     QWidget* m_networkMonitor = nullptr;
+    CNetworkMonitorPane* m_networkPane = nullptr;
     std::map<int, CTabListCtrl*> m_listCtrls;
     std::map<int, QWidget*> m_detailTabs;
     std::map<int, CallPanes> m_callPanes; // by ladder id

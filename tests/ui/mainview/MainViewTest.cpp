@@ -165,8 +165,9 @@ TEST_F(MainViewTest, ASecondInitialUpdateBuildsNothingMore) {
     m_view.OnInitialUpdate();
     EXPECT_EQ(TabLists(m_view).size(), before);
     EXPECT_EQ(m_view.MainTabBar()->count(), 11);
-    // The main tab bar, and the sub-tab bar of every detail set but the Network Monitor's.
-    EXPECT_EQ(m_view.findChildren<QTabBar*>().size(), 1 + DetailTabControls().size() - 1);
+    // The main tab bar, the sub-tab bar of every detail set but the Network Monitor's, and the
+    // Network Monitor's own sub-tabs.
+    EXPECT_EQ(m_view.findChildren<QTabBar*>().size(), 1 + DetailTabControls().size());
     EXPECT_EQ(m_view.FindListCtrl(kActiveCallList)->model()->columnCount(), 14);
 }
 
