@@ -57,11 +57,6 @@ bool CPcapBlockReader::FormatOf(std::span<const uint8_t> header, Format& format)
 CPcapBlockReader::CPcapBlockReader(int fd, Format format, uint32_t snapshot)
     : m_fd(fd), m_format(format), m_snapshot(snapshot) {}
 
-uint32_t CPcapBlockReader::Word(const uint8_t* bytes) const {
-    const bool little = kLittleEndianHost != m_format.swapped;
-    return little ? LittleEndianWord(bytes) : BigEndianWord(bytes);
-}
-
 std::shared_ptr<uint8_t[]> CPcapBlockReader::NewBlock(size_t capacity) {
     if (capacity != kBlockBytes)
         return std::make_shared_for_overwrite<uint8_t[]>(capacity);

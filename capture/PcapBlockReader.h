@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -73,7 +74,12 @@ private:
     // Whether `count` bytes from the position on are in the block, reading more (into a new
     // block when frames still refer to this one) as needed.
     bool Ensure(size_t count);
-    uint32_t Word(const uint8_t* bytes) const;
+    // A word of a record header in the file's byte order; four of them a record, so inline.
+    uint32_t Word(const uint8_t* bytes) const {
+        uint32_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        return m_format.swapped ? __builtin_bswap32(word) : word;
+    }
 
     int m_fd;
     std::shared_ptr<Shelf> m_shelf = std::make_shared<Shelf>();
