@@ -367,14 +367,20 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
     const auto take = [&](const pcap_pkthdr& header, const u_char* data,
                           const std::shared_ptr<const uint8_t[]>* block) {
         ++frames.read;
-        if (pcap_offline_filter(ipv4Filter.get(), &header, data) == 0)
+        // An untagged IPv4 frame of Ethernet II passes the filter's first clause ("ip": the
+        // Ethertype 0x0800) without a run of the filter's program.
+        const bool plainIPv4 = framing == LinkFraming::Ethernet && header.caplen >= 14 &&
+                               data[12] == 0x08 && data[13] == 0x00;
+        if (!plainIPv4 && pcap_offline_filter(ipv4Filter.get(), &header, data) == 0)
             return;
         ++captured;
         frames.imported = captured;
         bytes += header.caplen;
         capturedCounts.Add(header.caplen);
-        const std::span<const uint8_t> frame =
-            AsEthernetFrame(framing, std::span<const uint8_t>(data, header.caplen), converted);
+        const std::span<const uint8_t> bytesRead(data, header.caplen);
+        const std::span<const uint8_t> frame = framing == LinkFraming::Ethernet
+                                                   ? bytesRead
+                                                   : AsEthernetFrame(framing, bytesRead, converted);
         const auto seconds = static_cast<int32_t>(header.ts.tv_sec);
         const auto microseconds = static_cast<int32_t>(header.ts.tv_usec);
         std::unique_ptr<CQueued_Object> queued =
