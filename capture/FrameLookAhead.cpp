@@ -8,6 +8,7 @@
 namespace {
 
 std::atomic<FrameLookAheadFunction> g_lookAhead{nullptr};
+std::atomic<FrameLookAheadTest> g_lookAheadTest{nullptr};
 std::atomic<bool> g_enabled{true};
 thread_local CQueued_Object* t_analyzedFrame = nullptr;
 
@@ -24,8 +25,14 @@ void NoteFlowHint(CQueued_Object& frame) {
 
 } // namespace
 
-void SetFrameLookAhead(FrameLookAheadFunction function) {
+void SetFrameLookAhead(FrameLookAheadFunction function, FrameLookAheadTest test) {
+    g_lookAheadTest.store(test, std::memory_order_release);
     g_lookAhead.store(function, std::memory_order_release);
+}
+
+bool FrameMayNeedLookAheadWork(std::span<const uint8_t> frame) {
+    const FrameLookAheadTest test = g_lookAheadTest.load(std::memory_order_acquire);
+    return test == nullptr || test(frame);
 }
 
 void EnableFrameLookAhead(bool enabled) {
@@ -40,7 +47,7 @@ void LookAheadFrames(std::span<const std::unique_ptr<CQueued_Object>> frames) {
         if (!frame)
             continue;
         NoteFlowHint(*frame);
-        if (function != nullptr)
+        if (function != nullptr && !frame->SkipsLookAheadWork())
             function(*frame);
     }
 }
@@ -49,7 +56,8 @@ void LookAheadFrame(CQueued_Object& frame) {
     if (!g_enabled.load(std::memory_order_relaxed))
         return;
     NoteFlowHint(frame);
-    if (const FrameLookAheadFunction function = ActiveLookAhead())
+    if (const FrameLookAheadFunction function = ActiveLookAhead();
+        function != nullptr && !frame.SkipsLookAheadWork())
         function(frame);
 }
 

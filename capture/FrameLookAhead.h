@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 
@@ -16,7 +17,16 @@ class CQueued_Object;
 // that the IP thread changes and must not log (see LogHold); the IP thread does again whatever
 // it does not find ready.
 using FrameLookAheadFunction = void (*)(CQueued_Object& frame);
-void SetFrameLookAhead(FrameLookAheadFunction function);
+// The function's own first test, cheap enough for a loader to run on a frame's bytes before it
+// builds the frame (the SIP look-ahead's: UDP, and a payload that begins as a start line does):
+// false when the function surely finds nothing in the frame. A loader that runs it marks the
+// frames it turns away (CQueued_Object::SetSkipsLookAheadWork), and they never reach the
+// function; the look-ahead of the flow slot and the header facts is done on every frame all the
+// same.
+using FrameLookAheadTest = bool (*)(std::span<const uint8_t> frame);
+void SetFrameLookAhead(FrameLookAheadFunction function, FrameLookAheadTest test = nullptr);
+// The registered test on `frame`; true when there is none.
+bool FrameMayNeedLookAheadWork(std::span<const uint8_t> frame);
 
 // On unless turned off (the replay's --no-look-ahead, for comparing and measuring): off, every
 // frame reaches the IP thread as it was captured.

@@ -4,6 +4,7 @@
 #include "capture/FrameLookAhead.h"
 #include "capture/LinkTypes.h"
 #include "capture/PacketAnalyzer.h"
+#include "capture/PcapBlockReader.h"
 #include "core/Log.h"
 #include "core/Queue.h"
 #include "core/Statistics.h"
@@ -13,8 +14,10 @@
 #include <pcap/pcap.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -70,19 +73,14 @@ void PrepareQueue(CIPQueue& queue) {
         queue.Start();
 }
 
-std::atomic<LoaderPacing> g_pacing{LoaderPacing::Paced};
-std::atomic<size_t> g_unpacedQueueMark{kUnpacedQueueMark};
-// Held at the mark, the unpaced loader waits until the analysis has taken a quarter of the
-// frames that wait, checking every millisecond: it wakes a few times per thousand frames instead
-// of once every few dozen, which on a small machine leaves the analysis the processor.
-constexpr auto kUnpacedWait = std::chrono::milliseconds(1);
+std::atomic<size_t> g_queueMark{kLoaderQueueMark};
+// Held at the mark, the loader waits until the analysis has taken a quarter of the frames that
+// wait, checking every millisecond: it wakes a few times per thousand frames instead of once
+// every few dozen, which on a small machine leaves the analysis the processor.
+constexpr auto kHeldWait = std::chrono::milliseconds(1);
 
 size_t ResumeMark(size_t mark) {
     return mark - mark / 4;
-}
-
-bool IsUnpaced() {
-    return g_pacing.load(std::memory_order_relaxed) == LoaderPacing::Unpaced;
 }
 
 // Every frame that waits for the analysis: the loader's queue and, when that is an input queue
@@ -106,17 +104,17 @@ public:
     FrameBatch(const FrameBatch&) = delete;
     FrameBatch& operator=(const FrameBatch&) = delete;
 
-    void Add(std::span<const uint8_t> bytes, int32_t seconds, int32_t microseconds, int sourceTag) {
+    void Add(std::unique_ptr<CQueued_Object> frame) {
         if (m_frames.empty())
             m_room = Room();
-        m_frames.push_back(CQueued_Object::Make(bytes, seconds, microseconds, sourceTag));
+        m_frames.push_back(std::move(frame));
     }
     bool IsDue() const { return m_frames.size() >= m_room; }
 
-    // Hands the frames on and returns the queue's entry count after it (the throttle reads it).
-    size_t Flush() {
+    // Hands the frames on.
+    void Flush() {
         if (m_frames.empty())
-            return m_queue.GetCount();
+            return;
         // Frames that go straight to the IP thread (a native recording's) are worked on ahead
         // of it here; the merge does it for those of an input queue.
         if (&m_queue == &g_IPQueue)
@@ -125,17 +123,14 @@ public:
         m_frames.clear();
         const size_t count = m_queue.GetCount();
         RaiseHighWaterMark(g_IPQueueMaximumSize, static_cast<int32_t>(count));
-        return count;
     }
 
 private:
-    // Unpaced, a batch never takes the frames waiting for the analysis past one above the mark,
-    // where the throttle holds the loader: a batch is as large as the room the analysis made.
-    // Read when the batch begins; the analysis only makes more room meanwhile.
+    // A batch never takes the frames waiting for the analysis past one above the mark, where
+    // the throttle holds the loader: a batch is as large as the room the analysis made. Read
+    // when the batch begins; the analysis only makes more room meanwhile.
     size_t Room() const {
-        if (!IsUnpaced())
-            return kLoaderBatch;
-        const size_t mark = g_unpacedQueueMark.load(std::memory_order_relaxed);
+        const size_t mark = g_queueMark.load(std::memory_order_relaxed);
         const size_t waiting = WaitingForAnalysis(m_queue);
         if (waiting >= mark)
             return 1;
@@ -147,31 +142,25 @@ private:
     size_t m_room = kLoaderBatch;
 };
 
-void Throttle(const CIPQueue& queue, size_t count) {
-    if (IsUnpaced()) {
-        const size_t mark = g_unpacedQueueMark.load(std::memory_order_relaxed);
-        if (WaitingForAnalysis(queue) <= mark)
-            return;
-        // A stop ends the wait, and a stopped queue takes no more frames to wait for.
-        const size_t resume = ResumeMark(mark);
-        while (WaitingForAnalysis(queue) > resume && !g_StopRequested && !queue.IsStopped())
-            std::this_thread::sleep_for(kUnpacedWait);
+// Holds the loader while the frames waiting for the analysis are above the mark.
+void Throttle(const CIPQueue& queue) {
+    const size_t mark = g_queueMark.load(std::memory_order_relaxed);
+    if (WaitingForAnalysis(queue) <= mark)
         return;
-    }
-    int milliseconds = LoaderThrottleMilliseconds(count);
-    if (milliseconds > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    else
-        std::this_thread::yield();
+    // A stop ends the wait, and a stopped queue takes no more frames to wait for.
+    const size_t resume = ResumeMark(mark);
+    while (WaitingForAnalysis(queue) > resume && !g_StopRequested && !queue.IsStopped())
+        std::this_thread::sleep_for(kHeldWait);
 }
 
-// Adds a frame to the batch; a batch that is due goes to the queue, and the throttle reads the
-// count after it.
-void QueueFrame(FrameBatch& batch, const CIPQueue& queue, std::span<const uint8_t> bytes,
-                int32_t seconds, int32_t microseconds, int sourceTag) {
-    batch.Add(bytes, seconds, microseconds, sourceTag);
-    if (batch.IsDue())
-        Throttle(queue, batch.Flush());
+// Adds a frame to the batch; a batch that is due goes to the queue, and the loader waits there
+// while the analysis is behind.
+void QueueFrame(FrameBatch& batch, const CIPQueue& queue, std::unique_ptr<CQueued_Object> frame) {
+    batch.Add(std::move(frame));
+    if (batch.IsDue()) {
+        batch.Flush();
+        Throttle(queue);
+    }
 }
 
 // Shows `done` of `size` bytes; a cancel sets g_StopRequested.
@@ -192,6 +181,17 @@ void ShowProgress(CLoadProgress* progress, int64_t done, int64_t size) {
         g_StopRequested = true;
 }
 
+// Whether the block reader walks the open classic file `fd` (its header says so), and in which
+// format. A file in the other byte order keeps libpcap where libpcap turns the bytes of the
+// cooked link headers round.
+bool BlockReaderTakes(int fd, LinkFraming framing, CPcapBlockReader::Format& format) {
+    std::array<uint8_t, CPcapBlockReader::kFileHeaderBytes> header{};
+    if (pread(fd, header.data(), header.size(), 0) != static_cast<ssize_t>(header.size()) ||
+        !CPcapBlockReader::FormatOf(header, format))
+        return false;
+    return !format.swapped || (framing != LinkFraming::Cooked && framing != LinkFraming::Cooked2);
+}
+
 void ShowCompleted(CLoadProgress* progress) {
     if (progress == nullptr)
         return;
@@ -203,11 +203,44 @@ bool ProgressDue(int step) {
     return g_CapturedFrames.load() % step == 0;
 }
 
+// The run's capture counters, added to a batch at a time: two locked additions a frame were a
+// tenth of the loader's time. What is left is added when the loader ends, however it ends.
+class CapturedCounts {
+public:
+    CapturedCounts() = default;
+    ~CapturedCounts() { Publish(); }
+    CapturedCounts(const CapturedCounts&) = delete;
+    CapturedCounts& operator=(const CapturedCounts&) = delete;
+
+    void Add(int64_t bytes) {
+        ++m_frames;
+        m_bytes += bytes;
+        if (m_frames == static_cast<int64_t>(kLoaderBatch))
+            Publish();
+    }
+    // Whether the run's frame count, these included, is due a progress update.
+    bool ProgressDue(int step) const {
+        return (g_CapturedFrames.load(std::memory_order_relaxed) + m_frames) % step == 0;
+    }
+
+private:
+    void Publish() {
+        if (m_frames == 0)
+            return;
+        g_CapturedFrames += m_frames;
+        g_CapturedBytes += m_bytes;
+        m_frames = 0;
+        m_bytes = 0;
+    }
+
+    int64_t m_frames = 0;
+    int64_t m_bytes = 0;
+};
+
 } // namespace
 
-void SetLoaderPacing(LoaderPacing pacing, size_t queueMark) {
-    g_unpacedQueueMark.store(queueMark, std::memory_order_relaxed);
-    g_pacing.store(pacing, std::memory_order_relaxed);
+void SetLoaderQueueMark(size_t queueMark) {
+    g_queueMark.store(queueMark, std::memory_order_relaxed);
 }
 
 int LoaderProgressStep(int64_t fileSize) {
@@ -220,16 +253,6 @@ int LoaderProgressStep(int64_t fileSize) {
     if (fileSize <= 1000000000)
         return 10000;
     return 20000;
-}
-
-int LoaderThrottleMilliseconds(size_t queueCount) {
-    if (queueCount > 64000)
-        return 1000;
-    if (queueCount > 32000)
-        return 500;
-    if (queueCount > 16000)
-        return 250;
-    return 0;
 }
 
 int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress) {
@@ -271,8 +294,9 @@ int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgre
             if (ProgressDue(step))
                 ShowProgress(progress, std::ftell(file.get()), size);
             g_CapturedBytes += static_cast<int64_t>(reader.Frame().size());
-            QueueFrame(batch, queue, reader.Frame(), reader.Seconds(), reader.Microseconds(),
-                       CQueued_Object::kReplayed);
+            QueueFrame(batch, queue,
+                       CQueued_Object::Make(reader.Frame(), reader.Seconds(), reader.Microseconds(),
+                                            CQueued_Object::kReplayed));
         }
     }
     batch.Flush();
@@ -334,28 +358,74 @@ int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgr
 
     PrepareQueue(queue);
     FrameBatch batch(queue);
+    CapturedCounts capturedCounts; // published before the batch's last frames go
     LogDebug("LoadEtherealFileToQueue: Processing Ethereal Capture File Using Filter %s", filter);
     int64_t captured = 0;
     int64_t bytes = 0;
+    // One record of either reader. A frame of Ethernet II in a block of the block reader stays
+    // where it is, a window on the block; any other is copied once, into a frame of its own.
+    const auto take = [&](const pcap_pkthdr& header, const u_char* data,
+                          const std::shared_ptr<const uint8_t[]>* block) {
+        ++frames.read;
+        // An untagged IPv4 frame of Ethernet II passes the filter's first clause ("ip": the
+        // Ethertype 0x0800) without a run of the filter's program.
+        const bool plainIPv4 = framing == LinkFraming::Ethernet && header.caplen >= 14 &&
+                               data[12] == 0x08 && data[13] == 0x00;
+        if (!plainIPv4 && pcap_offline_filter(ipv4Filter.get(), &header, data) == 0)
+            return;
+        ++captured;
+        frames.imported = captured;
+        bytes += header.caplen;
+        capturedCounts.Add(header.caplen);
+        const std::span<const uint8_t> bytesRead(data, header.caplen);
+        const std::span<const uint8_t> frame = framing == LinkFraming::Ethernet
+                                                   ? bytesRead
+                                                   : AsEthernetFrame(framing, bytesRead, converted);
+        const auto seconds = static_cast<int32_t>(header.ts.tv_sec);
+        const auto microseconds = static_cast<int32_t>(header.ts.tv_usec);
+        std::unique_ptr<CQueued_Object> queued =
+            block != nullptr && frame.data() == data
+                ? CQueued_Object::MakeView(std::shared_ptr<const uint8_t[]>(*block, data),
+                                           frame.size(), seconds, microseconds,
+                                           CQueued_Object::kImported)
+                : CQueued_Object::Make(frame, seconds, microseconds, CQueued_Object::kImported);
+        queued->SetSkipsLookAheadWork(!FrameMayNeedLookAheadWork(frame));
+        QueueFrame(batch, queue, std::move(queued));
+        if (capturedCounts.ProgressDue(step))
+            ShowProgress(progress, bytes, size);
+    };
+
+    // A classic file goes through the block reader as far as its records are plain; libpcap
+    // reads the rest, if any, from the first record that is not.
+    FILE* stream = pcap_file(handle.get());
+    CPcapBlockReader::Format format;
+    if (stream != nullptr && BlockReaderTakes(fileno(stream), framing, format)) {
+        CPcapBlockReader reader(fileno(stream), format,
+                                static_cast<uint32_t>(pcap_snapshot(handle.get())));
+        using Result = CPcapBlockReader::Result;
+        Result result = Result::Record;
+        while (!g_StopRequested && (result = reader.Next()) == Result::Record) {
+            pcap_pkthdr header{};
+            header.ts.tv_sec = reader.Seconds();
+            header.ts.tv_usec = reader.Microseconds();
+            header.caplen = static_cast<bpf_u_int32>(reader.Frame().size());
+            header.len = reader.WireLength();
+            take(header, reader.Frame().data(), &reader.Block());
+        }
+        if (result == Result::Handover &&
+            fseeko(stream, static_cast<off_t>(reader.HandoverOffset()), SEEK_SET) != 0)
+            result = Result::End; // libpcap then reads on where it stood: the file's end
+        if (result == Result::End && !g_StopRequested)
+            // libpcap reads nothing more and ends the import as it ends any file.
+            (void)fseeko(stream, 0, SEEK_END);
+    }
+
     while (!g_StopRequested) {
         pcap_pkthdr* header = nullptr;
         const u_char* data = nullptr;
         int status = pcap_next_ex(handle.get(), &header, &data);
         if (status == 1) {
-            ++frames.read;
-            if (pcap_offline_filter(ipv4Filter.get(), header, data) == 0)
-                continue;
-            ++captured;
-            frames.imported = captured;
-            bytes += header->caplen;
-            ++g_CapturedFrames;
-            g_CapturedBytes += header->caplen;
-            const std::span<const uint8_t> frame =
-                AsEthernetFrame(framing, std::span<const uint8_t>(data, header->caplen), converted);
-            QueueFrame(batch, queue, frame, static_cast<int32_t>(header->ts.tv_sec),
-                       static_cast<int32_t>(header->ts.tv_usec), CQueued_Object::kImported);
-            if (ProgressDue(step))
-                ShowProgress(progress, bytes, size);
+            take(*header, data, nullptr);
         } else if (status == 0) {
             continue;
         } else if (status == PCAP_ERROR_BREAK) {

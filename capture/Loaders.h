@@ -55,25 +55,23 @@ int LoadCaptureFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgre
 int LoadEtherealFileToQueue(const std::string& path, CIPQueue& queue, CLoadProgress* progress,
                             LoadFrameCounts* counts = nullptr);
 
-// How a loader keeps pace with the analysis. A loader hands its frames to the queue in batches
-// of up to kLoaderBatch (one lock and at most one wake of the reader each) and throttles after
-// each. Paced, the program's way, yields after every batch and sleeps by the fill of the queue it
-// fills (LoaderThrottleMilliseconds). Unpaced, for replay benchmarks, never yields and only waits
-// while more than `queueMark` frames wait for the analysis (its own queue and the IP queue
-// together), its batches never taking them more than one past the mark: the file goes through as
-// fast as the analysis takes it, in bounded memory. Held at the mark, it goes on once a quarter
-// of the frames that wait have been taken. The mark is a few milliseconds of analysis: enough
-// that the analysis never waits for the file, small enough that the frames waiting (some 300
-// bytes each) do not weigh in a replay's peak (20,000 of them were some 6 MiB).
-enum class LoaderPacing { Paced, Unpaced };
-inline constexpr size_t kUnpacedQueueMark = 4096;
+// How a loader keeps pace with the analysis: by the fill of the queues, never by the clock. A
+// loader hands its frames to the queue in batches of up to kLoaderBatch (one lock and at most one
+// wake of the reader each) and waits only while more than the queue mark of frames wait for the
+// analysis (its own queue and the IP queue together), its batches never taking them more than
+// one past the mark: the file goes through as fast as the analysis takes it, in bounded memory,
+// and no frame of a file is ever dropped for want of room. Held at the mark, it goes on once a
+// quarter of the frames that wait have been taken. The program's import, `vantora -q FILE` and
+// the replay tool all load so. The mark is a few milliseconds of analysis: enough that the
+// analysis never waits for the file, small enough that the frames waiting (some 300 bytes each)
+// do not weigh in a run's peak (20,000 of them were some 6 MiB).
+inline constexpr size_t kLoaderQueueMark = 4096;
 inline constexpr size_t kLoaderBatch = 64;
-void SetLoaderPacing(LoaderPacing pacing, size_t queueMark = kUnpacedQueueMark);
+// Changes the mark (the tests hold a loader at a small one, or never with SIZE_MAX).
+void SetLoaderQueueMark(size_t queueMark = kLoaderQueueMark);
 
 // The frames between two progress updates for a file of this size (-1: size unknown).
 int LoaderProgressStep(int64_t fileSize);
-// How long a loader sleeps (ms) when the queue it fills holds this many frames.
-int LoaderThrottleMilliseconds(size_t queueCount);
 
 // Set by the analyzer stop and by a cancel in the progress dialog: the loaders stop reading.
 extern std::atomic<bool> g_StopRequested;

@@ -90,6 +90,10 @@ private:
     pcap_t* m_handle = nullptr;
     int m_pollFd = -1;
     int64_t m_frames = 0;
+    // Frames the full input queue turned away, and their count when the last spell of them
+    // began to be logged.
+    int64_t m_queueDrops = 0;
+    int64_t m_dropsLogged = 0;
 };
 
 void CaptureThread::Report(const std::string& text) const {
@@ -277,6 +281,16 @@ void CaptureThread::QueueFrame(const pcap_pkthdr& header, const uint8_t* data) {
         ++g_DiscardedPackets;
         return;
     }
+    if (queue.GetCount() >= m_control->queueLimit) {
+        ++g_DiscardedPackets;
+        if (m_queueDrops++ == m_dropsLogged)
+            LogWarning("Packet Capture Thread %s : The input queue is full (%zu frames wait for "
+                       "the analysis): frames are dropped until it drains",
+                       m_name.c_str(), queue.GetCount());
+        return;
+    }
+    // The next drop starts a new spell of them, logged again.
+    m_dropsLogged = m_queueDrops;
     auto frame = CQueued_Object::Make(std::span<const uint8_t>(data, header.caplen),
                                       static_cast<int32_t>(header.ts.tv_sec),
                                       static_cast<int32_t>(header.ts.tv_usec), m_index);
@@ -398,6 +412,9 @@ void CaptureThread::Finish() {
     LogInfo("Packet Capture Thread %s : Total Packets Captured (Thread) = %lld  -  Total Packets "
             "Captured (Driver) = %u  -  Total Packets Lost = %u",
             m_name.c_str(), static_cast<long long>(m_frames), stats.ps_recv, stats.ps_drop);
+    if (m_queueDrops > 0)
+        LogWarning("Packet Capture Thread %s : Frames Dropped By The Full Input Queue = %lld",
+                   m_name.c_str(), static_cast<long long>(m_queueDrops));
     CloseAdapter(m_index, m_name);
     m_control->events->complete.Set();
     LogDebug("Packet Capture Thread %s : Complete.", m_name.c_str());

@@ -14,6 +14,9 @@ struct ThreadControl;
 // libpcap and puts each into the adapter's input queue; in the recording modes it also hands
 // each frame to the recording writer.
 
+// A live capture's input queue holds at most this many frames (some 80 MB of them).
+inline constexpr size_t kLiveQueueLimit = 256000;
+
 // What the analyzer start hands a capture thread. Shared, so that the run control can keep
 // flipping the queue-all flag for as long as it holds the record.
 struct CCaptureThreadControl {
@@ -25,6 +28,10 @@ struct CCaptureThreadControl {
     std::atomic<int> queueAll{1};
     int quiet = 0;                  // 1: no message boxes
     CIPQueue* inputQueue = nullptr; // not owned
+    // The most frames the input queue holds while the analysis falls behind: the frames past it
+    // are dropped, counted in g_DiscardedPackets and logged (as the kernel counts those it could
+    // not hand over in pcap_stats), rather than the queue taking all the memory there is.
+    size_t queueLimit = kLiveQueueLimit;
     // Why the thread could not open its adapter, naming it, with libpcap's reason; written by
     // the thread before it signals its end, read by the run control after that.
     std::string openFailure;

@@ -94,13 +94,18 @@ bool CQueueManager::Stop() {
         return false;
     if (m_stopEvent)
         m_stopEvent->Set();
-    // The merge thread reads the input queues: they go only once it has left its loop.
-    JoinMergeThread();
+    // Stopped, the input queues wake a merge that waits for their frames (a stop would
+    // otherwise wait out its wait, which every import's end would take); they go only once it
+    // has left its loop, as it reads them.
     bool inputStopped = false;
     {
         std::lock_guard lock(m_lock);
         for (auto& queue : m_inputs)
             inputStopped = queue->Stop() || inputStopped;
+    }
+    JoinMergeThread();
+    {
+        std::lock_guard lock(m_lock);
         m_inputs.clear();
     }
     bool outputStopped = false;

@@ -76,6 +76,20 @@ std::unique_ptr<CQueued_Object> CQueued_Object::Make(std::span<const uint8_t> by
     return MakeInBlock(bytes, captureTime, sourceTag);
 }
 
+std::unique_ptr<CQueued_Object> CQueued_Object::MakeView(std::shared_ptr<const uint8_t[]> bytes,
+                                                         size_t length, int32_t seconds,
+                                                         int32_t microseconds, int sourceTag) {
+    std::unique_ptr<CQueued_Object> frame;
+    if (!bytes || length == 0 || length > static_cast<size_t>(INT_MAX))
+        frame = std::make_unique<CQueued_Object>();
+    else
+        frame.reset(
+            new CQueued_Object(InView{}, std::move(bytes), static_cast<int>(length), sourceTag));
+    frame->m_sourceTag = sourceTag;
+    frame->m_captureTime.SetFromTimeval(seconds, microseconds);
+    return frame;
+}
+
 void* CQueued_Object::operator new(size_t bytes) {
     return frame_pool::Allocate(bytes);
 }

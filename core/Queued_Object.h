@@ -61,6 +61,13 @@ public:
                                                 const CClock_Time& captureTime, int sourceTag);
     static std::unique_ptr<CQueued_Object> Make(std::span<const uint8_t> bytes, int32_t seconds,
                                                 int32_t microseconds, int sourceTag);
+    // A frame whose bytes stay where they are: `bytes` points at the frame's first byte inside
+    // a larger block it shares (a capture file's read block), which lives on while the frame
+    // or any row that keeps its bytes holds it. No copy at all; a frame of no bytes, or of
+    // more than a frame can be, is empty.
+    static std::unique_ptr<CQueued_Object> MakeView(std::shared_ptr<const uint8_t[]> bytes,
+                                                    size_t length, int32_t seconds,
+                                                    int32_t microseconds, int sourceTag);
 
     // Made on a capture thread and dropped on the IP thread: recycled through the frame pool,
     // as the bytes are.
@@ -103,6 +110,12 @@ public:
         m_hasHeaderFacts = true;
     }
 
+    // Set by a loader that ran the look-ahead's first test on the frame's bytes before it built
+    // the frame (FrameLookAhead.h) and found nothing for the look-ahead to do: the frame is then
+    // never handed to the look-ahead's work.
+    bool SkipsLookAheadWork() const { return m_skipsLookAheadWork; }
+    void SetSkipsLookAheadWork(bool skips) { m_skipsLookAheadWork = skips; }
+
     // Null for nearly every frame.
     CQueuedAttachment* GetAttachment() const { return m_attachment.get(); }
     void SetAttachment(std::unique_ptr<CQueuedAttachment> attachment) {
@@ -111,8 +124,11 @@ public:
 
 private:
     struct InBlock {};
+    struct InView {};
     CQueued_Object(InBlock, std::shared_ptr<const uint8_t[]> data, int length,
                    const CClock_Time& captureTime, int sourceTag);
+    CQueued_Object(InView, std::shared_ptr<const uint8_t[]> data, int length, int sourceTag)
+        : m_length(length), m_sourceTag(sourceTag), m_data(std::move(data)) {}
     static std::unique_ptr<CQueued_Object>
     MakeInBlock(std::span<const uint8_t> bytes, const CClock_Time& captureTime, int sourceTag);
 
@@ -128,4 +144,5 @@ private:
     bool m_hasFlowHint = false;
     bool m_hasHeaderFacts = false;
     bool m_inBlockOfBytes = false; // made by Make: m_data owns the object's own memory
+    bool m_skipsLookAheadWork = false;
 };

@@ -12,8 +12,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// The stop event alone also ends the thread (the queue may still accept), within this time.
-constexpr milliseconds kGetTimeout{250};
+// The stop event alone also ends the thread (the queue may still accept), within this time:
+// every close waits for it, and a quiet import's whole run is a close away from its end.
+constexpr milliseconds kGetTimeout{20};
 // A stopped queue answers at once; this keeps the loop from spinning until the stop event.
 constexpr milliseconds kStoppedQueuePause{100};
 // What is left at a stop is sent within this time, well inside the stop's own wait.

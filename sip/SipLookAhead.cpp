@@ -70,6 +70,10 @@ std::string_view FirstLine(std::string_view text) {
     return siptext::TrimRight(text.substr(0, siptext::FindLineBreak(text)));
 }
 
+bool IsLetter(uint8_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
 // Whether the first byte after any white space is a letter, as in every start line: the
 // datagrams of the media (RTP, RTCP: a version byte of 0x80 and up) fail at their first byte,
 // before their payload is searched for a NUL or a line break.
@@ -77,12 +81,27 @@ bool StartsWithALetter(std::span<const uint8_t> payload) {
     for (const uint8_t byte : payload) {
         if (siptext::IsWhiteSpace(static_cast<char>(byte)))
             continue;
-        return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+        return IsLetter(byte);
     }
     return false;
 }
 
 } // namespace
+
+bool MayBeSipFrame(std::span<const uint8_t> frame) {
+    // Untagged Ethernet II with an IPv4 header of 20 bytes: the transport's protocol at byte 23,
+    // a UDP datagram's payload from byte 42 on. Any other frame is left to the look-ahead.
+    constexpr size_t kProtocol = 23;
+    constexpr size_t kUdpPayload = 42;
+    if (frame.size() <= kProtocol || frame[12] != 0x08 || frame[13] != 0x00 || frame[14] != 0x45)
+        return true;
+    if (frame[kProtocol] != 17)
+        return false; // the look-ahead parses UDP only
+    if (frame.size() <= kUdpPayload)
+        return true;
+    const uint8_t first = frame[kUdpPayload];
+    return IsLetter(first) || siptext::IsWhiteSpace(static_cast<char>(first));
+}
 
 bool FirstLineNamesSipVersion(std::string_view text) {
     static constexpr std::string_view kSip = "sip/";
@@ -127,7 +146,7 @@ void LookAheadSipFrame(CQueued_Object& frame) {
 }
 
 void InstallSipLookAhead() {
-    SetFrameLookAhead(&LookAheadSipFrame);
+    SetFrameLookAhead(&LookAheadSipFrame, &MayBeSipFrame);
 }
 
 std::optional<std::string_view> SipTextAhead(const uint8_t* payload, size_t size) {

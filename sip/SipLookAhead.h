@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 
 class CQueued_Object;
@@ -33,6 +34,10 @@ bool FirstLineNamesSipVersion(std::string_view text);
 // peak of 4,600 short calls at once; none on a thousand calls that talk).
 inline constexpr size_t kMostSipMessagesAhead = 2048;
 
+// The look-ahead's first test, on a frame's bytes before a loader builds the frame: false for a
+// frame of untagged Ethernet II and a 20-byte IPv4 header that carries no UDP, or whose UDP
+// payload begins with a byte that begins no start line (RTP, RTCP); true for every other frame.
+bool MayBeSipFrame(std::span<const uint8_t> frame);
 // The look-ahead function: attaches the message of the frame's SIP datagram, if any.
 void LookAheadSipFrame(CQueued_Object& frame);
 // Registers LookAheadSipFrame with the capture library.

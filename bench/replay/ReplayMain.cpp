@@ -2,13 +2,11 @@
 // analyzer, headless and as fast as the analyzer goes, then prints the run's figures and one
 // line per call, registration and media stream the analyzer found.
 //
-// Usage: replay [--log FILE] [--figures] [--paced] [--max-calls N]
+// Usage: replay [--log FILE] [--figures] [--max-calls N]
 //               [--reports DIR [--report-format N] [--compare-with FILE]] [--detail-texts FILE]
 //               [--baseline] [--no-look-ahead] CAPTURE
 //   --log FILE      writes the analyzer's debug log (level Info) to FILE
 //   --figures       prints the run's figures only, not the lists
-//   --paced         loads the file as the program's import does (a pause after every frame,
-//                   sleeps by the queue's fill) instead of as fast as the analysis takes the frames
 //   --max-calls N   follows up to N calls (and registrations) at once, 2N rogue streams
 //                   (default 10000, as the program's replay)
 //   --reports DIR   writes the summary reports of the run into DIR/Reports, as the program does
@@ -91,7 +89,6 @@ struct Options {
     std::string capture;
     std::string logFile;
     bool figuresOnly = false;
-    bool paced = false;
     int maxCalls = CConfiguration::kReplayMaxCalls;
     std::string reportFolder;
     int reportFormat = kReportFormatTab;
@@ -105,7 +102,7 @@ struct Options {
 constexpr long kMostCalls = 100000000;
 
 int Usage() {
-    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--paced] [--max-calls N] "
+    std::fprintf(stderr, "usage: replay [--log FILE] [--figures] [--max-calls N] "
                          "[--reports DIR [--report-format N] [--compare-with FILE]] "
                          "[--detail-texts FILE] [--baseline] [--no-look-ahead] CAPTURE\n");
     return 2;
@@ -130,8 +127,6 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.logFile = argv[++i];
         } else if (argument == "--figures") {
             options.figuresOnly = true;
-        } else if (argument == "--paced") {
-            options.paced = true;
         } else if (argument == "--max-calls" && i + 1 < argc) {
             if (!ParseCallLimit(argv[++i], options.maxCalls))
                 return false;
@@ -373,7 +368,6 @@ int main(int argc, char** argv) {
     ReplayFigures figures;
     figures.path = options.capture;
     figures.framesInFile = facts.frames;
-    figures.paced = options.paced;
     ReplayReports reports(options.reportFolder, options.reportFormat);
     if (reports.Failed(options.reportFolder)) {
         std::fprintf(stderr, "replay: the Queue Writer thread did not start\n");
@@ -417,11 +411,11 @@ int main(int argc, char** argv) {
         if (!options.reportFolder.empty())
             doc.OpenEndpointReport();
 
-        SetLoaderPacing(options.paced ? LoaderPacing::Paced : LoaderPacing::Unpaced);
         EnableFrameLookAhead(options.lookAhead);
         // No progress object: the replay shows no progress and nothing can cancel it.
         const auto begin = std::chrono::steady_clock::now();
         std::chrono::steady_clock::time_point lastFrame = begin;
+        const ThreadSeconds loaderBefore = CallingThreadSeconds();
         {
             LastFrameWatch watch(lastFrame);
             if (facts.format == CaptureFormat::Native)
@@ -430,6 +424,9 @@ int main(int argc, char** argv) {
                 doc.ImportCaptureFile(options.capture, nullptr);
         }
         const auto end = std::chrono::steady_clock::now();
+        const ThreadSeconds loaderAfter = CallingThreadSeconds();
+        figures.loaderThreadSeconds = ThreadSeconds{loaderAfter.user - loaderBefore.user,
+                                                    loaderAfter.system - loaderBefore.system};
         figures.ipThreadSeconds = NamedThreadSeconds("IPThread");
         doc.StopAnalyzer(false);
         // The endpoints still listed leave their rows as at the program's close.

@@ -10,7 +10,6 @@ void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const Replay
     std::fprintf(out, "File: %s\n", ReplayField(figures.path).c_str());
     std::fprintf(out, "Format: %s, %lld bytes\n", CaptureFormatName(facts.format),
                  static_cast<long long>(facts.fileBytes));
-    std::fprintf(out, "Loading: %s\n", figures.paced ? "paced" : "unpaced");
     std::fprintf(out, "Frames: %lld\n", static_cast<long long>(figures.framesInFile));
     std::fprintf(out, "Frames imported: %lld\n", static_cast<long long>(figures.framesImported));
     std::fprintf(out, "Frames analyzed: %lld\n", static_cast<long long>(figures.framesAnalyzed));
@@ -56,4 +55,11 @@ void PrintBaselineFigures(std::FILE* out, const ReplayFigures& figures,
     if (figures.ipThreadSeconds)
         std::fprintf(out, "IP thread seconds: %.2f user, %.2f system\n",
                      figures.ipThreadSeconds->user, figures.ipThreadSeconds->system);
+    const ThreadSeconds& loader = figures.loaderThreadSeconds;
+    std::fprintf(out, "Loader thread seconds: %.3f user, %.3f system\n", loader.user,
+                 loader.system);
+    std::fprintf(out, "Loader thread microseconds per frame: %.3f\n",
+                 figures.framesImported > 0 ? 1e6 * (loader.user + loader.system) /
+                                                  static_cast<double>(figures.framesImported)
+                                            : 0);
 }

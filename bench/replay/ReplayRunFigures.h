@@ -22,7 +22,9 @@ struct ReplayFigures {
     int64_t queuePeak = 0;         // the most frames the loader's queue held at once
     // The IP thread's processor time over the run, when the system says it.
     std::optional<ThreadSeconds> ipThreadSeconds;
-    bool paced = false; // loaded as the program's import paces itself
+    // The loader's processor time: the thread that read the file (this program's own, which
+    // also waits for the analysis to take the last frame, asleep).
+    ThreadSeconds loaderThreadSeconds;
     // Objects the limits of the options kept out of the lists (a replay lifts the limits, so
     // anything but 0 says a limit still bites).
     int64_t callsRefused = 0;

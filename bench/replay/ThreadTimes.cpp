@@ -1,5 +1,6 @@
 #include "bench/replay/ThreadTimes.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -44,4 +45,14 @@ std::optional<ThreadSeconds> NamedThreadSeconds(std::string_view name) {
             return ParseStat(ReadLine(task.path() / "stat"));
     }
     return std::nullopt;
+}
+
+ThreadSeconds CallingThreadSeconds() {
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0)
+        return {};
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return ThreadSeconds{seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }

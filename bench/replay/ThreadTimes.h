@@ -14,3 +14,8 @@ struct ThreadSeconds {
 // The thread named `name` (its first, if several carry it), read from /proc; nothing when no
 // thread has that name or the system does not say.
 std::optional<ThreadSeconds> NamedThreadSeconds(std::string_view name);
+
+// The calling thread's processor time so far (getrusage's microseconds, finer than /proc's
+// ticks): the replay loads its file on its own thread, and the loader's time is the difference
+// over the load.
+ThreadSeconds CallingThreadSeconds();

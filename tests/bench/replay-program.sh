@@ -35,7 +35,6 @@ whole() {
         fail "$name: exit $? ($(cat "$work/err"))"
         return
     fi
-    grep -qx "Loading: unpaced" "$work/out" || fail "$name: loading not named"
     grep -qx "Frames: $frames" "$work/out" || fail "$name: no line 'Frames: $frames'"
     grep -qx "Frames imported: $ip" "$work/out" || fail "$name: no line 'Frames imported: $ip'"
     grep -qx "Frames analyzed: $ip" "$work/out" || fail "$name: no line 'Frames analyzed: $ip'"
@@ -79,14 +78,6 @@ else
     fail "rtp_example: exit $? ($(cat "$work/err"))"
 fi
 
-# The program's own pacing gives the same counts.
-if "$replay" --figures --paced "$testdata/wiki__sip-rtp-g711.pcap" > "$work/out" 2> "$work/err"; then
-    grep -qx "Loading: paced" "$work/out" || fail "paced: loading not named"
-    grep -qx "Frames analyzed: 852" "$work/out" || fail "paced: no line 'Frames analyzed: 852'"
-else
-    fail "paced: exit $? ($(cat "$work/err"))"
-fi
-
 # The bare libpcap loop beside the analyzer: the same frames, both rates and their ratio.
 if "$replay" --figures --baseline "$testdata/wiki__sip-rtp-g711.pcap" > "$work/out" 2> "$work/err"; then
     frames=$(oracle_frames wiki__sip-rtp-g711.pcap)
@@ -98,6 +89,10 @@ if "$replay" --figures --baseline "$testdata/wiki__sip-rtp-g711.pcap" > "$work/o
         fail "baseline: no ratio"
     grep -q "^IP thread seconds: [0-9.]* user, [0-9.]* system$" "$work/out" ||
         fail "baseline: no IP thread time"
+    grep -q "^Loader thread seconds: [0-9.]* user, [0-9.]* system$" "$work/out" ||
+        fail "baseline: no loader thread time"
+    grep -q "^Loader thread microseconds per frame: [0-9.]*$" "$work/out" ||
+        fail "baseline: no loader time per frame"
     grep -qx "Calls announced: 2" "$work/out" || fail "baseline: no line 'Calls announced: 2'"
     grep -q "^Call set-ups per second to the last frame: [1-9][0-9]*$" "$work/out" ||
         fail "baseline: no set-up rate"

@@ -1,5 +1,5 @@
-// The unpaced loader of replay benchmarks: no per-frame pause, memory bounded by the frames that
-// wait for the analysis.
+// The loader's back-pressure: no pause by the clock, memory bounded by the frames that wait for
+// the analysis, and no frame of the file dropped however long the analysis keeps it waiting.
 #include "capture/Loaders.h"
 
 #include "capture/PacketAnalyzer.h"
@@ -24,14 +24,14 @@ protected:
     void SetUp() override {
         g_StopRequested = false;
         ResetCaptureCounters();
-        SetLoaderPacing(LoaderPacing::Unpaced, kMark);
+        SetLoaderQueueMark(kMark);
     }
     void TearDown() override {
         g_StopRequested = true;
         if (m_load.valid())
             m_load.wait();
         g_StopRequested = false;
-        SetLoaderPacing(LoaderPacing::Paced);
+        SetLoaderQueueMark();
     }
 
     void StartLoad() {

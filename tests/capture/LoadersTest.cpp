@@ -2,6 +2,7 @@
 
 #include "capture/CaptureFile.h"
 #include "capture/PacketAnalyzer.h"
+#include "capture/PcapBlockReader.h"
 #include "core/Queue.h"
 #include "tests/capture/CaptureTestHelpers.h"
 #include "tests/capture/FrameBuilder.h"
@@ -386,7 +387,7 @@ TEST_F(LoaderTest, FramesReachTheReaderInWholeBatches) {
     }
 }
 
-TEST(LoaderTables, ProgressStepAndThrottle) {
+TEST(LoaderTables, ProgressStep) {
     struct Step {
         int64_t size;
         int step;
@@ -395,13 +396,150 @@ TEST(LoaderTables, ProgressStepAndThrottle) {
                  {4000000000, 20000}, {4000000001, 50000}};
     for (const Step& s : steps)
         EXPECT_EQ(LoaderProgressStep(s.size), s.step) << s.size;
-    struct Sleep {
-        size_t count;
-        int ms;
-    } sleeps[] = {{0, 0},       {16000, 0},   {16001, 250}, {32000, 250},
-                  {32001, 500}, {64000, 500}, {64001, 1000}};
-    for (const Sleep& s : sleeps)
-        EXPECT_EQ(LoaderThrottleMilliseconds(s.count), s.ms) << s.count;
 }
 
 } // namespace
+
+namespace {
+
+// A classic libpcap file written by hand, in any of its forms.
+struct ClassicForm {
+    const char* name;
+    bool bigEndian = false;
+    bool nanoseconds = false;
+    uint16_t minorVersion = 4;
+    uint32_t snapLength = 65535;
+    size_t cutBytes = 0; // bytes left off the end of the file
+};
+
+void PutWord(std::string& out, uint32_t value, bool bigEndian, int bytes = 4) {
+    for (int i = 0; i < bytes; ++i) {
+        const int shift = bigEndian ? 8 * (bytes - 1 - i) : 8 * i;
+        out.push_back(static_cast<char>(value >> shift));
+    }
+}
+
+void WriteClassicFile(const std::filesystem::path& path, const ClassicForm& form,
+                      const std::vector<TestFrame>& frames) {
+    std::string out;
+    PutWord(out, form.nanoseconds ? 0xa1b23c4d : 0xa1b2c3d4, form.bigEndian);
+    PutWord(out, 2, form.bigEndian, 2);
+    PutWord(out, form.minorVersion, form.bigEndian, 2);
+    PutWord(out, 0, form.bigEndian);
+    PutWord(out, 0, form.bigEndian);
+    PutWord(out, form.snapLength, form.bigEndian);
+    PutWord(out, DLT_EN10MB, form.bigEndian);
+    for (const TestFrame& frame : frames) {
+        PutWord(out, static_cast<uint32_t>(frame.seconds), form.bigEndian);
+        const auto fraction = static_cast<uint32_t>(frame.microseconds);
+        PutWord(out, form.nanoseconds ? fraction * 1000 + 999 : fraction, form.bigEndian);
+        PutWord(out, static_cast<uint32_t>(frame.bytes.size()), form.bigEndian);
+        PutWord(out, static_cast<uint32_t>(frame.bytes.size()), form.bigEndian);
+        out.append(frame.bytes.begin(), frame.bytes.end());
+    }
+    out.resize(out.size() - std::min(form.cutBytes, out.size()));
+    testkit::WriteBytes(path, out);
+}
+
+// What libpcap itself reads of the file: every frame up to its end or its first error, and the
+// error's text.
+std::vector<TestFrame> ReadWithLibpcap(const std::filesystem::path& path, std::string& error) {
+    char text[PCAP_ERRBUF_SIZE] = {};
+    std::vector<TestFrame> frames;
+    pcap_t* handle = pcap_open_offline(path.c_str(), text);
+    if (handle == nullptr) {
+        error = text;
+        return frames;
+    }
+    pcap_pkthdr* header = nullptr;
+    const u_char* data = nullptr;
+    int status = 0;
+    while ((status = pcap_next_ex(handle, &header, &data)) == 1)
+        frames.push_back({{data, data + header->caplen},
+                          static_cast<int32_t>(header->ts.tv_sec),
+                          static_cast<int32_t>(header->ts.tv_usec)});
+    error = status == PCAP_ERROR_BREAK ? "" : pcap_geterr(handle);
+    pcap_close(handle);
+    return frames;
+}
+
+} // namespace
+
+// Every form of a classic file loads frame for frame, time for time and error for error as
+// libpcap reads it, however its records fall across the reader's blocks: the plain ones through
+// the block reader, and from the first record that is not plain on through libpcap.
+TEST_F(LoaderTest, EveryFormOfAClassicFileLoadsAsLibpcapReadsIt) {
+    std::vector<TestFrame> frames;
+    for (int i = 0; i < 1500; ++i) {
+        const testkit::Bytes payload(static_cast<size_t>(60 + (i * 37) % 1400),
+                                     static_cast<uint8_t>(i));
+        frames.push_back(
+            {testkit::EthernetFrame(testkit::Ipv4Datagram(
+                 17, {10, 0, 0, 1}, {10, 0, 0, 2}, testkit::UdpDatagram(4000, 4002, payload))),
+             1700000000 + i / 50, (i * 20011) % 1000000});
+    }
+    const ClassicForm forms[] = {
+        {"little-endian"},
+        {"big-endian", true},
+        {"nanoseconds", false, true},
+        {"big-endian nanoseconds", true, true},
+        // Version 2.3: libpcap may turn the lengths round, and reads the file itself.
+        {"version 2.3", false, false, 3},
+        // Records longer than the snapshot length: libpcap cuts them, from the first one on.
+        {"over the snapshot", false, false, 4, 1000},
+        {"cut in a record", false, false, 4, 65535, 100},
+        {"cut in a header", true, false, 4, 65535, frames.back().bytes.size() + 8},
+    };
+    for (const ClassicForm& form : forms) {
+        SCOPED_TRACE(form.name);
+        ResetCaptureCounters();
+        const auto path = m_dir / "form.pcap";
+        WriteClassicFile(path, form, frames);
+        std::string libpcapError;
+        const std::vector<TestFrame> expected = ReadWithLibpcap(path, libpcapError);
+        ASSERT_FALSE(expected.empty());
+        LoadFrameCounts counts;
+        EXPECT_EQ(LoadEtherealFileToQueue(path.string(), m_queue, nullptr, &counts),
+                  libpcapError.empty() ? LOAD_OK : LOAD_READ_ERROR);
+        if (!libpcapError.empty()) {
+            EXPECT_EQ(counts.openError, libpcapError);
+        }
+        EXPECT_EQ(counts.read, static_cast<int64_t>(expected.size()));
+        EXPECT_EQ(g_CapturedFrames, static_cast<int64_t>(expected.size()));
+        EXPECT_TRUE(Drain(CQueued_Object::kImported) == expected);
+    }
+}
+
+// The frames of a classic file are windows on the blocks the file was read in, one record after
+// the other, never copies; those of a pcapng file (read by libpcap) are copied once.
+TEST_F(LoaderTest, ClassicFramesStayInTheBlocksTheFileWasReadIn) {
+    struct Case {
+        const char* file;
+        bool inPlace;
+    } cases[] = {{"wiki__sip-rtp-g711.pcap", true}, {"ndpi__sccp_hw_conf_register.pcapng", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(
+            LoadEtherealFileToQueue(testkit::SharedTestData(c.file).string(), m_queue, nullptr),
+            LOAD_OK);
+        std::vector<std::unique_ptr<CQueued_Object>> queued;
+        while (auto frame = m_queue.RemoveHead())
+            queued.push_back(std::move(frame));
+        ASSERT_GT(queued.size(), 2u);
+        size_t adjacent = 0;
+        for (size_t i = 1; i < queued.size(); ++i) {
+            if (queued[i]->GetData() == queued[i - 1]->GetData() + queued[i - 1]->GetLength() +
+                                            CPcapBlockReader::kRecordHeaderBytes)
+                ++adjacent;
+        }
+        if (c.inPlace) {
+            // Each block but the first begins with the rest of a record the last one cut.
+            EXPECT_GE(adjacent + 4, queued.size() - 1);
+        } else {
+            EXPECT_EQ(adjacent, 0u);
+        }
+        // The bytes outlive the loader and its reader: the frames hold their blocks.
+        for (const auto& frame : queued)
+            EXPECT_EQ(frame->GetData()[12], 0x08);
+    }
+}

@@ -339,6 +339,26 @@ TEST_F(LiveCaptureTest, HeldBackInputDropsRtpBeforeQueuing) {
     EXPECT_EQ(m_queue.RemoveHead()->GetData()[42], 0x40);
 }
 
+// A capture the analysis does not keep up with: the input queue holds its limit, the rest is
+// dropped, counted with the discarded frames and logged, once for the spell and in the total.
+TEST_F(LiveCaptureTest, AFullInputQueueDropsAndCountsTheFramesPastItsLimit) {
+    testkit::ScopedLogCapture log;
+    m_control->queueLimit = 2;
+    StartCapture();
+    Send({0x40, 0x41, 0x42, 0x43, 0x44});
+    ASSERT_TRUE(WaitFor([&] { return g_CapturedFrames >= 5; }));
+    EXPECT_EQ(StopCapture(), CAPTURE_OK);
+    EXPECT_EQ(m_queue.GetCount(), 2u);
+    EXPECT_EQ(g_DiscardedPackets, 3);
+    EXPECT_EQ(m_queue.RemoveHead()->GetData()[42], 0x40);
+    EXPECT_EQ(m_queue.RemoveHead()->GetData()[42], 0x41);
+    EXPECT_EQ(log.Count("Packet Capture Thread lo : The input queue is full (2 frames wait for "
+                        "the analysis): frames are dropped until it drains"),
+              1);
+    EXPECT_EQ(log.Count("Packet Capture Thread lo : Frames Dropped By The Full Input Queue = 3"),
+              1);
+}
+
 TEST_F(LiveCaptureTest, ASecondThreadForTheSameAdapterFindsItInUse) {
     StartCapture();
     auto prompter = std::make_shared<testkit::RecordingPrompter>();

@@ -13,9 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Nothing drains the queue here, so the import must never wait for room in it.
-    static const bool unpaced =
-        (SetLoaderPacing(LoaderPacing::Unpaced, std::numeric_limits<size_t>::max()), true);
-    (void)unpaced;
+    static const bool unbounded = (SetLoaderQueueMark(std::numeric_limits<size_t>::max()), true);
+    (void)unbounded;
     const std::string path = testkit::FuzzFolder::Write("import.pcap", data, size).string();
     CIPQueue queue("Fuzz Queue");
     g_StopRequested = false;

@@ -83,8 +83,50 @@ TEST(SipLookAheadTest, OnlyWholeUdpDatagramsThatStartLikeSipGetAMessage) {
         const auto frame = Queued(c.bytes);
         LookAheadSipFrame(*frame);
         EXPECT_EQ(frame->GetAttachment() != nullptr, c.parsed);
+        // The first test that loaders run before they build a frame never turns away a frame
+        // the look-ahead would parse.
+        if (c.parsed) {
+            EXPECT_TRUE(MayBeSipFrame(c.bytes));
+        }
     }
     EXPECT_EQ(SipMessagesAhead(), 0u);
+}
+
+// The first test on a frame's bytes: the media and everything but UDP of a plain frame are
+// turned away; a frame the test does not read through (tags, options, a short frame) is left to
+// the look-ahead. A frame a loader marked so never reaches the parse, even if it holds SIP.
+TEST(SipLookAheadTest, TheFirstTestTurnsAwayMediaAndAllButUdpBeforeAFrameIsBuilt) {
+    const std::string invite = Invite();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool mayBeSip;
+    } cases[] = {
+        {"request", UdpFrame(invite), true},
+        {"after blank lines", UdpFrame("\r\n" + invite), true},
+        {"RTP", Frame(testkit::UdpDatagram(5004, 5004, testkit::RtpPacket(0, 7))), false},
+        {"RTCP", Frame(testkit::UdpDatagram(5005, 5005, Bytes{0x81, 0xC8, 0, 6})), false},
+        {"over TCP", Frame(testkit::TcpSegment(5060, 5060, 1, 0x18, testkit::ToBytes(invite)), 6),
+         false},
+        {"starts with a NUL", UdpFrame(std::string(1, '\0') + invite), false},
+        {"behind two VLAN tags", testkit::DoubleTaggedFrame(UdpFrame(invite)), true},
+        {"empty payload", UdpFrame(""), true},
+        {"shorter than an IPv4 header", Bytes(20, 0x08), true},
+    };
+    SetFrameLookAhead(&LookAheadSipFrame, &MayBeSipFrame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MayBeSipFrame(c.bytes), c.mayBeSip);
+        EXPECT_EQ(FrameMayNeedLookAheadWork(c.bytes), c.mayBeSip);
+    }
+    const auto marked = Queued(UdpFrame(invite));
+    marked->SetSkipsLookAheadWork(true);
+    LookAheadFrame(*marked);
+    EXPECT_EQ(marked->GetAttachment(), nullptr);
+    EXPECT_NE(marked->GetHeaderFacts(), nullptr); // the header facts are noted all the same
+    const auto unmarked = Queued(UdpFrame(invite));
+    LookAheadFrame(*unmarked);
+    EXPECT_NE(unmarked->GetAttachment(), nullptr);
 }
 
 TEST(SipLookAheadTest, AParseThatWouldLogIsLeftToTheIPThread) {

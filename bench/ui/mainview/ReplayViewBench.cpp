@@ -87,7 +87,6 @@ void Run(benchmark::State& state, bool withView) {
     UserPrompt::SetQuiet(true);
     Configuration.SetDefaults();
     RegisterViewConnectionLists();
-    SetLoaderPacing(LoaderPacing::Unpaced);
     int64_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
