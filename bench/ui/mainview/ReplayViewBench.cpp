@@ -158,7 +158,6 @@ void BM_ReplayWindowCost(benchmark::State& state) {
     UserPrompt::SetQuiet(true);
     Configuration.SetDefaults();
     RegisterViewConnectionLists();
-    SetLoaderPacing(LoaderPacing::Unpaced);
     std::vector<double> without;
     std::vector<double> with;
     for (auto _ : state) {
