@@ -101,8 +101,12 @@ CStatusDlg::CStatusDlg(QWidget* parent) : m_shared(std::make_shared<Shared>()) {
     });
     QObject::connect(dialog, &QObject::destroyed, [shared] {
         if (auto state = shared.lock()) {
+            // The steps not yet run go with the window; they hold the shared state, which
+            // would otherwise hold itself through them. They go after the lock.
+            std::deque<std::pair<const QEvent*, std::function<void()>>> dropped;
             std::lock_guard lock(state->lock);
             state->dialog = nullptr;
+            dropped.swap(state->steps);
         }
     });
     dialog->installEventFilter(new StepRunner(dialog, shared));
@@ -110,7 +114,10 @@ CStatusDlg::CStatusDlg(QWidget* parent) : m_shared(std::make_shared<Shared>()) {
 }
 
 CStatusDlg::~CStatusDlg() {
+    // The window goes, and the steps not yet run with it (after the lock).
+    std::deque<std::pair<const QEvent*, std::function<void()>>> dropped;
     std::lock_guard lock(m_shared->lock);
+    dropped.swap(m_shared->steps);
     if (m_shared->dialog)
         m_shared->dialog->deleteLater();
 }
