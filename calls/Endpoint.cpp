@@ -31,11 +31,13 @@ std::shared_ptr<CEndpointReportWriter> Writer() {
 
 int CEndpoint::Attach(const CVoIPCall* call) {
     if (call == nullptr) {
+        std::lock_guard lock(m_viewLock);
         m_active = 0;
         m_call = nullptr;
         return 0;
     }
     if (m_list != nullptr && m_list->Touch(this)) {
+        std::lock_guard lock(m_viewLock);
         m_active = 1;
         m_call = call;
     }
@@ -43,15 +45,34 @@ int CEndpoint::Attach(const CVoIPCall* call) {
 }
 
 void CEndpoint::CountPlacedCall() {
+    std::lock_guard lock(m_viewLock);
     ++m_calls;
     ++m_placed;
     m_direction = 0;
 }
 
 void CEndpoint::CountReceivedCall() {
+    std::lock_guard lock(m_viewLock);
     ++m_calls;
     ++m_received;
     m_direction = 1;
+}
+
+CEndpoint::ViewFacts CEndpoint::GetViewFacts() const {
+    ViewFacts facts;
+    std::lock_guard lock(m_viewLock);
+    facts.active = m_active != 0;
+    facts.kind = m_direction;
+    facts.address = m_address;
+    facts.mac = m_mac;
+    facts.description = m_description;
+    facts.registeredWith = m_registeredWith;
+    facts.placed = m_placed;
+    facts.received = m_received;
+    facts.successful = m_successful;
+    facts.failed = m_failed;
+    facts.kBytes = GetKBytes();
+    return facts;
 }
 
 CEndpoint::CEndpoint(int64_t discovered)
@@ -68,6 +89,7 @@ int64_t CEndpoint::GetLastActivity() const {
 }
 
 void CEndpoint::AddMediaBytes(uint64_t audio, uint64_t video) {
+    std::lock_guard lock(m_viewLock);
     m_audioBytes += audio;
     m_videoBytes += video;
 }
@@ -84,12 +106,16 @@ void CEndpoint::Finish(CVoIPCall* call, int result) {
         m_lastResult = result;
         m_lastStart = call->GetStartTime();
         m_lastEnd = call->GetEndTime();
-        ++(result != 0 ? m_successful : m_failed);
+        {
+            std::lock_guard lock(m_viewLock);
+            ++(result != 0 ? m_successful : m_failed);
+        }
         const int64_t duration = call->GetDuration();
         (m_direction == 0 ? m_placedTime : m_receivedTime) += duration;
         if (!IsQuietReporting())
             AddHistory(*call);
     }
+    std::lock_guard lock(m_viewLock);
     m_call = nullptr;
     m_active = 0;
     m_direction = 0;

@@ -35,11 +35,32 @@ struct CCallHistory : InstanceCounted<InstanceCounter::CallHistoriesCreated,
 //
 // Attached to one call at a time; the call's end hands the call back through CallSucceeded or
 // CallFailed. The endpoint keeps the attached call only as an identity, never dereferences it.
+//
+// The IP thread changes an endpoint while the window shows it: a view reads what it shows
+// through GetViewFacts, a copy taken under the endpoint's own lock, which every change of those
+// fields takes too. The IP thread, and whoever reads an endpoint once the analyzer stopped (the
+// reports), read the fields themselves.
 class CEndpoint
     : public std::enable_shared_from_this<CEndpoint>,
       InstanceCounted<InstanceCounter::EndpointsCreated, InstanceCounter::EndpointsDeleted> {
 public:
     explicit CEndpoint(int64_t discovered = 0);
+
+    // What a list row of the endpoint shows, all of it of one moment.
+    struct ViewFacts {
+        bool active = false;
+        int kind = 0;
+        std::string address;
+        std::string mac;
+        std::string description;
+        std::string registeredWith;
+        int placed = 0;
+        int received = 0;
+        int successful = 0;
+        int failed = 0;
+        uint64_t kBytes = 0;
+    };
+    ViewFacts GetViewFacts() const;
 
     // Marks the endpoint active for `call` and moves it to the newest end of its list; null
     // detaches it. The active flag.
@@ -62,14 +83,26 @@ public:
     const CVoIPCall* GetCurrentCall() const { return m_call; }
     const std::string& GetKey() const { return m_key; }
     const std::string& GetAddress() const { return m_address; }
-    void SetAddress(const std::string& text) { m_address = text; }
+    void SetAddress(const std::string& text) {
+        std::lock_guard lock(m_viewLock);
+        m_address = text;
+    }
     const std::string& GetID() const { return m_id; }
     void SetID(const std::string& text) { m_id = text; }
-    void SetMACAddress(const std::string& text) { m_mac = text; }
+    void SetMACAddress(const std::string& text) {
+        std::lock_guard lock(m_viewLock);
+        m_mac = text;
+    }
     const std::string& GetMACAddress() const { return m_mac; }
-    void SetDescription(const std::string& text) { m_description = text; }
+    void SetDescription(const std::string& text) {
+        std::lock_guard lock(m_viewLock);
+        m_description = text;
+    }
     const std::string& GetDescription() const { return m_description; }
-    void SetRegisteredWith(const std::string& text) { m_registeredWith = text; }
+    void SetRegisteredWith(const std::string& text) {
+        std::lock_guard lock(m_viewLock);
+        m_registeredWith = text;
+    }
     const std::string& GetRegisteredWith() const { return m_registeredWith; }
     void SetProtocol(const std::string& text) { m_protocol = text; }
     const std::string& GetProtocol() const { return m_protocol; }
@@ -94,6 +127,8 @@ private:
     void Finish(CVoIPCall* call, int result);
     void AddHistory(CVoIPCall& call);
 
+    // Taken by every change of what GetViewFacts copies, and by the copy.
+    mutable SpinLock m_viewLock;
     CEndpointList* m_list = nullptr; // the list holding it, set while it stands there
     // Its place in that list's activity order (by the list's lock), so that a touch or a
     // removal never walks the list.

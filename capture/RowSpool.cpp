@@ -69,7 +69,15 @@ std::shared_ptr<RowSpool> RowSpool::Open(const std::string& folder, std::string&
     }
     segmentBytes = std::max<uint32_t>(segmentBytes, 4096);
     tailBytes = std::clamp<uint32_t>(tailBytes, 1, segmentBytes);
+    // The segments hold the spool and the spool holds the segment it fills: the two would keep
+    // each other for ever. So the spool's owners (the process's list, a test) hold a handle of
+    // their own, and when the last of them lets go, the spool lets go of that segment; the spool
+    // then goes with the last row that holds bytes in it (at once when none does).
     std::shared_ptr<RowSpool> spool(new RowSpool(file, folder, segmentBytes, tailBytes));
+    std::shared_ptr<RowSpool> handle(spool.get(), [spool](RowSpool*) mutable {
+        spool->LetCurrentSegmentGo();
+        spool.reset();
+    });
     if (writes == Writes::Behind) {
         auto writer = std::make_shared<Writer>();
         try {
@@ -81,7 +89,16 @@ std::shared_ptr<RowSpool> RowSpool::Open(const std::string& folder, std::string&
                        failure.what());
         }
     }
-    return spool;
+    return handle;
+}
+
+void RowSpool::LetCurrentSegmentGo() {
+    std::shared_ptr<Segment> current;
+    {
+        std::lock_guard lock(m_lock);
+        current = std::move(m_current);
+    }
+    // Its going takes the lock.
 }
 
 std::string RowSpool::DefaultFolder() {

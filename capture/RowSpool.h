@@ -80,6 +80,8 @@ public:
     };
 
     // A spool in `folder`; null, with the reason in `error`, when no file can be made there.
+    // The spool lives while the pointer returned (or a copy of it) does, and after that as long
+    // as a row holds bytes in it; what it holds stays readable till then.
     static std::shared_ptr<RowSpool> Open(const std::string& folder, std::string& error,
                                           uint32_t segmentBytes = kSegmentBytes,
                                           uint32_t tailBytes = kTailBytes,
@@ -118,6 +120,9 @@ private:
     struct Writer;
 
     RowSpool(int file, std::string folder, uint32_t segmentBytes, uint32_t tailBytes);
+
+    // Its owners let the spool go: the segment being filled is left to the rows that hold it.
+    void LetCurrentSegmentGo();
 
     // Append's whole step: a new segment or tail when the bytes need one, the caller's share
     // of the segment when it holds another.

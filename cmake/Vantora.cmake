@@ -107,7 +107,10 @@ endfunction()
 # vantora_add_test_suite(<name> [DEPS <targets>...])
 # Every .cpp of the calling folder but fuzz_*.cpp goes into the test program <name>_tests, run
 # by ctest. Each fuzz_<x>.cpp becomes the libFuzzer target fuzz_<x> in the fuzz build; its seed
-# corpus is tests/data/fuzz/<x>/ when that folder exists (scripts/test fills it). A parameterised
+# corpus is tests/data/fuzz/<x>/ (scripts/fuzz runs it from there). In the test build it becomes
+# the program fuzz_<x> of tests/kit/fuzz/ReplayCorpus.cpp, which ctest runs over that corpus
+# (fuzz.<x>.ReplaysItsCorpus): every seed and every finding kept there is replayed by each test
+# run, under the sanitizers too in build-asan and build-tsan. A parameterised
 # test is named by its name generator or its index, never by its printed parameter
 # (NO_PRETTY_VALUES): GoogleTest prints a struct without PrintTo as its bytes, pointers
 # included, and the test would be named anew by every build.
@@ -123,6 +126,20 @@ function(vantora_add_test_suite name)
                 target_link_libraries(${base} PRIVATE ${ARG_DEPS})
                 target_link_options(${base} PRIVATE -fsanitize=fuzzer)
                 set_property(GLOBAL APPEND PROPERTY VANTORA_FUZZERS ${base})
+            elseif(VANTORA_TESTS)
+                string(REGEX REPLACE "^fuzz_" "" corpus ${base})
+                set(corpus ${PROJECT_SOURCE_DIR}/tests/data/fuzz/${corpus})
+                if(NOT IS_DIRECTORY ${corpus})
+                    message(FATAL_ERROR "${source} has no seed corpus in ${corpus}")
+                endif()
+                add_executable(${base} ${source}
+                               ${PROJECT_SOURCE_DIR}/tests/kit/fuzz/ReplayCorpus.cpp)
+                target_link_libraries(${base} PRIVATE ${ARG_DEPS})
+                string(REGEX REPLACE "^fuzz_" "fuzz." test ${base})
+                add_test(NAME ${test}.ReplaysItsCorpus COMMAND ${base} ${corpus}
+                         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+                set_tests_properties(${test}.ReplaysItsCorpus PROPERTIES
+                    ENVIRONMENT "VANTORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
             endif()
         else()
             list(APPEND tests ${source})

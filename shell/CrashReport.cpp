@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <ctime>
+#include <new>
 #include <pthread.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -308,9 +309,13 @@ void ExceptionHandler(int signalNumber, siginfo_t* info, void* rawContext) {
 
 void InstallCrashHandler(bool quietMode) {
     g_quietMode.store(quietMode, std::memory_order_relaxed);
-    // The main thread's alternate stack lives as long as the process.
-    static SignalStack* mainThreadStack = new SignalStack;
-    (void)mainThreadStack;
+    // The main thread's alternate stack lives as long as the process: it is never destroyed,
+    // so a crash in the exit's own handlers still has it. It lives in storage of the program's
+    // own rather than on the heap: a pointer that nothing reads is optimised away, and the leak
+    // checker would find the heap block that nothing points to at every exit.
+    alignas(SignalStack) static unsigned char mainThreadStackStorage[sizeof(SignalStack)];
+    static const bool mainThreadStackMade = (new (mainThreadStackStorage) SignalStack, true);
+    (void)mainThreadStackMade;
 
     struct sigaction action {};
     action.sa_sigaction = ExceptionHandler;

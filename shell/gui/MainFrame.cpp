@@ -20,6 +20,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -468,6 +470,33 @@ void CMainFrame::UpdateCommandStates() {
     const QString title = QString::fromStdString(m_document.GetTitle());
     if (!title.isEmpty() && title != windowTitle())
         setWindowTitle(title);
+}
+
+void CMainFrame::PostMessage(ViewMessage message) {
+    // Made and posted under the lock, so that the events keep the messages' order.
+    std::lock_guard lock(m_postedLock);
+    auto* wake = new QEvent(QEvent::User);
+    m_posted.push_back({wake, std::move(message)});
+    QCoreApplication::postEvent(this, wake);
+}
+
+bool CMainFrame::event(QEvent* event) {
+    std::optional<ViewMessage> message;
+    {
+        // Qt hands a receiver its posted events in the order they were posted: the event is
+        // the first queued, unless Qt dropped some before it (whose messages go with them).
+        std::lock_guard lock(m_postedLock);
+        const auto posted = std::find_if(m_posted.begin(), m_posted.end(),
+                                         [&](const Posted& entry) { return entry.event == event; });
+        if (posted != m_posted.end()) {
+            message = std::move(posted->message);
+            m_posted.erase(m_posted.begin(), posted + 1);
+        }
+    }
+    if (!message)
+        return QMainWindow::event(event);
+    HandleMessage(*message);
+    return true;
 }
 
 void CMainFrame::HandleMessage(const ViewMessage& message) {

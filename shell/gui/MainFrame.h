@@ -5,9 +5,11 @@
 #include <QMainWindow>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -61,6 +63,9 @@ public:
 
     // One of the analyzer's messages, on the user-interface thread.
     void HandleMessage(const ViewMessage& message);
+    // Queues a message from any thread for HandleMessage on the user-interface thread, in the
+    // order of Qt's other posted events. A message still queued when the frame goes goes too.
+    void PostMessage(ViewMessage message);
     // Runs a command as its menu item does; false when the command is disabled or unknown.
     bool RunCommand(unsigned id);
     QAction* GetAction(unsigned id) const;
@@ -84,11 +89,24 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Takes the events of PostMessage; the others go on to the window.
+    bool event(QEvent* event) override;
     // An enabled command's accelerator (Alt+C, Alt+R) wins over the menu bar's mnemonic of
     // the same keys ("&Capture", "&Record"), which would otherwise make both do nothing.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The messages PostMessage queued, each with the event that wakes the frame for it. The
+    // message itself goes through this lock, not inside the event: a thread sanitizer sees the
+    // lock order the two threads, where Qt's own event queue (outside its sight) would leave
+    // every message looking raced. Only the event's address is compared, never read.
+    struct Posted {
+        const QEvent* event;
+        ViewMessage message;
+    };
+    std::mutex m_postedLock;
+    std::deque<Posted> m_posted; // guarded by m_postedLock
+
     void CreateToolBar();
     void CreateModeBar();
     void CreateStatusBar();

@@ -85,9 +85,7 @@ void CMainFrameWindow::Deliver(ViewMessage message) {
     std::lock_guard lock(m_lock);
     if (m_frame == nullptr)
         return;
-    // Queued to the frame itself: should the frame go before the event is handled, Qt drops
-    // the event with it.
-    QMetaObject::invokeMethod(
-        m_frame, [frame = m_frame, message = std::move(message)] { frame->HandleMessage(message); },
-        Qt::QueuedConnection);
+    // Queued to the frame itself: should the frame go before the event is handled, the
+    // message goes with it.
+    m_frame->PostMessage(std::move(message));
 }

@@ -277,14 +277,17 @@ TEST_F(ReplayReportTest, SummarizesACallThatSaidItWasOverOnceLetGo) {
 // left out and counted, never printed half.
 TEST(ReplaySummaryFileTest, ReadsSummariesBackInTheListsOrder) {
     CReplaySummaryFile file;
-    const auto summary = [](int64_t start, std::string id, std::vector<std::string> streams) {
+    using namespace std::string_literals;
+    // Any byte, a NUL among them: the literal's own length keeps the bytes after it.
+    const std::string detailTexts = "text with a \0 and \t\n"s;
+    const auto summary = [&](int64_t start, std::string id, std::vector<std::string> streams) {
         ReplayCallSummary made;
         made.start = start;
         made.identifier = std::move(id);
         made.line = "call\t" + made.identifier + "\n";
         made.streams = std::move(streams);
         made.quality = made.streams.empty() ? "" : "quality\t" + made.identifier + "\n";
-        made.detailTexts = std::string("text with a \0 and \t\n", 22);
+        made.detailTexts = detailTexts;
         return made;
     };
     std::vector<CReplaySummaryFile::Record> records = {
@@ -305,7 +308,7 @@ TEST(ReplaySummaryFileTest, ReadsSummariesBackInTheListsOrder) {
     std::string visited;
     list.ForEach([&](const ReplayCallSummary& read) {
         visited += read.line;
-        EXPECT_EQ(read.detailTexts, std::string("text with a \0 and \t\n", 22));
+        EXPECT_EQ(read.detailTexts, detailTexts);
         for (const std::string& stream : read.streams)
             visited += stream;
     });

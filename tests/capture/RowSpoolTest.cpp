@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,6 +151,36 @@ TEST_F(RowSpoolTest, FileThatRefusesWritesLosesNoRow) {
     // The rows the tail held are still read from it; the later ones from memory.
     for (size_t i = 1; i < rows.size(); ++i)
         EXPECT_EQ(rows[i], written[i]) << i;
+}
+
+// A spool goes when its owner lets it go and no row holds bytes in it any more: the segment it
+// fills holds the spool, and neither may keep the other (a leak of every spool and its file).
+// Until then the row's bytes come back whole.
+TEST(RowSpoolLifeTest, SpoolGoesWithItsOwnerAndItsLastRow) {
+    for (const RowSpool::Writes writes : {RowSpool::Writes::InPlace, RowSpool::Writes::Behind}) {
+        SCOPED_TRACE(writes == RowSpool::Writes::InPlace ? "in place" : "behind");
+        testkit::TempDir dir;
+        std::string error;
+        std::shared_ptr<RowSpool> spool =
+            RowSpool::Open(dir.Path().string(), error, kSegment, kTail, writes);
+        ASSERT_NE(spool, nullptr) << error;
+        const int file = spool->FileDescriptor();
+        const std::vector<uint8_t> bytes = Pattern(300, 4);
+        std::shared_ptr<RowSpool::Segment> segment;
+        uint32_t offset = 0;
+        ASSERT_TRUE(
+            spool->Append(bytes.data(), static_cast<uint32_t>(bytes.size()), segment, offset));
+
+        spool.reset();
+        std::vector<uint8_t> back(bytes.size());
+        EXPECT_TRUE(segment->Spool().Read(*segment, offset, static_cast<uint32_t>(back.size()),
+                                          back.data()));
+        EXPECT_EQ(back, bytes);
+        EXPECT_NE(fcntl(file, F_GETFD), -1) << "open while a row holds bytes in it";
+
+        segment.reset();
+        EXPECT_EQ(fcntl(file, F_GETFD), -1) << "closed with its last row";
+    }
 }
 
 } // namespace

@@ -11,66 +11,29 @@
 // starts as an analyzer start does, from empty lists and zeroed figures: flows, calls,
 // registrations, streams and ended dialogs of one input never meet the next, and a crash replays
 // from its input alone.
-#include "calls/AddressList.h"
+#include "tests/shell/FuzzAnalysis.h"
+
 #include "capture/APOList.h"
 #include "capture/IPLayer.h"
-#include "capture/LayerReports.h"
-#include "capture/NetworkStatistics.h"
-#include "capture/PacketParameters.h"
 #include "core/Clock_Time.h"
-#include "core/Configuration.h"
-#include "core/Queue.h"
-#include "core/Statistics.h"
-#include "platform/UserPrompt.h"
-#include "shell/GlobalObjects.h"
-#include "shell/VantoraDoc.h"
 
-#include "shell/Installation.h"
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// A capture of late 2023: capture times near zero would look like a clock that went back.
-constexpr int64_t kFirstFrameTime = int64_t{1700000000} * 1000000;
 constexpr size_t kFrameHeaderLength = 3;
-
-// What the program's start-up and the analyzer start do before the IP thread takes frames.
-void SetUpAnalysis() {
-    UserPrompt::SetQuiet(true);
-    BuildGlobalObjects();
-    RegisterViewConnectionLists();
-    if (InstallAnalysis() != 0)
-        std::abort();
-    Configuration.SetDefaults();
-    // Rogue streams too: RTP without signalling is the frames' most common reading.
-    Configuration.SetAnalyzeRogueAudio(true);
-    Configuration.SetAnalyzeRogueVideo(true);
-    SetQuietReportingOverride(1);
-    DefaultPacketParameters.Set(CPacketParameters::kIPReports, 1);
-    DefaultPacketParameters.Set(CPacketParameters::kTCPReports, 1);
-}
-
-// The analyzer start's resets, before the IP thread takes the run's first frame.
-void StartRun() {
-    CVantoraDoc::ResetAnalysisLists();
-    ResetStatistics();
-    if (ResetLayerStatistics() != 0)
-        std::abort();
-    DataQueue().Flush();
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (SetUpAnalysis(), true);
+    static const bool ready = (fuzzanalysis::SetUpAnalysis(), true);
     (void)ready;
-    StartRun();
+    fuzzanalysis::StartRun();
 
     CClock_Time time;
-    int64_t now = kFirstFrameTime;
+    int64_t now = fuzzanalysis::kFirstFrameTime;
     size_t offset = 0;
     while (size - offset >= kFrameHeaderLength) {
         const size_t declared = (size_t{data[offset]} << 8) | data[offset + 1];

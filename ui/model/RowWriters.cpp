@@ -171,11 +171,13 @@ void UpdateEndpointRow(CTabList& list, int row) {
     const std::shared_ptr<CEndpoint> endpoint = list.Rows().GetObject(row).As<CEndpoint>();
     if (!endpoint)
         return;
+    // A copy of one moment: the IP thread goes on changing the endpoint meanwhile.
+    const CEndpoint::ViewFacts facts = endpoint->GetViewFacts();
     CListRows& rows = list.Rows();
-    if (!endpoint->IsActive()) {
+    if (!facts.active) {
         rows.SetText(row, 0, "Inactive");
         rows.SetIcon(row, 2);
-    } else if (endpoint->GetKind() == 1) {
+    } else if (facts.kind == 1) {
         rows.SetText(row, 0, "Receiving");
         rows.SetIcon(row, 0);
     } else {
@@ -188,15 +190,14 @@ void UpdateEndpointRow(CTabList& list, int row) {
         if (column >= 0 && rows.GetText(row, column).empty() && !text.empty())
             rows.SetText(row, column, text);
     };
-    fillOnce("IP Address", endpoint->GetAddress());
-    fillOnce("MAC Address", endpoint->GetMACAddress());
-    fillOnce("Description", endpoint->GetDescription());
+    fillOnce("IP Address", facts.address);
+    fillOnce("MAC Address", facts.mac);
+    fillOnce("Description", facts.description);
     SetByCaption(list, row, "Online", FormatDaySpan(endpoint->GetLastActivity()));
-    SetByCaption(list, row, "Placed", FormatCount(endpoint->GetPlaced()));
-    SetByCaption(list, row, "Received", FormatCount(endpoint->GetReceived()));
-    SetByCaption(list, row, "Successful", FormatCount(endpoint->GetSuccessful()));
-    SetByCaption(list, row, "Failed", FormatCount(endpoint->GetFailed()));
-    SetByCaption(list, row, "Registered With", endpoint->GetRegisteredWith());
-    SetByCaption(list, row, "Bandwidth Used (KB)",
-                 FormatCount(static_cast<int64_t>(endpoint->GetKBytes())));
+    SetByCaption(list, row, "Placed", FormatCount(facts.placed));
+    SetByCaption(list, row, "Received", FormatCount(facts.received));
+    SetByCaption(list, row, "Successful", FormatCount(facts.successful));
+    SetByCaption(list, row, "Failed", FormatCount(facts.failed));
+    SetByCaption(list, row, "Registered With", facts.registeredWith);
+    SetByCaption(list, row, "Bandwidth Used (KB)", FormatCount(static_cast<int64_t>(facts.kBytes)));
 }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -245,6 +247,32 @@ TEST_F(RowWritersTest, EndpointRowsKeepTheFirstAddressAndCountWithSeparators) {
     EXPECT_EQ(Cell(kEndpointList, row, "IP Address"), "127.0.0.1");
     EXPECT_EQ(Cell(kEndpointList, row, "Placed"), "0");
     EXPECT_EQ(Cell(kEndpointList, row, "Online"), "0D 00:00:00");
+}
+
+// The IP thread changes an endpoint (its texts, its counts) while the window writes its row:
+// the row is written from a copy of one moment, so the two never meet mid-change (the
+// ThreadSanitizer build checks it) and the row ends with what the endpoint holds at last.
+TEST_F(RowWritersTest, EndpointRowIsWrittenFromACopyWhileTheIPThreadChangesIt) {
+    auto endpoint = std::make_shared<CEndpoint>();
+    CTabList& list = *m_lists.Find(kEndpointList);
+    const int row = list.Rows().AppendRow(RowObject::Of(endpoint), "");
+    constexpr int kChanges = 2000;
+    std::thread ipThread([&] {
+        // Texts longer than a string keeps in place, so that a change reallocates them.
+        for (int i = 0; i < kChanges; ++i) {
+            endpoint->SetRegisteredWith("registrar-" + std::to_string(i) + std::string(40, 'r'));
+            endpoint->SetDescription("description " + std::to_string(i) + std::string(40, 'd'));
+            endpoint->CountPlacedCall();
+            endpoint->AddMediaBytes(1024, 0);
+        }
+    });
+    for (int i = 0; i < kChanges; ++i)
+        UpdateEndpointRow(list, row);
+    ipThread.join();
+    UpdateEndpointRow(list, row);
+    EXPECT_EQ(Cell(kEndpointList, row, "Placed"), "2,000");
+    EXPECT_EQ(Cell(kEndpointList, row, "Bandwidth Used (KB)"), "2,000");
+    EXPECT_EQ(Cell(kEndpointList, row, "Registered With"), "registrar-1999" + std::string(40, 'r'));
 }
 
 TEST_F(RowWritersTest, TextFormsOfSpansAndCounts) {
