@@ -574,21 +574,7 @@ TEST_F(CallDetailWindowTest, TheOtherSetsShowTheirPages) {
 
 // The same window on a real X server, in a program of its own.
 TEST(CallDetailXvfbTest, DetailSetsDrawOnAnXServer) {
-    if (testkit::IsXcbRun())
-        GTEST_SKIP() << "this run is on an X server already";
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
-    testkit::TempDir dir;
-    testkit::ChildProcess child;
-    ASSERT_TRUE(child.Start("/usr/bin/xvfb-run",
-                            {"-a", "-s", "-screen 0 1600x1000x24",
-                             std::filesystem::read_symlink("/proc/self/exe").string(),
-                             "--gtest_filter=CallDetailWindowTest.EachProtocols*"},
-                            dir.Path(), dir / "xvfb.out", {"QT_QPA_PLATFORM=xcb"}));
-    const std::optional<int> status = child.Wait(240s);
-    ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
-        << testkit::ReadFile(dir / "xvfb.out");
+    testkit::ExpectPassesOnAnXServer("CallDetailWindowTest.EachProtocols*", 240s);
 }
 
 } // namespace

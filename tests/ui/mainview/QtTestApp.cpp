@@ -1,10 +1,18 @@
 #include "QtTestApp.h"
 
+#include "tests/kit/ChildProcess.h"
+#include "tests/kit/TestPaths.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QPixmap>
 #include <QWidget>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 namespace testkit {
@@ -14,6 +22,23 @@ bool IsXcbRun() {
     const char* display = std::getenv("DISPLAY");
     return platform != nullptr && std::string_view(platform) == "xcb" && display != nullptr &&
            *display != '\0';
+}
+
+void ExpectPassesOnAnXServer(const std::string& filter, std::chrono::seconds timeout) {
+    if (IsXcbRun())
+        GTEST_SKIP() << "this run is on an X server already";
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    TempDir dir;
+    ChildProcess child;
+    ASSERT_TRUE(child.Start("/usr/bin/xvfb-run",
+                            {"-a", "-s", "-screen 0 1600x1000x24",
+                             std::filesystem::read_symlink("/proc/self/exe").string(),
+                             "--gtest_filter=" + filter},
+                            dir.Path(), dir / "xvfb.out", {"QT_QPA_PLATFORM=xcb"}));
+    const std::optional<int> status = child.Wait(timeout);
+    ASSERT_TRUE(status.has_value()) << "the run under xvfb-run did not end in time";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadFile(dir / "xvfb.out");
 }
 
 void EnsureQtApp() {
