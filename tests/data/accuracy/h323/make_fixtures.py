@@ -6,6 +6,10 @@ import struct
 import subprocess
 import sys
 
+# The checksum the generators share.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from pcapgen import checksum  # noqa: E402
+
 shared = sys.argv[1] if len(sys.argv) > 1 else "../../../../../shared/testdata"
 
 def cut(capture, out, *ranges):
@@ -30,14 +34,6 @@ def read_pcap(path):
                 return header, frames
             seconds, micros, caplen, wirelen = struct.unpack("<IIII", record)
             frames.append([seconds, micros, f.read(caplen)])
-
-def checksum(data):
-    if len(data) % 2:
-        data += b"\0"
-    total = sum(struct.unpack("!%dH" % (len(data) // 2), data))
-    while total >> 16:
-        total = (total & 0xFFFF) + (total >> 16)
-    return ~total & 0xFFFF
 
 def reversed_segment(frame, seq, ack):
     """The H.225.0 segment of `frame` sent back the other way: MACs, addresses and ports swapped,

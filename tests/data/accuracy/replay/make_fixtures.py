@@ -1,30 +1,12 @@
 #!/usr/bin/env python3
 """Writes the captures of the replay-limit table (libpcap, Ethernet, IPv4, UDP); no network."""
+import os
 import struct
+import sys
 
-def checksum(data):
-    if len(data) % 2:
-        data += b"\0"
-    total = sum(struct.unpack("!%dH" % (len(data) // 2), data))
-    while total >> 16:
-        total = (total & 0xFFFF) + (total >> 16)
-    return ~total & 0xFFFF
-
-def ip(text):
-    return bytes(int(part) for part in text.split("."))
-
-def frame(src, sport, dst, dport, payload, ident):
-    udp = struct.pack("!HHHH", sport, dport, 8 + len(payload), 0) + payload
-    header = struct.pack("!BBHHHBBH4s4s", 0x45, 0, 20 + len(udp), ident & 0xFFFF, 0, 64, 17, 0,
-                         ip(src), ip(dst))
-    header = header[:10] + struct.pack("!H", checksum(header)) + header[12:]
-    return b"\x02\0\0\0\0\x02" + b"\x02\0\0\0\0\x01" + b"\x08\x00" + header + udp
-
-def write(path, frames):
-    with open(path, "wb") as out:
-        out.write(struct.pack("<IHHiIII", 0xA1B2C3D4, 2, 4, 0, 0, 65535, 1))
-        for seconds, micros, data in frames:
-            out.write(struct.pack("<IIII", seconds, micros, len(data), len(data)) + data)
+# The frame and file writers the generators share.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+from pcapgen import checksum, frame, ip, write  # noqa: E402
 
 START = 1700000000
 REGISTRAR = "10.1.0.1"
