@@ -307,12 +307,31 @@ int DetectH245(CAPO* flow, const unsigned char* payload, int length) {
     return 0;
 }
 
+namespace {
+
+// An MGCP response ("200 1203 OK") names no protocol, and its flow, let go after each
+// datagram, is detected afresh: on the MGCP ports (2427 gateways, 2727 call agents) a response
+// code and a transaction id make it MGCP, or every answer of a gateway would count as Other.
+bool IsMgcpResponse(const CAPO& flow, const unsigned char* payload, int length) {
+    const auto onPort = [&flow](int port) {
+        return flow.GetSourcePort() == port || flow.GetDestPort() == port;
+    };
+    if (!onPort(2427) && !onPort(2727))
+        return false;
+    const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    return length >= 5 && digit(payload[0]) && digit(payload[1]) && digit(payload[2]) &&
+           payload[3] == ' ' && digit(payload[4]);
+}
+
+} // namespace
+
 int DetectMGCP(CAPO* flow, const unsigned char* payload, int length) {
     if (!HasInput(flow, payload, length))
         return 0;
     if (flow->GetType() == FLOW_MGCP)
         return 1;
-    if (AsCText(payload, static_cast<size_t>(length)).find("MGCP") == std::string_view::npos)
+    if (AsCText(payload, static_cast<size_t>(length)).find("MGCP") == std::string_view::npos &&
+        !IsMgcpResponse(*flow, payload, length))
         return 0;
     flow->SetType(FLOW_MGCP);
     return 1;

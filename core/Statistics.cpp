@@ -32,6 +32,7 @@ std::atomic<int64_t> g_Alerts{0};
 std::atomic<int64_t> g_Alarms{0};
 std::atomic<int64_t> g_DiscardedPackets{0};
 std::atomic<int64_t> g_LostPackets{0};
+std::atomic<int64_t> g_RtpLostPackets{0};
 
 std::atomic<int64_t> g_AudioChannelsRtp{0};
 std::atomic<int64_t> g_VideoChannelsRtp{0};
@@ -72,6 +73,7 @@ std::atomic<int64_t>* const kCountersToReset[] = {
     &g_Alarms,
     &g_DiscardedPackets,
     &g_LostPackets,
+    &g_RtpLostPackets,
     &g_AudioChannelsRtp,
     &g_VideoChannelsRtp,
     &g_UnknownChannelsRtp,

@@ -33,6 +33,9 @@ extern std::atomic<int64_t> g_Alerts;
 extern std::atomic<int64_t> g_Alarms;
 extern std::atomic<int64_t> g_DiscardedPackets;
 extern std::atomic<int64_t> g_LostPackets;
+// The RTP packets every stream has lost so far (its sequence gaps less its duplicates), the
+// ended pieces of streams included.
+extern std::atomic<int64_t> g_RtpLostPackets;
 
 // Running counts of media channels, raised and lowered by the lists that hold them.
 extern std::atomic<int64_t> g_AudioChannelsRtp;

@@ -3,6 +3,7 @@
 #include "calls/QualityRollup.h"
 #include "calls/VoIPCall.h"
 #include "core/Configuration.h"
+#include "core/Statistics.h"
 #include "media/AlarmThresholds.h"
 #include "media/CodecNames.h"
 #include "media/RTP_Media_Channel.h"
@@ -100,7 +101,13 @@ void MeasureLoss(CRTP_Media_Channel& stream, const RtpPacketFacts& packet) {
     if (extended <= stream.firstSequence || stream.packets == 0)
         return;
     const int64_t expected = extended - stream.firstSequence + 1;
-    stream.lostPackets = expected - static_cast<int64_t>(stream.packets);
+    const int64_t lost = expected - static_cast<int64_t>(stream.packets);
+    // The program's total follows each stream's count; a restarted stream starts its own
+    // count from 0 and keeps what the piece before it lost in the total.
+    if (lost != stream.lostPackets) {
+        g_RtpLostPackets.fetch_add(lost - stream.lostPackets, std::memory_order_relaxed);
+        stream.lostPackets = lost;
+    }
     if (!kAudio && stream.kind != MEDIA_KIND_VIDEO)
         return;
     const auto check = CheckOf(kAudio ? AlarmRow::AudioPacketLoss : AlarmRow::VideoPacketLoss);

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "sip/SipStreamLayer.h"
 #include <string>
 #include <vector>
@@ -77,7 +79,10 @@ protected:
     }
 
     size_t Replay(const char* name, bool cooked = false) {
-        const auto frames = testkit::ReadPcapFrames(testkit::SharedTestData(name));
+        return ReplayFile(testkit::SharedTestData(name), cooked);
+    }
+    size_t ReplayFile(const std::filesystem::path& path, bool cooked = false) {
+        const auto frames = testkit::ReadPcapFrames(path);
         for (const auto& frame : frames) {
             const std::vector<uint8_t> bytes = cooked ? SllToEthernet(frame.bytes) : frame.bytes;
             CClock_Time captured;
@@ -149,6 +154,14 @@ TEST_F(LayersReplayTest, H323CallSignallingAndControlOverTpkt) {
     // Eleven frames of H.245, one of them carrying two TPKT messages.
     EXPECT_EQ(g_h245.size(), 12u);
     EXPECT_EQ(NetPackets(NetRow::TPKT), 15);
+}
+
+TEST_F(LayersReplayTest, MgcpCommandsAndTheirResponsesCountAsMgcp) {
+    // tshark -Y mgcp: 30 frames, each on UDP port 2427; the responses carry no "MGCP".
+    EXPECT_EQ(ReplayFile(testkit::SourceDir() / "tests/data/capture/mgcp-gateway.pcap"), 30u);
+    EXPECT_EQ(NetPackets(NetRow::MGCP), 30);
+    EXPECT_EQ(NetBytes(NetRow::MGCP), 1312);
+    EXPECT_EQ(NetPackets(NetRow::Other), 0);
 }
 
 } // namespace

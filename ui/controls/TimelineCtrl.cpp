@@ -107,18 +107,19 @@ void CTimelineCtrl::paintEvent(QPaintEvent*) {
     painter.drawText(QRect(0, 4, width(), metrics.height()), Qt::AlignHCenter | Qt::AlignTop,
                      text(m_chart.GetCaption()));
 
-    // Legends at the right, the second under the first.
-    int legendY = p.bottom - metrics.height();
+    // Legends at the right, the second under the first, in colours that read on the
+    // background.
+    const QColor firstText = ToQColor(picture.firstTextColor);
+    const QColor secondText = ToQColor(picture.secondTextColor);
     if (!m_chart.GetSecondLegend().empty()) {
-        painter.setPen(second);
-        painter.drawText(QRect(p.right + 2, legendY, width() - p.right - 4, metrics.height()),
-                         Qt::AlignRight, text(m_chart.GetSecondLegend()));
-        legendY -= 16;
+        painter.setPen(secondText);
+        painter.drawText(ToQRect(picture.secondLegendBox), Qt::AlignRight | Qt::AlignTop,
+                         text(m_chart.GetSecondLegend()));
     }
     if (!m_chart.GetFirstLegend().empty()) {
-        painter.setPen(first);
-        painter.drawText(QRect(p.right + 2, legendY, width() - p.right - 4, metrics.height()),
-                         Qt::AlignRight, text(m_chart.GetFirstLegend()));
+        painter.setPen(firstText);
+        painter.drawText(ToQRect(picture.firstLegendBox), Qt::AlignRight | Qt::AlignTop,
+                         text(m_chart.GetFirstLegend()));
     }
 
     // Units, vertical, left of the plot.
@@ -166,11 +167,11 @@ void CTimelineCtrl::paintEvent(QPaintEvent*) {
     painter.setClipping(false);
 
     // Read-outs of the newest samples.
-    painter.setPen(first);
+    painter.setPen(firstText);
     painter.drawText(ToQRect(picture.readOutOneBox), Qt::AlignRight | Qt::AlignVCenter,
                      text(picture.readOutOne));
     if (!m_chart.GetSecondLegend().empty()) {
-        painter.setPen(second);
+        painter.setPen(secondText);
         painter.drawText(ToQRect(picture.readOutTwoBox), Qt::AlignRight | Qt::AlignVCenter,
                          text(picture.readOutTwo));
     }

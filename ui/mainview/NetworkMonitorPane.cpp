@@ -225,6 +225,10 @@ int CNetworkMonitorPane::PointLimitForScreenWidth(int width) {
     return 150;
 }
 
+int CNetworkMonitorPane::PointLimitForWindowWidth(int width) {
+    return width < 800 ? 60 : PointLimitForScreenWidth(width);
+}
+
 CNetworkMonitorPane::CNetworkMonitorPane(QWidget* subTabs, QWidget* parent)
     : QWidget(parent), m_subTabs(subTabs) {
     setObjectName(QStringLiteral("NetworkMonitorPanel"));
@@ -400,9 +404,16 @@ void CNetworkMonitorPane::Update(const NetworkMonitorUpdate& update) {
         for (size_t i = 0; i < values.size(); ++i)
             scope->SetValue(static_cast<int>(i), values[i]);
     }
-    for (const auto& [id, samples] : update.timelines)
-        if (CTimelineCtrl* timeline = FindTimeline(id))
+    for (const auto& [id, samples] : update.timelines) {
+        CTimelineCtrl* timeline = FindTimeline(id);
+        if (timeline == nullptr)
+            continue;
+        if (update.startsFromNothing && update.timelineSamples > 0 &&
+            timeline->Chart().GetPointCount() == 0)
+            timeline->AddPoint(0.0, samples.second == kNoPlotValue ? kNoPlotValue : 0.0);
+        for (int sample = 0; sample < update.timelineSamples; ++sample)
             timeline->AddPoint(samples.first, samples.second);
+    }
     for (const auto& [id, cells] : update.tables) {
         QTableWidget* table = FindTable(id);
         if (table == nullptr)
@@ -442,6 +453,17 @@ bool CNetworkMonitorPane::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CNetworkMonitorPane::LayoutPanel() {
+    // The main window here is seldom the whole screen (and an offscreen or nested display
+    // reports a screen of its own size): the timelines take their window from the width the
+    // program's window has, so that their plot fits the chart at any size of it.
+    const int limit = PointLimitForWindowWidth(window()->width());
+    if (limit != m_timelinePointLimit) {
+        m_timelinePointLimit = limit;
+        for (const auto& [id, timeline] : m_timelines) {
+            timeline->Chart().SetPointLimit(limit);
+            timeline->update();
+        }
+    }
     const int w = width() / 2 - 6;
     const int h = height() / 2 - 8;
     FindTimeline(1004)->setGeometry(FromCorners(4, 4, 4 + w, 4 + h));

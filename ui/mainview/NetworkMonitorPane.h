@@ -40,9 +40,13 @@ public:
     QTabBar* SubTabBar() const { return m_subTabBar; }
     // The sub-tab switch: the chosen page's charts and tables shown, the others hidden first.
     void ShowSubTab(int index);
-    // The point limit of every timeline and history, from the screen width.
+    // The point limit of every history, from the screen width.
     int PointLimit() const { return m_pointLimit; }
     static int PointLimitForScreenWidth(int width);
+    // The timelines' point limit, from the width of the program's window (the screen's table;
+    // a window narrower than its first row takes that row's).
+    int TimelinePointLimit() const { return m_timelinePointLimit; }
+    static int PointLimitForWindowWidth(int width);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -58,6 +62,7 @@ private:
     QWidget* m_subTabs = nullptr;
     QTabBar* m_subTabBar = nullptr;
     int m_pointLimit = 150;
+    int m_timelinePointLimit = 0;
     std::time_t m_runStartTime = 0;
     std::map<int, CDataScope*> m_scopes;
     std::map<int, CTimelineCtrl*> m_timelines;

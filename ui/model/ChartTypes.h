@@ -40,3 +40,10 @@ void ClearPlotPoints(PlotPointList& list);
 
 // A COLORREF as the charts' tables write it: 0x00BBGGRR.
 using ChartColor = uint32_t;
+
+// The contrast of two colours as the eye sees it, from 1 (alike) to 21 (black on white).
+double ColorContrast(ChartColor one, ChartColor two);
+// `text` lightened towards white (on a dark `back`, darkened towards black on a light one)
+// until a reader sees it against `back`: a series' pure blue marks its bars, but its legend
+// and read-out in that blue are lost on black.
+ChartColor ReadableTextColor(ChartColor text, ChartColor back);

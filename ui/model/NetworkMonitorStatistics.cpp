@@ -266,6 +266,17 @@ double BytesToMegabytes(int64_t bytes) {
     return static_cast<double>(bytes) / 1000000;
 }
 
+int ReplayTimelineSamples(double interval, bool traffic) {
+    // A capture whose clock jumps (years between two frames) would otherwise take a sample
+    // for every second of the gap.
+    constexpr double kMostSamples = 600;
+    if (!(interval > 0.0) && !traffic)
+        return 0;
+    if (!(interval > 0.5))
+        return 1;
+    return static_cast<int>(std::lround(std::min(interval, kMostSamples)));
+}
+
 double NetworkMonitorElapsed(const NetworkMonitorFigures& figures) {
     if (!figures.replaying)
         return static_cast<double>(figures.runSeconds);
@@ -281,16 +292,23 @@ NetworkMonitorUpdate MakeNetworkMonitorUpdate(const NetworkMonitorFigures& f,
         return update;
     update.updated = true;
     const Deltas d(f.current, f.snapshot.previous);
+    if (f.replaying) {
+        update.timelineSamples = ReplayTimelineSamples(f.refreshInterval, d(&S::IpPackets) != 0);
+        update.startsFromNothing = true;
+    }
+    // A replay's traffic is spread over the samples its capture time stands for.
+    const double share = update.timelineSamples > 0 ? 1.0 / update.timelineSamples : 0.0;
 
     update.timelines[netmon::kCallActivityTimeline] = {static_cast<double>(f.activeSipCalls),
                                                        static_cast<double>(f.activeH323Calls)};
     update.timelines[netmon::kVoipActivityTimeline] = {
-        static_cast<double>(d(&S::RtpPackets)),
-        static_cast<double>(d(&S::SipPackets) + d(&S::H323Packets))};
-    update.timelines[netmon::kMediaBandwidthTimeline] = {d.Mb(&S::AudioBytes),
-                                                         d.Mb(&S::VideoBytes)};
-    update.timelines[netmon::kMediaActivityTimeline] = {static_cast<double>(d(&S::AudioPackets)),
-                                                        static_cast<double>(d(&S::VideoPackets))};
+        static_cast<double>(d(&S::RtpPackets)) * share,
+        static_cast<double>(d(&S::SipPackets) + d(&S::H323Packets)) * share};
+    update.timelines[netmon::kMediaBandwidthTimeline] = {d.Mb(&S::AudioBytes) * share,
+                                                         d.Mb(&S::VideoBytes) * share};
+    update.timelines[netmon::kMediaActivityTimeline] = {
+        static_cast<double>(d(&S::AudioPackets)) * share,
+        static_cast<double>(d(&S::VideoPackets)) * share};
     update.charts[3411] = {static_cast<double>(f.activeAudioStreams),
                            static_cast<double>(f.activeVideoStreams)};
     if (f.activeCalls > marks.maxConcurrentCalls)
@@ -312,20 +330,25 @@ NetworkMonitorUpdate MakeNetworkMonitorUpdate(const NetworkMonitorFigures& f,
     if (vb > marks.maxVoipBandwidth)
         marks.maxVoipBandwidth = vb;
     // The other traffic is what the IP bytes hold beyond the VoIP bytes, never below none.
-    update.timelines[netmon::kNetworkBandwidthTimeline] = {vb, std::max(ib - vb, 0.0)};
+    update.timelines[netmon::kNetworkBandwidthTimeline] = {vb * share,
+                                                           std::max(ib - vb, 0.0) * share};
     AddBandwidthCharts(d, update);
     AddActivityCharts(d, update);
     AddProfiles(f.current, f.replaying, update);
 
     if (f.refreshInterval != 0 && std::isfinite(f.refreshInterval)) {
         const double interval = f.refreshInterval;
-        const double ip = static_cast<double>(d(&S::IpPackets)) / interval;
         const double voip = static_cast<double>(d(&S::VoipPackets)) / interval;
-        update.timelines[netmon::kNetworkActivityTimeline] = {voip, ip - voip};
+        // Packets per second live; in a replay each sample holds its second's packets, so
+        // that the samples of a capture add up to its packets.
+        const double perSample = f.replaying ? share : 1.0 / interval;
+        update.timelines[netmon::kNetworkActivityTimeline] = {
+            static_cast<double>(d(&S::VoipPackets)) * perSample,
+            static_cast<double>(d(&S::IpPackets) - d(&S::VoipPackets)) * perSample};
         if (voip > marks.maxVoipPacketRate)
             marks.maxVoipPacketRate = voip;
         update.timelines[netmon::kVoipBandwidthTimeline] = {
-            d.Mb(&S::RtpBytes), BytesToMbps(d(&S::SipBytes) + d(&S::H323Bytes), 0)};
+            d.Mb(&S::RtpBytes) * share, BytesToMbps(d(&S::SipBytes) + d(&S::H323Bytes), 0) * share};
         const double rateIp =
             static_cast<double>(f.current.IpPackets - f.snapshot.IpPacketsForRate) / interval;
         if (rateIp > marks.maxPacketRate)
@@ -396,6 +419,7 @@ NetworkMonitorFigures CollectNetworkMonitorFigures(const DisplayStatistics& curr
     f.missedPackets = g_LostPackets.load(kRelaxed);
     f.discardedPackets = g_DiscardedPackets.load(kRelaxed);
     f.ipQueueSize = static_cast<int64_t>(g_IPQueue.GetCount());
+    f.rtpLostPackets = g_RtpLostPackets.load(kRelaxed);
     return f;
 }
 

@@ -101,6 +101,14 @@ struct NetworkMonitorUpdate {
     std::map<int, std::vector<double>> charts;
     // (first series, second series).
     std::map<int, std::pair<double, double>> timelines;
+    // How many samples each timeline takes of this refresh. Live one; in a replay one per
+    // whole second of capture time the refresh covers (at least one), each holding its share
+    // of the traffic: an import runs its refreshes late, the first of them covering many
+    // seconds and those after it none, and the timeline still shows every second. 0: none.
+    int timelineSamples = 1;
+    // A timeline's first sample only starts its trace: a replay's timelines start from an
+    // empty second before the capture, so that its first second is drawn.
+    bool startsFromNothing = false;
     std::map<int, std::vector<TableCell>> tables;
 };
 
@@ -112,6 +120,10 @@ double BytesToMegabytes(int64_t bytes);
 // The elapsed run time E of a refresh: live the whole seconds since the start, in a replay the
 // capture time, at least one second.
 double NetworkMonitorElapsed(const NetworkMonitorFigures& figures);
+
+// The samples a replay's refresh of `interval` seconds of capture time stands for: none when
+// the capture time stood still and no packet came (a late refresh behind one that saw it all).
+int ReplayTimelineSamples(double interval, bool traffic);
 
 // The values of one refresh; raises the marks.
 NetworkMonitorUpdate MakeNetworkMonitorUpdate(const NetworkMonitorFigures& figures,

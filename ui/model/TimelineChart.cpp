@@ -200,7 +200,12 @@ CTimelineChart::Picture CTimelineChart::Layout() const {
     picture.highLabel = Number(m_high);
     picture.lowLabel = Number(m_low);
     std::string text;
-    const double seconds = m_pointLimit / (m_timeScale != 0.0 ? m_timeScale : 1.0);
+    // A chart narrower than its point limit shows the samples that fit, and its time axis
+    // says so.
+    int shown = m_pointLimit;
+    if (m_fixedPointLimit != -1 && plot.Width() < m_fixedPointLimit * kPointWidth)
+        shown = std::max(plot.Width() / kPointWidth, 0);
+    const double seconds = shown / (m_timeScale != 0.0 ? m_timeScale : 1.0);
     picture.timeLeftLabel =
         FormatThousands64String(-static_cast<int64_t>(std::isfinite(seconds) ? seconds : 0), text);
     picture.timeCaption = m_timeCaption;
@@ -218,8 +223,19 @@ CTimelineChart::Picture CTimelineChart::Layout() const {
         two = m_currentTwo;
     }
     picture.readOutOne = Number(one);
+    const bool hasSecond = !m_secondLegend.empty();
+    picture.secondLegendBox = {plot.right + 2, plot.bottom, m_width - 2, plot.bottom + kTextLine};
+    const int firstLegendTop = hasSecond ? plot.bottom - kTextLine : plot.bottom;
+    picture.firstLegendBox = {plot.right + 2, firstLegendTop, m_width - 2,
+                              firstLegendTop + kTextLine};
+    picture.firstTextColor = ReadableTextColor(m_firstColor, m_backColor);
+    picture.secondTextColor = ReadableTextColor(m_secondColor, m_backColor);
+    // The read-outs sit in the middle of the plot's height, raised when a short chart would
+    // put them over the legends.
     const int middle = plot.top + (plot.bottom - plot.top) / 2;
-    const int boxTop = m_secondLegend.empty() ? middle - 9 : middle - 19;
+    const int readOutsHigh = hasSecond ? 38 : 18;
+    const int boxTop = std::min(hasSecond ? middle - 19 : middle - 9,
+                                picture.firstLegendBox.top - 2 - readOutsHigh);
     picture.readOutOneBox = {plot.right + 2, boxTop, m_width - 4, boxTop + 18};
     if (!m_secondLegend.empty()) {
         picture.readOutTwo = Number(Present(two) ? two : 0.0);

@@ -15,6 +15,8 @@ public:
     static constexpr int kBars = 1;
     static constexpr int kStackedBars = 2;
     static constexpr int kPointWidth = 4;
+    // The height of a line of the legends and read-outs.
+    static constexpr int kTextLine = 16;
 
     CTimelineChart();
     ~CTimelineChart();
@@ -90,6 +92,13 @@ public:
         std::string readOutTwo; // empty without a second legend
         ChartRect readOutOneBox;
         ChartRect readOutTwoBox;
+        // Right of the plot, right-aligned: the second legend on the plot's bottom line, the
+        // first above it; the read-outs stay clear of them.
+        ChartRect firstLegendBox;
+        ChartRect secondLegendBox;
+        // The legends' and read-outs' colours, readable on the background.
+        ChartColor firstTextColor = 0;
+        ChartColor secondTextColor = 0;
         std::vector<Column> columns;
         ChartRect fitBox;
         ChartRect closeBox;

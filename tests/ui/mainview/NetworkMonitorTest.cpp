@@ -303,6 +303,8 @@ TEST_F(NetworkMonitorWindowTest, ASipCallWithG711ShowsItsTrafficAndCalls) {
     // tshark -o rtp.heuristic_rtp:TRUE -Y rtp: 2,884 frames (the capture holds most of the
     // media twice); 2 INVITE dialogs.
     EXPECT_EQ(CellText(pane, 5101, 17, 1), "2,884");
+    // tshark -Y mgcp: 30 frames, commands and responses alike.
+    EXPECT_EQ(CellText(pane, 5101, 14, 1), "30");
     EXPECT_EQ(Value(3202, 0), 2.0);
     // The packet profile of a replay shows the counts themselves.
     EXPECT_EQ(Value(6301, 0), static_cast<double>(g_DisplayStatistics.VoipPackets));
@@ -324,9 +326,47 @@ TEST_F(NetworkMonitorWindowTest, ASipCallWithG711ShowsItsTrafficAndCalls) {
     EXPECT_LE(activity->Chart().Points().size(),
               static_cast<size_t>(activity->Chart().GetPointLimit() + 2));
     EXPECT_GT(activity->Chart().GetDataHigh(), 0.0);
+    // Each sample holds a second of the capture's 34.9 s, so that together they hold its IP
+    // packets and bytes however late the import let the refreshes run.
+    const auto sums = [](const CTimelineCtrl& timeline) {
+        double sum = 0.0;
+        int busy = 0;
+        for (const PlotPoint& point : timeline.Chart().Points()) {
+            sum += point.one + point.two;
+            busy += point.one + point.two > 0.0 ? 1 : 0;
+        }
+        return std::pair{sum, busy};
+    };
+    const auto [packets, busySeconds] = sums(*activity);
+    EXPECT_NEAR(packets, 4105.0, 1e-6);
+    EXPECT_GE(busySeconds, 30);
+    EXPECT_NEAR(sums(*pane.FindTimeline(1003)).first,
+                static_cast<double>(g_DisplayStatistics.IpBytes) * 8 / 1000000, 1e-6);
     EXPECT_EQ(pane.FindScope(1057)->Chart().ActivityText().empty(),
               pane.FindScope(1057)->Chart().GetTotal() != 0.0);
     SaveEveryPage("sip-g711");
+    // The default window's timelines read "-120 ... 0 Seconds" over most of their width; the
+    // smallest window of the screen table still fits its plot and texts.
+    const struct {
+        int width, height;
+        const char* timeLeft;
+    } sizes[] = {{1400, 900, "-120"}, {800, 600, "-60"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.width);
+        frame->resize(size.width, size.height);
+        QApplication::processEvents();
+        for (const int id : {1004, 1003}) {
+            const CTimelineCtrl& timeline = *pane.FindTimeline(id);
+            const CTimelineChart::Picture picture = timeline.Chart().Layout();
+            EXPECT_EQ(picture.timeLeftLabel, size.timeLeft) << id;
+            EXPECT_GT(picture.plot.Width() * 2, timeline.width()) << id;
+            EXPECT_LE(picture.plot.right, timeline.width() - 66) << id;
+            EXPECT_LE(picture.readOutTwoBox.bottom, picture.firstLegendBox.top) << id;
+        }
+    }
+    SaveNetmonScreenshot(*frame, "sip-g711-small");
+    frame->resize(1400, 900);
+    QApplication::processEvents();
 
     // Another main tab and back: the activity stack still shows the breakdown it was left at.
     CDataScope& top = *pane.FindScope(1057);
@@ -375,6 +415,16 @@ TEST_F(NetworkMonitorWindowTest, AThousandCallsAgreeWithTheCapturesTruth) {
     EXPECT_EQ(static_cast<int64_t>(Value(6305, 1)), g_DisplayStatistics.G711UlawPackets);
     EXPECT_GE(g_MaxConcurrentCalls.load(), 1);
     SaveEveryPage("calls-1000");
+}
+
+TEST_F(NetworkMonitorWindowTest, TheRtpLossOfTheStreamsIsTheTablesTotal) {
+    // tshark -q -z rtp,streams: two G.711A streams, 666 packets with 0 lost and 665 with 2.
+    ImportThroughTheMenu(testkit::SharedTestData("wiki__SIP_DTMF2.cap.pcap"));
+    EXPECT_EQ(g_RtpLostPackets.load(), 2);
+    EXPECT_EQ(CellText(Pane(), 5102, 6, 1), "2");
+    // A new trace counts its loss from none again.
+    ImportThroughTheMenu(testkit::SharedTestData("wiki__SIP_CALL_RTP_G711.pcap"));
+    EXPECT_EQ(CellText(Pane(), 5102, 6, 1), "0");
 }
 
 // The same window on a real X server, in a program of its own.

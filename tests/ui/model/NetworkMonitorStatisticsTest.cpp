@@ -271,4 +271,48 @@ TEST(NetworkMonitorStatisticsTest, NegativeDifferencesShowNoBandwidthAndPassToAc
     EXPECT_EQ(marks.maxVoipBandwidth, 0.0);
 }
 
+TEST(NetworkMonitorStatisticsTest, AReplaysRefreshSpreadsItsTrafficOverItsCaptureSeconds) {
+    // The fixture's 200 IP packets (150 VoIP) and 2 Mb (1 Mb VoIP), seen by a refresh that
+    // covers `interval` seconds of capture time.
+    struct Case {
+        bool replaying;
+        double interval;
+        int samples;
+    };
+    const Case cases[] = {
+        {true, 1.0, 1},   {true, 0.3, 1},  {true, 2.6, 3},  {true, 12.0, 12},
+        {true, 1e9, 600}, {false, 4.0, 1}, {false, 0.5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.replaying << " " << c.interval);
+        NetworkMonitorFigures f = Fixture();
+        f.replaying = c.replaying;
+        f.runSeconds = 10;
+        f.refreshInterval = c.interval;
+        HighWaterMarks marks;
+        const NetworkMonitorUpdate u = MakeNetworkMonitorUpdate(f, marks);
+        ASSERT_TRUE(u.updated);
+        EXPECT_EQ(u.timelineSamples, c.samples);
+        EXPECT_EQ(u.startsFromNothing, c.replaying);
+        const auto [voip, other] = u.timelines.at(netmon::kNetworkActivityTimeline);
+        // A replay's samples add up to the packets; live the sample is a rate.
+        const double perSample = c.replaying ? 1.0 / c.samples : 1.0 / c.interval;
+        EXPECT_DOUBLE_EQ(voip, 150 * perSample);
+        EXPECT_DOUBLE_EQ(other, 50 * perSample);
+        const auto [voipMb, otherMb] = u.timelines.at(netmon::kNetworkBandwidthTimeline);
+        EXPECT_DOUBLE_EQ(voipMb * u.timelineSamples, 1.0);
+        EXPECT_DOUBLE_EQ(otherMb * u.timelineSamples, 1.0);
+        EXPECT_TRUE(std::isfinite(voip) && std::isfinite(voipMb));
+    }
+    // A late refresh behind one that saw the whole capture: no time, no packets, no sample.
+    NetworkMonitorFigures late = Fixture();
+    late.current = late.snapshot.previous;
+    late.refreshInterval = 0.0;
+    HighWaterMarks marks;
+    const NetworkMonitorUpdate u = MakeNetworkMonitorUpdate(late, marks);
+    ASSERT_TRUE(u.updated);
+    EXPECT_EQ(u.timelineSamples, 0);
+    EXPECT_EQ(u.timelines.at(netmon::kNetworkBandwidthTimeline).first, 0.0);
+}
+
 } // namespace

@@ -157,4 +157,45 @@ TEST(TimelineChartTest, ABorrowedListIsReadButNeverChanged) {
     ClearPlotPoints(history);
 }
 
+TEST(TimelineChartTest, ThePlotLegendsAndReadOutsShareTheChartWithoutOverlapping) {
+    struct Case {
+        int width, height, limit;
+        int plotWidth;        // the limit's samples, or what fits
+        const char* timeLeft; // the samples shown, in seconds
+    };
+    const Case cases[] = {
+        {700, 300, 120, 480, "-120"}, // the default window's category timelines
+        {690, 170, 120, 480, "-120"},
+        {392, 120, 60, 240, "-60"}, // the smallest window's
+        {500, 90, 120, 368, "-92"}, // narrower than its limit: the axis reads what fits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
+        CTimelineChart chart;
+        Configure(chart, c.limit, true);
+        chart.SetClientSize(c.width, c.height);
+        chart.SetLineColor(0xff0000);
+        chart.SetFillColor(0xffff00);
+        chart.AddPoint(95, 33);
+        const CTimelineChart::Picture p = chart.Layout();
+        EXPECT_EQ(p.plot.left, 66);
+        EXPECT_EQ(p.plot.Width(), c.plotWidth);
+        EXPECT_LE(p.plot.right, c.width - 66);
+        EXPECT_EQ(p.timeLeftLabel, c.timeLeft);
+        // The legends right-aligned at the right edge, "Other" on the plot's bottom line and
+        // "VoIP" above it; both read-outs above the legends.
+        EXPECT_EQ(p.secondLegendBox.top, p.plot.bottom);
+        EXPECT_EQ(p.firstLegendBox.bottom, p.secondLegendBox.top);
+        EXPECT_EQ(p.firstLegendBox.right, c.width - 2);
+        EXPECT_LE(p.readOutOneBox.bottom, p.readOutTwoBox.top);
+        EXPECT_LE(p.readOutTwoBox.bottom, p.firstLegendBox.top);
+        EXPECT_GE(p.readOutOneBox.left, p.plot.right);
+        // Blue bars keep their colour; their texts are lightened until they read on black.
+        EXPECT_EQ(chart.GetFirstColor(), 0xff0000u);
+        EXPECT_GE(ColorContrast(p.firstTextColor, chart.GetBackColor()), 4.5);
+        EXPECT_GE(ColorContrast(p.secondTextColor, chart.GetBackColor()), 4.5);
+        EXPECT_EQ(p.secondTextColor, 0xffff00u); // cyan reads as it is
+    }
+}
+
 } // namespace
