@@ -334,7 +334,30 @@ CScopeChart::PiePicture CScopeChart::LayoutPie(int width, int height) const {
         }
         picture.slices.push_back(std::move(slice));
     }
+    SpreadPieLabels(picture);
     return picture;
+}
+
+// Small neighbouring slices put their labels on one another; each side's labels are moved down
+// until none overlaps the one above it, and the leader follows its label.
+void CScopeChart::SpreadPieLabels(PiePicture& picture) {
+    for (const bool right : {false, true}) {
+        std::vector<Slice*> side;
+        for (Slice& slice : picture.slices)
+            if (slice.labelled && (slice.endX > picture.centerX) == right)
+                side.push_back(&slice);
+        std::stable_sort(side.begin(), side.end(), [](const Slice* a, const Slice* b) {
+            return a->labelBox.top < b->labelBox.top;
+        });
+        for (size_t i = 1; i < side.size(); ++i) {
+            const int overlap = side[i - 1]->labelBox.bottom - side[i]->labelBox.top;
+            if (overlap <= 0)
+                continue;
+            side[i]->labelBox.top += overlap;
+            side[i]->labelBox.bottom += overlap;
+            side[i]->leaderY2 += overlap;
+        }
+    }
 }
 
 int CScopeChart::HitTest(int x, int y, int width, int height) const {

@@ -150,6 +150,8 @@ public:
     int HitTest(int x, int y, int width, int height) const;
 
 private:
+    static void SpreadPieLabels(PiePicture& picture);
+
     std::string m_title;
     std::vector<std::unique_ptr<Value>> m_values;
     std::vector<ChartColor> m_colors;

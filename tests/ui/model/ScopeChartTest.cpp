@@ -153,6 +153,38 @@ TEST(ScopeChartTest, PieLabelsFollowTheNeighbourRule) {
     EXPECT_EQ(pie.slices[0].label, "V\n90.0%");
 }
 
+TEST(ScopeChartTest, NeighbouringSmallSlicesLabelsDoNotOverlap) {
+    // Shares as a capture's packet profile shows them: Telnet, Other, POP3 and HTTP are small
+    // neighbours whose labels fall on one another where they are placed by their slice alone.
+    const std::vector<std::vector<double>> profiles = {
+        {79.4, 3.3, 0.0, 0.7, 0.0, 13.4, 0.0, 0.5, 2.7},
+        {76.3, 13.7, 0.0, 0.1, 0.0, 4.8, 0.0, 1.0, 4.1},
+        {20.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 73.0},
+    };
+    for (const std::vector<double>& profile : profiles) {
+        CScopeChart chart;
+        chart.SetColorScheme(10);
+        for (const double share : profile)
+            chart.AddValue(share, "Name");
+        const CScopeChart::PiePicture pie = chart.LayoutPie(680, 370);
+        ASSERT_TRUE(pie.drawn);
+        for (size_t i = 0; i < pie.slices.size(); ++i) {
+            const CScopeChart::Slice& a = pie.slices[i];
+            for (size_t j = i + 1; j < pie.slices.size(); ++j) {
+                const CScopeChart::Slice& b = pie.slices[j];
+                if (!a.labelled || !b.labelled)
+                    continue;
+                const bool apart =
+                    a.labelBox.right <= b.labelBox.left || b.labelBox.right <= a.labelBox.left ||
+                    a.labelBox.bottom <= b.labelBox.top || b.labelBox.bottom <= a.labelBox.top;
+                EXPECT_TRUE(apart) << "slices " << i << " and " << j;
+            }
+            if (a.labelled) // the leader ends at its label
+                EXPECT_EQ(a.leaderY2, (a.labelBox.top + a.labelBox.bottom) / 2);
+        }
+    }
+}
+
 TEST(ScopeChartTest, HistoriesAreBoundedAndTheirPointsCounted) {
     const int64_t created = ReadCounter(InstanceCounter::PlotPointsCreated);
     const int64_t deleted = ReadCounter(InstanceCounter::PlotPointsDeleted);
