@@ -169,6 +169,13 @@ CDetailList* CDetailTabs::FindOwnList(int id) const {
     return nullptr;
 }
 
+CDetailChart* CDetailTabs::FindOwnChart(int id) const {
+    for (const auto& chart : m_ownCharts)
+        if (chart->GetSpec().id == id)
+            return chart.get();
+    return nullptr;
+}
+
 QLabel* CDetailTabs::FindKeypadLabel(bool source) const {
     return m_keypadLabels[source ? 0 : 1];
 }

@@ -32,6 +32,8 @@ public:
     CDetailListCtrl* FindListCtrl(const QString& page, int id) const;
     // A list this set keeps itself (the sets that are not call sets), for their fillers.
     CDetailList* FindOwnList(int id) const;
+    // A chart this set keeps itself, or null.
+    CDetailChart* FindOwnChart(int id) const;
     // The keypad summary value labels of the DTMF page (left, right), or null.
     QLabel* FindKeypadLabel(bool source) const;
     const std::vector<CDetailListCtrl*>& ListCtrls() const { return m_listCtrls; }

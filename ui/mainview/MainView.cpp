@@ -334,10 +334,14 @@ void CMainView::ResetDisplay() {
     for (const int id : kListsEmptiedByReset)
         if (CTabList* list = m_lists.Find(id))
             list->Rows().DeleteAll();
-    for (const int id : kListsEmptiedByReset) {
-        ShowCallInPanes(id, RowObject{});
-        ShowCallDetails(id, RowObject{});
-    }
+    ResetActiveCallPanels();
+    ResetRegistrationPanels();
+    ResetErrorCallPanels();
+    ResetWatchedCallPanels();
+    // Its rows went with the others, so its set can show none of them any longer.
+    ResetRecentCallPanels();
+    ResetOtherAudioPanels();
+    ResetOtherVideoPanels();
     ClearEndpointDetails();
     ClearStatisticsSnapshot();
     if (m_networkPane)
@@ -492,6 +496,11 @@ void CMainView::TakeMessages() {
         WindowProc(message);
 }
 
+void CMainView::TakeWaitingMessages() {
+    for (const ViewMessage& message : m_queue->Take(m_queue->GetCount()))
+        WindowProc(message);
+}
+
 void CMainView::DrainMessages() {
     while (m_queue->GetCount() > 0)
         TakeMessages();
@@ -552,6 +561,11 @@ void CMainView::OnListSelectMark(int listId, const ListSelectMark& mark) {
 void CMainView::OnListSelect(int listId, const RowObject& object) {
     m_selectedListId = listId;
     m_selectedObject = object;
+    // A stream set shows the chosen stream from a blank set.
+    if (listId == kOtherAudioList)
+        ResetOtherAudioPanels();
+    else if (listId == kOtherVideoList)
+        ResetOtherVideoPanels();
     ShowCallTrace(listId);
     ShowCallInPanes(listId, object);
     ShowCallDetails(listId, object);

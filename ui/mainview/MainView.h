@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -86,6 +87,8 @@ public:
     void ShowSessionTexts();
     // Handles every message waiting now (tests and the close use it).
     void DrainMessages();
+    // Handles the messages waiting now, none that come while it does.
+    void TakeWaitingMessages();
     CDisplayLists& DisplayLists() { return m_display; }
 
     // Empties what the screen shows; the objects stay with the analyzer's lists.
@@ -139,8 +142,22 @@ public:
     void ShowEndpointDetails();
     void ShowTopTalkers();
     void ClearEndpointDetails();
+    // The reset of each detail set, run by the display reset: the set's values, charts, call
+    // trace, ladder and decode panes are blanked, its captions stay.
+    void ResetActiveCallPanels();
+    void ResetRegistrationPanels();
+    void ResetErrorCallPanels();
+    void ResetRecentCallPanels();
+    void ResetWatchedCallPanels();
+    void ResetOtherAudioPanels();
+    void ResetOtherVideoPanels();
 
 private:
+    // The set resets' shared steps: a call or registration set by its list, and a stream set
+    // by its sub-tab control.
+    void ResetCallPanels(int listId);
+    void ResetChannelPanels(int detailTabs, int metricsId, std::initializer_list<int> parameterIds,
+                            std::initializer_list<int> chartIds);
     void CreateMainTabs();
     void CreateDetailPanels();
     void CreateNetworkMonitor();

@@ -5,8 +5,12 @@
 #include "calls/VoIPCall.h"
 #include "core/Configuration.h"
 #include "ui/detail/DetailTabs.h"
+#include "ui/mainview/CallTracePane.h"
 #include "ui/mainview/MainView.h"
+#include "ui/mainview/ProtocolListCtrl.h"
 #include "ui/model/CallDetailPanel.h"
+#include "ui/model/DetailChart.h"
+#include "ui/model/DetailList.h"
 #include "ui/model/EndpointDetailFill.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/MainTabs.h"
@@ -24,6 +28,15 @@ constexpr int kEndpointTabs = 2501;
 constexpr int kEndpointSummary = 5601;
 constexpr int kEndpointHistory = 5602;
 constexpr int kTopTalkers = 5603;
+// The Other Audio and Other Video sets: their metrics and parameter tables and timelines.
+constexpr int kOtherAudioTabs = 2901;
+constexpr int kOtherVideoTabs = 3001;
+constexpr int kAudioChannelMetrics = 5701;
+constexpr int kAudioChannelParameters = 5702;
+constexpr int kAudioChannelQos = 5703;
+constexpr int kAudioChannelDtmf = 5704;
+constexpr int kVideoChannelMetrics = 5801;
+constexpr int kVideoChannelParameters = 5802;
 // View timers 1003 (top talkers) and 1004 (endpoint details).
 constexpr int kTopTalkersMs = 5000;
 constexpr int kEndpointDetailsMs = 1000;
@@ -138,4 +151,70 @@ void CMainView::ClearEndpointDetails() {
     if (CDetailList* history = tabs->FindOwnList(kEndpointHistory))
         history->DeleteAllRows();
     tabs->Sync();
+}
+
+void CMainView::ResetCallPanels(int listId) {
+    if (CCallTracePane* trace = FindCallTrace(listId))
+        trace->List()->SetCall(nullptr);
+    ShowCallInPanes(listId, RowObject{});
+    ShowCallDetails(listId, RowObject{});
+}
+
+void CMainView::ResetActiveCallPanels() {
+    ResetCallPanels(kActiveCallList);
+}
+
+void CMainView::ResetRegistrationPanels() {
+    ResetCallPanels(kRegistrationList);
+}
+
+void CMainView::ResetErrorCallPanels() {
+    ResetCallPanels(kErrorList);
+}
+
+void CMainView::ResetRecentCallPanels() {
+    ResetCallPanels(kRecentCallList);
+}
+
+void CMainView::ResetWatchedCallPanels() {
+    ResetCallPanels(kWatchList);
+}
+
+void CMainView::ResetChannelPanels(int detailTabs, int metricsId,
+                                   std::initializer_list<int> parameterIds,
+                                   std::initializer_list<int> chartIds) {
+    CDetailTabs* tabs = FindDetailSet(detailTabs);
+    if (tabs == nullptr)
+        return;
+    // Every value column of the metrics table, Average too: one stream's average must not
+    // stay beside the next one's lows and highs.
+    if (CDetailList* metrics = tabs->FindOwnList(metricsId))
+        for (int column = 1; column < metrics->GetColumnCount(); ++column)
+            metrics->ClearColumn(column);
+    for (const int id : parameterIds)
+        if (CDetailList* parameters = tabs->FindOwnList(id))
+            parameters->ClearColumn(1);
+    for (const int id : chartIds)
+        if (CDetailChart* chart = tabs->FindOwnChart(id))
+            chart->Reset();
+    tabs->Sync();
+}
+
+void CMainView::ResetOtherAudioPanels() {
+    // The QoS table and its two timelines exist only with the voice-quality library; the
+    // lookups find none without it.
+    ResetChannelPanels(kOtherAudioTabs, kAudioChannelMetrics,
+                       {kAudioChannelParameters, kAudioChannelQos},
+                       {3401, 3402, 3403, 3404, 3405, 3406});
+    // The digits of one stream are no other stream's.
+    if (CDetailTabs* tabs = FindDetailSet(kOtherAudioTabs))
+        if (CDetailList* dtmf = tabs->FindOwnList(kAudioChannelDtmf)) {
+            dtmf->DeleteAllRows();
+            tabs->Sync();
+        }
+}
+
+void CMainView::ResetOtherVideoPanels() {
+    ResetChannelPanels(kOtherVideoTabs, kVideoChannelMetrics, {kVideoChannelParameters},
+                       {3407, 3408, 3409, 3410});
 }

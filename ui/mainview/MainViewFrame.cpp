@@ -39,8 +39,14 @@ void AttachMainView(CMainFrameWindow& window) {
             guard->Deliver(message);
     });
     frame->SetViewRefresh([guard] {
-        if (guard)
-            guard->OnRefreshView();
+        if (!guard)
+            return;
+        // The refresh reaches the view straight from the frame, its messages through its own
+        // queue after it: those reported before the refresh (the run's start among them) are
+        // taken first, or a late start would throw away the time base this refresh takes and
+        // the stop's refresh would show nothing of the run.
+        guard->TakeWaitingMessages();
+        guard->OnRefreshView();
     });
     // The view's commands of the menus, their shortcuts and the toolbar act on its selection;
     // a new selection or tab updates the items at once, so a shortcut follows it.

@@ -18,16 +18,16 @@ std::string FormatClockTime(int64_t seconds) {
 std::string FormatSpan(int64_t seconds) {
     if (seconds < 0)
         seconds = 0;
-    const int64_t ofDay = seconds % kSecondsPerDay;
-    return StrFormat("%02d:%02d:%02d", static_cast<int>(ofDay / 3600),
-                     static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
+    return StrFormat("%02lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+                     static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
 }
 
 std::string FormatDaySpan(int64_t seconds) {
     if (seconds < 0)
         seconds = 0;
+    // The days stand in front, so the clock part keeps only what is left of the last day.
     return StrFormat("%dD %s", static_cast<int>(seconds / kSecondsPerDay),
-                     FormatSpan(seconds).c_str());
+                     FormatSpan(seconds % kSecondsPerDay).c_str());
 }
 
 std::string FormatCount(int64_t value) {

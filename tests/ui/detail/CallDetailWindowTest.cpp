@@ -19,14 +19,18 @@
 #include "tests/capture/PcapFrames.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/TestPaths.h"
+#include "ui/controls/ProtocolLadderCtrl.h"
+#include "ui/detail/DetailChartCtrl.h"
 #include "ui/detail/DetailListCtrl.h"
 #include "ui/detail/DetailTabs.h"
 #include "ui/mainview/CallTracePane.h"
+#include "ui/mainview/ProtocolListCtrl.h"
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/CallDetailPanel.h"
 #include "ui/model/CallPanes.h"
 #include "ui/model/CallSummaryFill.h"
 #include "ui/model/DetailChart.h"
+#include "ui/model/ListColumns.h"
 #include "ui/model/ListIds.h"
 #include "ui/model/MainTabs.h"
 
@@ -40,6 +44,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -351,6 +356,9 @@ TEST_F(CallDetailWindowTest, ACallOfTwentyFiveHoursShowsItsTotalHours) {
     ImportThroughTheDocument(testkit::TestData("detail/sip-call-of-25-hours.pcap"));
     const int row = FindCallRow(kRecentCallList, "10.0.2.20");
     ASSERT_GE(row, 0);
+    // The list row and the panel show the same total hours, not the hour of the second day.
+    const CTabList& list = *view->Lists().Find(kRecentCallList);
+    EXPECT_EQ(list.Rows().GetText(row, FindColumn(list.GetSpec(), "Duration")), "25:00:00");
     SelectRow(kRecentCallList, row);
     EXPECT_EQ(Cell(kRecentCallList, DetailListRole::Signaling, 10, 1), "25:00:00");
     testkit::SaveScreenshot(*frame, "sip-25-hours" + RunName());
@@ -573,6 +581,145 @@ TEST_F(CallDetailWindowTest, TheOtherSetsShowTheirPages) {
 }
 
 // The same window on a real X server, in a program of its own.
+// A set's reset and the list whose selection fills it; the lists it leaves as they are.
+struct SetResetCase {
+    const char* name;
+    int listId;
+    bool selectsCall;
+    bool charts;
+    void (CMainView::*reset)();
+    std::vector<int> keeps;
+};
+
+const SetResetCase kSetResets[] = {
+    {"Active Calls", kActiveCallList, true, true, &CMainView::ResetActiveCallPanels, {}},
+    // The registration timelines run on through the run: only its call panes are reset.
+    {"Registrations", kRegistrationList, true, false, &CMainView::ResetRegistrationPanels, {}},
+    {"Recent Errors", kErrorList, true, true, &CMainView::ResetErrorCallPanels, {}},
+    {"Recent Calls", kRecentCallList, true, true, &CMainView::ResetRecentCallPanels, {}},
+    {"User Watches", kWatchList, true, true, &CMainView::ResetWatchedCallPanels, {}},
+    {"Other Audio", kOtherAudioList, false, true, &CMainView::ResetOtherAudioPanels, {}},
+    {"Other Video", kOtherVideoList, false, true, &CMainView::ResetOtherVideoPanels, {}},
+    // The top talkers are rebuilt from every endpoint on their own timer.
+    {"Endpoints", kEndpointList, false, false, &CMainView::ClearEndpointDetails, {5603}},
+};
+
+class DetailSetResetTest : public CallDetailWindowTest {
+protected:
+    CDetailTabs& SetTabs(int listId) {
+        return *view->FindDetailSet(MainTabs()[TabOfList(listId)].detailTabs);
+    }
+
+    // The models of the set's lists, each once, whether the set keeps them or its call panel.
+    std::vector<CDetailList*> SetLists(int listId) {
+        CDetailTabs& tabs = SetTabs(listId);
+        CCallDetailPanel* panel = view->FindCallDetails(listId);
+        std::vector<CDetailList*> lists;
+        for (int index = 0; index < tabs.count(); ++index) {
+            const QString page = tabs.tabText(index);
+            for (CDetailListCtrl* ctrl : tabs.ListCtrls()) {
+                const int id = ctrl->GetList().GetId();
+                if (tabs.FindListCtrl(page, id) != ctrl)
+                    continue;
+                lists.push_back(panel ? panel->FindList(page.toStdString(), id)
+                                      : tabs.FindOwnList(id));
+            }
+        }
+        return lists;
+    }
+
+    std::vector<CDetailChart*> SetCharts(int listId) {
+        CDetailTabs& tabs = SetTabs(listId);
+        std::vector<CDetailChart*> charts;
+        if (CCallDetailPanel* panel = view->FindCallDetails(listId)) {
+            for (const auto& chart : panel->Charts())
+                charts.push_back(chart.get());
+            return charts;
+        }
+        for (CDetailChartCtrl* ctrl : tabs.ChartCtrls())
+            if (CDetailChart* chart = tabs.FindOwnChart(ctrl->GetChart().GetSpec().id))
+                charts.push_back(chart);
+        return charts;
+    }
+
+    // Shows a call in the set as a click does, then writes a value into every value cell,
+    // a row into every list without rows, a text into the decode panes and a point into
+    // every chart.
+    void Fill(const SetResetCase& test) {
+        SCOPED_TRACE(test.name);
+        if (test.selectsCall) {
+            auto call = std::make_shared<CVoIPCall>();
+            call->SetSourceIP("127.0.0.1");
+            m_calls.push_back(call);
+            CTabList& list = *view->Lists().Find(test.listId);
+            const int row = list.Rows().AppendRow(RowObject::Of(call), "Connected", 0);
+            view->MainTabBar()->setCurrentIndex(TabOfList(test.listId));
+            Settle();
+            list.SelectItem(row, true);
+            Settle();
+            const CallPaneSet& panes = *CallPaneSetOfList(test.listId);
+            ASSERT_EQ(view->FindLadder(panes.ladderId)->Ladder().GetCall(), call);
+            for (const bool upper : {true, false})
+                view->FindDecodePane(panes.ladderId, upper)->setPlainText("INVITE");
+        }
+        for (CDetailList* list : SetLists(test.listId)) {
+            ASSERT_NE(list, nullptr);
+            if (list->GetRowCount() == 0)
+                list->AppendRow(std::vector<std::string>(list->GetColumnCount(), "1"));
+            for (int row = 0; row < list->GetRowCount(); ++row)
+                for (int column = 1; column < list->GetColumnCount(); ++column)
+                    list->SetText(row, column, "1");
+        }
+        if (test.charts)
+            for (CDetailChart* chart : SetCharts(test.listId))
+                chart->AddPoint(1, 2);
+    }
+
+    void ExpectEmpty(const SetResetCase& test) {
+        SCOPED_TRACE(test.name);
+        for (const CDetailList* list : SetLists(test.listId)) {
+            if (std::ranges::find(test.keeps, list->GetId()) != test.keeps.end())
+                continue;
+            for (int row = 0; row < list->GetRowCount(); ++row)
+                for (int column = 1; column < list->GetColumnCount(); ++column)
+                    EXPECT_EQ(list->GetText(row, column), "")
+                        << "list " << list->GetId() << " row " << row << " column " << column;
+        }
+        for (const CDetailChart* chart : SetCharts(test.listId))
+            EXPECT_TRUE(chart->GetPoints().empty()) << "chart " << chart->GetSpec().id;
+        if (test.selectsCall) {
+            const CallPaneSet& panes = *CallPaneSetOfList(test.listId);
+            EXPECT_EQ(view->FindLadder(panes.ladderId)->Ladder().GetCall(), nullptr);
+            for (const bool upper : {true, false})
+                EXPECT_TRUE(view->FindDecodePane(panes.ladderId, upper)->toPlainText().isEmpty());
+            if (CCallTracePane* trace = view->FindCallTrace(test.listId)) {
+                EXPECT_EQ(trace->List()->GetList().GetCall(), nullptr);
+            }
+        }
+        if (const CCallDetailPanel* panel = view->FindCallDetails(test.listId)) {
+            EXPECT_EQ(panel->GetLastShownCall(), nullptr);
+        }
+    }
+
+    std::vector<std::shared_ptr<CVoIPCall>> m_calls;
+};
+
+TEST_F(DetailSetResetTest, EachSetsResetEmptiesItsPanels) {
+    for (const SetResetCase& test : kSetResets) {
+        Fill(test);
+        (view->*test.reset)();
+        ExpectEmpty(test);
+    }
+}
+
+TEST_F(DetailSetResetTest, TheDisplayResetEmptiesEverySet) {
+    for (const SetResetCase& test : kSetResets)
+        Fill(test);
+    view->ResetDisplay();
+    for (const SetResetCase& test : kSetResets)
+        ExpectEmpty(test);
+}
+
 TEST(CallDetailXvfbTest, DetailSetsDrawOnAnXServer) {
     testkit::ExpectPassesOnAnXServer("CallDetailWindowTest.EachProtocols*", 240s);
 }

@@ -6,7 +6,10 @@
 #include "QtTestApp.h"
 
 #include "calls/DataConnectionList.h"
+#include "capture/IPThread.h"
 #include "core/Statistics.h"
+#include "core/ViewMessages.h"
+#include "platform/MessageBus.h"
 #include "platform/StrFormat.h"
 #include "shell/VantoraDoc.h"
 #include "shell/gui/MainFrame.h"
@@ -199,6 +202,22 @@ TEST_F(ImportPanesTest, PanesFollowTheImportAgreeWithTheListsAndFit) {
         ExpectStateCellsFit(kErrorList);
         testkit::SaveScreenshot(*frame, test.screenshot + ScaleName());
     }
+}
+
+// The frame hands its refresh straight to the view while the view's own messages wait in its
+// queue: a start reported before the refresh is taken before it, so the refresh's time base
+// belongs to the run and the stop's refresh shows the run's figures.
+TEST_F(ImportPanesTest, ARefreshThatOvertakesTheStartStillLeavesTheStopItsFigures) {
+    // 100 to 105 seconds of capture time.
+    g_FirstPacketTime.store(100000000);
+    g_LastPacketTime.store(105000000);
+    view->Deliver(ViewMessage{MessageTarget::MainView, UM_ANALYZER_STARTED, 1});
+    frame->HandleMessage(ViewMessage{MessageTarget::MainFrame, UM_REFRESH_VIEW, 0});
+    view->Deliver(ViewMessage{MessageTarget::MainView, UM_ANALYZER_STOPPED, 1});
+    view->DrainMessages();
+    EXPECT_EQ(view->GetElapsedCaptureTime(), 5000000);
+    g_FirstPacketTime.store(0);
+    g_LastPacketTime.store(0);
 }
 
 // The same run at twice the scale, in a program of its own: the scale is fixed when the

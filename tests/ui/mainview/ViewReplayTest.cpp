@@ -304,8 +304,8 @@ TEST_F(ViewReplayTest, ImportedCallDurationsFollowTheCaptureInTheViewAndTheCallS
          {{"10.33.6.100", "10.33.6.101", "158936656982201062716@10.33.6.100", 1311857690.905636,
            1311857693.032155, true}}},
         // H.323: the rtp_example call is connected at frame 18 and never released, up to the
-        // last frame in 2012 (ten years on: the view shows the span within its day, the
-        // report in hours); the ABILIS setup is alerted, never connected; the admission at
+        // last frame in 2012 (ten years on: the view and the report both show its total
+        // hours); the ABILIS setup is alerted, never connected; the admission at
         // frames 63-64 (ARQ, ACF) never connects; the setup at frame 65 is released at 66.
         {testkit::SharedTestData("ndpi__h323.pcap"),
          {{"10.1.3.143", "10.1.6.18", "", 1027664342.671881, 1331741777.425141, true},
@@ -365,7 +365,7 @@ TEST_F(ViewReplayTest, ImportedCallDurationsFollowTheCaptureInTheViewAndTheCallS
                     break;
             }
             ASSERT_EQ(shown.size(), 1u);
-            EXPECT_LE(std::abs(SpanSeconds(shown[0]) - std::fmod(span, 86400)), 1) << shown[0];
+            EXPECT_LE(std::abs(SpanSeconds(shown[0]) - span), 1) << shown[0];
 
             // The Call Summary: duration, end time, state, source address, Call-ID.
             const std::vector<std::string>* found = nullptr;

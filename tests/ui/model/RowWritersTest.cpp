@@ -124,8 +124,8 @@ TEST_F(RowWritersTest, CallRowsOfEachProtocolInEachCallList) {
         // No duration yet: the cell keeps its text. Ringing shows no icon.
         {"H.323", H323Call(), "Ringing", -1, "H.323", "11:00:00", "", "1001", "alice-h323", "2002",
          "bob-h323", "00112233", "conf-7"},
-        // A call of 25 hours 5 minutes shows the hours of the day.
-        {"Skinny", SkinnyCall(), "Error", 2, "Skinny", "12:00:00", "01:05:00", "5001", "Desk",
+        // A call of 25 hours 5 minutes shows its total hours, not the hour of its second day.
+        {"Skinny", SkinnyCall(), "Error", 2, "Skinny", "12:00:00", "25:05:00", "5001", "Desk",
          "5002", "Lab", "16777217", ""},
     };
     for (const int listId : {kActiveCallList, kRecentCallList, kWatchList, kErrorList}) {
@@ -276,7 +276,9 @@ TEST_F(RowWritersTest, EndpointRowIsWrittenFromACopyWhileTheIPThreadChangesIt) {
 }
 
 TEST_F(RowWritersTest, TextFormsOfSpansAndCounts) {
-    EXPECT_EQ(FormatSpan(25 * 3600 + 5 * 60), "01:05:00");
+    EXPECT_EQ(FormatSpan(25 * 3600 + 5 * 60), "25:05:00");
+    EXPECT_EQ(FormatSpan(86399), "23:59:59");
+    EXPECT_EQ(FormatSpan(100 * 3600), "100:00:00");
     EXPECT_EQ(FormatDaySpan(86400 + 2 * 3600 + 3 * 60 + 4), "1D 02:03:04");
     EXPECT_EQ(FormatCount(1234567), "1,234,567");
     EXPECT_EQ(FormatCount(999), "999");
