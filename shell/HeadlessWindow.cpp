@@ -62,6 +62,8 @@ void CHeadlessWindow::RunUntilClosed() {
             lock.unlock();
             if (m_document && m_document->IsRunning())
                 m_document->CheckInputQueue();
+            if (m_document)
+                m_document->UpdatePeerCalls();
             lock.lock();
         }
     }

@@ -9,8 +9,9 @@
 
 // The window of a probe without a display: it takes the analyzer's messages like the station
 // view and the main frame would, on the thread that runs RunUntilClosed, and ticks the input
-// flow control once a second while a run is active. Alerts and alarms go to the trap queue at
-// once, on the posting thread, so that a close never leaves them behind in this queue.
+// flow control once a second while a run is active, the local peer's call figure always.
+// Alerts and alarms go to the trap queue at once, on the posting thread, so that a close never
+// leaves them behind in this queue.
 class CHeadlessWindow : public CAppWindow {
 public:
     bool Create(CVantoraDoc& document) override;

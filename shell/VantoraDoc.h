@@ -146,6 +146,9 @@ public:
     // Logs the local peer's status and its site summary of the session, saves a changed
     // identity, closes the trace and lets the peer go.
     void StopPeerFabric();
+    // The local peer's calls (its status document's call figure) follow the calls the analyzers
+    // run now; the window's tick and the stop call this on the main thread.
+    void UpdatePeerCalls();
     // Null before the start and after the stop.
     CPeerObject* GetPeerObject() const { return m_localPeer.GetPeer().get(); }
     const CLocalPeer& GetLocalPeer() const { return m_localPeer; }

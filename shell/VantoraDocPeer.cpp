@@ -2,6 +2,7 @@
 // peer trace in between.
 #include "shell/VantoraDoc.h"
 
+#include "calls/ActiveCalls.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/StringList.h"
@@ -12,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 
@@ -69,10 +71,19 @@ void CVantoraDoc::StartPeerFabric() {
             peer.GetTypeText().c_str());
 }
 
+void CVantoraDoc::UpdatePeerCalls() {
+    const CPeerObject::Handle& peer = m_localPeer.GetPeer();
+    if (!peer)
+        return;
+    const int64_t active = std::clamp<int64_t>(ActiveCallCount(), 0, INT_MAX);
+    peer->SetCalls(static_cast<int>(active));
+}
+
 void CVantoraDoc::StopPeerFabric() {
     const CPeerObject::Handle peer = m_localPeer.GetPeer();
     if (!peer)
         return;
+    UpdatePeerCalls();
     std::string status;
     std::string summary;
     peer->BuildStatusXml(status);

@@ -138,8 +138,9 @@ CMainFrame::CMainFrame(CVantoraDoc& document, bool quiet) : m_document(document)
     CheckAdapters();
     CreateMenus();
     LoadDaemonSettings();
-    // The commands' states, and the flow-control tick of a run until a main view sits here:
-    // its one-second refresh checks the input queue from then on.
+    // The commands' states and the local peer's call figure, and the flow-control tick of a
+    // run until a main view sits here: its one-second refresh checks the input queue from then
+    // on.
     m_tick = new QTimer(this);
     connect(m_tick, &QTimer::timeout, this, [this] { OnTick(); });
     m_tick->start(1000);
@@ -445,6 +446,7 @@ void CMainFrame::OnTick() {
     // A main view checks the input queue after each refresh of a live run itself.
     if (!m_viewRefresh && m_document.IsRunning())
         m_document.CheckInputQueue();
+    m_document.UpdatePeerCalls();
     UpdateCommandStates();
 }
 

@@ -105,41 +105,51 @@ TEST_F(PeerFileTest, TheLocalPeerKeepsItsIdentityAcrossRunsOfOneInstance) {
     EXPECT_EQ(renamed.GetPeer()->GetDisplayName(), "Renamed");
 }
 
-// A file the run cannot use is said so and left alone, until the identity is changed.
+// A file the run cannot use is said so and left alone, until the identity is changed. A damaged
+// file is then written over with the new identity; a folder where the file should be cannot be
+// read, so nothing is written into its place even then, and the failed save is logged.
 TEST_F(PeerFileTest, AnUnusablePeerFileGivesDefaultsAndIsKeptUntilTheIdentityChanges) {
     struct BadFile {
         const char* name;
-        std::string text;
-        fs::perms permissions;
+        std::string text; // the file's text; empty for a folder in its place
+        LoadStatus status;
+        bool savedOnChange;
     };
     const BadFile cases[] = {
         {"malformed", std::string("[Instance 1]\nPeer ID=kept\n") + std::string(3, '\0') + "binary",
-         fs::perms::owner_read | fs::perms::owner_write},
-        {"unreadable", "[Instance 1]\nPeer ID=kept\n", fs::perms::none},
+         LoadStatus::Malformed, true},
+        {"a folder in its place", "", LoadStatus::Unreadable, false},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
-        Write(c.text);
-        fs::permissions(path, c.permissions);
-        if (std::string(c.name) == "unreadable" && std::ifstream(path).good()) {
-            // Root reads any file: the unreadable case is left to the malformed one.
-            fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-            continue;
-        }
+        const bool folder = c.text.empty();
+        if (folder)
+            fs::create_directory(path);
+        else
+            Write(c.text);
         testkit::ScopedLogCapture log;
         CLocalPeer peer;
         peer.Start(path, 1, Made("made"));
         EXPECT_EQ(peer.GetPeer()->GetId(), "made");
-        EXPECT_NE(peer.GetFileStatus(), LoadStatus::Read);
+        EXPECT_EQ(peer.GetFileStatus(), c.status);
         EXPECT_EQ(log.Count("Peer file '" + path + "' cannot be used"), 1);
         EXPECT_TRUE(peer.SaveIfChanged());
-        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-        EXPECT_EQ(testkit::ReadFile(path), c.text);
+        if (folder)
+            EXPECT_TRUE(fs::is_directory(path));
+        else
+            EXPECT_EQ(testkit::ReadFile(path), c.text);
 
         peer.GetPeer()->SetDisplayName("Changed");
-        EXPECT_TRUE(peer.SaveIfChanged());
-        EXPECT_NE(testkit::ReadFile(path).find("Peer Name=Changed"), std::string::npos);
-        fs::remove(path);
+        EXPECT_EQ(peer.SaveIfChanged(), c.savedOnChange);
+        if (c.savedOnChange) {
+            EXPECT_NE(testkit::ReadFile(path).find("Peer Name=Changed"), std::string::npos);
+        } else {
+            EXPECT_TRUE(fs::is_directory(path));
+            EXPECT_EQ(log.Count("Peer file '" + path +
+                                "': the identity of the local peer could not be saved."),
+                      1);
+        }
+        fs::remove_all(path);
     }
 }
 

@@ -2,13 +2,12 @@
 // start-up installs them: the capture layer types the RAS, call signalling and H.245 flows and
 // hands their messages to the H.323 analyzers' entries.
 #include "capture/APO.h"
-#include "capture/Detectors.h"
 #include "capture/Packet.h"
 #include "capture/TPKTLayer.h"
 #include "capture/UDPLayer.h"
 #include "core/Configuration.h"
 #include "core/ViewMessages.h"
-#include "h323/H323Detectors.h"
+#include "h323/H323Install.h"
 #include "shell/VantoraDoc.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/shell/HeadlessRunTest.h"
@@ -46,20 +45,16 @@ protected:
         Configuration.SetDefaults();
         Configuration.SetStopAnalyzerOnImportEOF(true);
         g_typed.clear();
-        ASSERT_EQ(InstallH323Detectors(), 0);
-        m_rasAnalyzer = GetUDPAnalyzer(FLOW_RAS);
+        ASSERT_EQ(InstallH323Analysis(), 0);
         SetUDPAnalyzer(FLOW_RAS, &Record);
         SetTPKTAnalyzer(FLOW_H225, &Record);
         SetTPKTAnalyzer(FLOW_H245, &Record);
     }
+    // The program's H.323 wiring again, as the tests after this one find it: its detectors,
+    // decoders and analyzers in place of the recorders.
     void TearDown() override {
         doc.StopAnalyzer(true);
-        SetUDPAnalyzer(FLOW_RAS, m_rasAnalyzer);
-        SetTPKTAnalyzer(FLOW_H225, nullptr);
-        SetTPKTAnalyzer(FLOW_H245, nullptr);
-        SetRASDetector(nullptr);
-        SetH225Decoder(nullptr);
-        SetH245Decoder(nullptr);
+        EXPECT_EQ(InstallH323Analysis(), 0);
     }
 
     std::map<std::string, Typed> Import(const char* name) {
@@ -69,9 +64,6 @@ protected:
         std::lock_guard lock(g_lock);
         return g_typed;
     }
-
-private:
-    LayerEntry m_rasAnalyzer = nullptr;
 };
 
 TEST_F(H323DetectionReplayTest, TheImportTypesEveryH323Conversation) {

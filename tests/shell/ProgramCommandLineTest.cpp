@@ -261,7 +261,8 @@ TEST_F(ProgramCommandLineTest, QuietImportWritesTheAlertAndAlarmRowsOfItsStreams
 // and outlives the run, and at the end the log (at level Info) holds its status document and its
 // site summary of the session, both read back with the peer document reader. tshark:
 // wiki__sip-rtp-g711.pcap holds 2 INVITE dialogs, both answered; one ends with its BYE, the
-// other is still up when the capture ends, so the session counts 1 finished call, completed. With
+// other is still up when the capture ends, so the session counts 1 finished call, completed, and
+// the status document 1 call the peer runs. With
 // "Trace Peer Messages" on the run keeps "PeerTrace.txt" (no message was sent, so it is empty);
 // off, there is none.
 TEST_F(ProgramCommandLineTest, QuietImportKeepsTheLocalPeerAndCountsItsCalls) {
@@ -307,6 +308,7 @@ TEST_F(ProgramCommandLineTest, QuietImportKeepsTheLocalPeerAndCountsItsCalls) {
         const auto* element = dynamic_cast<const CStatusElement*>(firstChild(status));
         ASSERT_NE(element, nullptr) << statusText;
         EXPECT_EQ(element->type, 0);
+        EXPECT_EQ(element->calls, 1) << statusText;
         if (c.withPeerFile) {
             EXPECT_EQ(status.GetRoot()->GetPeerId(), "probe-7");
             EXPECT_EQ(element->name, "Probe \"Seven\"");

@@ -113,9 +113,14 @@ protected:
         g_CallFilters = CStringList();
         SipStatistics().Reset();
         SipEndedDialogs().Clear();
+        SipRefusedDialogs().Clear();
         TrafficLogBudget().Reset();
     }
+    // Each test leaves the analyzer as a new trace finds it: no call, registration or stream,
+    // and no dialog taken for ended or refused.
     void TearDown() override {
+        SipEndedDialogs().Clear();
+        SipRefusedDialogs().Clear();
         SipCallList().Clear();
         RegistrationTable().RemoveAll();
         RTPAddressList().ClearUnlocked();

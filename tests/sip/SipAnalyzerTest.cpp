@@ -584,6 +584,25 @@ TEST_F(SipAnalyzerTest, ThePeakOfActiveCallsFollowsTheCallList) {
     EXPECT_EQ(g_MaxConcurrentCalls.load(), 3);
 }
 
+// A dialog the call limit refused stays refused for the rest of its trace, and only for it: the
+// reset that starts the next trace lets the same Call-ID in.
+TEST_F(SipAnalyzerTest, ANewTraceAdmitsTheCallIdsTheLastOneRefused) {
+    InstallSipAnalyzer();
+    Configuration.SetMaxCalls(1);
+    Send(Invite(), kAlice, kBob, 1.0);
+    const std::string refused = SipRequest("INVITE", 1, "call-2", kAlice.uri, kBob.uri);
+    Send(refused, kAlice, kBob, 2.0);
+    ASSERT_FALSE(Call("call-2"));
+    SipCallList().Clear();
+    Send(refused, kAlice, kBob, 2.5);
+    EXPECT_FALSE(Call("call-2"));
+
+    ResetStatistics();
+    Send(refused, kAlice, kBob, 2.5);
+    EXPECT_TRUE(Call("call-2"));
+    ResetUDPAnalyzers();
+}
+
 TEST_F(SipAnalyzerTest, TheStatisticsResetZeroesTheSipFigures) {
     InstallSipAnalyzer();
     Send(Invite(), kAlice, kBob, 1.0);
