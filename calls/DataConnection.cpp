@@ -127,7 +127,8 @@ const char* CDataConnection::StateText(int state) {
 }
 
 void CDataConnection::SetState(int state) {
-    m_state = state;
+    m_state.store(state, std::memory_order_relaxed);
+    std::lock_guard lock(m_stateLock);
     m_stateText = StateText(state);
 }
 

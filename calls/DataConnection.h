@@ -127,10 +127,18 @@ public:
 
     // The state text of a state number: empty for numbers without one.
     static const char* StateText(int state);
+    // The IP thread sets the state while a view writes the call's row from another thread: the
+    // number is read alone and is an atomic; the text is copied under m_stateLock.
     void SetState(int state);
-    void SetStateText(const std::string& text) { m_stateText = text; }
-    int GetState() const { return m_state; }
-    const std::string& GetStateText() const { return m_stateText; }
+    void SetStateText(const std::string& text) {
+        std::lock_guard lock(m_stateLock);
+        m_stateText = text;
+    }
+    int GetState() const { return m_state.load(std::memory_order_relaxed); }
+    std::string GetStateText() const {
+        std::lock_guard lock(m_stateLock);
+        return m_stateText;
+    }
 
     void AddError(const std::string& text);
     const std::vector<std::string>& GetErrors() const { return m_errors; }
@@ -313,8 +321,8 @@ private:
     uint64_t m_droppedRows = 0; // rows keep numbering past the bound
     std::string m_sourceAddress;
     std::string m_destAddress;
-    int m_state = STATE_CONNECTING;
-    std::string m_stateText;
+    std::atomic<int> m_state = STATE_CONNECTING;
+    std::string m_stateText; // under m_stateLock
     int64_t m_startTime = 0;
     int64_t m_endTime = 0;
     CClock_Time m_firstPacketTime;
@@ -330,11 +338,14 @@ private:
     // of a tree node each, and a value is found by a short walk.
     std::vector<LabelledValue> m_labels;
     bool m_replayed = IsReplay();
+    // Taken by each change of m_stateText and by its copy (one byte of the spare below).
+    mutable SpinLock m_stateLock;
     // Keeps the members after it, and the hot fields of the media channels built on a
     // connection, on the cache lines they were laid out for (the channels' tests hold them to
     // it): the labels took 24 bytes more before, the attached flows' map 32, the three locks'
-    // mutexes 96 (the connection is a line smaller for them); the replay flag took one.
-    [[maybe_unused]] std::array<char, 87> m_layoutSpare{};
+    // mutexes 96 (the connection is a line smaller for them); the replay flag took one, the
+    // state text's lock one.
+    [[maybe_unused]] std::array<char, 86> m_layoutSpare{};
     // The entry holding `value`, or the end (under m_labelLock).
     std::vector<LabelledValue>::const_iterator FindLabelLocked(std::string_view value) const;
     // The MAC texts labelled from flows lately, by their stamps (CAPO::GetMACsStamp), under the

@@ -139,32 +139,44 @@ void CQtPrompter::Dismiss() {
 PromptAnswer CQtPrompter::AskFromWorker(const PromptRequest& request) {
     QCoreApplication* application = QCoreApplication::instance();
     std::weak_ptr<CQtPrompter> self = weak_from_this();
-    if (request.buttons == PromptButtons::Ok) {
-        // A notice: shown without a local loop, the worker goes on at once.
-        QMetaObject::invokeMethod(application, [self, request] {
-            auto prompter = self.lock();
-            if (!prompter)
-                return;
-            QMessageBox* box = MakeBox(prompter->m_parent, request);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setModal(false);
-            box->show();
-        });
-        return PromptAnswer::Ok;
+    // A notice is shown without a local loop: the worker goes on at once.
+    const bool notice = request.buttons == PromptButtons::Ok;
+    auto pending = notice ? nullptr : std::make_shared<Pending>();
+    {
+        std::lock_guard lock(m_lock);
+        m_posted.push_back({request, pending});
     }
-    auto pending = std::make_shared<Pending>();
-    QMetaObject::invokeMethod(application, [self, request, pending] {
-        auto prompter = self.lock();
-        if (!prompter)
-            return;
-        const PromptAnswer answer = prompter->AskHere(request);
-        {
-            std::lock_guard lock(prompter->m_lock);
-            pending->answer = answer;
-        }
-        prompter->m_answered.notify_all();
+    QMetaObject::invokeMethod(application, [self] {
+        if (auto prompter = self.lock())
+            prompter->ShowPosted();
     });
+    if (notice)
+        return PromptAnswer::Ok;
     std::unique_lock lock(m_lock);
     m_answered.wait(lock, [this, &pending] { return pending->answer.has_value() || m_closed; });
     return pending->answer.value_or(UserPrompt::UnattendedAnswer(request));
+}
+
+void CQtPrompter::ShowPosted() {
+    Posted posted;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_posted.empty())
+            return;
+        posted = std::move(m_posted.front());
+        m_posted.pop_front();
+    }
+    if (!posted.pending) {
+        QMessageBox* box = MakeBox(m_parent, posted.request);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+        return;
+    }
+    const PromptAnswer answer = AskHere(posted.request);
+    {
+        std::lock_guard lock(m_lock);
+        posted.pending->answer = answer;
+    }
+    m_answered.notify_all();
 }

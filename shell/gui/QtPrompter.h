@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,6 +38,8 @@ private:
 
     PromptAnswer AskHere(const PromptRequest& request);
     PromptAnswer AskFromWorker(const PromptRequest& request);
+    // Shows the oldest box a worker posted (user-interface thread, one call per post).
+    void ShowPosted();
 
     QWidget* m_parent = nullptr; // user-interface thread only
     // The boxes that AskHere holds open with their questions, innermost last.
@@ -49,4 +52,12 @@ private:
     std::mutex m_lock;
     std::condition_variable m_answered;
     bool m_closed = false; // guarded by m_lock
+    // The boxes workers asked for, handed to the user-interface thread under m_lock rather than
+    // inside the queued call that wakes it, where only Qt's event queue orders them. A notice
+    // has no pending answer.
+    struct Posted {
+        PromptRequest request;
+        std::shared_ptr<Pending> pending;
+    };
+    std::deque<Posted> m_posted; // guarded by m_lock
 };

@@ -275,6 +275,28 @@ TEST_F(RowWritersTest, EndpointRowIsWrittenFromACopyWhileTheIPThreadChangesIt) {
     EXPECT_EQ(Cell(kEndpointList, row, "Registered With"), "registrar-1999" + std::string(40, 'r'));
 }
 
+TEST_F(RowWritersTest, CallRowIsWrittenWhileTheIPThreadChangesTheCallsState) {
+    auto call = SipCall();
+    CTabList& list = *m_lists.Find(kActiveCallList);
+    const int row = list.Rows().AppendRow(RowObject::Of<CVoIPCall>(call), "");
+    constexpr int kChanges = 2000;
+    std::thread ipThread([&] {
+        for (int i = 0; i < kChanges; ++i) {
+            call->SetState(i % 2 == 0 ? STATE_RINGING : STATE_CONNECTED);
+            // Longer than a string keeps in place, so that each change reallocates it.
+            call->SetStateText("Ringing " + std::to_string(i) + std::string(40, 'r'));
+        }
+        call->SetState(STATE_COMPLETED);
+    });
+    for (int i = 0; i < kChanges; ++i)
+        UpdateCallRow(list, row);
+    ipThread.join();
+    UpdateCallRow(list, row);
+    EXPECT_EQ(list.Rows().GetText(row, 0), "Completed");
+    EXPECT_EQ(list.Rows().GetIcon(row), GetStatusImage(call.get()));
+    EXPECT_EQ(GetStatusImage(call.get()), 4);
+}
+
 TEST_F(RowWritersTest, TextFormsOfSpansAndCounts) {
     EXPECT_EQ(FormatSpan(25 * 3600 + 5 * 60), "25:05:00");
     EXPECT_EQ(FormatSpan(86399), "23:59:59");
