@@ -17,7 +17,6 @@
 #include "core/TextHelpers.h"
 #include "core/ViewMessages.h"
 #include "tests/capture/PcapFrames.h"
-#include "tests/kit/ChildProcess.h"
 #include "tests/kit/TestPaths.h"
 #include "ui/controls/ProtocolLadderCtrl.h"
 #include "ui/detail/DetailChartCtrl.h"
@@ -42,11 +41,8 @@
 #include <QTabBar>
 #include <QTest>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -10,7 +10,6 @@
 #include "shell/VantoraDoc.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainFrameWindow.h"
-#include "tests/kit/ChildProcess.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
@@ -30,8 +29,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>

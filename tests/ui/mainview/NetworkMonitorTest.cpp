@@ -11,7 +11,6 @@
 #include "core/Statistics.h"
 #include "core/TextHelpers.h"
 #include "media/RTPAnalyzer.h"
-#include "tests/kit/ChildProcess.h"
 #include "tests/kit/TestPaths.h"
 #include "ui/controls/DataScope.h"
 #include "ui/controls/TimelineCtrl.h"
@@ -26,8 +25,6 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
-
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
