@@ -2,6 +2,7 @@
 
 #include "calls/QualityRollup.h"
 
+#include "calls/NetworkMetrics.h"
 #include "calls/VoIPCall.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
@@ -190,6 +191,8 @@ CallQualityScores RateCall(CVoIPCall& call, const CallRollupSinks& sinks, Readin
         streams[i] = i < CCallRollupSink::SOURCE_VIDEO ? QualityScores::AudioStream(in, sides[i])
                                                        : QualityScores::VideoStream(in);
         if (reading == Reading::Final) {
+            if (i < CCallRollupSink::SOURCE_VIDEO)
+                AddAudioStreamMetrics(in);
             for (const auto& sink : sinks)
                 sink->SetStreamScore(call, stream, streams[i]);
         }

@@ -6,34 +6,6 @@
 #include "core/ViewMessages.h"
 #include "platform/MessageBus.h"
 
-void CCallTimeStatistic::AddSample(double seconds) {
-    std::lock_guard lock(m_lock);
-    m_sum += seconds;
-    m_count.fetch_add(1, std::memory_order_relaxed);
-}
-
-double CCallTimeStatistic::GetMean() const {
-    std::lock_guard lock(m_lock);
-    const int64_t count = m_count.load(std::memory_order_relaxed);
-    return count == 0 ? 0.0 : m_sum / static_cast<double>(count);
-}
-
-void CCallTimeStatistic::Reset() {
-    std::lock_guard lock(m_lock);
-    m_sum = 0;
-    m_count.store(0, std::memory_order_relaxed);
-}
-
-CCallTimeStatistic& InitialResponseTimeStatistic() {
-    static CCallTimeStatistic statistic;
-    return statistic;
-}
-
-CCallTimeStatistic& TeardownTimeStatistic() {
-    static CCallTimeStatistic statistic;
-    return statistic;
-}
-
 CVoIPCall::CVoIPCall(const CClock_Time& /*time*/) {
     if (CallMediaFactory factory = GetCallMediaFactory())
         m_media = factory(*this);

@@ -34,24 +34,6 @@ enum CallTerminator : int {
     TERMINATOR_UNKNOWN = 2,
 };
 
-// A process-wide series of call phase times in seconds (initial response, teardown) whose
-// mean the main view shows.
-class CCallTimeStatistic {
-public:
-    void AddSample(double seconds);
-    double GetMean() const;
-    int64_t GetCount() const { return m_count.load(std::memory_order_relaxed); }
-    void Reset();
-
-private:
-    mutable std::mutex m_lock;
-    double m_sum = 0;
-    std::atomic<int64_t> m_count{0};
-};
-
-CCallTimeStatistic& InitialResponseTimeStatistic();
-CCallTimeStatistic& TeardownTimeStatistic();
-
 // One call or one registration followed by a signalling analyzer; the SIP, H.323 and Skinny
 // calls derive from it. It keeps the stamps of the call's phases and the intervals between
 // them, the media keys by which the media analyzers find it, and reports every event of the

@@ -2,6 +2,8 @@
 
 #include "calls/VoIPCall.h"
 
+#include "calls/NetworkMetrics.h"
+
 #include <algorithm>
 
 namespace {
@@ -13,10 +15,12 @@ std::string SpanText(int64_t a, int64_t b) {
     return span.FormatSpan();
 }
 
-double SecondsBetween(const CClock_Time& a, const CClock_Time& b) {
+// The span in milliseconds with its fraction: the Network Monitor shows the means of response
+// and teardown times in milliseconds, and most of them are well under a second.
+double MillisecondsBetween(const CClock_Time& a, const CClock_Time& b) {
     CClock_Time span;
     span.SetDifference(a.GetTime(), b.GetTime());
-    return static_cast<double>(span.GetTime() / 1000000);
+    return static_cast<double>(span.GetTime()) / 1000;
 }
 
 } // namespace
@@ -39,7 +43,8 @@ void CVoIPCall::SetInitialResponseTime(CClock_Time time) {
         return;
     m_stamps[STAMP_INITIAL_RESPONSE] = time;
     if (m_stamps[STAMP_START].GetTime() != 0)
-        InitialResponseTimeStatistic().AddSample(SecondsBetween(time, m_stamps[STAMP_START]));
+        NetworkMetricSeries(NetworkMetric::InitialResponseTime)
+            .AddSample(MillisecondsBetween(time, m_stamps[STAMP_START]));
 }
 
 void CVoIPCall::SetRingingTime(CClock_Time time) {
@@ -77,7 +82,8 @@ void CVoIPCall::SetEndTime(CClock_Time time) {
         return;
     m_stamps[STAMP_END] = time;
     if (m_stamps[STAMP_DISCONNECT].GetTime() != 0)
-        TeardownTimeStatistic().AddSample(SecondsBetween(time, m_stamps[STAMP_DISCONNECT]));
+        NetworkMetricSeries(NetworkMetric::TeardownTime)
+            .AddSample(MillisecondsBetween(time, m_stamps[STAMP_DISCONNECT]));
 }
 
 void CVoIPCall::SetFirstMediaTime(Stamp stamp, CClock_Time time) {

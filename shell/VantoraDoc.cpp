@@ -10,6 +10,7 @@
 #include "calls/Endpoint.h"
 #include "calls/ErrorCategory.h"
 #include "calls/H323CallList.h"
+#include "calls/NetworkMetrics.h"
 #include "calls/RegistrationTable.h"
 #include "calls/SipCallList.h"
 #include "capture/APO.h"
@@ -326,6 +327,7 @@ int CVantoraDoc::StartAnalyzer() {
         ResetAnalysisLists();
         ResetStatistics();
         ResetLayerStatistics();
+        ResetNetworkMetrics();
         // The capture times of the first and last frame belong to one trace.
         g_FirstPacketTime.store(0);
         g_LastPacketTime.store(0);

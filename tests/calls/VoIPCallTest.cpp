@@ -1,4 +1,5 @@
 #include "calls/VoIPCall.h"
+#include "calls/NetworkMetrics.h"
 #include "capture/APO.h"
 #include "capture/IPThread.h"
 #include "core/Statistics.h"
@@ -80,22 +81,30 @@ TEST_F(VoIPCallTest, IntervalTextsAreSpansAndStayOnceMade) {
 }
 
 TEST_F(VoIPCallTest, PhaseSamplesFeedTheProcessStatistics) {
-    const int64_t responses = InitialResponseTimeStatistic().GetCount();
-    const int64_t teardowns = TeardownTimeStatistic().GetCount();
+    ResetNetworkMetrics();
+    CNetworkMetric& responses = NetworkMetricSeries(NetworkMetric::InitialResponseTime);
+    CNetworkMetric& teardowns = NetworkMetricSeries(NetworkMetric::TeardownTime);
     auto call = MakeCall();
     call->SetInitialResponseTime(Seconds(5)); // no start yet: no sample
     call->SetEndTime(Seconds(9));             // no disconnect: no sample
-    EXPECT_EQ(InitialResponseTimeStatistic().GetCount(), responses);
-    EXPECT_EQ(TeardownTimeStatistic().GetCount(), teardowns);
+    EXPECT_EQ(responses.GetCount(), 0);
+    EXPECT_EQ(teardowns.GetCount(), 0);
     EXPECT_EQ(call->GetStamp(CVoIPCall::STAMP_END).GetTime(), 9000000);
 
+    // In milliseconds with their fractions: a response under a second is not a response of 0.
     auto second = MakeCall();
     second->SetStartTime(Seconds(1));
-    second->SetInitialResponseTime(Seconds(3));
+    second->SetInitialResponseTime(Seconds(1.0075));
     second->SetDisconnectTime(Seconds(10), TERMINATOR_DESTINATION);
-    second->SetEndTime(Seconds(11));
-    EXPECT_EQ(InitialResponseTimeStatistic().GetCount(), responses + 1);
-    EXPECT_EQ(TeardownTimeStatistic().GetCount(), teardowns + 1);
+    second->SetEndTime(Seconds(10.25));
+    auto third = MakeCall();
+    third->SetStartTime(Seconds(1));
+    third->SetInitialResponseTime(Seconds(3));
+    third->SetInitialResponseTime(Seconds(4)); // the first stands
+    EXPECT_EQ(responses.GetCount(), 2);
+    EXPECT_EQ(teardowns.GetCount(), 1);
+    EXPECT_DOUBLE_EQ(responses.GetMean(), (7.5 + 2000) / 2);
+    EXPECT_DOUBLE_EQ(teardowns.GetMean(), 250.0);
 }
 
 // A text once made stays as it was made; a new call in the same object starts with none, and

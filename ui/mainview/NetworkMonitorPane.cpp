@@ -554,5 +554,17 @@ void CNetworkMonitorPane::LayoutSubTabs() {
         }
         for (size_t c = 0; c < widths.size(); ++c)
             table->setColumnWidth(static_cast<int>(c), std::max(widths[c], 20));
+        // The metrics' labels are long for a quarter of the panel: where one does not fit its
+        // column, its row takes a second line rather than cutting the label short, and the
+        // blank row between the quality and the time metrics gives up half its height for it.
+        if (id == 5105) {
+            table->setWordWrap(true);
+            table->verticalHeader()->setMinimumSectionSize(4);
+            table->resizeRowsToContents();
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (table->item(row, 0)->text().isEmpty())
+                    table->setRowHeight(row, table->rowHeight(row) / 2);
+            }
+        }
     }
 }

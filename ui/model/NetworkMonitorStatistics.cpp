@@ -420,6 +420,8 @@ NetworkMonitorFigures CollectNetworkMonitorFigures(const DisplayStatistics& curr
     f.discardedPackets = g_DiscardedPackets.load(kRelaxed);
     f.ipQueueSize = static_cast<int64_t>(g_IPQueue.GetCount());
     f.rtpLostPackets = g_RtpLostPackets.load(kRelaxed);
+    for (size_t i = 0; i < f.metricMeans.size(); ++i)
+        f.metricMeans[i] = NetworkMetricSeries(static_cast<NetworkMetric>(i)).GetMean();
     return f;
 }
 

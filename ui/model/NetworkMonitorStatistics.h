@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calls/NetworkMetrics.h"
 #include "ui/model/DisplayStatistics.h"
 
 #include <array>
@@ -75,7 +76,7 @@ struct NetworkMonitorFigures {
     int64_t rtpLostPackets = 0;
 
     // Running means of table 5105, rows 0-4 then 6-7.
-    std::array<double, 7> metricMeans{};
+    std::array<double, kNetworkMetricCount> metricMeans{};
 };
 
 // The program-wide maxima; each only grows during a run.

@@ -6,6 +6,7 @@
 #include "ProgramWindowFixture.h"
 #include "QtTestApp.h"
 
+#include "calls/NetworkMetrics.h"
 #include "calls/SipCall.h"
 #include "capture/NetworkStatistics.h"
 #include "core/Statistics.h"
@@ -21,7 +22,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
@@ -411,7 +414,35 @@ TEST_F(NetworkMonitorWindowTest, AThousandCallsAgreeWithTheCapturesTruth) {
     EXPECT_EQ(Value(6301, 0), static_cast<double>(g_DisplayStatistics.VoipPackets));
     EXPECT_EQ(static_cast<int64_t>(Value(6305, 1)), g_DisplayStatistics.G711UlawPackets);
     EXPECT_GE(g_MaxConcurrentCalls.load(), 1);
+    // The average network metrics of the ended calls: the generator's RTP keeps its 20 ms
+    // exactly and loses nothing, so the jitter is none and the listening R factor the best
+    // G.711 reaches; each 100 Trying comes 1 ms after its INVITE and each BYE's 200 1 ms after
+    // the BYE. The trace counted each call once, whatever ran before it.
+    EXPECT_EQ(CellText(pane, 5105, 0, 1), "0.00");
+
+    EXPECT_EQ(CellText(pane, 5105, 2, 1), "100.00");
+    for (const int row : {1, 3, 4})
+        EXPECT_GT(std::stod(CellText(pane, 5105, row, 1)), 95.0) << row;
+    EXPECT_EQ(CellText(pane, 5105, 6, 1), "1.0000");
+    EXPECT_EQ(CellText(pane, 5105, 7, 1), "1.0000");
+    EXPECT_EQ(NetworkMetricSeries(NetworkMetric::InitialResponseTime).GetCount(), 1000);
+    EXPECT_EQ(NetworkMetricSeries(NetworkMetric::AudioJitter).GetCount(), 2000);
     SaveEveryPage("calls-1000");
+    // Each label of the metrics shows whole in its row, wrapped where it is long, and every
+    // row shows without scrolling.
+    pane.SubTabBar()->setCurrentIndex(1);
+    QApplication::processEvents();
+    QTableWidget& metrics = *pane.FindTable(5105);
+    EXPECT_FALSE(metrics.verticalScrollBar()->isVisible());
+    const QFontMetrics font(metrics.font());
+    for (int row = 0; row < metrics.rowCount(); ++row) {
+        if (metrics.item(row, 0)->text().isEmpty())
+            continue;
+        const QRect needed = font.boundingRect(QRect(0, 0, metrics.columnWidth(0) - 6, 1000),
+                                               Qt::TextWordWrap, metrics.item(row, 0)->text());
+        EXPECT_LE(needed.height(), metrics.rowHeight(row)) << row;
+    }
+    pane.SubTabBar()->setCurrentIndex(0);
 }
 
 TEST_F(NetworkMonitorWindowTest, TheRtpLossOfTheStreamsIsTheTablesTotal) {
