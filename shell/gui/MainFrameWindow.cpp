@@ -44,6 +44,12 @@ CMainFrame* CMainFrameWindow::GetFrame() const {
     return m_frame;
 }
 
+void CMainFrameWindow::ShowSettingsSummary() {
+    // Opened, not waited for: start-up goes on to its last steps and the event loop.
+    if (CMainFrame* frame = GetFrame())
+        frame->ShowSettingsSummary(false);
+}
+
 void CMainFrameWindow::Show(bool minimised) {
     CMainFrame* frame = GetFrame();
     if (frame == nullptr)
