@@ -22,6 +22,7 @@ CSettingsSummary::CSettingsSummary(QWidget* parent) : QDialog(parent) {
     m_list->setColumnCount(2);
     m_list->setHeaderLabels({"Setting", "Value"});
     m_list->setRootIsDecorated(false);
+    m_list->header()->setStretchLastSection(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setAllColumnsShowFocus(true);
     layout->addWidget(m_list);
@@ -58,6 +59,17 @@ void CSettingsSummary::OnCloseButton() {
 
 void CSettingsSummary::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    FitColumns();
+}
+
+void CSettingsSummary::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The list has its width once the dialog is laid out for showing.
+    layout()->activate();
+    FitColumns();
+}
+
+void CSettingsSummary::FitColumns() {
     const int width = m_list->viewport()->width();
     m_list->setColumnWidth(0, static_cast<int>(width * 0.4));
     m_list->setColumnWidth(1, static_cast<int>(width * 0.6));

@@ -18,8 +18,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // "Setting" takes 0.4 of the list's width, "Value" 0.6.
+    void FitColumns();
+
     QTreeWidget* m_list = nullptr;
     QCheckBox* m_dontShow = nullptr;
 };

@@ -49,6 +49,9 @@ TEST_F(SettingsSummaryTest, ListsTheSettingsAndCloseStoresTheCheckBox) {
     EXPECT_EQ(list->topLevelItem(last - 1)->text(1), "alice");
     EXPECT_EQ(list->topLevelItem(last)->text(1), "bob");
     EXPECT_FALSE(summary.DontShow()->isChecked());
+    const int width = list->viewport()->width();
+    EXPECT_EQ(list->columnWidth(0), static_cast<int>(width * 0.4));
+    EXPECT_EQ(list->columnWidth(1), static_cast<int>(width * 0.6));
     testkit::SaveSettingsScreenshot(summary, "SettingsSummary");
 
     summary.DontShow()->setChecked(true);

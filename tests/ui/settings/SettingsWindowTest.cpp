@@ -16,6 +16,8 @@
 #include "tests/kit/LoopbackCapture.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
+#include "ui/mainview/MainViewFrame.h"
+#include "ui/mainview/ProtocolFilters.h"
 #include "ui/settings/AdapterDlg.h"
 #include "ui/settings/SettingsCallPage.h"
 #include "ui/settings/SettingsDialogs.h"
@@ -190,6 +192,60 @@ TEST_F(SettingsWindowTest, StartUpOpensTheSummaryWithoutWaitingForIt) {
     summary->DontShow()->setChecked(true);
     QTest::mouseClick(summary->findChild<QPushButton*>("1082"), Qt::LeftButton);
     EXPECT_FALSE(Configuration.GetShowSettings());
+}
+
+TEST_F(SettingsWindowTest, ANewStatisticsPeriodRebuildsTheTimerOfALiveRun) {
+    if (!testkit::CanCaptureLoopback())
+        GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    Configuration.SetNetworkAdapters("lo");
+    Configuration.SetPacketFilter("udp port 9");
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(doc.StartAnalyzer(), 1);
+    EXPECT_EQ(log.Count("StatisticTimer: Statistic dumping disabled."), 1);
+    struct Case {
+        const char* period;
+        const char* line;
+    } cases[] = {
+        {"00:10:00", "StatisticTimer: Statistics will be dumped every 00:10:00:000 (600000 ms)."},
+        {"01:00:00", "StatisticTimer: Statistics will be dumped every 01:00:00:000 (3600000 ms)."},
+        {"0", "StatisticTimer: Statistic dumping disabled."},
+    };
+    int disabled = 1;
+    for (const Case& c : cases) {
+        CSettingsSheet sheet(nullptr, &doc);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        sheet.findChild<QLineEdit*>("1066")->setText(c.period);
+        sheet.accept();
+        ASSERT_EQ(sheet.result(), QDialog::Accepted) << c.period;
+        const bool off = std::string(c.period) == "0";
+        disabled += off;
+        EXPECT_EQ(log.Count(c.line), off ? disabled : 1) << c.period;
+    }
+    // The same period again changes nothing.
+    CSettingsSheet sheet(nullptr, &doc);
+    sheet.show();
+    sheet.accept();
+    EXPECT_EQ(log.Count("StatisticTimer: Statistic dumping disabled."), disabled);
+    doc.StopAnalyzer(false);
+}
+
+TEST_F(SettingsWindowTest, DisplayFiltersOpensTheProtocolDisplayFilters) {
+    Configuration.SetNetworkAdapters("lo");
+    CMainFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->GetAction(ID_DISPLAY_FILTERS)->isEnabled()) << "no dialog handed over";
+    InstallDisplayFiltersDialog();
+    frame->UpdateCommandStates();
+    ASSERT_TRUE(frame->GetAction(ID_DISPLAY_FILTERS)->isEnabled());
+    const int mask = Configuration.GetPacketFilters();
+    testkit::WhenModal<CProtocolFilters>([](CProtocolFilters& dialog) {
+        dialog.Box(1043)->setChecked(!dialog.Box(1043)->isChecked());
+        dialog.accept();
+    });
+    EXPECT_TRUE(frame->RunCommand(ID_DISPLAY_FILTERS));
+    EXPECT_NE(Configuration.GetPacketFilters(), mask);
 }
 
 TEST(SettingsScreenshotsTest, ThePagesAlsoShowOnAnXServer) {
