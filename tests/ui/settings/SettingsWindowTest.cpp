@@ -138,6 +138,19 @@ TEST_F(SettingsWindowTest, WhatTheDialogsStoreIsInEffectAfterARestart) {
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
 }
 
+TEST_F(SettingsWindowTest, TheAdapterQuestionComesAgainUntilAnAdapterIsChosenOrTheAnswerIsNo) {
+    prompter->Script({PromptAnswer::Yes, PromptAnswer::No});
+    testkit::WhenModal<CAdapterDlg>([](CAdapterDlg& dialog) { dialog.reject(); });
+    CMainFrame* frame = Open();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(prompter->Requests().size(), 2u);
+    EXPECT_EQ(prompter->Requests()[1].caption, "Continue?");
+    EXPECT_EQ(NoCaptureAdapters, 1);
+    frame->UpdateCommandStates();
+    EXPECT_FALSE(frame->GetAction(ID_START_ANALYZER)->isEnabled());
+    EXPECT_EQ(Configuration.GetNetworkAdapters(), "");
+}
+
 TEST_F(SettingsWindowTest, AStartWithAFilterThatDoesNotCompileOffersTheAdapterDialog) {
     Configuration.SetNetworkAdapters("lo");
     Configuration.SetPacketFilter("udp and and");
