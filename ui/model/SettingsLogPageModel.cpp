@@ -122,6 +122,12 @@ LogPageChanges CSettingsLogPageModel::Store(const LogPageFields& fields, CConfig
     changes.dumpChanged = dump != options.GetDumpStatistics();
     options.SetDumpStatistics(dump);
     options.SetResetLogFile(fields.reset);
+    const auto rollOver = [&options] {
+        return std::array<int, 4>{
+            options.GetLogFileConstraint(), options.GetLogFileSizeConstraint(),
+            options.GetLogFilePeriodConstraint(), options.GetLogFileTimeConstraint()};
+    };
+    const std::array<int, 4> before = rollOver();
     switch (fields.constraint) {
     case LOG_CONSTRAINT_SIZE:
         options.SetLogFileConstraint(LOG_CONSTRAINT_SIZE);
@@ -139,6 +145,7 @@ LogPageChanges CSettingsLogPageModel::Store(const LogPageFields& fields, CConfig
         options.SetLogFileConstraint(LOG_CONSTRAINT_NONE);
         break;
     }
+    changes.rollOverChanged = rollOver() != before;
     return changes;
 }
 
@@ -187,8 +194,12 @@ void CSettingsLogPageModel::ReopenLog(const std::string& newFile, const CConfigu
     WriteBanner("*                           Opening Application Log                           *");
 }
 
-void CSettingsLogPageModel::ApplyToRunningLog(const CConfiguration& options) {
+void CSettingsLogPageModel::ApplyLevelToRunningLog(const CConfiguration& options) {
     SetLogLevel(options.GetLogLevel());
+}
+
+void CSettingsLogPageModel::ApplyToRunningLog(const CConfiguration& options) {
+    ApplyLevelToRunningLog(options);
     switch (options.GetLogFileConstraint()) {
     case LOG_CONSTRAINT_SIZE:
         SetLogConstraint(LOG_ROLL_SIZE, static_cast<uint32_t>(options.GetLogFileSizeConstraint()));

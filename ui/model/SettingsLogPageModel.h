@@ -37,6 +37,8 @@ struct LogPageChanges {
     std::string oldLogFile;
     std::string newLogFile;
     bool dumpChanged = false;
+    // The roll-over kind or its value: the running log starts the new one.
+    bool rollOverChanged = false;
 };
 
 // The "Logging" page without its controls: loading, the checks in the page's order, storing.
@@ -78,4 +80,6 @@ public:
     static void ReopenLog(const std::string& newFile, const CConfiguration& options);
     // The level and roll-over of the options for the running log, at once.
     static void ApplyToRunningLog(const CConfiguration& options);
+    // The level alone (a roll-over that did not change keeps counting).
+    static void ApplyLevelToRunningLog(const CConfiguration& options);
 };

@@ -126,7 +126,10 @@ void CSettingsLogPage::Store() {
 }
 
 void CSettingsLogPage::Apply(CVantoraDoc* document) {
-    Model::ApplyToRunningLog(Configuration);
+    if (m_changes.rollOverChanged)
+        Model::ApplyToRunningLog(Configuration);
+    else
+        Model::ApplyLevelToRunningLog(Configuration);
     if (m_changes.logFileChanged &&
         UserPrompt::MessageBox(
             Model::ChangeLogFileQuestion(m_changes.oldLogFile, m_changes.newLogFile),

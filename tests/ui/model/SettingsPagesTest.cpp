@@ -102,18 +102,21 @@ TEST(SettingsLogPageTest, StoresTheFieldsAndSaysWhatChanged) {
         LogPageFields fields;
         bool logFileChanged;
         bool dumpChanged;
+        bool rollOverChanged;
         int constraint;
         int value; // the stored value of that constraint
     } cases[] = {
-        {{"probe.log", 1, false, "00:05:00", 1, "50"}, false, true, 1, 50},
-        {{"Probe.log", 1, false, "00:05:00", 2, "02:00:00"}, true, false, 2, 7200000},
-        {{"Probe.log", 5, true, "0", 3, "noon"}, false, true, 3, 0},
-        {{"Probe.log", 5, true, "unreadable", 0, "1"}, false, false, 0, 0},
+        {{"probe.log", 1, false, "00:05:00", 1, "50"}, false, true, true, 1, 50},
+        {{"probe.log", 1, false, "00:05:00", 1, "50"}, false, false, false, 1, 50},
+        {{"Probe.log", 1, false, "00:05:00", 2, "02:00:00"}, true, false, true, 2, 7200000},
+        {{"Probe.log", 5, true, "0", 3, "noon"}, false, true, true, 3, 0},
+        {{"Probe.log", 5, true, "unreadable", 0, "1"}, false, false, true, 0, 0},
     };
     for (const Case& c : cases) {
         const LogPageChanges changes = LogModel::Store(c.fields, options);
         EXPECT_EQ(changes.logFileChanged, c.logFileChanged) << c.fields.logFile;
         EXPECT_EQ(changes.dumpChanged, c.dumpChanged) << c.fields.dump;
+        EXPECT_EQ(changes.rollOverChanged, c.rollOverChanged) << c.fields.value;
         EXPECT_EQ(options.GetLogFile(), c.fields.logFile);
         EXPECT_EQ(options.GetLogLevel(), c.fields.level);
         EXPECT_EQ(options.GetResetLogFile(), c.fields.reset);
