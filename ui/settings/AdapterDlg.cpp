@@ -218,6 +218,8 @@ void CAdapterDlg::Fill() {
     }
     m_ok->setEnabled(m_model.IsOkEnabled());
     m_adapters->setFocus();
+    // Wide enough for the adapter list's columns and a filter line of the box.
+    resize(1080, 720);
 }
 
 void CAdapterDlg::FillAdapters() {
