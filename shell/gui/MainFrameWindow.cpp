@@ -1,6 +1,7 @@
 #include "shell/gui/MainFrameWindow.h"
 
 #include "capture/Loaders.h"
+#include "core/Log.h"
 #include "core/ViewMessages.h"
 #include "shell/StationMessages.h"
 #include "shell/VantoraDoc.h"
@@ -46,8 +47,11 @@ CMainFrame* CMainFrameWindow::GetFrame() const {
 
 void CMainFrameWindow::ShowSettingsSummary() {
     // Opened, not waited for: start-up goes on to its last steps and the event loop.
-    if (CMainFrame* frame = GetFrame())
-        frame->ShowSettingsSummary(false);
+    CMainFrame* frame = GetFrame();
+    if (frame == nullptr)
+        return;
+    LogDebug("MainFrame: Current Settings shown at start-up");
+    frame->ShowSettingsSummary(false);
 }
 
 void CMainFrameWindow::Show(bool minimised) {

@@ -261,6 +261,46 @@ TEST_F(SettingsWindowTest, DisplayFiltersOpensTheProtocolDisplayFilters) {
     EXPECT_NE(Configuration.GetPacketFilters(), mask);
 }
 
+// Start-up shows Current Settings when "Show Settings" is on and the options were not named on
+// the command line, and goes on to its window all the same.
+TEST(SettingsStartUpTest, TheProgramShowsCurrentSettingsWhenTheOptionsSaySo) {
+    if (PCapAdapterList.Load() != 1)
+        GTEST_SKIP() << "libpcap lists no capture device here";
+    struct Case {
+        const char* name;
+        const char* showSettings;
+        bool namedOnTheCommandLine;
+        bool shown;
+    } cases[] = {
+        {"asked for", "TRUE", false, true},
+        {"not asked for", "FALSE", false, false},
+        {"options named on the command line", "TRUE", true, false},
+    };
+    for (const Case& c : cases) {
+        testkit::TempDir dir;
+        std::ofstream(dir / "Vantora.cfg") << "[Configuration]\nNetwork Adapter=lo\nLogLevel=2\n"
+                                           << "Show Settings=" << c.showSettings << "\n";
+        std::vector<std::string> arguments;
+        if (c.namedOnTheCommandLine)
+            arguments.push_back((dir / "Vantora.cfg").string());
+        testkit::ChildProcess program;
+        ASSERT_TRUE(program.Start(VANTORA_PROGRAM, arguments, dir.Path(), dir / "program.out",
+                                  {"QT_QPA_PLATFORM=offscreen"}))
+            << c.name;
+        std::string said;
+        EXPECT_TRUE(testkit::WaitForText(dir / "program.out", "vantora: window \"", 60s, &said))
+            << c.name << ": " << said;
+        program.Signal(SIGTERM);
+        const std::optional<int> status = program.Wait(60s);
+        ASSERT_TRUE(status.has_value()) << c.name;
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << c.name << *status;
+        const std::string log = testkit::ReadFile(dir / "Vantora.log");
+        EXPECT_EQ(log.find("MainFrame: Current Settings shown at start-up") != std::string::npos,
+                  c.shown)
+            << c.name;
+    }
+}
+
 TEST(SettingsScreenshotsTest, ThePagesAlsoShowOnAnXServer) {
     testkit::ExpectPassesOnAnXServer("SettingsSheetTest.ShowsItsPages*:AdapterDialogTest.Marking*:"
                                      "AdapterDialogTest.AddressEntries*:SettingsSummaryTest.*:"
