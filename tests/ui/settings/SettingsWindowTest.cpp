@@ -103,6 +103,9 @@ TEST_F(SettingsWindowTest, WhatTheDialogsStoreIsInEffectAfterARestart) {
     EXPECT_NE(filter.find("or (tcp port 80)"), std::string::npos) << filter;
     frame->UpdateCommandStates();
     EXPECT_TRUE(frame->GetAction(ID_START_ANALYZER)->isEnabled());
+    // The title names the chosen adapter's addresses.
+    EXPECT_NE(frame->windowTitle().indexOf(" on 127.0.0.1"), -1)
+        << frame->windowTitle().toStdString();
 
     for (unsigned id : {ID_SETTINGS, ID_SELECT_ADAPTER, ID_SETTINGS_SUMMARY})
         EXPECT_TRUE(frame->GetAction(id)->isEnabled()) << id;
