@@ -1,5 +1,6 @@
 #include "calls/AddressFilterList.h"
 
+#include "calls/AddressFilterText.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "platform/StrFormat.h"
@@ -56,28 +57,39 @@ std::string CAddressFilterList::AddLines(std::string_view text) {
         const std::string line(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++number;
-        if (Trim(line).empty() || AddLine(line))
+        if (Trim(line).empty())
+            continue;
+        const char* fault = AddLine(line);
+        if (fault == nullptr)
             continue;
         if (damaged++ == 0)
-            firstDamage = StrFormat("line %zu is not an address, \"=\" and on or off: %s", number,
-                                    QuotedLine(Trim(line)).c_str());
+            firstDamage =
+                StrFormat("line %zu %s: %s", number, fault, QuotedLine(Trim(line)).c_str());
     }
     if (damaged > 1)
         return StrFormat("%s, and %zu more problems", firstDamage.c_str(), damaged - 1);
     return firstDamage;
 }
 
-bool CAddressFilterList::AddLine(const std::string& line) {
+const char* CAddressFilterList::AddLine(const std::string& line) {
+    constexpr const char* kNotALine = "is not an address, \"=\" and on or off";
     const size_t equals = line.find('=');
     if (equals == std::string::npos)
-        return false;
+        return kNotALine;
     const std::string text = Trim(line.substr(0, equals));
     std::string value = Trim(line.substr(equals + 1));
     std::transform(value.begin(), value.end(), value.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (value != "on" && value != "off")
-        return false;
-    return AddFilter(text, value == "on") != nullptr;
+        return kNotALine;
+    if (text.empty())
+        return kNotALine;
+    // The text goes into the capture filter as it stands: anything but an address, a sub-net
+    // or a range could change what the filter means.
+    if (!IsAddressFilterText(text))
+        return "holds no address, sub-net or range";
+    AddFilter(text, value == "on");
+    return nullptr;
 }
 
 bool CAddressFilterList::Save(const std::string& fileName) const {

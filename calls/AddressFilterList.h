@@ -27,8 +27,8 @@ class CAddressFilterList {
 public:
     // Reads the file into the list; true when the list holds entries afterwards. A file that
     // is missing, cannot be read or holds binary data leaves the list as it was; a line that is
-    // not "text=on" or "text=off" is skipped. Logs one line unless the file was read cleanly,
-    // and keeps what it found (GetLoadStatus).
+    // not "text=on" or "text=off", or whose text is no address, sub-net or range, is skipped. Logs
+    // one line unless the file was read cleanly, and keeps what it found (GetLoadStatus).
     bool Load(const std::string& fileName = std::string());
     // Writes the list to the file; false (and nothing written) when it cannot be created.
     // After a load that found that file unreadable or damaged, it stays as it is (logged,
@@ -50,8 +50,9 @@ private:
     // Adds every sound line of the file's text; the first damaged line and the count of the
     // others, "" when there were none.
     std::string AddLines(std::string_view text);
-    // Adds the entry of one "text=on|off" line; false when the line is not one.
-    bool AddLine(const std::string& line);
+    // Adds the entry of one "text=on|off" line whose text is an address, a sub-net or a range
+    // (IsAddressFilterText); otherwise what is wrong with the line, to follow "line N ".
+    const char* AddLine(const std::string& line);
 
     std::vector<std::unique_ptr<CAddressFilter>> m_filters;
     CSettingsFileState m_loadState;

@@ -17,4 +17,7 @@ public:
     virtual void RunUntilClosed() = 0;
     // Asks the window to close; any thread may call it.
     virtual void RequestClose() = 0;
+    // Start-up's "Current Settings": a window shows them without holding start-up up; without
+    // one there is nothing to show them in.
+    virtual void ShowSettingsSummary() {}
 };

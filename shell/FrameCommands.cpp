@@ -59,13 +59,15 @@ bool IsFrameCommandEnabled(unsigned id, const FrameCommandState& state) {
     case ID_FILE_REPLAY_CALL:
     case ID_FILE_IMPORT_CAPTURE:
         return !state.running || state.replay;
-    // Their dialogs and the peer fabric are not built yet.
     case ID_SETTINGS:
     case ID_SETTINGS_SUMMARY:
-    case ID_REPORTS:
     case ID_DISPLAY_FILTERS:
-    case ID_ALERTS_AND_ALARMS:
+        return true;
     case ID_SELECT_ADAPTER:
+        return !state.running;
+    // Their dialogs and the peer fabric are not built yet.
+    case ID_REPORTS:
+    case ID_ALERTS_AND_ALARMS:
     case ID_WATCHES:
     case ID_CALL_FILTERS:
     case ID_PEER_DETAILS:

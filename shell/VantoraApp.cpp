@@ -197,6 +197,10 @@ bool CVantoraApp::InitInstance(std::shared_ptr<CAppWindow> window) {
         LogOverride("Vantora Detected %s %s", system.sysname, system.release);
     else
         LogOverride("Vantora Could Not Determine Windows Version");
+    // The operator's own start sees the current settings, unless the options say not to.
+    if (!g_QuietMode.load() && !Configuration.IsCommandLineConfiguration() &&
+        Configuration.GetShowSettings())
+        m_window->ShowSettingsSummary();
     if (!AutoStart())
         return false;
     return ImportCommandLineCapture();
@@ -350,6 +354,9 @@ void CVantoraApp::LoadFiles() {
     PeerReports().SetReportBaseFolder(folder);
     LocalReports().Load();
     g_AlarmThresholds.Load();
+    // Before the frame is made: its adapter question may open the adapter dialog, which shows
+    // and saves the address filters.
+    AddressFilterList().Load();
     LogDebug("Ini File - OK");
 }
 
@@ -492,7 +499,6 @@ void CVantoraApp::StartTimers() {
     // Flows without users are purged once a minute, live or replayed.
     if (!APOList().StartPurgeTimer(*m_timers))
         LogError("Error creating the flow purge timer.");
-    AddressFilterList().Load();
 }
 
 bool CVantoraApp::SetUpDecoders() {

@@ -416,20 +416,32 @@ int CVantoraDoc::CheckAdapters() {
 }
 
 bool CVantoraDoc::CheckCaptureFilter() {
-    if (TestPacketFilter(Configuration.GetPacketFilter(), 0) == 1)
-        return true;
-    if (UserPrompt::IsQuiet()) {
-        LogError("The current adapter filter is invalid. This problem must be corrected before "
-                 "running the analyzer.");
-        return false;
+    while (TestPacketFilter(Configuration.GetPacketFilter(), 0) != 1) {
+        if (UserPrompt::IsQuiet()) {
+            LogError("The current adapter filter is invalid. This problem must be corrected "
+                     "before running the analyzer.");
+            return false;
+        }
+        if (UserPrompt::MessageBox("The current adapter filter is invalid.\nThis problem must be "
+                                   "corrected before running the analyzer.\n\nWould you like to "
+                                   "edit the filter now?",
+                                   "Please Confirm", PromptButtons::YesNo,
+                                   PromptIcon::Error) != PromptAnswer::Yes)
+            return false;
+        // The dialog's OK stored a filter that compiles; it is tested again all the same, as
+        // the stored text is what the capture threads will compile.
+        if (!m_captureFilterEditor || !m_captureFilterEditor())
+            return false;
     }
-    // Editing the filter is the adapter dialog's, which the window toolkit brings; without it
-    // the answer only decides between the log line and the question.
-    UserPrompt::MessageBox("The current adapter filter is invalid.\nThis problem must be "
-                           "corrected before running the analyzer.\n\nWould you like to edit "
-                           "the filter now?",
-                           "Please Confirm", PromptButtons::YesNo, PromptIcon::Error);
-    return TestPacketFilter(Configuration.GetPacketFilter(), 0) == 1;
+    return true;
+}
+
+void CVantoraDoc::RestartStatisticsTimer() {
+    if (!g_AnalyzerRunning.load() || g_ReplayMode.load())
+        return;
+    // The timer goes with its queue; a dump running now finishes on its own.
+    m_statisticsQueue.reset();
+    StartRunTimers();
 }
 
 void CVantoraDoc::StartRunTimers() {

@@ -115,6 +115,8 @@ public:
     // Composes the window title from a document title ("Untitled" for none) and keeps it.
     const std::string& SetTitle(const std::string& title);
     const std::string& GetTitle() const { return m_title; }
+    // The title again with the addresses of the adapters chosen now (after the adapter dialog).
+    const std::string& RefreshTitle();
     const std::string& GetPathName() const { return m_pathName; }
     // No question may be asked: quiet or station mode, or options chosen on the command line.
     static bool IsUnattended();
@@ -154,6 +156,16 @@ public:
     const CLocalPeer& GetLocalPeer() const { return m_localPeer; }
 
     bool IsRunning() const;
+    // The adapter dialog, for the start's filter step: when the stored capture filter does not
+    // compile and the operator wants to edit it, the editor runs; true when it closed with OK
+    // (the filter is then tested again). Without one the start ends there.
+    void SetCaptureFilterEditor(std::function<bool()> editor) {
+        m_captureFilterEditor = std::move(editor);
+    }
+    // A new "Dump Statistics" period during a live run: the statistics timer is made again with
+    // it (none for a period below 1). Nothing happens without a live run; its next start takes
+    // the period.
+    void RestartStatisticsTimer();
     // The clock of the session-report timer (the steady clock unless a test moves it by hand).
     // Set before a run starts; the clock must outlive the runs that use it.
     void SetSessionReportClock(TimerClock& clock) { m_sessionReportClock = &clock; }
@@ -193,6 +205,8 @@ private:
     std::unique_ptr<Thread> m_databaseThread;
     std::vector<std::unique_ptr<CaptureEntry>> m_captureThreads;
     std::unique_ptr<TimerQueue> m_statisticsQueue;
+    std::function<bool()> m_captureFilterEditor;
+    std::string m_documentTitle; // as given to SetTitle, before the addresses
     std::unique_ptr<TimerQueue> m_lostPacketQueue;
     // The timers of calls, registrations and rogue streams (set-up, idle and teardown time-outs,
     // registration expiry, one-way media, display removal): one queue per run.

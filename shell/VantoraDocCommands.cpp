@@ -111,8 +111,13 @@ std::string ComposeWindowTitle(const std::string& title,
 }
 
 const std::string& CVantoraDoc::SetTitle(const std::string& title) {
+    m_documentTitle = title;
     m_title = ComposeWindowTitle(title, TitleAddresses());
     return m_title;
+}
+
+const std::string& CVantoraDoc::RefreshTitle() {
+    return SetTitle(m_documentTitle.empty() ? std::string("Untitled") : m_documentTitle);
 }
 
 void CVantoraDoc::EnsureStatusDialog() {

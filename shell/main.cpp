@@ -20,6 +20,7 @@
 #include "shell/VantoraDoc.h"
 #include "shell/gui/GuiProgram.h"
 #include "ui/mainview/MainViewFrame.h"
+#include "ui/settings/SettingsDialogs.h"
 
 #include <cerrno>
 #include <chrono>
@@ -162,8 +163,11 @@ int main(int argc, char** argv) {
 
     CVantoraApp app(std::move(line));
     const bool quiet = app.GetCommandLine().quiet || app.GetCommandLine().beacon;
-    if (!quiet && HasDisplay())
+    if (!quiet && HasDisplay()) {
+        InstallSettingsDialogs();
+        InstallDisplayFiltersDialog();
         return RunWithMainFrame(argc, argv, app, AttachMainView);
+    }
     if (!quiet)
         std::fprintf(stderr, "vantora: no display to open the window on; running without one, with "
                              "the options of an attended start. Run `vantora -q` for quiet mode "

@@ -6,6 +6,7 @@
 #include "shell/VantoraApp.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainFrameWindow.h"
+#include "shell/gui/OpenDialogs.h"
 #include "shell/gui/QtPrompter.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ void OnTerminationSignal(int) {
         // an answer nobody gives: it takes its unattended answer, as every later one does.
         if (auto prompter = g_closePrompter.lock())
             prompter->Dismiss();
+        CancelOpenDialogs();
         if (auto window = g_closeWindow.lock())
             window->RequestClose();
     });

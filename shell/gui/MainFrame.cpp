@@ -15,6 +15,7 @@
 #include "shell/FrameMessages.h"
 #include "shell/StationMessages.h"
 #include "shell/VantoraDoc.h"
+#include "shell/gui/FrameDialogs.h"
 #include "shell/gui/StatusDialog.h"
 
 #include <QAction>
@@ -135,6 +136,8 @@ CMainFrame::CMainFrame(CVantoraDoc& document, bool quiet) : m_document(document)
     CreateModeBar();
     CreateStatusBar();
     SetCentralView(new QWidget(this));
+    // The start's filter step edits a filter that does not compile in the adapter dialog.
+    m_document.SetCaptureFilterEditor([this] { return SelectAdapter(); });
     CheckAdapters();
     CreateMenus();
     LoadDaemonSettings();
@@ -147,7 +150,9 @@ CMainFrame::CMainFrame(CVantoraDoc& document, bool quiet) : m_document(document)
     UpdateCommandStates();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+    m_document.SetCaptureFilterEditor({});
+}
 
 void CMainFrame::CreateToolBar() {
     m_toolBar = addToolBar("Toolbar");
@@ -398,26 +403,81 @@ QAction* CMainFrame::GetAction(unsigned id) const {
     return found == m_actions.end() ? nullptr : found->second;
 }
 
-// Creation step of the adapter check: a frame that may not ask says so in the log.
+// Creation step of the adapter check: a frame that may not ask says so in the log; otherwise
+// the question comes again until an adapter is chosen or the operator says No.
 void CMainFrame::CheckAdapters() {
     if (NoCaptureAdapters != 0 || g_QuietMode.load())
         return;
-    if (HasSelectedAdapter(Configuration.GetNetworkAdapters()))
-        return;
-    if (Configuration.IsCommandLineConfiguration()) {
-        LogError("No Adapter has been selected.");
-        NoCaptureAdapters = 1;
-        return;
+    while (!HasSelectedAdapter(Configuration.GetNetworkAdapters())) {
+        if (Configuration.IsCommandLineConfiguration()) {
+            LogError("No Adapter has been selected.");
+            NoCaptureAdapters = 1;
+            return;
+        }
+        if (UserPrompt::MessageBox("To proceed, you must first select an adapter.\n\nDo you "
+                                   "wish to select an adapter?",
+                                   "Continue?", PromptButtons::YesNo,
+                                   PromptIcon::Question) != PromptAnswer::Yes) {
+            NoCaptureAdapters = 1;
+            return;
+        }
+        if (!GetFrameDialogs().selectAdapter) {
+            // Without the dialog a Yes cannot choose one, and asking again would never end.
+            LogInfo("MainFrame: no adapter dialog; live capture stays off until an adapter is "
+                    "selected in the options");
+            NoCaptureAdapters = 1;
+            return;
+        }
+        SelectAdapter();
+        // The dialog read the device list again, and with it whether any adapter is usable.
+        if (NoCaptureAdapters != 0)
+            return;
     }
-    if (UserPrompt::MessageBox("To proceed, you must first select an adapter.\n\nDo you wish to "
-                               "select an adapter?",
-                               "Continue?", PromptButtons::YesNo,
-                               PromptIcon::Question) == PromptAnswer::Yes)
-        // The adapter dialog is not built yet: a Yes cannot choose one, and asking again would
-        // never end.
-        LogInfo("MainFrame: no adapter dialog; live capture stays off until an adapter is "
-                "selected in the options");
-    NoCaptureAdapters = 1;
+}
+
+bool CMainFrame::SelectAdapter() {
+    const FrameDialogs& dialogs = GetFrameDialogs();
+    if (!dialogs.selectAdapter || !dialogs.selectAdapter(this))
+        return false;
+    // The title names the addresses of the adapters chosen now.
+    m_document.RefreshTitle();
+    UpdateCommandStates();
+    return true;
+}
+
+void CMainFrame::OnSettings() {
+    const FrameDialogs& dialogs = GetFrameDialogs();
+    if (!dialogs.settings)
+        return;
+    SnapshotReportSettings();
+    if (!dialogs.settings(this, m_document))
+        return;
+    // The operator chose the options held now: the files may be replaced again.
+    Configuration.ClearLoadProblem();
+    Configuration.Save();
+    LocalReports().Save();
+    ApplyReportSettings();
+}
+
+void CMainFrame::ShowSettingsSummary(bool wait) {
+    if (const FrameDialogs& dialogs = GetFrameDialogs(); dialogs.settingsSummary)
+        dialogs.settingsSummary(this, wait);
+}
+
+bool CMainFrame::HasCommandDialog(unsigned id) {
+    const FrameDialogs& dialogs = GetFrameDialogs();
+    switch (id) {
+    case ID_SETTINGS:
+        return static_cast<bool>(dialogs.settings);
+    case ID_SETTINGS_SUMMARY:
+        return static_cast<bool>(dialogs.settingsSummary);
+    case ID_DISPLAY_FILTERS:
+        return static_cast<bool>(dialogs.displayFilters);
+    case ID_SELECT_ADAPTER:
+        return static_cast<bool>(dialogs.selectAdapter);
+    default:
+        return true;
+    }
 }
 
 void CMainFrame::LoadDaemonSettings() {
@@ -459,7 +519,8 @@ void CMainFrame::UpdateCommandStates() {
         }
         const std::optional<bool> viewEnabled =
             m_viewCommandEnabled ? m_viewCommandEnabled(id) : std::nullopt;
-        action->setEnabled(viewEnabled.value_or(IsFrameCommandEnabled(id, state)));
+        action->setEnabled(viewEnabled.value_or(IsFrameCommandEnabled(id, state)) &&
+                           HasCommandDialog(id));
         if (action->isCheckable() && id != ID_VIEW_TOOLBAR && id != ID_VIEW_STATUS_BAR)
             action->setChecked(IsFrameCommandChecked(id, state));
     }

@@ -84,6 +84,12 @@ public:
     void SnapshotReportSettings();
     void ApplyReportSettings();
 
+    // "Select &Adapter...": the adapter dialog; true after OK, when the title names the chosen
+    // adapters' addresses.
+    bool SelectAdapter();
+    // "Current Settings"; `wait` false only opens it (start-up goes on).
+    void ShowSettingsSummary(bool wait);
+
     // Called once the frame has closed.
     void SetClosedCallback(std::function<void()> closed) { m_closed = std::move(closed); }
 
@@ -119,6 +125,9 @@ private:
 
     void OnStartAnalyzer();
     void OnStopAnalyzer();
+    void OnSettings();
+    // Whether the dialog of a settings command was handed to the frame (FrameDialogs).
+    static bool HasCommandDialog(unsigned id);
     void OnFileReplay(bool native);
     void OnViewLogFile();
     void OnViewReport(unsigned id);

@@ -1,5 +1,5 @@
-// The main frame's commands: the analyzer, replay and import, the option toggles, the log and
-// report viewers, G.711 playback, the bars and the About box.
+// The main frame's commands: the analyzer, replay and import, the option toggles, the settings
+// dialogs, the log and report viewers, G.711 playback, the bars and the About box.
 #include "capture/CaptureFile.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
@@ -10,6 +10,7 @@
 #include "shell/VantoraDoc.h"
 #include "shell/gui/AboutDialog.h"
 #include "shell/gui/DesktopLauncher.h"
+#include "shell/gui/FrameDialogs.h"
 #include "shell/gui/MainFrame.h"
 
 #include <QAction>
@@ -79,6 +80,19 @@ bool CMainFrame::RunCommand(unsigned id) {
         break;
     case ID_VIEW_LOG_FILE:
         OnViewLogFile();
+        break;
+    case ID_SETTINGS:
+        OnSettings();
+        break;
+    case ID_SETTINGS_SUMMARY:
+        ShowSettingsSummary(true);
+        break;
+    case ID_SELECT_ADAPTER:
+        SelectAdapter();
+        break;
+    case ID_DISPLAY_FILTERS:
+        if (const FrameDialogs& dialogs = GetFrameDialogs(); dialogs.displayFilters)
+            dialogs.displayFilters(this);
         break;
     case ID_PLAYBACK_G711_ALAW:
         OnPlaybackG711(CG711WavConverter::kFormatALaw);

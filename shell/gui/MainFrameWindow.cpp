@@ -1,6 +1,7 @@
 #include "shell/gui/MainFrameWindow.h"
 
 #include "capture/Loaders.h"
+#include "core/Log.h"
 #include "core/ViewMessages.h"
 #include "shell/StationMessages.h"
 #include "shell/VantoraDoc.h"
@@ -42,6 +43,15 @@ bool CMainFrameWindow::Create(CVantoraDoc& document) {
 CMainFrame* CMainFrameWindow::GetFrame() const {
     std::lock_guard lock(m_lock);
     return m_frame;
+}
+
+void CMainFrameWindow::ShowSettingsSummary() {
+    // Opened, not waited for: start-up goes on to its last steps and the event loop.
+    CMainFrame* frame = GetFrame();
+    if (frame == nullptr)
+        return;
+    LogDebug("MainFrame: Current Settings shown at start-up");
+    frame->ShowSettingsSummary(false);
 }
 
 void CMainFrameWindow::Show(bool minimised) {

@@ -23,6 +23,7 @@ public:
     void RunUntilClosed() override;
     void RequestClose() override;
     void Deliver(ViewMessage message) override;
+    void ShowSettingsSummary() override;
 
     // User-interface thread; null before Create.
     CMainFrame* GetFrame() const;

@@ -114,7 +114,9 @@ TEST_F(AddressFilterListTest, TheFileLoadsWhatItCanAndSkipsTheRest) {
              << "no equals sign\n"
              << "10.0.0.2=maybe\n"
              << " =on\n"
-             << "10.1.0.0-10.1.0.255=On\r\n";
+             << "10.1.0.0-10.1.0.255=On\r\n"
+             << "10.2.0.0) or (tcp=on\n"
+             << "10.1.0.0-255=On\r\n";
     }
     CAddressFilterList filters;
     ASSERT_TRUE(filters.Load(path));
@@ -123,12 +125,11 @@ TEST_F(AddressFilterListTest, TheFileLoadsWhatItCanAndSkipsTheRest) {
     EXPECT_TRUE(filters.At(0)->IsEnabled());
     EXPECT_EQ(filters.At(1)->GetText(), "10.0.0.1");
     EXPECT_FALSE(filters.At(1)->IsEnabled());
-    EXPECT_EQ(filters.At(2)->GetText(), "10.1.0.0-10.1.0.255");
+    EXPECT_EQ(filters.At(2)->GetText(), "10.1.0.0-255");
 
     const std::string saved = (dir.Path() / "Saved.flt").string();
     ASSERT_TRUE(filters.Save(saved));
-    EXPECT_EQ(testkit::ReadFile(saved),
-              "192.168.10.0/24=on\n10.0.0.1=off\n10.1.0.0-10.1.0.255=on\n");
+    EXPECT_EQ(testkit::ReadFile(saved), "192.168.10.0/24=on\n10.0.0.1=off\n10.1.0.0-255=on\n");
     CAddressFilterList again;
     ASSERT_TRUE(again.Load(saved));
     EXPECT_EQ(again.GetCount(), 3u);

@@ -51,11 +51,15 @@ INSTANTIATE_TEST_SUITE_P(
         EnableCase{ID_VIEW_LOG_FILE, Running(), true}, EnableCase{ID_PLAYBACK_G711_ALAW, {}, true},
         EnableCase{ID_PLAYBACK_G711_ULAW, Running(), true}, EnableCase{ID_APP_ABOUT, {}, true},
         EnableCase{ID_APP_EXIT, Running(), true},
+        // The settings sheet, the summary and the display filters at any time; the adapters
+        // only while no run captures from them.
+        EnableCase{ID_SETTINGS, {}, true}, EnableCase{ID_SETTINGS, Running(), true},
+        EnableCase{ID_SETTINGS_SUMMARY, Running(), true},
+        EnableCase{ID_DISPLAY_FILTERS, Running(true), true},
+        EnableCase{ID_SELECT_ADAPTER, {}, true}, EnableCase{ID_SELECT_ADAPTER, Running(), false},
         // Their dialogs come later: greyed until then.
-        EnableCase{ID_SETTINGS, {}, false}, EnableCase{ID_REPORTS, {}, false},
-        EnableCase{ID_DISPLAY_FILTERS, {}, false}, EnableCase{ID_ALERTS_AND_ALARMS, {}, false},
-        EnableCase{ID_SELECT_ADAPTER, {}, false}, EnableCase{ID_WATCHES, {}, false},
-        EnableCase{ID_CALL_FILTERS, {}, false}, EnableCase{ID_SETTINGS_SUMMARY, {}, false},
+        EnableCase{ID_REPORTS, {}, false}, EnableCase{ID_ALERTS_AND_ALARMS, {}, false},
+        EnableCase{ID_WATCHES, {}, false}, EnableCase{ID_CALL_FILTERS, {}, false},
         EnableCase{ID_PEER_DETAILS, {}, false}));
 
 TEST(FrameChecks, TheToggleItemsShowTheirOptions) {

@@ -1,8 +1,10 @@
 #include "ui/mainview/MainViewFrame.h"
 
+#include "shell/gui/FrameDialogs.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainFrameWindow.h"
 #include "ui/mainview/MainView.h"
+#include "ui/mainview/ProtocolFilters.h"
 
 #include "ui/mainview/TabListCtrl.h"
 #include "ui/model/ListIds.h"
@@ -68,4 +70,13 @@ void AttachMainView(CMainFrameWindow& window) {
             QObject::connect(ctrl->selectionModel(), &QItemSelectionModel::selectionChanged, frame,
                              update, Qt::QueuedConnection);
     window.SetViewListsAlerts(true);
+}
+
+void InstallDisplayFiltersDialog() {
+    FrameDialogs dialogs = GetFrameDialogs();
+    dialogs.displayFilters = [](QWidget* parent) {
+        CProtocolFilters dialog(parent);
+        dialog.exec();
+    };
+    SetFrameDialogs(std::move(dialogs));
 }

@@ -7,3 +7,7 @@ class CMainFrameWindow;
 // lists the alerts and alarms, whose traps it then queues itself (the window no longer does).
 // User-interface thread, after the window was created.
 void AttachMainView(CMainFrameWindow& window);
+
+// Hands "Protocol Display Filters" to the frame's "Display &Filters..." command (FrameDialogs).
+// User-interface thread, before the frame is made.
+void InstallDisplayFiltersDialog();

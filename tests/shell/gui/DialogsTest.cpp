@@ -1,5 +1,6 @@
 // The message boxes and the progress window of the program with a window, shown offscreen.
 #include "shell/gui/AboutDialog.h"
+#include "shell/gui/OpenDialogs.h"
 #include "shell/gui/QtPrompter.h"
 #include "shell/gui/StatusDialog.h"
 #include "tests/shell/gui/MainFrameTestKit.h"
@@ -125,6 +126,30 @@ TEST(QtPrompter, DismissClosesEveryOpenBoxWithItsUnattendedAnswer) {
         PromptAnswer::Cancel);
     for (QWidget* widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible());
+}
+
+TEST(OpenDialogs, ATerminationSignalCancelsTheOpenDialogsInnermostFirst) {
+    // A dialog opened from another (the address entry over the adapter dialog, say): both
+    // close as their Cancel buttons would, and the code that opened them goes on.
+    testkit::ScopedLogCapture log(LOG_INFO);
+    QDialog outer;
+    outer.setWindowTitle("Select The Network Adapter And Packet Capture Filter");
+    std::optional<int> innerResult;
+    int cancelled = 0;
+    QTimer::singleShot(50, [&] {
+        QDialog inner(&outer);
+        inner.setWindowTitle("Enter an IP Address or Sub-Net Segment or an IP Address Range");
+        QTimer::singleShot(50, [&] { cancelled = CancelOpenDialogs(); });
+        innerResult = inner.exec();
+    });
+    EXPECT_EQ(outer.exec(), QDialog::Rejected);
+    ASSERT_TRUE(innerResult.has_value());
+    EXPECT_EQ(*innerResult, QDialog::Rejected);
+    EXPECT_EQ(cancelled, 2);
+    EXPECT_EQ(log.Count("Dialog \"Enter an IP Address or Sub-Net Segment or an IP Address "
+                        "Range\" closed by a termination signal (cancelled)"),
+              1);
+    EXPECT_EQ(CancelOpenDialogs(), 0);
 }
 
 TEST(StatusDialog, TheLoadsCallsShowTheProgressAndACancelIsKept) {

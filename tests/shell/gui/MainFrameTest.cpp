@@ -90,7 +90,8 @@ TEST_F(MainFrameTest, NoSelectedAdapterIsAskedAboutAndNoLeavesStartAnalyzerGreye
     EXPECT_FALSE(Enabled(*frame, ID_STOP_ANALYZER));
     EXPECT_TRUE(Enabled(*frame, ID_FILE_REPLAY_CALL));
     EXPECT_FALSE(frame->RunCommand(ID_START_ANALYZER));
-    // The commands whose dialogs come later are there, greyed.
+    // The commands whose dialogs come later, or were not handed to this frame, are there,
+    // greyed.
     for (unsigned id : {ID_SETTINGS, ID_DISPLAY_FILTERS, ID_ALERTS_AND_ALARMS, ID_REPORTS,
                         ID_WATCHES, ID_CALL_FILTERS, ID_SELECT_ADAPTER, ID_SETTINGS_SUMMARY})
         EXPECT_FALSE(Enabled(*frame, id)) << id;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+class CVantoraDoc;
+class QWidget;
+
+// The dialogs behind the frame's settings commands. They live in libraries above the frame's
+// (the settings pages and dialogs, the main view's display filters), so the program hands them
+// to the frame before start-up builds it. A command whose dialog was not handed over stays
+// greyed.
+struct FrameDialogs {
+    // "Select &Adapter...": true after OK (the adapters, the filter and the address filters are
+    // stored and saved).
+    std::function<bool(QWidget* parent)> selectAdapter;
+    // "&Settings...": the "Configuration Settings" sheet; true after OK (its pages stored).
+    std::function<bool(QWidget* parent, CVantoraDoc& document)> settings;
+    // "&Settings Summary...": "Current Settings", modal; `wait` false only opens it (start-up
+    // goes on meanwhile).
+    std::function<void(QWidget* parent, bool wait)> settingsSummary;
+    // "Display &Filters...".
+    std::function<void(QWidget* parent)> displayFilters;
+};
+
+// User-interface thread, before the frame is made (or between tests).
+void SetFrameDialogs(FrameDialogs dialogs);
+const FrameDialogs& GetFrameDialogs();

@@ -1,0 +1,27 @@
+#include "ui/settings/SettingsDialogs.h"
+
+#include "shell/gui/FrameDialogs.h"
+#include "ui/settings/AdapterDlg.h"
+#include "ui/settings/SettingsSheet.h"
+#include "ui/settings/SettingsSummary.h"
+
+void InstallSettingsDialogs() {
+    FrameDialogs dialogs = GetFrameDialogs();
+    dialogs.selectAdapter = [](QWidget* parent) {
+        CAdapterDlg dialog(parent);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    dialogs.settings = [](QWidget* parent, CVantoraDoc& document) {
+        CSettingsSheet sheet(parent, &document);
+        return sheet.exec() == QDialog::Accepted;
+    };
+    dialogs.settingsSummary = [](QWidget* parent, bool wait) {
+        auto* summary = new CSettingsSummary(parent);
+        summary->setAttribute(Qt::WA_DeleteOnClose);
+        if (wait)
+            summary->exec();
+        else
+            summary->open();
+    };
+    SetFrameDialogs(std::move(dialogs));
+}

@@ -1,0 +1,67 @@
+#include "ui/settings/SettingsSheet.h"
+
+#include "platform/UserPrompt.h"
+#include "ui/settings/SettingsCallPage.h"
+#include "ui/settings/SettingsLogPage.h"
+#include "ui/settings/SettingsProtocolPage.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+CSettingsSheet::CSettingsSheet(QWidget* parent, CVantoraDoc* document)
+    : QDialog(parent), m_document(document) {
+    setObjectName("SettingsSheet");
+    setWindowTitle("Configuration Settings");
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    m_tabs = new QTabWidget(this);
+    m_pages = {new CSettingsLogPage, new CSettingsCallPage, new CSettingsProtocolPage};
+    for (CSettingsPage* page : m_pages)
+        m_tabs->addTab(page, page->Caption());
+    layout->addWidget(m_tabs);
+    // No page marks itself changed, so there is no Apply button.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("1");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("2");
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+CSettingsPage* CSettingsSheet::Page(const QString& caption) const {
+    for (CSettingsPage* page : m_pages)
+        if (page->Caption() == caption)
+            return page;
+    return nullptr;
+}
+
+void CSettingsSheet::accept() {
+    // A page the operator never opened is neither checked nor stored.
+    std::vector<CSettingsPage*> shown;
+    for (CSettingsPage* page : m_pages)
+        if (page->IsLoaded())
+            shown.push_back(page);
+    for (CSettingsPage* page : shown) {
+        const std::optional<SettingsRefusal> refusal = page->Check();
+        if (!refusal)
+            continue;
+        m_tabs->setCurrentWidget(page);
+        UserPrompt::MessageBox(refusal->text, refusal->caption, PromptButtons::Ok, refusal->icon);
+        if (QWidget* field = page->Control(refusal->field))
+            field->setFocus();
+        return;
+    }
+    for (CSettingsPage* page : shown) {
+        if (page->Confirm())
+            continue;
+        m_tabs->setCurrentWidget(page);
+        return;
+    }
+    for (CSettingsPage* page : shown)
+        page->Store();
+    for (CSettingsPage* page : shown)
+        page->Apply(m_document);
+    QDialog::accept();
+}
