@@ -70,6 +70,8 @@ CVantoraView::CVantoraView(CMainFrame& frame, QWidget* parent)
             Tick();
     });
     m_timer->start(1000);
+    LogInfo("VantoraView: the station view is up; it shows the run each second while one is "
+            "active");
 }
 
 QLabel* CVantoraView::AddText(int controlId, const char* initial) {

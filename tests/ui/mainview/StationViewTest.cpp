@@ -2,7 +2,8 @@
 // small TCP listener standing in for the daemon, it counts the calls of an imported capture
 // (tshark: one SIP call, INVITE to BYE), shows the daemon link come up and go down and lists
 // each change once, and keeps the status bar current; screenshots of it are kept. The vantora
-// program shows it with a display and runs headless, as before, without one.
+// program shows it in quiet and station mode with a display and runs headless, as before,
+// without one.
 #include "QtTestApp.h"
 
 #include "calls/RegistrationTable.h"
@@ -193,19 +194,23 @@ TEST_F(StationViewTest, TheViewDrawsTheSameOnAnXServer) {
     testkit::ExpectPassesOnAnXServer("StationViewTest.Shows*", 180s);
 }
 
-// The vantora program in station mode against the daemon stand-in: with a display (Qt's
-// offscreen platform) its window is the station view, whose ticks list the daemon link; with
-// none it runs headless and still keeps the link.
-TEST(StationProgramTest, StationModeWithAndWithoutADisplay) {
+// The vantora program in quiet and station mode: with a display (Qt's offscreen platform) its
+// window is the station view, whose ticks list the link to the daemon stand-in; with none it
+// runs headless and a station still keeps the link.
+TEST(StationProgramTest, QuietAndStationModeWithAndWithoutADisplay) {
     if (!testkit::CanCaptureLoopback())
         GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
+    const std::vector<std::string> display = {"QT_QPA_PLATFORM=offscreen"};
+    const std::vector<std::string> none = {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="};
     struct Case {
         const char* name;
+        bool station; // -beacon@ the listener, else -q
         std::vector<std::string> env;
         bool window;
     } const cases[] = {
-        {"with a display", {"QT_QPA_PLATFORM=offscreen"}, true},
-        {"without one", {"QT_QPA_PLATFORM=", "DISPLAY=", "WAYLAND_DISPLAY="}, false},
+        {"station mode with a display", true, display, true},
+        {"station mode without one", true, none, false},
+        {"quiet mode with a display", false, display, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,20 +222,31 @@ TEST(StationProgramTest, StationModeWithAndWithoutADisplay) {
             << "[Configuration]\nAutoStart=TRUE\nNetwork Adapter=lo\nPacket Filter=udp port 9\n"
             << "LogLevel=2\n";
         testkit::ChildProcess program;
-        const std::string beacon = "-beacon@127.0.0.1:" + std::to_string(daemon.Port());
+        const std::vector<std::string> arguments =
+            c.station
+                ? std::vector<std::string>{"-beacon@127.0.0.1:" + std::to_string(daemon.Port()),
+                                           "1"}
+                : std::vector<std::string>{"-q"};
         ASSERT_TRUE(
-            program.Start(VANTORA_PROGRAM, {beacon, "1"}, dir.Path(), dir / "program.out", c.env));
+            program.Start(VANTORA_PROGRAM, arguments, dir.Path(), dir / "program.out", c.env));
         // The window's start names its window; the headless start says how it is closed.
         const std::string started = c.window ? "vantora: window \"" : "SIGINT or SIGTERM closes it";
         std::string said;
         ASSERT_TRUE(testkit::WaitForText(dir / "program.out", started, 60s, &said))
             << said << testkit::ReadFile(dir / "Vantora.log");
         EXPECT_EQ(said.find("with its window") != std::string::npos, c.window) << said;
-        ASSERT_TRUE(daemon.Accept(30s));
         std::string log;
-        EXPECT_TRUE(testkit::WaitForText(dir / "Vantora.log", "DaemonLink: connected", 30s, &log))
-            << log;
-        if (c.window) {
+        if (c.window)
+            EXPECT_TRUE(testkit::WaitForText(dir / "Vantora.log", "VantoraView: the station view",
+                                             30s, &log))
+                << log;
+        if (c.station) {
+            ASSERT_TRUE(daemon.Accept(30s));
+            EXPECT_TRUE(
+                testkit::WaitForText(dir / "Vantora.log", "DaemonLink: connected", 30s, &log))
+                << log;
+        }
+        if (c.station && c.window) {
             EXPECT_TRUE(testkit::WaitForText(dir / "Vantora.log", ": dmn. connect", 30s, &log))
                 << log;
             daemon.CloseClient();
@@ -243,6 +259,8 @@ TEST(StationProgramTest, StationModeWithAndWithoutADisplay) {
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
         log = testkit::ReadFile(dir / "Vantora.log");
         EXPECT_NE(log.find("Application Terminated."), std::string::npos) << log;
+        // Without a daemon address no link is tried.
+        EXPECT_EQ(log.find("DaemonLink:") != std::string::npos, c.station) << log;
     }
 }
 
