@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <filesystem>
@@ -353,6 +354,33 @@ TEST_F(MeterControlsTest, AMalformedSettingsFileLeavesTheControlDrawable) {
         control.AddValue(value);
     Grab(control, "graphmeter-high-equals-low");
     EXPECT_EQ(control.Graph()->Graph().GetLastValue(), 70.0);
+}
+
+// Which widget's graph menu a right-click on `target` opens (null when none opens); the menu is
+// closed again at once.
+QWidget* MenuOwnerOfARightClick(QWidget& target) {
+    QWidget* owner = nullptr;
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup == nullptr || popup->objectName() != "GraphMenu")
+            return;
+        owner = popup->parentWidget();
+        popup->close();
+    });
+    QTest::mouseClick(&target, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    QApplication::processEvents();
+    return owner;
+}
+
+TEST_F(MeterControlsTest, ARightClickOnTheGraphOpensTheGraphMetersMenuAndTheMeterItsOwn) {
+    CGraphMeterControl control("Jitter", 47);
+    control.resize(400, 200);
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    EXPECT_EQ(MenuOwnerOfARightClick(*control.Graph()), &control);
+    EXPECT_EQ(MenuOwnerOfARightClick(*control.TitleLine()), &control);
+    EXPECT_EQ(MenuOwnerOfARightClick(*control.Meter()), control.Meter());
 }
 
 TEST_F(MeterControlsTest, TheControlsDrawTheSameOnAnXServer) {
