@@ -28,12 +28,14 @@
 #include "shell/AppGlobals.h"
 #include "shell/AppWindow.h"
 #include "shell/CrashReport.h"
+#include "shell/DaemonLink.h"
 #include "shell/GlobalObjects.h"
 #include "shell/HeadlessWindow.h"
 #include "shell/HostAddresses.h"
 #include "shell/Installation.h"
 #include "shell/InstanceArchive.h"
 #include "shell/InstanceLock.h"
+#include "shell/StationStatus.h"
 #include "shell/VantoraDoc.h"
 
 #include <chrono>
@@ -192,6 +194,7 @@ bool CVantoraApp::InitInstance(std::shared_ptr<CAppWindow> window) {
     if (!SetUpDecoders())
         return Fail(StartupFailure::ASN1);
     ConnectDatabase();
+    StartDaemonLink();
     utsname system{};
     if (uname(&system) == 0)
         LogOverride("Vantora Detected %s %s", system.sysname, system.release);
@@ -535,6 +538,19 @@ void CVantoraApp::ConnectDatabase() {
     Configuration.SetDatabaseEnabled(false);
 }
 
+// A station keeps a link to the daemon that drives it; the station view shows its state.
+void CVantoraApp::StartDaemonLink() {
+    if (!m_commandLine.beacon)
+        return;
+    StationLinks().Reset();
+    m_daemonLink = std::make_unique<CDaemonLink>();
+    if (!m_daemonLink->Start(m_commandLine.daemonHost, m_commandLine.daemonPort)) {
+        LogWarning("No link to a daemon: \"%s:%d\" is no daemon address",
+                   m_commandLine.daemonHost.c_str(), m_commandLine.daemonPort);
+        m_daemonLink.reset();
+    }
+}
+
 // In quiet mode a live run that finds no adapter to capture on ends the program: nobody is
 // there to choose another, and a probe that captures nothing must not look as if it ran.
 bool CVantoraApp::AutoStart() {
@@ -595,6 +611,10 @@ void CVantoraApp::Shutdown() {
         m_document->StopAnalyzer(false);
         m_document->WaitForLoad(Thread::kStopTimeout);
         m_document->StopPeerFabric();
+    }
+    if (m_daemonLink) {
+        m_daemonLink->Stop();
+        m_daemonLink.reset();
     }
     MessageBus::SetSink(nullptr);
     if (m_timers) {

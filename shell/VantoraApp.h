@@ -8,6 +8,7 @@
 #include <vector>
 
 class CAppWindow;
+class CDaemonLink;
 class CInstanceLock;
 class CVantoraDoc;
 class Thread;
@@ -86,6 +87,7 @@ private:
     void StartTimers();
     bool SetUpDecoders();
     void ConnectDatabase();
+    void StartDaemonLink();
     bool AutoStart();
     bool ImportCommandLineCapture();
 
@@ -100,6 +102,7 @@ private:
     std::unique_ptr<Thread> m_queueWriter;
     std::shared_ptr<CAppWindow> m_window;
     std::unique_ptr<CVantoraDoc> m_document;
+    std::unique_ptr<CDaemonLink> m_daemonLink; // station mode only
 };
 
 // Whether a file named on the command line is a capture file (by its first bytes).

@@ -1,8 +1,9 @@
-// The probe: with a display its main window, else (and always with -q or -beacon) without one.
-// Start-up, the analyzer as the options say, and the close sequence on the window's Exit, on
-// SIGINT, SIGTERM or SIGHUP (or when a command-line run's session time is up). A capture named
-// on the command line is imported at start; with -q the program then prints the lists of its
-// calls, registrations and streams and exits.
+// The probe: with a display its main window (in quiet and station mode the station view), else
+// without one; a quiet import of a capture named on the command line always runs without one,
+// as it prints its lists and ends. Start-up, the analyzer as the options say, and the close
+// sequence on the window's Exit, on SIGINT, SIGTERM or SIGHUP (or when a command-line run's
+// session time is up). A capture named on the command line is imported at start; with -q the
+// program then prints the lists of its calls, registrations and streams and exits.
 //
 // Usage: vantora [-q | -beacon@HOST:PORT N] [OPTIONS-FILE] [CAPTURE-FILE]
 //        vantora -h | --help | --version
@@ -20,6 +21,7 @@
 #include "shell/VantoraDoc.h"
 #include "shell/gui/GuiProgram.h"
 #include "ui/mainview/MainViewFrame.h"
+#include "ui/mainview/StationViewFrame.h"
 #include "ui/settings/SettingsDialogs.h"
 
 #include <cerrno>
@@ -162,8 +164,12 @@ int main(int argc, char** argv) {
         return answered;
 
     CVantoraApp app(std::move(line));
-    const bool quiet = app.GetCommandLine().quiet || app.GetCommandLine().beacon;
-    if (!quiet && HasDisplay()) {
+    const CCommandLine& given = app.GetCommandLine();
+    const bool quiet = given.IsQuiet();
+    const bool quietImport = given.quiet && !given.captureFile.empty();
+    if (HasDisplay() && !quietImport) {
+        if (quiet)
+            return RunWithMainFrame(argc, argv, app, AttachStationView);
         InstallSettingsDialogs();
         InstallDisplayFiltersDialog();
         return RunWithMainFrame(argc, argv, app, AttachMainView);

@@ -93,7 +93,7 @@ int RunWithMainFrame(int& argc, char** argv, CVantoraApp& app,
     auto prompter = std::make_shared<CQtPrompter>();
     UserPrompt::SetPrompter(prompter);
 
-    auto window = std::make_shared<CMainFrameWindow>(false);
+    auto window = std::make_shared<CMainFrameWindow>(app.GetCommandLine().IsQuiet());
     g_closeWindow = window;
     g_closePrompter = prompter;
     SetCloseTarget(&qt);
