@@ -4,6 +4,7 @@
 #include "calls/SipCall.h"
 #include "calls/VoIPCall.h"
 #include "capture/IPThread.h"
+#include "capture/TranslationTable.h"
 #include "core/Configuration.h"
 #include "core/TextHelpers.h"
 #include "h323/H323Call.h"
@@ -193,8 +194,10 @@ std::unique_ptr<CCallSummaryElement> BuildCallRows(CVoIPCall& call) {
     row->duration = static_cast<int>((span + 500000) / 1000000);
     row->resultcode = call.GetState();
     row->result = call.GetStateText();
-    row->srcip = call.GetSourceAddress();
-    row->dstip = call.GetDestAddress();
+    // As the far side of the network edge knows the parties: behind address translation, by
+    // the public addresses the translations file names.
+    row->srcip = TranslationTable().Translate(call.GetSourceAddress(), 1);
+    row->dstip = TranslationTable().Translate(call.GetDestAddress(), 0);
     row->publisher = ReportingHost();
     // A call still up when the run stopped is rated as it stands; an ended one keeps its scores.
     const CallQualityScores scores = CurrentQualityScores(call);

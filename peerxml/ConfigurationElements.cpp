@@ -24,30 +24,15 @@ void AppendAddressBlock(std::string& out, const std::vector<std::string>& addres
 
 } // namespace
 
-void CConfigurationElement::AddMapping(std::string from, std::string to, int type) {
-    for (CAddressMapping& mapping : translations) {
-        if (mapping.from == from) {
-            mapping.to = std::move(to);
-            mapping.type = type;
-            return;
-        }
-    }
-    translations.push_back({std::move(from), std::move(to), type});
+void CConfigurationElement::AddMapping(const std::string& from, const std::string& to, int type) {
+    translations.Set(from, to, type);
 }
 
 const std::string& CConfigurationElement::ToXml() {
     m_xml = StrFormat("  <configuration>%s", kLineEnd);
     AppendAddressBlock(m_xml, publicAddresses, "publicaddresses", "public");
     AppendAddressBlock(m_xml, privateAddresses, "privateaddresses", "private");
-    if (!translations.empty()) {
-        const char* prefix = "    ";
-        StrAppendFormat(m_xml, "%s<translations>%s", prefix, kLineEnd);
-        for (const CAddressMapping& mapping : translations)
-            StrAppendFormat(m_xml, "%s    <map from=\"%s\" to=\"%s\" type=\"%d\" />%s", prefix,
-                            EscapeXmlAttribute(mapping.from).c_str(),
-                            EscapeXmlAttribute(mapping.to).c_str(), mapping.type, kLineEnd);
-        StrAppendFormat(m_xml, "%s</translations>%s", prefix, kLineEnd);
-    }
+    m_xml += translations.ToXml("    ");
     AppendAddressBlock(m_xml, testPoints, "testpoints", "testpoint");
     StrAppendFormat(m_xml, "    <configure maxcalls=\"%d\" />%s", maxcalls, kLineEnd);
     StrAppendFormat(m_xml, "  </configuration>%s", kLineEnd);

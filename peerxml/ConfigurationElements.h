@@ -1,5 +1,6 @@
 #pragma once
 
+#include "capture/TranslationTable.h"
 #include "peerxml/FabricElement.h"
 
 #include <string>
@@ -8,25 +9,18 @@
 // The elements that configure a peer: its network edge, its reconnect policy, remote updates
 // with their FTP server, and capture and standby recording orders.
 
-// One address translation of a network edge; a second mapping of the same `from` replaces the
-// first.
-struct CAddressMapping {
-    std::string from;
-    std::string to;
-    int type = 0;
-};
-
 class CConfigurationElement : public CFabricElement {
 public:
     using CFabricElement::CFabricElement;
     const char* GetElementName() const override { return "configuration"; }
     const std::string& ToXml() override;
-    void AddMapping(std::string from, std::string to, int type);
+    // A second mapping of the same `from` replaces the first.
+    void AddMapping(const std::string& from, const std::string& to, int type);
 
     std::vector<std::string> publicAddresses;
     std::vector<std::string> privateAddresses;
     std::vector<std::string> testPoints;
-    std::vector<CAddressMapping> translations;
+    CTranslationTable translations;
     int maxcalls = 10;
 };
 

@@ -469,10 +469,7 @@ std::unique_ptr<CConfigurationElement> ReadConfiguration(CMarkup& x, int line) {
         } else if (tag == "testpoints") {
             readList("testpoint", e->testPoints);
         } else if (tag == "translations") {
-            x.IntoElem();
-            while (x.FindElem("map"))
-                e->AddMapping(x.GetAttrib("from"), x.GetAttrib("to"), ReadInt(x.GetAttrib("type")));
-            x.OutOfElem();
+            e->translations.ReadMaps(x);
         } else if (tag == "configure") {
             e->maxcalls = ReadInt(x.GetAttrib("maxcalls"));
         }

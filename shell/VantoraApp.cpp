@@ -6,6 +6,7 @@
 #include "capture/CaptureFileKind.h"
 #include "capture/PCapAdapters.h"
 #include "capture/PacketAnalyzer.h"
+#include "capture/TranslationTable.h"
 #include "capture/WatchLists.h"
 #include "core/ActionItem.h"
 #include "core/Configuration.h"
@@ -360,6 +361,12 @@ void CVantoraApp::LoadFiles() {
     // Before the frame is made: its adapter question may open the adapter dialog, which shows
     // and saves the address filters.
     AddressFilterList().Load();
+    // Optional: without the file every address shows as the wire carries it. Named as the
+    // other per-instance files of the working folder are.
+    const int instance = g_InstanceNumber.load();
+    const std::string translations =
+        instance > 1 ? StrFormat("Translations%d.xml", instance - 1) : "Translations.xml";
+    TranslationTable().Load((std::filesystem::path(folder) / translations).string());
     LogDebug("Ini File - OK");
 }
 

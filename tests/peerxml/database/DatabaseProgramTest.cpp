@@ -64,6 +64,11 @@ TEST_F(DatabaseProgramTest, QuietRunStoresOneCallSummaryPerSippCall) {
              << "Database Server=" << account.server << "\nDatabase User=" << account.user
              << "\nDatabase Password=" << account.password << "\n";
     }
+    // The probe stands behind address translation: its callers are known outside by another
+    // address, which the rows carry; the callee's side stays as the wire has it.
+    std::ofstream(dir / "Translations.xml")
+        << "<translations>\r\n  <map from=\"127.0.0.1\" to=\"198.51.100.7\" type=\"2\" />\r\n"
+        << "</translations>\r\n";
     testkit::ChildProcess program;
     ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {"-q"}, dir.Path(), dir / "program.out"));
     std::string said;
@@ -86,7 +91,7 @@ TEST_F(DatabaseProgramTest, QuietRunStoresOneCallSummaryPerSippCall) {
     EXPECT_EQ(log.find(account.password), std::string::npos) << "the password was logged";
     const auto calls = testdb::Query(
         "SELECT CallSummaryIndex, Protocol, SrcPort, DstPort, Duration, EndTimestamp, "
-        "CallType FROM call_summary ORDER BY CallSummaryIndex");
+        "CallType, SrcAddress, DstAddress FROM call_summary ORDER BY CallSummaryIndex");
     ASSERT_EQ(calls.size(), 3u) << log;
     for (const auto& call : calls) {
         EXPECT_EQ(call[1], "1");
@@ -94,6 +99,8 @@ TEST_F(DatabaseProgramTest, QuietRunStoresOneCallSummaryPerSippCall) {
         EXPECT_TRUE(call[5].has_value());
         // Both audio streams carried packets.
         EXPECT_EQ(call[6], "3");
+        EXPECT_EQ(call[7], "198.51.100.7");
+        EXPECT_EQ(call[8], "127.0.0.1");
     }
     EXPECT_EQ(testdb::Count("call_details"), 3);
     EXPECT_EQ(testdb::Count("media_summary"), 6);
