@@ -16,8 +16,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+// What the reader thread shares with its channel. The thread calls its own copy of the
+// callback, so that a channel closed and destroyed inside the callback is not touched again.
 struct CPipeChannel::Reader {
     std::atomic<bool> stopMark{true};
+    PipeChannelOptions::DataCallback callback;
+    void* context = nullptr;
 };
 
 namespace {
@@ -294,6 +298,8 @@ bool CPipeChannel::StartReader() {
     if (!m_callback)
         return true;
     auto reader = std::make_shared<Reader>();
+    reader->callback = m_callback;
+    reader->context = m_context;
     try {
         m_readerThread = std::thread(PipeReaderThread, this, reader);
     } catch (const std::system_error&) {
@@ -364,7 +370,7 @@ void CPipeChannel::PipeReaderThread(CPipeChannel* channel, std::shared_ptr<Reade
             continue;
         if (got <= 0 || !reader->stopMark)
             break;
-        channel->m_callback(channel->m_context, block, static_cast<size_t>(got));
+        reader->callback(reader->context, block, static_cast<size_t>(got));
     }
 }
 
@@ -430,28 +436,42 @@ void CPipeChannel::DeleteRegistration() {
 }
 
 void CPipeChannel::Close() {
-    if (m_closed)
-        return;
-    m_open = false;
-    m_closed = true;
-    m_keepReading = false;
-    DeleteRegistration();
-    if (m_reader)
-        m_reader->stopMark = false;
+    std::thread reader;
     {
-        std::lock_guard lock(m_connectionMutex);
-        // Wakes a reader blocked in accept or read.
-        if (m_listener >= 0)
-            shutdown(m_listener, SHUT_RDWR);
-        if (m_connection >= 0)
-            shutdown(m_connection, SHUT_RDWR);
+        std::lock_guard closing(m_closeMutex);
+        if (m_closed)
+            return;
+        m_open = false;
+        m_closed = true;
+        m_keepReading = false;
+        DeleteRegistration();
+        if (m_reader)
+            m_reader->stopMark = false;
+        {
+            std::lock_guard lock(m_connectionMutex);
+            // Wakes a reader blocked waiting for a client or for bytes.
+            if (m_listener >= 0)
+                shutdown(m_listener, SHUT_RDWR);
+            if (m_connection >= 0)
+                shutdown(m_connection, SHUT_RDWR);
+        }
+        reader = std::move(m_readerThread);
+        // Inside the callback: the reader ends by itself once the callback returns, without
+        // touching the channel again.
+        if (reader.joinable() && reader.get_id() == std::this_thread::get_id()) {
+            reader.detach();
+            CloseHandles();
+            return;
+        }
     }
-    if (m_readerThread.joinable()) {
-        if (m_readerThread.get_id() == std::this_thread::get_id())
-            m_readerThread.detach();
-        else
-            m_readerThread.join();
-    }
+    // The lock is not held while waiting: a Close inside the callback must be able to return.
+    if (reader.joinable())
+        reader.join();
+    std::lock_guard closing(m_closeMutex);
+    CloseHandles();
+}
+
+void CPipeChannel::CloseHandles() {
     std::lock_guard lock(m_connectionMutex);
     CloseHandle(m_connection);
     CloseHandle(m_listener);

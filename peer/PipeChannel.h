@@ -89,6 +89,7 @@ private:
     bool ConnectClient();
     bool StartReader();
     void DeleteRegistration();
+    void CloseHandles();
     void SetStatus(uint32_t status) { m_status = status; }
     // The server's connection, accepted now when none is yet: blocking or only when pending.
     int ServerConnection(bool wait);
@@ -116,6 +117,7 @@ private:
     bool m_canWrite = false;
     std::atomic<int> m_refused{0};
 
+    std::mutex m_closeMutex; // a Close inside the callback and the owner's may meet
     std::shared_ptr<Reader> m_reader;
     std::thread m_readerThread;
     std::atomic<bool> m_keepReading{true};

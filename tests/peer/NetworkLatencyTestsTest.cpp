@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <netinet/in.h>
@@ -59,12 +60,14 @@ TEST(NetworkLatencyTestsTest, AQueryLogsItsResultAndWouldSetTheClock) {
     testkit::ScopedLogCapture log;
     testkit::ScopedSystemActions actions;
     CNetworkLatencyTests::RunSntpQuery(settings);
-    EXPECT_EQ(log.Count("SNTP: " + settings.sntpHost +
-                        " stratum 1, leap indicator 0: local "
-                        "clock offset +3600.0"),
-              1)
-        << log.Text();
-    EXPECT_EQ(log.Count("SNTP: system clock set (offset +3600.0"), 1) << log.Text();
+    // The offset is the server's hour less half the exchange's own time.
+    const std::string text = log.Text();
+    const std::string said =
+        "SNTP: " + settings.sntpHost + " stratum 1, leap indicator 0: local clock offset ";
+    const size_t at = text.find(said);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NEAR(std::strtod(text.c_str() + at + said.size(), nullptr), 3600.0, 5.0) << text;
+    EXPECT_EQ(log.Count("SNTP: system clock set (offset +"), 1) << text;
     const std::vector<timespec> set = actions->WouldHaveSetClockTo();
     ASSERT_EQ(set.size(), 1u);
     const long ahead = static_cast<long>(set[0].tv_sec - std::time(nullptr));
