@@ -103,6 +103,12 @@ public:
         }
         return ENOENT;
     }
+
+    int SetSystemClock(const timespec& utc) override {
+        if (!g_defaultEnabled)
+            return EPERM;
+        return clock_settime(CLOCK_REALTIME, &utc) == 0 ? 0 : errno;
+    }
 };
 
 struct ActionsState {

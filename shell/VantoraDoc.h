@@ -2,6 +2,8 @@
 
 #include "core/ViewMessages.h"
 #include "peer/LocalPeer.h"
+#include "peer/NetworkLatencyTests.h"
+#include "peer/PipeChannel.h"
 
 #include <array>
 #include <atomic>
@@ -143,10 +145,12 @@ public:
 
     // ---- The peer fabric (VantoraDocPeer.cpp). The local peer lives from start-up to
     // shut-down with the identity of its peer file section; the trace is open in between when
-    // "Trace Peer Messages" is on.
+    // "Trace Peer Messages" is on, and so are the local channel and the network tests the
+    // options ask for.
     void StartPeerFabric();
     // Logs the local peer's status and its site summary of the session, saves a changed
-    // identity, closes the trace and lets the peer go.
+    // identity, closes the trace and the local channel, ends the network tests and lets the
+    // peer go.
     void StopPeerFabric();
     // The local peer's calls (its status document's call figure) follow the calls the analyzers
     // run now; the window's tick and the stop call this on the main thread.
@@ -174,6 +178,8 @@ public:
     int GetTimesPaused() const { return m_timesPaused; }
 
 private:
+    // The server end of the local channel, for local programs of this user to reach the probe.
+    void OpenLocalChannel();
     struct CaptureEntry;
 
     int CheckAdapters();
@@ -235,6 +241,8 @@ private:
     std::string m_pathName;
     Thread* m_queueWriterThread = nullptr;
     CLocalPeer m_localPeer;
+    CNetworkLatencyTests m_networkTests;
+    std::unique_ptr<CPipeChannel> m_localChannel;
 };
 
 // The window title for a document title: "%s (tm) %s Version %s" for "Untitled", else with the

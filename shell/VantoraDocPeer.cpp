@@ -6,9 +6,11 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/StringList.h"
+#include "peer/NetLatTest.h"
 #include "peer/PeerMessage.h"
 #include "peer/PeerTrace.h"
 #include "peerxml/PeerFabric.h"
+#include "platform/StrFormat.h"
 #include "shell/HostAddresses.h"
 
 #include <unistd.h>
@@ -51,7 +53,61 @@ std::string OneLine(const std::string& document) {
     return out;
 }
 
+// The network tests the options ask for.
+NetworkLatencySettings NetworkTestSettings() {
+    NetworkLatencySettings settings;
+    settings.runLatencyTest = Configuration.GetRunNetworkLatencyTest();
+    for (const std::string& address : Configuration.GetNetworkEdgePublicAddresses())
+        settings.edgeAddresses.push_back(address);
+    for (const std::string& address : Configuration.GetNetworkEdgePrivateAddresses())
+        settings.edgeAddresses.push_back(address);
+    settings.ignoreBelowMs = Configuration.GetIgnoreNetworkLatencyBelow();
+    settings.querySntp = Configuration.GetQuerySNTPTime();
+    settings.sntpHost = Configuration.GetSNTPHostName();
+    settings.sntpIntervalSeconds = Configuration.GetSNTPQueryInterval();
+    settings.setSystemClock = Configuration.GetUseSNTPToSetSystemClock();
+    return settings;
+}
+
+// The local peer's latency test stream: from this probe's address and send port to the
+// network edge's receive port.
+std::string LatencyTestDefinition(const CPeerObject& peer, const NetworkLatencySettings& settings) {
+    CNetLatTest test(peer.GetId().c_str());
+    test.SetEndpointDefaults();
+    test.SetAt("senderaddress", peer.GetAddress(), "Sender's Address");
+    test.SetAt("senderport", std::to_string(Configuration.GetNetworkLatencyTestSendPort()),
+               "Sender's Port");
+    if (!settings.edgeAddresses.empty())
+        test.SetAt("receiveraddress", settings.edgeAddresses.front(), "Receiver's Address");
+    test.SetAt("receiverport", std::to_string(Configuration.GetNetworkLatencyTestReceivePort()),
+               "Receiver's Port");
+    std::string text;
+    test.ToXml(text, "");
+    return OneLine(text);
+}
+
 } // namespace
+
+void CVantoraDoc::OpenLocalChannel() {
+    // One channel per working folder and instance: probes in other folders never meet it.
+    auto channel = std::make_unique<CPipeChannel>(
+        CPipeChannel::MakeIdentifier(Configuration.GetWorkingDirectory()));
+    PipeChannelOptions options;
+    options.name = StrFormat("Instance %d", Configuration.GetInstanceNumber());
+    options.pipeFlags = CPipeChannel::kServerWrites | CPipeChannel::kClientWrites;
+    options.server = true;
+    options.callback = [](void*, const uint8_t*, size_t count) {
+        LogDebug("Local channel: %zu bytes received.", count);
+    };
+    if (!channel->Open(options)) {
+        LogWarning("Peer fabric: the local channel '%s' cannot be opened (status 0x%08X).",
+                   options.name.c_str(), channel->GetStatus());
+        return;
+    }
+    LogInfo("Peer fabric: local channel '%s' open in '%s'.", options.name.c_str(),
+            channel->GetKeyPath().c_str());
+    m_localChannel = std::move(channel);
+}
 
 void CVantoraDoc::StartPeerFabric() {
     if (m_localPeer.GetPeer())
@@ -69,6 +125,11 @@ void CVantoraDoc::StartPeerFabric() {
     LogInfo("Peer fabric: local peer %s (%s) at %s:%d, %s.", peer.GetId().c_str(),
             peer.GetDisplayName().c_str(), peer.GetAddress().c_str(), peer.GetPort(),
             peer.GetTypeText().c_str());
+    OpenLocalChannel();
+    const NetworkLatencySettings tests = NetworkTestSettings();
+    if (tests.runLatencyTest)
+        LogInfo("Peer fabric: network latency test %s", LatencyTestDefinition(peer, tests).c_str());
+    m_networkTests.Start(tests);
 }
 
 void CVantoraDoc::UpdatePeerCalls() {
@@ -100,6 +161,10 @@ void CVantoraDoc::StopPeerFabric() {
                    static_cast<long long>(messages.unsafeValues.load()),
                    static_cast<long long>(messages.missingKeys.load()),
                    static_cast<long long>(messages.unterminated.load()));
+    m_networkTests.Stop();
+    if (m_localChannel)
+        m_localChannel->Close();
+    m_localChannel.reset();
     m_localPeer.SaveIfChanged();
     ClosePeerTrace();
     m_localPeer.Stop();

@@ -24,6 +24,24 @@ int RecordingSystemActions::RestartSystem() {
     return 0;
 }
 
+int RecordingSystemActions::SetSystemClock(const timespec& utc) {
+    std::lock_guard lock(m_mutex);
+    if (m_clockError != 0)
+        return m_clockError;
+    m_clockSettings.push_back(utc);
+    return 0;
+}
+
+void RecordingSystemActions::FailClockSetting(int error) {
+    std::lock_guard lock(m_mutex);
+    m_clockError = error;
+}
+
+std::vector<timespec> RecordingSystemActions::WouldHaveSetClockTo() const {
+    std::lock_guard lock(m_mutex);
+    return m_clockSettings;
+}
+
 void RecordingSystemActions::SetProcesses(std::vector<ProcessEntry> processes) {
     std::lock_guard lock(m_mutex);
     m_processes = std::move(processes);

@@ -8,7 +8,8 @@
 namespace testkit {
 
 // Stands in for the workstation: serves a made-up process list, records what would have been
-// terminated or restarted, and fails on request. Installed for the life of the object.
+// terminated, restarted or set the clock to, and fails on request. Installed for the life of the
+// object.
 class RecordingSystemActions : public SystemActions {
 public:
     RecordingSystemActions() = default;
@@ -16,14 +17,19 @@ public:
     std::vector<ProcessEntry> ListProcesses() override;
     int TerminateProcess(pid_t pid) override;
     int RestartSystem() override;
+    // Records the time instead of setting the clock.
+    int SetSystemClock(const timespec& utc) override;
 
     void SetProcesses(std::vector<ProcessEntry> processes);
     // Terminating this process fails with `error`.
     void FailTermination(pid_t pid, int error);
     void FailRestart(int error);
+    void FailClockSetting(int error);
 
     std::vector<pid_t> Terminated() const;
     int Restarts() const;
+    // The times the clock would have been set to, in order.
+    std::vector<timespec> WouldHaveSetClockTo() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -32,6 +38,8 @@ private:
     std::vector<pid_t> m_terminated;
     int m_restartError = 0;
     int m_restarts = 0;
+    int m_clockError = 0;
+    std::vector<timespec> m_clockSettings;
 };
 
 // Installs a RecordingSystemActions for the life of the object.

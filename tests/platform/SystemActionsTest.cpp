@@ -22,6 +22,10 @@ TEST(SystemActionsTest, DefaultDoesNothingUntilEnabled) {
     EXPECT_TRUE(actions->ListProcesses().empty());
     EXPECT_EQ(actions->TerminateProcess(999999), EPERM);
     EXPECT_EQ(actions->RestartSystem(), EPERM);
+    // The clock is left alone: the epoch would be a time no test may set.
+    const timespec epoch{};
+    EXPECT_EQ(actions->SetSystemClock(epoch), EPERM);
+    EXPECT_GT(time(nullptr), 1000000000);
 }
 
 TEST(SystemActionsTest, EnabledDefaultListsAndEndsProcesses) {

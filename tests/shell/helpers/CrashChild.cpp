@@ -52,6 +52,7 @@ public:
         WriteFile("restart.txt", "restart requested\n");
         return 0;
     }
+    int SetSystemClock(const timespec&) override { return EPERM; }
 };
 
 void NoteCrashingThread() {
