@@ -58,4 +58,6 @@ private:
     std::vector<QString> m_listCtrlPages;
     std::vector<CDetailChartCtrl*> m_chartCtrls;
     QLabel* m_keypadLabels[2] = {nullptr, nullptr};
+    // The lists whose keypad summary each label shows.
+    const CDetailList* m_keypadLists[2] = {nullptr, nullptr};
 };

@@ -16,6 +16,7 @@
 #include "core/Configuration.h"
 #include "core/TextHelpers.h"
 #include "core/ViewMessages.h"
+#include "reports/CallSummary.h"
 #include "tests/capture/PcapFrames.h"
 #include "tests/kit/TestPaths.h"
 #include "ui/controls/ProtocolLadderCtrl.h"
@@ -37,6 +38,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
@@ -44,7 +46,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -522,6 +526,191 @@ TEST_F(CallDetailWindowTest, TheEndpointsSetShowsTheChosenEndpointAndTheTopTalke
     EXPECT_EQ(history.GetRowCount(), 0);
 }
 
+// One figure of a stream page and the text tshark's figures give it.
+struct StreamCell {
+    DetailListRole role;
+    int row;
+    int column;
+    const char* text;
+};
+
+// The SIP call of wiki__SIP_CALL_RTP_G711 (Call-ID 12013223@200.57.7.195, connected, no BYE)
+// with the figures of tshark -z rtp,streams: 200.57.7.196:40376 -> 200.57.7.204:8000 SSRC
+// 0x58F33DEA 891 packets max jitter 0.251, and back SSRC 0xD2BD4E3E 548 packets max jitter
+// 7.407, none lost; its RTCP (-Y "rtcp && udp.port==40377 || udp.port==8001" -e rtcp.pt
+// -e rtcp.sender.packetcount -e rtcp.sender.octetcount -e rtcp.ssrc.high_seq -e rtcp.ssrc.dlsr
+// -e rtcp.sdes.text): from 40377 six SR with SDES "ACLTP ChannelHandle 30", the last sending
+// 749 packets and 117,455 bytes and reporting sequence 513 and a DLSR of 214237 (3.27 s); from
+// 8001 eight SR each with an RR, two with SDES "unknown@200.57.7.204", the last sending 548
+// packets and 87,680 bytes.
+const StreamCell kG711Cells[] = {
+    {DetailListRole::AudioSummary, 0, 1, "200.57.7.196:40376"},
+    {DetailListRole::AudioSummary, 1, 1, "G.711 Alaw"},
+    {DetailListRole::AudioSummary, 2, 1, "891"},
+    {DetailListRole::AudioSummary, 6, 0, "Src Lost Packets"},
+    {DetailListRole::AudioSummary, 6, 1, "0"},
+    {DetailListRole::AudioSummary, 7, 1, "Default (000000)"},
+    {DetailListRole::AudioSummary, 14, 1, "200.57.7.204:8000"},
+    {DetailListRole::AudioSummary, 16, 1, "548"},
+    {DetailListRole::AudioSummary, 20, 1, "0"},
+    {DetailListRole::AudioParameters, 3, 1, "58F33DEA"},
+    {DetailListRole::AudioParameters, 3, 2, "D2BD4E3E"},
+    {DetailListRole::AudioParameters, 6, 1, "891"},
+    {DetailListRole::AudioParameters, 6, 2, "548"},
+    {DetailListRole::AudioParameters, 7, 1, "0"},
+    {DetailListRole::AudioParameters, 8, 2, "0"},
+    {DetailListRole::AudioParameters, 2, 2, "G.711 Alaw"},
+    {DetailListRole::AudioStatistics, 0, 3, "0.251"},
+    {DetailListRole::AudioStatistics, 2, 3, "7.407"},
+    {DetailListRole::SourceRtcp, 0, 1, "200.57.7.196:40377"},
+    {DetailListRole::SourceRtcp, 1, 1, "200.57.7.204:8001"},
+    {DetailListRole::SourceRtcp, 3, 1, "6"},
+    {DetailListRole::SourceRtcp, 4, 1, "0"},
+    {DetailListRole::SourceRtcp, 5, 1, "6"},
+    {DetailListRole::SourceRtcp, 9, 1, "749"},
+    {DetailListRole::SourceRtcp, 10, 1, "117,455"},
+    {DetailListRole::SourceRtcp, 14, 1, "  3.27"},
+    {DetailListRole::SourceRtcp, 16, 1, "513"},
+    {DetailListRole::SourceRtcp, 21, 1, "ACLTP ChannelHandle 30"},
+    {DetailListRole::DestRtcp, 0, 1, "200.57.7.204:8001"},
+    {DetailListRole::DestRtcp, 3, 1, "8"},
+    {DetailListRole::DestRtcp, 4, 1, "8"},
+    {DetailListRole::DestRtcp, 5, 1, "2"},
+    {DetailListRole::DestRtcp, 9, 1, "548"},
+    {DetailListRole::DestRtcp, 10, 1, "87,680"},
+    {DetailListRole::DestRtcp, 21, 1, "unknown@200.57.7.204"},
+    // No video: its columns stay empty.
+    {DetailListRole::SourceRtcp, 0, 2, ""},
+    {DetailListRole::VideoSummary, 0, 1, ""},
+    // RTCP without XR.
+    {DetailListRole::SourceRtcpXr, 3, 1, ""},
+};
+
+TEST_F(CallDetailWindowTest, TheStreamPagesShowTheFiguresOfTheCallsMedia) {
+    ImportThroughTheDocument(testkit::SharedTestData("wiki__SIP_CALL_RTP_G711.pcap"));
+    // The capture's other call from the same address never connects.
+    const CListRows& rows = view->Lists().Find(kActiveCallList)->Rows();
+    int row = 0;
+    for (; row < rows.GetCount(); ++row)
+        if (const auto call = rows.GetObject(row).As<CVoIPCall>();
+            call && call->GetCallIdentifierText() == "12013223@200.57.7.195")
+            break;
+    ASSERT_LT(row, rows.GetCount());
+    SelectRow(kActiveCallList, row);
+    for (const StreamCell& cell : kG711Cells)
+        EXPECT_EQ(Cell(kActiveCallList, cell.role, cell.row, cell.column), cell.text)
+            << "list role " << static_cast<int>(cell.role) << " row " << cell.row << " column "
+            << cell.column;
+    if (IsVoiceQualityAvailable()) {
+        // The voice-quality figures the replay tool lists: listening R 93, MOS 4.20.
+        EXPECT_EQ(Cell(kActiveCallList, DetailListRole::AudioQos, 1, 1), "93");
+        EXPECT_EQ(Cell(kActiveCallList, DetailListRole::AudioQos, 5, 1), "4.20");
+        EXPECT_EQ(Cell(kActiveCallList, DetailListRole::AudioQos, 18, 1), "G.711 Alaw");
+        EXPECT_EQ(Cell(kActiveCallList, DetailListRole::AudioSummary, 8, 1), "93");
+    }
+    ShootEverySubTab(kActiveCallList, "sip-g711-media");
+}
+
+// The rogue telephone events of sipp__dtmf_2833_1 (no signalling): ten event packets of digit
+// 1 with payload type 101, sequence numbers 7984-7991 with the end packet sent three times
+// (tshark -z rtp,streams: 10 packets, lost -2), volume 10, durations 0 to 2240.
+TEST_F(CallDetailWindowTest, TheOtherAudioSetShowsARogueStreamsEvents) {
+    ImportThroughTheDocument(testkit::SharedTestData("sipp__dtmf_2833_1.pcap"));
+    CTabList& list = *view->Lists().Find(kOtherAudioList);
+    ASSERT_EQ(list.Rows().GetCount(), 1);
+    SelectRow(kOtherAudioList, 0);
+    view->Refresh();
+    Settle();
+    CDetailTabs& tabs = *view->FindDetailSet(2901);
+    const CDetailList& parameters = *tabs.FindOwnList(5702);
+    EXPECT_EQ(parameters.GetText(0, 1), "192.168.0.3");
+    EXPECT_EQ(parameters.GetText(1, 1), "49176");
+    EXPECT_EQ(parameters.GetText(4, 1), "10");
+    EXPECT_EQ(parameters.GetText(5, 1), "0");
+    EXPECT_EQ(parameters.GetText(6, 1), "2");
+    EXPECT_EQ(parameters.GetText(11, 1), "1");
+    EXPECT_NE(parameters.GetText(2, 1).find("  (101)"), std::string::npos)
+        << parameters.GetText(2, 1);
+    // Ten packets give no interval statistics.
+    EXPECT_EQ(tabs.FindOwnList(5701)->GetText(0, 1), "");
+    const CDetailList& dtmf = *tabs.FindOwnList(5704);
+    ASSERT_EQ(dtmf.GetRowCount(), 10);
+    EXPECT_EQ(dtmf.GetSummary(), "1");
+    EXPECT_EQ(tabs.FindKeypadLabel(true)->text(), "1");
+    struct EventRow {
+        int row;
+        const char* endBit;
+        const char* marker;
+        const char* sequence;
+        const char* duration;
+    };
+    for (const EventRow& e :
+         {EventRow{0, "0", "1", "7984", "0"}, EventRow{7, "1", "0", "7991", "2240"},
+          EventRow{9, "1", "0", "7991", "2240"}}) {
+        SCOPED_TRACE(e.row);
+        EXPECT_EQ(dtmf.GetText(e.row, 2), "0x01");
+        EXPECT_EQ(dtmf.GetText(e.row, 3), "1");
+        EXPECT_EQ(dtmf.GetText(e.row, 4), "10");
+        EXPECT_EQ(dtmf.GetText(e.row, 5), e.duration);
+        EXPECT_EQ(dtmf.GetText(e.row, 6), e.endBit);
+        EXPECT_EQ(dtmf.GetText(e.row, 7), e.marker);
+        EXPECT_EQ(dtmf.GetText(e.row, 8), e.sequence);
+        EXPECT_EQ(dtmf.GetText(e.row, 9), "13280");
+    }
+    // Another refresh appends nothing.
+    view->Refresh();
+    EXPECT_EQ(dtmf.GetRowCount(), 10);
+    view->MainTabBar()->setCurrentIndex(TabOfList(kOtherAudioList));
+    for (int index = 0; index < tabs.count(); ++index) {
+        tabs.setCurrentIndex(index);
+        Settle();
+        testkit::SaveScreenshot(*frame,
+                                QStringLiteral("other-audio-dtmf-%1").arg(index) + RunName());
+    }
+    tabs.setCurrentIndex(0);
+    // Its reset empties the events and the keypad text.
+    view->ResetOtherAudioPanels();
+    EXPECT_EQ(dtmf.GetRowCount(), 0);
+    EXPECT_EQ(dtmf.GetSummary(), "");
+}
+
+// The remote-probe summary page shows the call another probe reported in its document
+// (tests/data/detail/remote-call-summary.xml) when its row is chosen.
+TEST_F(CallDetailWindowTest, TheRemoteSummaryPageShowsAReportedCall) {
+    std::ifstream file(testkit::TestData("detail/remote-call-summary.xml"));
+    std::stringstream document;
+    document << file.rdbuf();
+    auto summary = std::make_shared<CCallSummary>();
+    summary->FromXml(document.str());
+    const int row = view->AddRemoteCallSummary(kRemoteCallList, summary);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(view->AddRemoteCallSummary(kActiveCallList, summary), -1);
+    CTabList& list = *view->Lists().Find(kRemoteCallList);
+    EXPECT_EQ(list.Rows().GetText(row, 1), "probe-b");
+    list.SelectItem(row, true);
+    Settle();
+    EXPECT_EQ(view->GetSelectedRemoteCall(), summary);
+    EXPECT_EQ(view->GetSelectedRemoteError(), nullptr);
+    CDetailTabs& tabs = *view->FindDetailSet(2801);
+    EXPECT_EQ(tabs.FindOwnList(5561)->GetText(0, 1), "127.0.0.1");
+    EXPECT_EQ(tabs.FindOwnList(5561)->GetText(14, 1), "probe-b");
+    EXPECT_EQ(tabs.FindOwnList(5562)->GetText(6, 0), "Src Duplicate Packets");
+    CDetailListCtrl* ctrl = tabs.FindListCtrl(QStringLiteral("Call Summary"), 5561);
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_EQ(ctrl->topLevelItem(1)->text(1).toStdString(), "sip:alice@127.0.0.1");
+    // The page has no main tab: its picture is taken of the page itself.
+    tabs.resize(900, 600);
+    tabs.show();
+    Settle();
+    ExpectListsFit(tabs, QStringLiteral("Call Summary"));
+    testkit::SaveScreenshot(tabs, "remote-call-summary" + RunName());
+    // Deselected, the view shows no record.
+    view->ShowRemoteCallDetails(nullptr);
+    list.DeselectAll();
+    view->ShowRemoteCallDetails(nullptr);
+    EXPECT_EQ(tabs.FindOwnList(5561)->GetText(0, 1), "");
+}
+
 // The other detail sets show their pages for their lists.
 TEST_F(CallDetailWindowTest, TheOtherSetsShowTheirPages) {
     struct OtherSet {
@@ -717,7 +906,10 @@ TEST_F(DetailSetResetTest, TheDisplayResetEmptiesEverySet) {
 }
 
 TEST(CallDetailXvfbTest, DetailSetsDrawOnAnXServer) {
-    testkit::ExpectPassesOnAnXServer("CallDetailWindowTest.EachProtocols*", 240s);
+    testkit::ExpectPassesOnAnXServer(
+        "CallDetailWindowTest.EachProtocols*:CallDetailWindowTest.TheStreamPages*:"
+        "CallDetailWindowTest.TheOtherAudioSet*:CallDetailWindowTest.TheRemoteSummary*",
+        240s);
 }
 
 } // namespace
