@@ -177,6 +177,13 @@ CDetailChart* CDetailTabs::FindOwnChart(int id) const {
     return nullptr;
 }
 
+CDetailChart* CDetailTabs::FindOwnChart(const std::string& caption) const {
+    for (const auto& chart : m_ownCharts)
+        if (chart->GetSpec().caption == caption)
+            return chart.get();
+    return nullptr;
+}
+
 QLabel* CDetailTabs::FindKeypadLabel(bool source) const {
     return m_keypadLabels[source ? 0 : 1];
 }

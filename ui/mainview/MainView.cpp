@@ -408,6 +408,7 @@ void CMainView::Refresh() {
     UpdateNetworkStatistics();
     ShowActiveCallCount();
     ShowSessionTexts();
+    UpdateRegistrationCharts();
     RefreshVisibleRows();
     FillCallTraces();
     AddNewCallRows();

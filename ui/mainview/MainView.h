@@ -164,6 +164,11 @@ public:
     std::shared_ptr<CRTP_Media_Channel> GetSelectedAudioChannel();
     std::shared_ptr<CRTP_Media_Channel> GetSelectedVideoChannel();
 
+    // The Registrations set's charts, fed by every refresh: the registrations in the table,
+    // and the new ones per second of capture time since the last refresh (none while no
+    // registration was ever added).
+    void UpdateRegistrationCharts();
+
     // The remote-probe lists (1901 calls, 1903 errors, 1902 watches) list the call summary
     // records that peer probes report; a record arrives here as a row of its list.
     int AddRemoteCallSummary(int listId, std::shared_ptr<CCallSummary> summary);
@@ -294,6 +299,8 @@ private:
     std::map<int, CCallTracePane*> m_callTraces;
     std::map<int, CDetailTabs*> m_detailSets;                       // by sub-tab control
     std::map<int, std::unique_ptr<CCallDetailPanel>> m_callDetails; // by list
+    int64_t m_registrationCount = 0;
+    int64_t m_registrationSecond = 0; // capture time of the last chart point, whole seconds
     ChannelBaseline m_lastAudioChannel;
     ChannelBaseline m_lastVideoChannel;
 };

@@ -1,6 +1,10 @@
 // The detail sets of the main view that show one stream or one reported call: the Other Audio
-// and Other Video sets of the selected rogue stream, and the remote-probe summary pages.
+// and Other Video sets of the selected rogue stream, and the remote-probe summary pages; and
+// the Registrations set's charts.
 #include "calls/QualityRollup.h"
+#include "calls/RegistrationTable.h"
+#include "capture/IPThread.h"
+#include "core/InstanceCounters.h"
 #include "media/RTP_Media_Channel.h"
 #include "media/RTP_Media_Channel_List.h"
 #include "media/StreamSnapshot.h"
@@ -18,6 +22,7 @@
 
 namespace {
 
+constexpr int kRegistrationTabs = 2201;
 constexpr int kOtherAudioTabs = 2901;
 constexpr int kOtherVideoTabs = 3001;
 // The remote-probe summary pages and their three lists.
@@ -211,5 +216,29 @@ void CMainView::ShowRemoteSummary(int detailTabs, const CCallSummary* summary) {
     FillRemoteCallSummary(*signaling, *audio, *video, nullptr);
     if (summary != nullptr)
         FillRemoteCallSummary(*signaling, *audio, *video, summary);
+    tabs->Sync();
+}
+
+void CMainView::UpdateRegistrationCharts() {
+    CDetailTabs* tabs = FindDetailSet(kRegistrationTabs);
+    if (tabs == nullptr)
+        return;
+    if (CDetailChart* chart = tabs->FindOwnChart(std::string("Registrations")))
+        chart->AddPoint(static_cast<double>(RegistrationTable().GetCount()));
+    const int64_t added = ReadCounter(InstanceCounter::RegistrationsAdded);
+    if (added <= 0) {
+        tabs->Sync();
+        return;
+    }
+    // Capture time, live or replayed: a replay runs faster than the clock.
+    const int64_t now = g_LastPacketTime.load() / 1'000'000;
+    const int64_t elapsed = now - m_registrationSecond;
+    const double rate = elapsed > 0 ? static_cast<double>(added - m_registrationCount) /
+                                          static_cast<double>(elapsed)
+                                    : 0.0;
+    m_registrationSecond = now;
+    m_registrationCount = added;
+    if (CDetailChart* chart = tabs->FindOwnChart(std::string("Registration Rate")))
+        chart->AddPoint(rate);
     tabs->Sync();
 }

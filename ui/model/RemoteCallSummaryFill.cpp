@@ -81,7 +81,11 @@ void FillBlock(CDetailList& list, int first, const char* side, const S& summary,
         list.SetText(first + 6, 0, StrFormat("%s Duplicate Packets", side));
         list.SetText(first + 6, 1, lost.substr(1));
     }
-    list.SetText(first + 7, 1, GetDSCPName(std::atoi(summary[stream.tos].c_str())));
+    // A type of service that is no byte (a document that carries none reads -1) is none.
+    int tos = std::atoi(summary[stream.tos].c_str());
+    if (tos < 0 || tos > 255)
+        tos = 0;
+    list.SetText(first + 7, 1, GetDSCPName(tos));
     if (stream.listeningR == S::unused)
         return;
     const S::Field quality[] = {stream.listeningR, stream.listeningMos, stream.conversationalR,

@@ -9,6 +9,7 @@
 #include "calls/Endpoint.h"
 #include "calls/H323CallList.h"
 #include "calls/QualityRollup.h"
+#include "calls/RegistrationTable.h"
 #include "calls/VoIPCall.h"
 #include "capture/APOList.h"
 #include "capture/IPThread.h"
@@ -469,6 +470,26 @@ TEST_F(CallDetailWindowTest, TheRefreshChartsTheCallsPacketsWhileItRuns) {
     ASSERT_EQ(packets->GetPoints().size(), 1u);
     EXPECT_EQ(packets->GetPoints()[0].first, 50);
     EXPECT_EQ(packets->GetPoints()[0].second, 50);
+    // Each direction's jitter and interval charts, and with the voice-quality library its R
+    // and MOS charts, move with it: one point each, the values the stream pages show.
+    for (const int id : {3331, 3341, 3332, 3342}) {
+        ASSERT_NE(Panel(kActiveCallList).FindChart(id), nullptr) << id;
+        EXPECT_EQ(Panel(kActiveCallList).FindChart(id)->GetPoints().size(), 1u) << id;
+    }
+    const std::string jitter = Cell(kActiveCallList, DetailListRole::AudioStatistics, 0, 1);
+    EXPECT_FALSE(jitter.empty());
+    EXPECT_NEAR(Panel(kActiveCallList).FindChart(3331)->GetPoints()[0].first, std::stod(jitter),
+                0.0005);
+    if (IsVoiceQualityAvailable()) {
+        for (const int id : {3370, 3371, 3372, 3373}) {
+            ASSERT_NE(Panel(kActiveCallList).FindChart(id), nullptr) << id;
+            ASSERT_EQ(Panel(kActiveCallList).FindChart(id)->GetPoints().size(), 1u) << id;
+            EXPECT_GT(Panel(kActiveCallList).FindChart(id)->GetPoints()[0].first, 0) << id;
+        }
+        EXPECT_EQ(std::to_string(static_cast<int>(
+                      Panel(kActiveCallList).FindChart(3370)->GetPoints()[0].first)),
+                  Cell(kActiveCallList, DetailListRole::AudioQos, 1, 1));
+    }
     testkit::SaveScreenshot(*frame, "h323-running-audio-summary" + RunName());
 
     // No packet since: the chart keeps what it has.
@@ -609,6 +630,66 @@ TEST_F(CallDetailWindowTest, TheStreamPagesShowTheFiguresOfTheCallsMedia) {
         EXPECT_EQ(Cell(kActiveCallList, DetailListRole::AudioSummary, 8, 1), "93");
     }
     ShootEverySubTab(kActiveCallList, "sip-g711-media");
+
+    // The capture's registrations (the replay tool lists seven) reach the Registrations set's
+    // charts at each refresh.
+    view->Refresh();
+    CDetailTabs& registrations = *view->FindDetailSet(2201);
+    const CDetailChart* count = registrations.FindOwnChart(std::string("Registrations"));
+    const CDetailChart* rate = registrations.FindOwnChart(std::string("Registration Rate"));
+    ASSERT_TRUE(count != nullptr && rate != nullptr);
+    ASSERT_FALSE(count->GetPoints().empty());
+    EXPECT_EQ(count->GetPoints().back().first, static_cast<double>(RegistrationTable().GetCount()));
+    EXPECT_GT(RegistrationTable().GetCount(), 0u);
+    EXPECT_FALSE(rate->GetPoints().empty());
+}
+
+// tests/data/detail/sip-call-rtcp-xr.pcap: unsigned RTCP values from 2^31 up stay positive,
+// RTCP XR levels read as two's complement bytes, 127 reads unavailable, and a duplicate shows
+// as one (tshark's figures in tests/data/detail/README.md).
+TEST_F(CallDetailWindowTest, RtcpAndRtcpXrValuesReadAsTheirReportsDefineThem) {
+    ImportThroughTheDocument(testkit::TestData("detail/sip-call-rtcp-xr.pcap"));
+    const int row = FindCallRow(kActiveCallList, "127.0.0.1");
+    ASSERT_GE(row, 0);
+    SelectRow(kActiveCallList, row);
+    const StreamCell cells[] = {
+        {DetailListRole::AudioSummary, 2, 1, "61"},
+        {DetailListRole::AudioSummary, 6, 0, "Src Duplicate Packets"},
+        {DetailListRole::AudioSummary, 6, 1, "1"},
+        {DetailListRole::AudioSummary, 16, 1, "60"},
+        {DetailListRole::AudioSummary, 20, 0, "Dest Lost Packets"},
+        {DetailListRole::AudioParameters, 7, 1, "0"},
+        {DetailListRole::AudioParameters, 8, 1, "1"},
+        {DetailListRole::SourceRtcp, 9, 1, "61"},
+        {DetailListRole::SourceRtcp, 10, 1, "3,000,000,000"},
+        {DetailListRole::SourceRtcp, 14, 1, "32768.00"},
+        {DetailListRole::SourceRtcp, 16, 1, "559"},
+        {DetailListRole::DestRtcp, 4, 1, "1"},
+        {DetailListRole::DestRtcpXr, 3, 1, "1"},
+        {DetailListRole::DestRtcpXr, 4, 1, "25.00"},
+        {DetailListRole::DestRtcpXr, 12, 1, "-108"},
+        {DetailListRole::DestRtcpXr, 13, 1, "-80"},
+        {DetailListRole::DestRtcpXr, 14, 1, "(Unavailable)"},
+        {DetailListRole::DestRtcpXr, 16, 1, "Unavailable"},
+        {DetailListRole::DestRtcpXr, 17, 1, "90"},
+        {DetailListRole::DestRtcpXr, 18, 1, "4.1"},
+        {DetailListRole::DestRtcpXr, 19, 1, "Unavailable"},
+        {DetailListRole::DestRtcpXr, 20, 1, "Enhanced"},
+        {DetailListRole::DestRtcpXr, 21, 1, "Non Adaptive"},
+        {DetailListRole::DestRtcpXr, 22, 1, "8"},
+        {DetailListRole::DestRtcpXr, 25, 1, "1,500"},
+        // The caller's RTCP carried no XR.
+        {DetailListRole::SourceRtcpXr, 3, 1, ""},
+    };
+    for (const StreamCell& cell : cells)
+        EXPECT_EQ(Cell(kActiveCallList, cell.role, cell.row, cell.column), cell.text)
+            << "list role " << static_cast<int>(cell.role) << " row " << cell.row;
+    CDetailTabs& tabs = Tabs(kActiveCallList);
+    tabs.setCurrentWidget(tabs.FindPage(QStringLiteral("RTCP XR Summary")));
+    Settle();
+    ExpectListsFit(tabs, QStringLiteral("RTCP XR Summary"));
+    testkit::SaveScreenshot(*frame, "sip-rtcp-xr" + RunName());
+    tabs.setCurrentIndex(0);
 }
 
 // The rogue telephone events of sipp__dtmf_2833_1 (no signalling): ten event packets of digit
@@ -908,7 +989,8 @@ TEST_F(DetailSetResetTest, TheDisplayResetEmptiesEverySet) {
 TEST(CallDetailXvfbTest, DetailSetsDrawOnAnXServer) {
     testkit::ExpectPassesOnAnXServer(
         "CallDetailWindowTest.EachProtocols*:CallDetailWindowTest.TheStreamPages*:"
-        "CallDetailWindowTest.TheOtherAudioSet*:CallDetailWindowTest.TheRemoteSummary*",
+        "CallDetailWindowTest.TheOtherAudioSet*:CallDetailWindowTest.TheRemoteSummary*:"
+        "CallDetailWindowTest.RtcpAndRtcpXr*",
         240s);
 }
 

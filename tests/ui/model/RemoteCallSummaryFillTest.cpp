@@ -118,6 +118,9 @@ TEST(RemoteCallSummaryFillTest, RecordsOfOtherShapes) {
         {"TOS 184", CCallSummary::srcAudioTos, "184", 1, 7, 1, "EF (101110)"},
         {"TOS 4", CCallSummary::srcAudioTos, "4", 1, 7, 1, "Unknown (4)"},
         {"an empty TOS", CCallSummary::srcAudioTos, "", 1, 7, 1, "Default (000000)"},
+        {"a document's TOS, which it does not carry", CCallSummary::srcAudioTos, "-1", 1, 7, 1,
+         "Default (000000)"},
+        {"a TOS that is no byte", CCallSummary::srcAudioTos, "256", 1, 7, 1, "Default (000000)"},
         {"lost 12", CCallSummary::srcAudioLost, "12", 1, 6, 0, "Src Lost Packets"},
         {"no source address: no block", CCallSummary::srcAudioDestAddress, "", 1, 1, 1, ""},
     };
