@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -496,6 +497,90 @@ TEST(StreamDetailFillTest, SummaryBlocksLabelLossesAndShowQualityPerSet) {
     FillMediaSummaryBlock(list, CallDetailSet::ActiveCalls, A, D, silent, true, 5);
     EXPECT_EQ(list.GetText(14, 1), "");
     EXPECT_EQ(list.GetText(26, 1), "");
+}
+
+// Every kind of bad or missing figure, one case each: what the cell it lands in shows.
+TEST(StreamDetailFillTest, EachBadFigureIsACaseOfOneTable) {
+    struct Case {
+        const char* what;
+        DetailListRole role;
+        std::function<void(CDetailList&)> fill;
+        int row;
+        int column;
+        const char* text;
+    };
+    const auto stream = [](auto change) {
+        RtpStreamSnapshot s = Rated();
+        change(s);
+        return s;
+    };
+    const auto rtcp = [](auto change) {
+        RtcpStreamSnapshot r = Rtcp();
+        r.hasXr = true;
+        r.xrPackets = 1;
+        change(r);
+        return r;
+    };
+    const Case cases[] = {
+        {"a stream without packets", DetailListRole::AudioParameters,
+         [&](CDetailList& l) {
+             FillStreamParameters(l, StreamKind::Audio, StreamPass::Source,
+                                  stream([](auto& s) { s.packets = 0; }), 0, true);
+         },
+         6, 1, ""},
+        {"25 samples", DetailListRole::AudioStatistics,
+         [&](CDetailList& l) {
+             FillStreamStatistics(l, StreamKind::Audio, StreamPass::Source,
+                                  stream([](auto& s) { s.interval.count = 25; }));
+         },
+         5, 1, ""},
+        {"duplicates", DetailListRole::AudioParameters,
+         [&](CDetailList& l) {
+             FillStreamParameters(l, StreamKind::Audio, StreamPass::Source,
+                                  stream([](auto& s) { s.lostPackets = -4; }), 0, false);
+         },
+         8, 1, "4"},
+        {"a failed voice-quality query", DetailListRole::AudioQos,
+         [&](CDetailList& l) {
+             FillAudioQosColumn(l, 1, stream([](auto& s) { s.hasQos = false; }));
+         },
+         5, 1, "N/C"},
+        {"an optimal R of 0", DetailListRole::AudioQos,
+         [&](CDetailList& l) {
+             FillAudioQosColumn(l, 1, stream([](auto& s) { s.optimalListeningR = 0.9; }));
+         },
+         9, 1, "N/A"},
+        {"an optimal MOS of 0", DetailListRole::AudioSummary,
+         [&](CDetailList& l) {
+             FillMediaSummaryBlock(l, CallDetailSet::ActiveCalls, StreamKind::Audio,
+                                   StreamPass::Source,
+                                   stream([](auto& s) { s.optimalListeningMos = 0; }), true, 0);
+         },
+         11, 1, "N/A"},
+        {"a 127 marker", DetailListRole::SourceRtcpXr,
+         [&](CDetailList& l) { FillRtcpXrColumn(l, 1, rtcp([](auto& r) { r.xr.mosLq = 127; })); },
+         18, 1, "Unavailable"},
+        {"a level of 127", DetailListRole::SourceRtcpXr,
+         [&](CDetailList& l) {
+             FillRtcpXrColumn(l, 1, rtcp([](auto& r) { r.xr.noiseLevel = 127; }));
+         },
+         13, 1, "(Unavailable)"},
+        {"a 32-bit value of 2^31", DetailListRole::SourceRtcp,
+         [&](CDetailList& l) {
+             FillRtcpColumn(l, 1, true, rtcp([](auto& r) { r.senderPacketCount = 2147483648u; }));
+         },
+         9, 1, "2,147,483,648"},
+        {"no decodable XR", DetailListRole::SourceRtcpXr,
+         [&](CDetailList& l) { FillRtcpXrColumn(l, 1, rtcp([](auto& r) { r.hasXr = false; })); }, 0,
+         1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lists lists(CallDetailSet::ActiveCalls);
+        CDetailList& list = lists(c.role);
+        c.fill(list);
+        EXPECT_EQ(list.GetText(c.row, c.column), c.text);
+    }
 }
 
 } // namespace
