@@ -95,10 +95,12 @@ void CCallDetailPanel::Fill(const std::shared_ptr<CVoIPCall>& call) {
     // Every figure of the fill comes from this one reading of the call's streams.
     MediaSnapshot media;
     TakeSnapshot(*call, media);
-    if (call != m_lastShown.lock())
+    const bool sameCall = call == m_lastShown.lock();
+    if (!sameCall)
         for (int i = 0; i < kStreamCount; ++i)
             m_baseline[i] = {media.rtp[i].lastPacketTime, media.rtp[i].packets,
                              media.rtp[i].payloadBytes};
+    NoteExtremes(media, sameCall);
     // A completed call shows no interval activity: its panel stays as it ended.
     const bool complete = call->IsComplete();
     StreamBaseline now[kStreamCount];
@@ -173,7 +175,8 @@ void CCallDetailPanel::FillPass(MediaSnapshot& media, StreamPass pass) {
         m_set == CallDetailSet::ActiveCalls || m_set == CallDetailSet::RecentCalls;
 
     if (CDetailList* list = FindList(R::AudioStatistics))
-        FillStreamStatistics(*list, StreamKind::Audio, pass, media.rtp[audio]);
+        FillStreamStatistics(*list, StreamKind::Audio, pass, media.rtp[audio],
+                             m_extremeTimes[audio]);
     if (CDetailList* list = FindList(R::AudioParameters))
         FillStreamParameters(*list, StreamKind::Audio, pass, media.rtp[audio],
                              media.interval[audio].currentBandwidth,
@@ -189,12 +192,13 @@ void CCallDetailPanel::FillPass(MediaSnapshot& media, StreamPass pass) {
     if (CDetailList* list = FindList(R::AudioQos); list != nullptr && m_voiceQuality)
         FillAudioQosColumn(*list, source ? 1 : 2, media.rtp[audio]);
     if (CDetailList* list = FindList(R::VideoStatistics))
-        FillStreamStatistics(*list, StreamKind::Video, pass, media.rtp[video]);
+        FillStreamStatistics(*list, StreamKind::Video, pass, media.rtp[video],
+                             m_extremeTimes[video]);
     if (CDetailList* list = FindList(R::VideoParameters))
         FillStreamParameters(*list, StreamKind::Video, pass, media.rtp[video],
                              media.interval[video].currentBandwidth, false);
     if (CDetailList* list = FindList(R::DataStatistics))
-        FillStreamStatistics(*list, StreamKind::Data, pass, media.rtp[data]);
+        FillStreamStatistics(*list, StreamKind::Data, pass, media.rtp[data], m_extremeTimes[data]);
     if (CDetailList* list = FindList(R::DataParameters))
         FillStreamParameters(*list, StreamKind::Data, pass, media.rtp[data],
                              media.interval[data].currentBandwidth, false);
@@ -202,6 +206,33 @@ void CCallDetailPanel::FillPass(MediaSnapshot& media, StreamPass pass) {
         FillRtcpColumn(*rtcp, 2, longRtcp, videoRtcp);
     if (rtcpXr != nullptr)
         FillRtcpXrColumn(*rtcpXr, 2, videoRtcp);
+}
+
+void CCallDetailPanel::NoteExtremes(const MediaSnapshot& media, bool sameCall) {
+    for (int i = 0; i < kStreamCount; ++i) {
+        const RtpStreamSnapshot& stream = media.rtp[i];
+        SeenExtremes& seen = m_seenExtremes[i];
+        if (!sameCall) {
+            seen = SeenExtremes{};
+            m_extremeTimes[i] = StreamExtremeTimes{};
+        }
+        // From 26 samples on, as the statistics rows show them.
+        if (stream.interval.count < 26)
+            continue;
+        const MetricFigures* metrics[3] = {&stream.jitter, &stream.interval, &stream.bandwidth};
+        ExtremeTimes* times[3] = {&m_extremeTimes[i].jitter, &m_extremeTimes[i].interval,
+                                  &m_extremeTimes[i].bandwidth};
+        for (int m = 0; m < 3; ++m) {
+            // An extreme already reached when the call was first shown has no known time.
+            if (seen.seen && metrics[m]->min != seen.min[m])
+                times[m]->minAt = stream.lastPacketTime;
+            if (seen.seen && metrics[m]->max != seen.max[m])
+                times[m]->maxAt = stream.lastPacketTime;
+            seen.min[m] = metrics[m]->min;
+            seen.max[m] = metrics[m]->max;
+        }
+        seen.seen = true;
+    }
 }
 
 void CCallDetailPanel::ShowNoCall() {

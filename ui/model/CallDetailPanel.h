@@ -80,6 +80,8 @@ private:
     void FillMedia(MediaSnapshot& media);
     void FillPass(MediaSnapshot& media, StreamPass pass);
     void AddChartPoints(const MediaSnapshot& media);
+    // Notes the times of the extremes that changed since the last fill of the same call.
+    void NoteExtremes(const MediaSnapshot& media, bool sameCall);
     void ResetCharts();
 
     CallDetailSet m_set;
@@ -91,4 +93,12 @@ private:
     // Weak: a call that went cannot be taken for a new one that got its address.
     std::weak_ptr<const CVoIPCall> m_lastShown;
     StreamBaseline m_baseline[kStreamCount] = {};
+    // The extremes each stream's series showed at the last fill, and when they changed.
+    struct SeenExtremes {
+        bool seen = false;
+        double min[3] = {};
+        double max[3] = {};
+    };
+    SeenExtremes m_seenExtremes[kStreamCount];
+    StreamExtremeTimes m_extremeTimes[kStreamCount];
 };

@@ -233,8 +233,17 @@ void FillMediaSummaryBlock(CDetailList& list, CallDetailSet set, StreamKind kind
         list.SetText(27, 1, Unsigned(rtcpRoundTrip));
 }
 
+std::string FormatOccurredAt(int64_t startMicroseconds, int64_t atMicroseconds) {
+    int64_t seconds = atMicroseconds / 1'000'000 - startMicroseconds / 1'000'000;
+    if (seconds < 0)
+        seconds = 0;
+    seconds %= 86400;
+    return StrFormat("%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                     static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+}
+
 void FillStreamStatistics(CDetailList& list, StreamKind kind, StreamPass pass,
-                          const RtpStreamSnapshot& stream) {
+                          const RtpStreamSnapshot& stream, const StreamExtremeTimes& times) {
     if (!stream.exists || stream.packets == 0)
         return;
     const StatisticsRows rows = RowsOf(kind, pass);
@@ -244,12 +253,24 @@ void FillStreamStatistics(CDetailList& list, StreamKind kind, StreamPass pass,
                 BlankStatistics(list, row);
         return;
     }
-    // The jitter rows show its last value, the others their mean. The times of the extremes
-    // are not kept by the series, so the "occurred at" rows keep what they show.
+    // The jitter rows show its last value, the others their mean.
     if (rows.jitter >= 0)
         WriteStatistics(list, rows.jitter, stream.jitter.last, stream.jitter);
     WriteStatistics(list, rows.interval, stream.interval.mean, stream.interval);
     WriteStatistics(list, rows.bandwidth, stream.bandwidth.mean, stream.bandwidth);
+    if (stream.startTime / 1'000'000 <= 0)
+        return;
+    const auto occurred = [&](int row, const ExtremeTimes& at) {
+        if (row < 0)
+            return;
+        if (at.minAt / 1'000'000 > 0)
+            list.SetText(row + 1, 2, FormatOccurredAt(stream.startTime, at.minAt));
+        if (at.maxAt / 1'000'000 > 0)
+            list.SetText(row + 1, 3, FormatOccurredAt(stream.startTime, at.maxAt));
+    };
+    occurred(rows.jitter, times.jitter);
+    occurred(rows.interval, times.interval);
+    occurred(rows.bandwidth, times.bandwidth);
 }
 
 void FillStreamParameters(CDetailList& list, StreamKind kind, StreamPass pass,

@@ -44,9 +44,27 @@ void FillMediaSummaryBlock(CDetailList& list, CallDetailSet set, StreamKind kind
                            const RtpStreamSnapshot& stream, bool voiceQuality,
                            uint32_t rtcpRoundTrip);
 
-// "Audio/Video/Data Details": the statistics rows of one pass.
+// When a stream's series reached their present extremes (capture time in microseconds, 0 while
+// not known). The series keep no times of their own: the panel notes the time of the stream's
+// last packet at the fill that saw an extreme change, which is within one refresh of the
+// sample.
+struct ExtremeTimes {
+    int64_t minAt = 0;
+    int64_t maxAt = 0;
+};
+struct StreamExtremeTimes {
+    ExtremeTimes jitter;
+    ExtremeTimes interval;
+    ExtremeTimes bandwidth;
+};
+
+// "%H:%M:%S" of the whole seconds from the stream's start to `at`, the hours within the day.
+std::string FormatOccurredAt(int64_t startMicroseconds, int64_t atMicroseconds);
+
+// "Audio/Video/Data Details": the statistics rows of one pass; the "occurred at" rows get the
+// spans to the extremes whose times are known and keep their text otherwise.
 void FillStreamStatistics(CDetailList& list, StreamKind kind, StreamPass pass,
-                          const RtpStreamSnapshot& stream);
+                          const RtpStreamSnapshot& stream, const StreamExtremeTimes& times = {});
 // The parameters column of one pass. `vqLostFirst`: the Active Calls set's audio list shows the
 // voice-quality library's lost count when it has one.
 void FillStreamParameters(CDetailList& list, StreamKind kind, StreamPass pass,

@@ -490,6 +490,20 @@ TEST_F(CallDetailWindowTest, TheRefreshChartsTheCallsPacketsWhileItRuns) {
                       Panel(kActiveCallList).FindChart(3370)->GetPoints()[0].first)),
                   Cell(kActiveCallList, DetailListRole::AudioQos, 1, 1));
     }
+    // The extremes that moved since the first fill show when they did, as spans from the
+    // stream's start; none of them lies past the five seconds the call has run.
+    int occurred = 0;
+    for (const int row : {1, 3, 6, 8, 11, 13})
+        for (const int column : {2, 3}) {
+            const std::string span =
+                Cell(kActiveCallList, DetailListRole::AudioStatistics, row, column);
+            if (span.empty())
+                continue;
+            ++occurred;
+            EXPECT_TRUE(span >= "00:00:00" && span <= "00:00:05" && span.size() == 8)
+                << "row " << row << ": " << span;
+        }
+    EXPECT_GT(occurred, 0);
     testkit::SaveScreenshot(*frame, "h323-running-audio-summary" + RunName());
 
     // No packet since: the chart keeps what it has.

@@ -91,6 +91,47 @@ TEST(StreamDetailFillTest, StatisticsRowsFollowTheSampleCountAndThePass) {
     EXPECT_EQ(data.GetText(0, 1), "");
 }
 
+TEST(StreamDetailFillTest, OccurredAtRowsShowTheSpanToEachKnownExtreme) {
+    const std::pair<int64_t, const char*> spans[] = {
+        {125, "00:02:05"}, {0, "00:00:00"}, {90000, "01:00:00"}, {-5, "00:00:00"}};
+    constexpr int64_t kStartUs = 1'700'000'000'000'000;
+    for (const auto& [seconds, text] : spans)
+        EXPECT_EQ(FormatOccurredAt(kStartUs, kStartUs + seconds * 1'000'000), text) << seconds;
+
+    struct Case {
+        const char* what;
+        int64_t start;
+        StreamExtremeTimes times;
+        int row;
+        const char* low;
+        const char* high;
+    };
+    StreamExtremeTimes jitterHigh;
+    jitterHigh.jitter.maxAt = kStartUs + 125'000'000;
+    StreamExtremeTimes bandwidthBoth;
+    bandwidthBoth.bandwidth = {kStartUs + 1'000'000, kStartUs + 61'500'000};
+    const Case cases[] = {
+        {"a maximum 2 minutes 5 seconds in", kStartUs, jitterHigh, 1, "was", "00:02:05"},
+        {"no times known", kStartUs, {}, 6, "was", "was"},
+        {"both bandwidth extremes", kStartUs, bandwidthBoth, 11, "00:00:01", "00:01:01"},
+        {"a stream without a start time", 0, bandwidthBoth, 11, "was", "was"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lists lists(CallDetailSet::ActiveCalls);
+        CDetailList& list = lists(DetailListRole::VideoStatistics);
+        for (int row = 0; row < list.GetRowCount(); ++row)
+            for (int column = 1; column <= 3; ++column)
+                list.SetText(row, column, "was");
+        RtpStreamSnapshot s = Stream();
+        s.startTime = c.start;
+        FillStreamStatistics(list, StreamKind::Video, StreamPass::Source, s, c.times);
+        EXPECT_EQ(list.GetText(c.row, 2), c.low);
+        EXPECT_EQ(list.GetText(c.row, 3), c.high);
+        EXPECT_EQ(list.GetText(c.row, 1), "was") << "the Average cell is never written";
+    }
+}
+
 TEST(StreamDetailFillTest, ParametersShowLossDuplicatesAndTheirTextForms) {
     struct Case {
         const char* what;
