@@ -80,5 +80,22 @@ def sip_call_with_rtcp_xr():
     return frames
 
 
+def rogue_video():
+    """An H.263 stream (payload type 34) that no signalling announced: 60 pictures at 15 a
+    second, each in two packets (the marker on the second), every packet with a 4-byte mode A
+    payload header."""
+    frames = []
+    for k in range(120):
+        picture = k // 2
+        header = struct.pack("!BBHII", 0x80, 34 | (0x80 if k % 2 else 0), 3000 + k,
+                             6000 * picture, 0x3333)
+        payload = bytes([0x00, 0x40, 0x00, 0x00]) + bytes(200)
+        at = picture * 66667 + (k % 2) * 1000
+        frames.append((START + at // 1000000, at % 1000000,
+                       frame("127.0.0.3", 9000, "127.0.0.4", 9002, header + payload, k)))
+    return frames
+
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 write(os.path.join(HERE, "sip-call-rtcp-xr.pcap"), sip_call_with_rtcp_xr())
+write(os.path.join(HERE, "rogue-h263.pcap"), rogue_video())

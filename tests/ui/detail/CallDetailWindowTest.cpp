@@ -769,6 +769,35 @@ TEST_F(CallDetailWindowTest, TheOtherAudioSetShowsARogueStreamsEvents) {
     EXPECT_EQ(dtmf.GetSummary(), "");
 }
 
+// tests/data/detail/rogue-h263.pcap: an H.263 stream without signalling, 120 packets of 60
+// pictures over 3.934353 s (tshark -d udp.port==9000,rtp -z rtp,streams: 120 packets, none
+// lost, SSRC 0x3333), 204 payload bytes each.
+TEST_F(CallDetailWindowTest, TheOtherVideoSetShowsARogueVideoStream) {
+    ImportThroughTheDocument(testkit::TestData("detail/rogue-h263.pcap"));
+    CTabList& list = *view->Lists().Find(kOtherVideoList);
+    ASSERT_EQ(list.Rows().GetCount(), 1);
+    SelectRow(kOtherVideoList, 0);
+    view->Refresh();
+    Settle();
+    CDetailTabs& tabs = *view->FindDetailSet(3001);
+    const CDetailList& parameters = *tabs.FindOwnList(5802);
+    struct Row {
+        int row;
+        const char* text;
+    };
+    for (const Row& r :
+         {Row{0, "127.0.0.3"}, Row{1, "9000"}, Row{2, "H.263  (34)"}, Row{4, "120"}, Row{5, "0"},
+          Row{6, "0"}, Row{9, "60"}, Row{10, "15.250"}, Row{13, "24,480"}})
+        EXPECT_EQ(parameters.GetText(r.row, 1), r.text) << "row " << r.row;
+    // Enough intervals: the metrics show, with three decimals.
+    const CDetailList& metrics = *tabs.FindOwnList(5801);
+    EXPECT_EQ(metrics.GetText(1, 2).find('.'), metrics.GetText(1, 2).size() - 4)
+        << metrics.GetText(1, 2);
+    view->MainTabBar()->setCurrentIndex(TabOfList(kOtherVideoList));
+    Settle();
+    testkit::SaveScreenshot(*frame, "other-video-h263" + RunName());
+}
+
 // The remote-probe summary page shows the call another probe reported in its document
 // (tests/data/detail/remote-call-summary.xml) when its row is chosen.
 TEST_F(CallDetailWindowTest, TheRemoteSummaryPageShowsAReportedCall) {
@@ -1004,7 +1033,7 @@ TEST(CallDetailXvfbTest, DetailSetsDrawOnAnXServer) {
     testkit::ExpectPassesOnAnXServer(
         "CallDetailWindowTest.EachProtocols*:CallDetailWindowTest.TheStreamPages*:"
         "CallDetailWindowTest.TheOtherAudioSet*:CallDetailWindowTest.TheRemoteSummary*:"
-        "CallDetailWindowTest.RtcpAndRtcpXr*",
+        "CallDetailWindowTest.RtcpAndRtcpXr*:CallDetailWindowTest.TheOtherVideoSet*",
         240s);
 }
 
