@@ -724,10 +724,16 @@ TEST_F(CallDetailWindowTest, TheOtherAudioSetShowsARogueStreamsEvents) {
     EXPECT_EQ(parameters.GetText(5, 1), "0");
     EXPECT_EQ(parameters.GetText(6, 1), "2");
     EXPECT_EQ(parameters.GetText(11, 1), "1");
-    EXPECT_NE(parameters.GetText(2, 1).find("  (101)"), std::string::npos)
-        << parameters.GetText(2, 1);
+    EXPECT_EQ(parameters.GetText(2, 1), "Dynamic  (101)");
     // Ten packets give no interval statistics.
     EXPECT_EQ(tabs.FindOwnList(5701)->GetText(0, 1), "");
+    // Telephone events are no speech: the voice-quality library has no figures for them.
+    if (IsVoiceQualityAvailable()) {
+        const CDetailList& quality = *tabs.FindOwnList(5703);
+        EXPECT_EQ(quality.GetText(1, 1), "N/C");
+        EXPECT_EQ(quality.GetText(25, 1), "N/C");
+        EXPECT_EQ(quality.GetText(18, 1), "Dynamic");
+    }
     const CDetailList& dtmf = *tabs.FindOwnList(5704);
     ASSERT_EQ(dtmf.GetRowCount(), 10);
     EXPECT_EQ(dtmf.GetSummary(), "1");
