@@ -517,6 +517,55 @@ TEST_F(CallDetailWindowTest, TheRefreshChartsTheCallsPacketsWhileItRuns) {
     g_FirstPacketTime.store(0);
 }
 
+// The call of wiki__SIP_DTMF2 keys 6 7 8 9 1 2 3 in 35 RFC 2833 packets from 192.168.105.172
+// (frames 339 to 623, tshark -Y rtpevent): replayed in two steps, its DTMF rows grow at the
+// refresh after each, the rows shown first staying as they were.
+TEST_F(CallDetailWindowTest, DtmfRowsGrowWithTheDigitsWhileTheCallRuns) {
+    Configuration.SetReplayMode(true);
+    const auto frames =
+        testkit::ReadPcapFrames(testkit::SharedTestData("wiki__SIP_DTMF2.cap.pcap"));
+    ASSERT_GT(frames.size(), 700u);
+    CAPOList flows;
+    g_FirstPacketTime.store(frames.front().microseconds);
+    const auto analyze = [&](size_t from, size_t to) {
+        testkit::AnalyzeFrames({frames.begin() + from, frames.begin() + to}, flows);
+        g_LastPacketTime.store(frames[to - 1].microseconds);
+        Settle();
+    };
+    analyze(0, 450);
+    const int row = FindCallRow(kActiveCallList, "192.168.105.105");
+    ASSERT_GE(row, 0);
+    SelectRow(kActiveCallList, row);
+    view->Refresh();
+    Settle();
+    const CDetailList& dtmf = *Panel(kActiveCallList).FindList(DetailListRole::SourceDtmf);
+    const std::string early = dtmf.GetSummary();
+    const int earlyRows = dtmf.GetRowCount();
+    ASSERT_FALSE(early.empty());
+    EXPECT_EQ(std::string("6789123").rfind(early, 0), 0u) << early;
+    ASSERT_GT(earlyRows, 0);
+    const std::string firstRow = dtmf.GetText(0, 0) + dtmf.GetText(0, 8);
+    EXPECT_EQ(dtmf.GetText(0, 3), "6");
+
+    analyze(450, frames.size());
+    view->Refresh();
+    Settle();
+    EXPECT_EQ(dtmf.GetSummary(), "6789123");
+    EXPECT_EQ(dtmf.GetRowCount(), 35);
+    EXPECT_GT(dtmf.GetRowCount(), earlyRows);
+    EXPECT_EQ(dtmf.GetText(0, 0) + dtmf.GetText(0, 8), firstRow);
+    EXPECT_EQ(dtmf.GetText(34, 3), "3");
+    EXPECT_EQ(Panel(kActiveCallList).FindList(DetailListRole::DestDtmf)->GetRowCount(), 0);
+    CDetailTabs& tabs = Tabs(kActiveCallList);
+    tabs.setCurrentWidget(tabs.FindPage(QStringLiteral("DTMF Summary")));
+    Settle();
+    EXPECT_EQ(tabs.FindKeypadLabel(true)->text(), "6789123");
+    testkit::SaveScreenshot(*frame, "sip-dtmf-summary" + RunName());
+    tabs.setCurrentIndex(0);
+    g_LastPacketTime.store(0);
+    g_FirstPacketTime.store(0);
+}
+
 // The Endpoints set: the chosen endpoint's counts and recent calls, and the top talkers.
 TEST_F(CallDetailWindowTest, TheEndpointsSetShowsTheChosenEndpointAndTheTopTalkers) {
     // One SIP call, 10.0.2.20 calling 10.0.2.15, answered and hung up (tshark above).
@@ -1039,7 +1088,8 @@ TEST(CallDetailXvfbTest, DetailSetsDrawOnAnXServer) {
     testkit::ExpectPassesOnAnXServer(
         "CallDetailWindowTest.EachProtocols*:CallDetailWindowTest.TheStreamPages*:"
         "CallDetailWindowTest.TheOtherAudioSet*:CallDetailWindowTest.TheRemoteSummary*:"
-        "CallDetailWindowTest.RtcpAndRtcpXr*:CallDetailWindowTest.TheOtherVideoSet*",
+        "CallDetailWindowTest.RtcpAndRtcpXr*:CallDetailWindowTest.TheOtherVideoSet*:"
+        "CallDetailWindowTest.DtmfRowsGrow*",
         240s);
 }
 
