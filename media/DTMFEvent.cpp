@@ -3,6 +3,7 @@
 #include "media/RTP_Media_Channel.h"
 
 #include <memory>
+#include <mutex>
 
 char DTMFEventToChar(uint8_t event) {
     if (event <= 9)
@@ -43,6 +44,7 @@ void CRTP_Audio_Media_Channel::AddDTMFEvent(const CClock_Time& time, uint8_t eve
     record->marker = marker;
     record->sequence = sequence;
     record->timestamp = timestamp;
+    std::lock_guard guard(dtmf->lock);
     dtmf->events.push_back(std::move(record));
     dtmf->lastTime = time;
     // A tone repeats its packet with one timestamp; only a new timestamp is a new key press.
@@ -50,4 +52,23 @@ void CRTP_Audio_Media_Channel::AddDTMFEvent(const CClock_Time& time, uint8_t eve
         dtmf->lastTimestamp = timestamp;
         dtmf->digits.push_back(digit);
     }
+}
+
+void CRTP_Audio_Media_Channel::CopyDTMF(size_t from, std::string& digits,
+                                        std::vector<std::shared_ptr<const CDTMFEvent>>& events,
+                                        size_t& count) const {
+    events.clear();
+    const DtmfRecord* dtmf = Dtmf();
+    if (dtmf == nullptr) {
+        digits.clear();
+        count = 0;
+        return;
+    }
+    std::lock_guard guard(dtmf->lock);
+    digits = dtmf->digits;
+    count = dtmf->events.size();
+    size_t index = 0;
+    for (const std::shared_ptr<CDTMFEvent>& event : dtmf->events)
+        if (index++ >= from)
+            events.push_back(event);
 }

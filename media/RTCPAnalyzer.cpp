@@ -24,6 +24,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -193,11 +194,14 @@ void RtcpRun::Reinitialise() {
     c.senderPacketCount = 0;
     c.senderOctetCount = 0;
     c.srSsrc = c.rrSsrc = c.sdesSsrc = c.xrSsrc = 0;
-    c.sdesItems.Clear();
     c.reportSourceSsrc = 0;
     c.sourceMAC = m_flow.GetSourceMAC();
-    c.sourceAddress = m_flow.GetSourceAddress();
-    c.destAddress = m_flow.GetDestAddress();
+    {
+        std::lock_guard texts(c.textLock);
+        c.sdesItems.Clear();
+        c.sourceAddress = m_flow.GetSourceAddress();
+        c.destAddress = m_flow.GetDestAddress();
+    }
     c.sourcePort = static_cast<uint16_t>(m_flow.GetSourcePort());
     c.destPort = static_cast<uint16_t>(m_flow.GetDestPort());
 
@@ -312,6 +316,7 @@ void RtcpRun::SenderReport(ByteReader rtcp, int count) {
                      "current: %s",
                      c.sourceAddress.c_str(), c.sourcePort, c.destAddress.c_str(), c.destPort,
                      c.sourceAddress.c_str(), source.c_str());
+            std::lock_guard texts(c.textLock);
             c.sourceAddress = source;
         }
         if (dest != c.destAddress) {
@@ -319,6 +324,7 @@ void RtcpRun::SenderReport(ByteReader rtcp, int count) {
                      "Previous: %s, current: %s",
                      c.sourceAddress.c_str(), c.sourcePort, c.destAddress.c_str(), c.destPort,
                      c.destAddress.c_str(), dest.c_str());
+            std::lock_guard texts(c.textLock);
             c.destAddress = dest;
         }
         if (m_flow.GetSourcePort() != c.sourcePort) {
@@ -436,6 +442,7 @@ bool RtcpRun::SourceDescription(ByteReader rtcp, int count) {
             std::string text(length, '\0');
             for (char& ch : text)
                 ch = static_cast<char>(rtcp.U8());
+            std::lock_guard texts(c.textLock);
             c.sdesItems.Set(item - 1, std::move(text));
         }
         // The chunk ends on a 32-bit boundary.
@@ -541,9 +548,12 @@ void FollowMove(const CAPO& flow, const Direction& direction) {
         flow.GetDestAddress() != channel.destAddress || flow.GetDestPort() != channel.destPort;
     if (!sourceMoved && !destMoved)
         return;
-    channel.sourceAddress = flow.GetSourceAddress();
+    {
+        std::lock_guard texts(channel.textLock);
+        channel.sourceAddress = flow.GetSourceAddress();
+        channel.destAddress = flow.GetDestAddress();
+    }
     channel.sourcePort = static_cast<uint16_t>(flow.GetSourcePort());
-    channel.destAddress = flow.GetDestAddress();
     channel.destPort = static_cast<uint16_t>(flow.GetDestPort());
     channel.reset = 1;
     if (direction.other != nullptr)

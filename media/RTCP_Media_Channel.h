@@ -5,6 +5,7 @@
 #include "core/InstanceCounters.h"
 #include "media/Metric.h"
 #include "media/RTCP_XR.h"
+#include "platform/SpinLock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -102,6 +103,9 @@ public:
     uint8_t firstSR = 1;
     uint8_t firstRR = 1;
     uint8_t firstSDES = 1;
+    // The lock of the stream's texts (its addresses and SDES items): the RTCP analyzer
+    // replaces them under it, readers on other threads copy them under it.
+    mutable SpinLock textLock;
     uint32_t xrSsrc = 0;
     uint32_t srSsrc = 0;
     uint32_t rrSsrc = 0;

@@ -28,6 +28,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -459,6 +460,7 @@ bool SameSource(const CAPO& flow, const CRTP_Media_Channel& stream) {
 
 // The stream's source becomes the flow's.
 void TakeSource(CRTP_Media_Channel& stream, const CAPO& flow) {
+    std::lock_guard texts(stream.TextLock());
     stream.sourceAddress = flow.GetSourceAddress();
     stream.sourcePort = flow.GetSourcePort();
     stream.sourceKey = flow.TextsFollowKey() ? flow.GetFlowKey().sourceAddress : 0;
@@ -476,7 +478,11 @@ void SetUpNewStream(CRTP_Media_Channel& stream, const StreamChoice& choice, CVoI
     stream.sourceMAC = flow.GetSourceMAC();
     stream.destMAC = flow.GetDestMAC();
     TakeSource(stream, flow);
-    stream.destAddress = flow.GetDestAddress();
+    {
+        std::lock_guard texts(stream.TextLock());
+        stream.destAddress = flow.GetDestAddress();
+        GetCodecName(codec, stream.codecDescription);
+    }
     stream.destPort = static_cast<uint16_t>(flow.GetDestPort());
     stream.ssrc = header.ssrc;
     stream.firstSequence = stream.currentSequence = stream.previousSequence = header.sequence;
@@ -487,7 +493,6 @@ void SetUpNewStream(CRTP_Media_Channel& stream, const StreamChoice& choice, CVoI
         facts.time.GetTime();
     stream.currentTimestamp = stream.previousTimestamp = header.timestamp;
     stream.tos = flow.GetTypeOfService();
-    GetCodecName(codec, stream.codecDescription);
     stream.lostPackets = 0;
     stream.runLength = 0;
     stream.burstCount = 0;
@@ -553,7 +558,10 @@ void ContinueAudio(CRTP_Audio_Media_Channel& audio, CVoIPCall* call, const Strea
         audio.codec = static_cast<uint8_t>(framing.codec);
         // The speech type is the stream's type from now on: the tone before it was no change.
         audio.payloadType = facts.payloadType;
-        GetCodecName(framing.codec, audio.codecDescription);
+        {
+            std::lock_guard texts(audio.TextLock());
+            GetCodecName(framing.codec, audio.codecDescription);
+        }
         FinishAudioSetUp(audio, owner, facts);
         NoteFirstMedia(call, choice, false, facts.time);
         OpenCallCapture(audio, call, owner, framing.codec);
@@ -607,6 +615,7 @@ void TakePayloadTypeChange(CRTP_Media_Channel& stream, const CAPO& flow, const R
                                 text.c_str());
     }
     stream.payloadType = header.payloadType;
+    std::lock_guard texts(stream.TextLock());
     GetCodecName(facts.framing.codec, stream.codecDescription);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 void LowerStreamCount(std::atomic<int64_t>& counter) {
@@ -122,7 +123,10 @@ void CRTP_Media_Channel::SwapPiece(CRTP_Media_Channel& other) {
     swap(perfectListeningMos, other.perfectListeningMos);
     swap(perfectConversationalR, other.perfectConversationalR);
     swap(perfectConversationalMos, other.perfectConversationalMos);
-    swap(codecDescription, other.codecDescription);
+    {
+        std::lock_guard texts(m_textLock);
+        swap(codecDescription, other.codecDescription);
+    }
     switch (GetClass()) {
     case Class::Audio:
         swap(static_cast<CRTP_Audio_Media_Channel&>(*this).payloadSize,
@@ -143,6 +147,7 @@ void CRTP_Media_Channel::SwapPiece(CRTP_Media_Channel& other) {
 }
 
 void CRTP_Media_Channel::CopyAddressesFrom(const CRTP_Media_Channel& channel) {
+    std::lock_guard texts(m_textLock);
     sourceAddress = channel.sourceAddress;
     sourcePort = channel.sourcePort;
     sourceKey = channel.sourceKey;

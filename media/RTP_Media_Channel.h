@@ -6,6 +6,7 @@
 #include "media/AudioQOS.h"
 #include "media/MediaCaptureFile.h"
 #include "media/Metric.h"
+#include "platform/SpinLock.h"
 #include "platform/TimerQueue.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CRTCP_Media_Channel;
 class CVoIPCall;
@@ -215,6 +217,10 @@ public:
     // list first reports the stream (IP thread): most streams never share one. Null until then.
     CMetric* GetDuplicateDestination() const { return m_duplicateDestination.get(); }
     CMetric& MakeDuplicateDestination();
+    // The lock of the stream's texts (its addresses and media type), which the IP thread
+    // replaces when the stream restarts or changes its codec while the view copies them: the
+    // analyzer writes them only under it, the readers on other threads copy them under it.
+    SpinLock& TextLock() const { return m_textLock; }
     std::string sourceMAC;
     std::string destMAC;
     // The address under which the stream is known: the signalled one for a call stream, the
@@ -235,6 +241,8 @@ public:
 private:
     std::unique_ptr<CMetric> m_duplicateDestination;
     TimerQueue::TimerId m_rogueTimer = TimerQueue::kNoTimer;
+    // Last, away from the lines each datagram touches: the texts change only at a restart.
+    mutable SpinLock m_textLock;
 };
 
 // An audio stream: codec framing, per-codec counts, its capture file and its DTMF events.
@@ -253,6 +261,11 @@ public:
     const std::list<std::shared_ptr<CDTMFEvent>>& GetDTMFEvents() const;
     // The timestamp of the last telephone event taken as a digit; -1 before the first.
     int64_t GetLastDTMFTimestamp() const;
+    // For a reader on another thread: the digit text and the events from index `from` on,
+    // taken together under the events' lock while the IP thread may add one (an event is
+    // never changed once added), and the count of all events.
+    void CopyDTMF(size_t from, std::string& digits,
+                  std::vector<std::shared_ptr<const CDTMFEvent>>& events, size_t& count) const;
     // One telephone-event packet: a record, and the digit when the timestamp is a new one.
     void AddDTMFEvent(const CClock_Time& time, uint8_t event, char digit, uint8_t power,
                       uint16_t eventDuration, uint8_t marker, uint16_t sequence,
@@ -275,6 +288,8 @@ public:
 
 private:
     struct DtmfRecord {
+        // Taken by AddDTMFEvent around each change and by CopyDTMF.
+        mutable SpinLock lock;
         std::string digits;
         std::list<std::shared_ptr<CDTMFEvent>> events;
         CClock_Time lastTime;

@@ -116,6 +116,7 @@ QWidget* CDetailTabs::BuildPage(const DetailPageSpec& spec,
             value->setObjectName(source ? QStringLiteral("SourceKeypad")
                                         : QStringLiteral("DestKeypad"));
             m_keypadLabels[source ? 0 : 1] = value;
+            m_keypadLists[source ? 0 : 1] = *list;
             summary->addWidget(value, 1);
             column->addLayout(summary);
         }
@@ -176,6 +177,13 @@ CDetailChart* CDetailTabs::FindOwnChart(int id) const {
     return nullptr;
 }
 
+CDetailChart* CDetailTabs::FindOwnChart(const std::string& caption) const {
+    for (const auto& chart : m_ownCharts)
+        if (chart->GetSpec().caption == caption)
+            return chart.get();
+    return nullptr;
+}
+
 QLabel* CDetailTabs::FindKeypadLabel(bool source) const {
     return m_keypadLabels[source ? 0 : 1];
 }
@@ -185,4 +193,10 @@ void CDetailTabs::Sync() {
         ctrl->Sync();
     for (CDetailChartCtrl* ctrl : m_chartCtrls)
         ctrl->Sync();
+    for (int i = 0; i < 2; ++i)
+        if (m_keypadLabels[i] != nullptr && m_keypadLists[i] != nullptr) {
+            const QString text = Text(m_keypadLists[i]->GetSummary());
+            if (m_keypadLabels[i]->text() != text)
+                m_keypadLabels[i]->setText(text);
+        }
 }

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CCallDetailPanel;
@@ -34,6 +35,8 @@ public:
     CDetailList* FindOwnList(int id) const;
     // A chart this set keeps itself, or null.
     CDetailChart* FindOwnChart(int id) const;
+    // The same by caption, for the charts that share an id.
+    CDetailChart* FindOwnChart(const std::string& caption) const;
     // The keypad summary value labels of the DTMF page (left, right), or null.
     QLabel* FindKeypadLabel(bool source) const;
     const std::vector<CDetailListCtrl*>& ListCtrls() const { return m_listCtrls; }
@@ -58,4 +61,6 @@ private:
     std::vector<QString> m_listCtrlPages;
     std::vector<CDetailChartCtrl*> m_chartCtrls;
     QLabel* m_keypadLabels[2] = {nullptr, nullptr};
+    // The lists whose keypad summary each label shows.
+    const CDetailList* m_keypadLists[2] = {nullptr, nullptr};
 };

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
+#include "reports/CallSummary.h"
 #include "shell/VantoraDoc.h"
 #include "ui/detail/DetailTabs.h"
 #include "ui/mainview/CallTracePane.h"
@@ -407,10 +408,13 @@ void CMainView::Refresh() {
     UpdateNetworkStatistics();
     ShowActiveCallCount();
     ShowSessionTexts();
+    UpdateRegistrationCharts();
     RefreshVisibleRows();
     FillCallTraces();
     AddNewCallRows();
     FillCallDetails();
+    ShowOtherAudioDetails();
+    ShowOtherVideoDetails();
     m_snapshot.Take(g_DisplayStatistics);
 }
 
@@ -562,10 +566,21 @@ void CMainView::OnListSelect(int listId, const RowObject& object) {
     m_selectedListId = listId;
     m_selectedObject = object;
     // A stream set shows the chosen stream from a blank set.
-    if (listId == kOtherAudioList)
+    if (listId == kOtherAudioList) {
         ResetOtherAudioPanels();
-    else if (listId == kOtherVideoList)
+        ShowOtherAudioDetails();
+    } else if (listId == kOtherVideoList) {
         ResetOtherVideoPanels();
+        ShowOtherVideoDetails();
+    }
+    // A remote list's row shows the record it lists.
+    const std::shared_ptr<CCallSummary> summary = object.As<CCallSummary>();
+    if (listId == kRemoteCallList)
+        ShowRemoteCallDetails(summary.get());
+    else if (listId == kRemoteErrorList)
+        ShowRemoteErrorDetails(summary.get());
+    else if (listId == kRemoteWatchList)
+        ShowRemoteWatchDetails(summary.get());
     ShowCallTrace(listId);
     ShowCallInPanes(listId, object);
     ShowCallDetails(listId, object);

@@ -20,6 +20,8 @@
 #include <vector>
 
 class CCallDetailPanel;
+class CCallSummary;
+class CRTP_Media_Channel;
 class CCallTracePane;
 class CDetailTabs;
 class CNetworkMonitorPane;
@@ -151,8 +153,48 @@ public:
     void ResetWatchedCallPanels();
     void ResetOtherAudioPanels();
     void ResetOtherVideoPanels();
+    // The Other Audio and Other Video sets: the selected rogue stream's tables, and its
+    // charts while it runs, from one snapshot of the stream taken under the rogue list's lock;
+    // run by every refresh. A stream no longer listed leaves the tables as they are.
+    void ShowOtherAudioDetails();
+    void ShowOtherVideoDetails();
+    // The selected rogue stream of list 1701 or 1801, confirmed by the rogue list under the
+    // addresses its row shows; null when none is selected or it is gone. The caller holds the
+    // rogue list's lock.
+    std::shared_ptr<CRTP_Media_Channel> GetSelectedAudioChannel();
+    std::shared_ptr<CRTP_Media_Channel> GetSelectedVideoChannel();
+
+    // The Registrations set's charts, fed by every refresh: the registrations in the table,
+    // and the new ones per second of capture time since the last refresh (none while no
+    // registration was ever added).
+    void UpdateRegistrationCharts();
+
+    // The remote-probe lists (1901 calls, 1903 errors, 1902 watches) list the call summary
+    // records that peer probes report; a record arrives here as a row of its list.
+    int AddRemoteCallSummary(int listId, std::shared_ptr<CCallSummary> summary);
+    // The record of the selected row of each remote list, or null.
+    std::shared_ptr<CCallSummary> GetSelectedRemoteCall() const;
+    std::shared_ptr<CCallSummary> GetSelectedRemoteError() const;
+    std::shared_ptr<CCallSummary> GetSelectedRemoteWatch() const;
+    // Writes a record (null: the selected row's; none: empty values) into the summary page
+    // of its list: 2801 "Call Summary", 2802 "Error Summary", 2803 "Watch Summary".
+    void ShowRemoteCallDetails(const CCallSummary* summary);
+    void ShowRemoteErrorDetails(const CCallSummary* summary);
+    void ShowRemoteWatchDetails(const CCallSummary* summary);
 
 private:
+    // What a stream set remembers of the stream it showed last, to measure the refresh's
+    // interval by.
+    struct ChannelBaseline {
+        std::weak_ptr<const CRTP_Media_Channel> channel;
+        int64_t lastPacket = 0;
+        int64_t packets = 0;
+        int64_t bytes = 0;
+    };
+    void ShowChannelDetails(int listId, ChannelBaseline& baseline);
+    std::shared_ptr<CRTP_Media_Channel> GetSelectedChannel(int listId);
+    void ShowRemoteSummary(int detailTabs, const CCallSummary* summary);
+
     // The set resets' shared steps: a call or registration set by its list, and a stream set
     // by its sub-tab control.
     void ResetCallPanels(int listId);
@@ -257,4 +299,8 @@ private:
     std::map<int, CCallTracePane*> m_callTraces;
     std::map<int, CDetailTabs*> m_detailSets;                       // by sub-tab control
     std::map<int, std::unique_ptr<CCallDetailPanel>> m_callDetails; // by list
+    int64_t m_registrationCount = 0;
+    int64_t m_registrationSecond = 0; // capture time of the last chart point, whole seconds
+    ChannelBaseline m_lastAudioChannel;
+    ChannelBaseline m_lastVideoChannel;
 };

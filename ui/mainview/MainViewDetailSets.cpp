@@ -210,11 +210,15 @@ void CMainView::ResetOtherAudioPanels() {
     if (CDetailTabs* tabs = FindDetailSet(kOtherAudioTabs))
         if (CDetailList* dtmf = tabs->FindOwnList(kAudioChannelDtmf)) {
             dtmf->DeleteAllRows();
+            dtmf->SetSummary(std::string());
             tabs->Sync();
         }
+    // The stream chosen again is measured from nothing: its first fill charts all it carried.
+    m_lastAudioChannel.lastPacket = m_lastAudioChannel.packets = m_lastAudioChannel.bytes = 0;
 }
 
 void CMainView::ResetOtherVideoPanels() {
     ResetChannelPanels(kOtherVideoTabs, kVideoChannelMetrics, {kVideoChannelParameters},
                        {3407, 3408, 3409, 3410});
+    m_lastVideoChannel.lastPacket = m_lastVideoChannel.packets = m_lastVideoChannel.bytes = 0;
 }

@@ -1,7 +1,12 @@
 #include "ui/model/CallDetailPanel.h"
 
 #include "calls/VoIPCall.h"
+#include "media/CallMediaChannels.h"
+#include "media/RTCP_Media_Channel.h"
+#include "media/RTP_Media_Channel.h"
 #include "ui/model/CallSummaryFill.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -51,8 +56,8 @@ CDetailChart* CCallDetailPanel::FindChart(int id) {
 
 void CCallDetailPanel::OnSelect(const std::shared_ptr<CVoIPCall>& call) {
     Reset();
-    for (StreamSnapshot& stream : m_baseline)
-        stream = StreamSnapshot{};
+    for (StreamBaseline& stream : m_baseline)
+        stream = StreamBaseline{};
     if (call)
         if (CDetailList* metrics = FindList(DetailListRole::CallMetrics))
             RelabelCallMetrics(*metrics, m_set, *call);
@@ -65,6 +70,7 @@ void CCallDetailPanel::Reset() {
         case DetailListRole::SourceDtmf:
         case DetailListRole::DestDtmf:
             list->DeleteAllRows();
+            list->SetSummary(std::string());
             break;
         default:
             for (int column = 1; column < list->GetColumnCount(); ++column)
@@ -86,15 +92,38 @@ void CCallDetailPanel::Fill(const std::shared_ptr<CVoIPCall>& call) {
         m_lastShown.reset();
         return;
     }
-    StreamSnapshot snapshot[kStreamCount];
-    TakeSnapshot(*call, snapshot);
-    if (call != m_lastShown.lock())
+    // Every figure of the fill comes from this one reading of the call's streams.
+    MediaSnapshot media;
+    TakeSnapshot(*call, media);
+    const bool sameCall = call == m_lastShown.lock();
+    if (!sameCall)
         for (int i = 0; i < kStreamCount; ++i)
-            m_baseline[i] = snapshot[i];
+            m_baseline[i] = {media.rtp[i].lastPacketTime, media.rtp[i].packets,
+                             media.rtp[i].payloadBytes};
+    NoteExtremes(media, sameCall);
     // A completed call shows no interval activity: its panel stays as it ended.
-    if (call->IsComplete())
-        for (int i = 0; i < kStreamCount; ++i)
-            snapshot[i].packets = m_baseline[i].packets = 0;
+    const bool complete = call->IsComplete();
+    StreamBaseline now[kStreamCount];
+    for (int i = 0; i < kStreamCount; ++i) {
+        now[i] = {media.rtp[i].lastPacketTime, media.rtp[i].packets, media.rtp[i].payloadBytes};
+        if (complete) {
+            now[i].packets = now[i].bytes = 0;
+            m_baseline[i].packets = m_baseline[i].bytes = 0;
+        }
+    }
+    // The audio and video streams' intervals; a data stream's only where its statistics
+    // are shown.
+    for (int i = 0; i < kStreamCount; ++i) {
+        const bool data = i == kSourceData || i == kDestData;
+        if (media.rtp[i].packets <= 0 || (data && media.rtp[i].interval.count < 26))
+            continue;
+        RtpStreamSnapshot measured;
+        measured.lastPacketTime = now[i].lastPacket;
+        measured.packets = now[i].packets;
+        measured.payloadBytes = now[i].bytes;
+        media.interval[i] = MeasureInterval(measured, m_baseline[i].lastPacket,
+                                            m_baseline[i].packets, m_baseline[i].bytes);
+    }
 
     if (CDetailList* list = FindList(DetailListRole::Signaling))
         FillSignaling(*list, m_set, *call);
@@ -102,12 +131,108 @@ void CCallDetailPanel::Fill(const std::shared_ptr<CVoIPCall>& call) {
         FillProtocolCounts(*list, *call);
     if (CDetailList* list = FindList(DetailListRole::CallMetrics))
         FillCallMetrics(*list, *call);
+    FillMedia(media);
 
-    if (!call->IsComplete())
-        AddChartPoints(snapshot);
+    if (!complete)
+        AddChartPoints(media);
     for (int i = 0; i < kStreamCount; ++i)
-        m_baseline[i] = snapshot[i];
+        m_baseline[i] = now[i];
     m_lastShown = call;
+}
+
+void CCallDetailPanel::FillMedia(MediaSnapshot& media) {
+    using R = DetailListRole;
+    if (CDetailList* list = FindList(R::AudioSummary)) {
+        uint32_t destRoundTrip = media.rtcp[kDestAudioRtcp].roundTrip;
+        // The Recent Calls set's one round-trip row shows the larger of the two.
+        if (m_set == CallDetailSet::RecentCalls)
+            destRoundTrip = std::max(destRoundTrip, media.rtcp[kSourceAudioRtcp].roundTrip);
+        FillMediaSummaryBlock(*list, m_set, StreamKind::Audio, StreamPass::Source,
+                              media.rtp[kSourceAudio], m_voiceQuality,
+                              media.rtcp[kSourceAudioRtcp].roundTrip);
+        FillMediaSummaryBlock(*list, m_set, StreamKind::Audio, StreamPass::Destination,
+                              media.rtp[kDestAudio], m_voiceQuality, destRoundTrip);
+    }
+    if (CDetailList* list = FindList(R::VideoSummary)) {
+        FillMediaSummaryBlock(*list, m_set, StreamKind::Video, StreamPass::Source,
+                              media.rtp[kSourceVideo], m_voiceQuality, 0);
+        FillMediaSummaryBlock(*list, m_set, StreamKind::Video, StreamPass::Destination,
+                              media.rtp[kDestVideo], m_voiceQuality, 0);
+    }
+    FillPass(media, StreamPass::Source);
+    FillPass(media, StreamPass::Destination);
+}
+
+void CCallDetailPanel::FillPass(MediaSnapshot& media, StreamPass pass) {
+    using R = DetailListRole;
+    const bool source = pass == StreamPass::Source;
+    const int audio = source ? kSourceAudio : kDestAudio;
+    const int video = source ? kSourceVideo : kDestVideo;
+    const int data = source ? kSourceData : kDestData;
+    const RtcpStreamSnapshot& audioRtcp = media.rtcp[source ? kSourceAudioRtcp : kDestAudioRtcp];
+    const RtcpStreamSnapshot& videoRtcp = media.rtcp[source ? kSourceVideoRtcp : kDestVideoRtcp];
+    const bool longRtcp =
+        m_set == CallDetailSet::ActiveCalls || m_set == CallDetailSet::RecentCalls;
+
+    if (CDetailList* list = FindList(R::AudioStatistics))
+        FillStreamStatistics(*list, StreamKind::Audio, pass, media.rtp[audio],
+                             m_extremeTimes[audio]);
+    if (CDetailList* list = FindList(R::AudioParameters))
+        FillStreamParameters(*list, StreamKind::Audio, pass, media.rtp[audio],
+                             media.interval[audio].currentBandwidth,
+                             m_set == CallDetailSet::ActiveCalls);
+    if (CDetailList* list = FindList(source ? R::SourceDtmf : R::DestDtmf))
+        FillDtmfEvents(*list, media.rtp[audio]);
+    CDetailList* rtcp = FindList(source ? R::SourceRtcp : R::DestRtcp);
+    CDetailList* rtcpXr = FindList(source ? R::SourceRtcpXr : R::DestRtcpXr);
+    if (rtcp != nullptr)
+        FillRtcpColumn(*rtcp, 1, longRtcp, audioRtcp);
+    if (rtcpXr != nullptr)
+        FillRtcpXrColumn(*rtcpXr, 1, audioRtcp);
+    if (CDetailList* list = FindList(R::AudioQos); list != nullptr && m_voiceQuality)
+        FillAudioQosColumn(*list, source ? 1 : 2, media.rtp[audio]);
+    if (CDetailList* list = FindList(R::VideoStatistics))
+        FillStreamStatistics(*list, StreamKind::Video, pass, media.rtp[video],
+                             m_extremeTimes[video]);
+    if (CDetailList* list = FindList(R::VideoParameters))
+        FillStreamParameters(*list, StreamKind::Video, pass, media.rtp[video],
+                             media.interval[video].currentBandwidth, false);
+    if (CDetailList* list = FindList(R::DataStatistics))
+        FillStreamStatistics(*list, StreamKind::Data, pass, media.rtp[data], m_extremeTimes[data]);
+    if (CDetailList* list = FindList(R::DataParameters))
+        FillStreamParameters(*list, StreamKind::Data, pass, media.rtp[data],
+                             media.interval[data].currentBandwidth, false);
+    if (rtcp != nullptr)
+        FillRtcpColumn(*rtcp, 2, longRtcp, videoRtcp);
+    if (rtcpXr != nullptr)
+        FillRtcpXrColumn(*rtcpXr, 2, videoRtcp);
+}
+
+void CCallDetailPanel::NoteExtremes(const MediaSnapshot& media, bool sameCall) {
+    for (int i = 0; i < kStreamCount; ++i) {
+        const RtpStreamSnapshot& stream = media.rtp[i];
+        SeenExtremes& seen = m_seenExtremes[i];
+        if (!sameCall) {
+            seen = SeenExtremes{};
+            m_extremeTimes[i] = StreamExtremeTimes{};
+        }
+        // From 26 samples on, as the statistics rows show them.
+        if (stream.interval.count < 26)
+            continue;
+        const MetricFigures* metrics[3] = {&stream.jitter, &stream.interval, &stream.bandwidth};
+        ExtremeTimes* times[3] = {&m_extremeTimes[i].jitter, &m_extremeTimes[i].interval,
+                                  &m_extremeTimes[i].bandwidth};
+        for (int m = 0; m < 3; ++m) {
+            // An extreme already reached when the call was first shown has no known time.
+            if (seen.seen && metrics[m]->min != seen.min[m])
+                times[m]->minAt = stream.lastPacketTime;
+            if (seen.seen && metrics[m]->max != seen.max[m])
+                times[m]->maxAt = stream.lastPacketTime;
+            seen.min[m] = metrics[m]->min;
+            seen.max[m] = metrics[m]->max;
+        }
+        seen.seen = true;
+    }
 }
 
 void CCallDetailPanel::ShowNoCall() {
@@ -129,6 +254,7 @@ void CCallDetailPanel::ShowNoCall() {
         case R::SourceDtmf:
         case R::DestDtmf:
             list->DeleteAllRows();
+            list->SetSummary(std::string());
             break;
         default:
             break;
@@ -137,41 +263,77 @@ void CCallDetailPanel::ShowNoCall() {
     ResetCharts();
 }
 
-void CCallDetailPanel::TakeSnapshot(CVoIPCall& call,
-                                    StreamSnapshot (&snapshot)[kStreamCount]) const {
-    const CCallMedia* media = call.GetMedia();
-    if (media == nullptr)
+void CCallDetailPanel::TakeSnapshot(CVoIPCall& call, MediaSnapshot& media) {
+    const CCallMediaChannels* channels = CCallMediaChannels::Of(call);
+    if (channels == nullptr)
         return;
-    const OneWayTraffic audio = media->GetOneWayTraffic(OneWayMedium::Audio);
-    const OneWayTraffic video = media->GetOneWayTraffic(OneWayMedium::Video);
-    snapshot[kSourceAudio] = {audio.sourceLastPacket.GetTime(),
-                              static_cast<int64_t>(audio.sourcePackets)};
-    snapshot[kDestAudio] = {audio.destLastPacket.GetTime(),
-                            static_cast<int64_t>(audio.destPackets)};
-    snapshot[kSourceVideo] = {video.sourceLastPacket.GetTime(),
-                              static_cast<int64_t>(video.sourcePackets)};
-    snapshot[kDestVideo] = {video.destLastPacket.GetTime(),
-                            static_cast<int64_t>(video.destPackets)};
+    // The DTMF events already listed are not copied again.
+    const CDetailList* sourceDtmf = FindList(DetailListRole::SourceDtmf);
+    const CDetailList* destDtmf = FindList(DetailListRole::DestDtmf);
+    const auto shown = [](const CDetailList* list) {
+        return list != nullptr ? static_cast<size_t>(list->GetRowCount()) : 0;
+    };
+    media.rtp[kSourceAudio] =
+        TakeStreamSnapshot(channels->sourceAudio.Find(), m_voiceQuality, shown(sourceDtmf));
+    media.rtp[kDestAudio] =
+        TakeStreamSnapshot(channels->destAudio.Find(), m_voiceQuality, shown(destDtmf));
+    media.rtp[kSourceVideo] = TakeStreamSnapshot(channels->sourceVideo.Find(), false);
+    media.rtp[kDestVideo] = TakeStreamSnapshot(channels->destVideo.Find(), false);
+    media.rtp[kSourceData] = TakeStreamSnapshot(channels->sourceData.Find(), false);
+    media.rtp[kDestData] = TakeStreamSnapshot(channels->destData.Find(), false);
+    media.rtcp[kSourceAudioRtcp] = TakeRtcpSnapshot(channels->sourceAudioRtcp.Find());
+    media.rtcp[kDestAudioRtcp] = TakeRtcpSnapshot(channels->destAudioRtcp.Find());
+    media.rtcp[kSourceVideoRtcp] = TakeRtcpSnapshot(channels->sourceVideoRtcp.Find());
+    media.rtcp[kDestVideoRtcp] = TakeRtcpSnapshot(channels->destVideoRtcp.Find());
 }
 
-void CCallDetailPanel::AddChartPoints(const StreamSnapshot (&snapshot)[kStreamCount]) {
-    const auto interval = [&](int stream) {
-        return static_cast<double>(snapshot[stream].packets - m_baseline[stream].packets);
+void CCallDetailPanel::AddChartPoints(const MediaSnapshot& media) {
+    if (m_set != CallDetailSet::ActiveCalls && m_set != CallDetailSet::UserWatches)
+        return;
+    const bool watches = m_set == CallDetailSet::UserWatches;
+    const auto add = [this](int id, double first, double second = CDetailChart::kNoValue) {
+        if (CDetailChart* chart = FindChart(id))
+            chart->AddPoint(first, second);
     };
-    // The packet activity charts, the first of each summary page's grid.
-    struct Activity {
-        int chartId;
+    // Chart ids by medium: packets, bandwidth, source jitter, destination jitter, source
+    // interval, destination interval; then the R and MOS charts of the audio streams.
+    struct Medium {
         int source;
         int dest;
+        int ids[6];
     };
-    const bool watches = m_set == CallDetailSet::UserWatches;
-    const Activity charts[] = {{watches ? 3364 : 3333, kSourceAudio, kDestAudio},
-                               {watches ? 3368 : 3348, kSourceVideo, kDestVideo}};
-    for (const Activity& activity : charts) {
-        CDetailChart* chart = FindChart(activity.chartId);
-        const double source = interval(activity.source);
-        const double dest = interval(activity.dest);
-        if (chart != nullptr && (source != 0 || dest != 0))
-            chart->AddPoint(source, dest);
+    const Medium media2[] = {
+        {kSourceAudio,
+         kDestAudio,
+         {watches ? 3364 : 3333, watches ? 3363 : 3334, watches ? 3351 : 3331,
+          watches ? 3361 : 3341, watches ? 3352 : 3332, watches ? 3362 : 3342}},
+        {kSourceVideo,
+         kDestVideo,
+         {watches ? 3368 : 3348, watches ? 3367 : 3347, watches ? 3355 : 3335,
+          watches ? 3365 : 3345, watches ? 3356 : 3336, watches ? 3366 : 3346}}};
+    const int rIds[2] = {watches ? 3375 : 3370, watches ? 3376 : 3371};
+    const int mosIds[2] = {watches ? 3377 : 3372, watches ? 3378 : 3373};
+    for (const Medium& medium : media2) {
+        const StreamInterval& source = media.interval[medium.source];
+        const StreamInterval& dest = media.interval[medium.dest];
+        if (source.packets == 0 && dest.packets == 0)
+            continue;
+        add(medium.ids[1], source.currentBandwidth, dest.currentBandwidth);
+        add(medium.ids[0], static_cast<double>(source.packets), static_cast<double>(dest.packets));
+        for (int side = 0; side < 2; ++side) {
+            const int stream = side == 0 ? medium.source : medium.dest;
+            const RtpStreamSnapshot& figures = media.rtp[stream];
+            if (media.interval[stream].packets == 0)
+                continue;
+            // The statistics list shows the series from 26 samples on; so do the charts.
+            const bool shown = figures.interval.count >= 26;
+            add(medium.ids[2 + side], shown ? figures.jitter.last : 0);
+            add(medium.ids[4 + side], shown ? figures.interval.last : 0);
+            if (stream == kSourceAudio || stream == kDestAudio) {
+                const bool rated = m_voiceQuality && figures.qosPackets > 0 && figures.hasQos;
+                add(rIds[side], rated ? figures.qos.listeningR : 0);
+                add(mosIds[side], rated ? figures.qos.listeningMos / 256.0 : 0);
+            }
+        }
     }
 }

@@ -3,6 +3,7 @@
 #include "ui/model/DetailChart.h"
 #include "ui/model/DetailList.h"
 #include "ui/model/DetailPanelSets.h"
+#include "ui/model/StreamDetailFill.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,16 +46,42 @@ public:
     const CVoIPCall* GetLastShownCall() const { return m_lastShown.lock().get(); }
 
 private:
-    // The packets of the call's media per direction as one fill reads them.
-    struct StreamSnapshot {
+    // What the baseline keeps of each RTP stream from the previous fill.
+    struct StreamBaseline {
         int64_t lastPacket = 0; // microseconds
         int64_t packets = 0;
+        int64_t bytes = 0;
     };
-    enum Stream { kSourceAudio, kDestAudio, kSourceVideo, kDestVideo, kStreamCount };
+    // The call's six RTP streams in the order of their channels, then the four RTCP streams.
+    enum Stream {
+        kSourceAudio,
+        kDestAudio,
+        kSourceVideo,
+        kDestVideo,
+        kSourceData,
+        kDestData,
+        kStreamCount
+    };
+    enum RtcpStream {
+        kSourceAudioRtcp,
+        kDestAudioRtcp,
+        kSourceVideoRtcp,
+        kDestVideoRtcp,
+        kRtcpCount
+    };
+    struct MediaSnapshot {
+        RtpStreamSnapshot rtp[kStreamCount];
+        RtcpStreamSnapshot rtcp[kRtcpCount];
+        StreamInterval interval[kStreamCount];
+    };
 
     void ShowNoCall();
-    void TakeSnapshot(CVoIPCall& call, StreamSnapshot (&snapshot)[kStreamCount]) const;
-    void AddChartPoints(const StreamSnapshot (&snapshot)[kStreamCount]);
+    void TakeSnapshot(CVoIPCall& call, MediaSnapshot& media);
+    void FillMedia(MediaSnapshot& media);
+    void FillPass(MediaSnapshot& media, StreamPass pass);
+    void AddChartPoints(const MediaSnapshot& media);
+    // Notes the times of the extremes that changed since the last fill of the same call.
+    void NoteExtremes(const MediaSnapshot& media, bool sameCall);
     void ResetCharts();
 
     CallDetailSet m_set;
@@ -65,5 +92,13 @@ private:
     std::vector<std::unique_ptr<CDetailChart>> m_charts;
     // Weak: a call that went cannot be taken for a new one that got its address.
     std::weak_ptr<const CVoIPCall> m_lastShown;
-    StreamSnapshot m_baseline[kStreamCount] = {};
+    StreamBaseline m_baseline[kStreamCount] = {};
+    // The extremes each stream's series showed at the last fill, and when they changed.
+    struct SeenExtremes {
+        bool seen = false;
+        double min[3] = {};
+        double max[3] = {};
+    };
+    SeenExtremes m_seenExtremes[kStreamCount];
+    StreamExtremeTimes m_extremeTimes[kStreamCount];
 };

@@ -50,3 +50,10 @@ void CDetailList::DeleteAllRows() {
     m_cells.clear();
     ++m_version;
 }
+
+void CDetailList::SetSummary(std::string text) {
+    if (m_summary == text)
+        return;
+    m_summary = std::move(text);
+    ++m_version;
+}

@@ -28,6 +28,9 @@ public:
     // Rows of the lists that the fillers add to (the DTMF events).
     int AppendRow(std::vector<std::string> cells);
     void DeleteAllRows();
+    // The one text beside the list (a DTMF list's keypad summary).
+    const std::string& GetSummary() const { return m_summary; }
+    void SetSummary(std::string text);
 
     uint64_t GetVersion() const { return m_version; }
 
@@ -40,5 +43,6 @@ private:
     DetailListRole m_role;
     std::vector<std::string> m_columns;
     std::vector<std::vector<std::string>> m_cells;
+    std::string m_summary;
     uint64_t m_version = 0;
 };

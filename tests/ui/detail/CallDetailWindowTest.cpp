@@ -9,6 +9,7 @@
 #include "calls/Endpoint.h"
 #include "calls/H323CallList.h"
 #include "calls/QualityRollup.h"
+#include "calls/RegistrationTable.h"
 #include "calls/VoIPCall.h"
 #include "capture/APOList.h"
 #include "capture/IPThread.h"
@@ -16,6 +17,7 @@
 #include "core/Configuration.h"
 #include "core/TextHelpers.h"
 #include "core/ViewMessages.h"
+#include "reports/CallSummary.h"
 #include "tests/capture/PcapFrames.h"
 #include "tests/kit/TestPaths.h"
 #include "ui/controls/ProtocolLadderCtrl.h"
@@ -37,6 +39,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
@@ -44,7 +47,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -465,6 +470,40 @@ TEST_F(CallDetailWindowTest, TheRefreshChartsTheCallsPacketsWhileItRuns) {
     ASSERT_EQ(packets->GetPoints().size(), 1u);
     EXPECT_EQ(packets->GetPoints()[0].first, 50);
     EXPECT_EQ(packets->GetPoints()[0].second, 50);
+    // Each direction's jitter and interval charts, and with the voice-quality library its R
+    // and MOS charts, move with it: one point each, the values the stream pages show.
+    for (const int id : {3331, 3341, 3332, 3342}) {
+        ASSERT_NE(Panel(kActiveCallList).FindChart(id), nullptr) << id;
+        EXPECT_EQ(Panel(kActiveCallList).FindChart(id)->GetPoints().size(), 1u) << id;
+    }
+    const std::string jitter = Cell(kActiveCallList, DetailListRole::AudioStatistics, 0, 1);
+    EXPECT_FALSE(jitter.empty());
+    EXPECT_NEAR(Panel(kActiveCallList).FindChart(3331)->GetPoints()[0].first, std::stod(jitter),
+                0.0005);
+    if (IsVoiceQualityAvailable()) {
+        for (const int id : {3370, 3371, 3372, 3373}) {
+            ASSERT_NE(Panel(kActiveCallList).FindChart(id), nullptr) << id;
+            ASSERT_EQ(Panel(kActiveCallList).FindChart(id)->GetPoints().size(), 1u) << id;
+            EXPECT_GT(Panel(kActiveCallList).FindChart(id)->GetPoints()[0].first, 0) << id;
+        }
+        EXPECT_EQ(std::to_string(static_cast<int>(
+                      Panel(kActiveCallList).FindChart(3370)->GetPoints()[0].first)),
+                  Cell(kActiveCallList, DetailListRole::AudioQos, 1, 1));
+    }
+    // The extremes that moved since the first fill show when they did, as spans from the
+    // stream's start; none of them lies past the five seconds the call has run.
+    int occurred = 0;
+    for (const int row : {1, 3, 6, 8, 11, 13})
+        for (const int column : {2, 3}) {
+            const std::string span =
+                Cell(kActiveCallList, DetailListRole::AudioStatistics, row, column);
+            if (span.empty())
+                continue;
+            ++occurred;
+            EXPECT_TRUE(span >= "00:00:00" && span <= "00:00:05" && span.size() == 8)
+                << "row " << row << ": " << span;
+        }
+    EXPECT_GT(occurred, 0);
     testkit::SaveScreenshot(*frame, "h323-running-audio-summary" + RunName());
 
     // No packet since: the chart keeps what it has.
@@ -474,6 +513,55 @@ TEST_F(CallDetailWindowTest, TheRefreshChartsTheCallsPacketsWhileItRuns) {
     view->Lists().Find(kActiveCallList)->DeselectAll();
     view->Refresh();
     EXPECT_TRUE(packets->GetPoints().empty());
+    g_LastPacketTime.store(0);
+    g_FirstPacketTime.store(0);
+}
+
+// The call of wiki__SIP_DTMF2 keys 6 7 8 9 1 2 3 in 35 RFC 2833 packets from 192.168.105.172
+// (frames 339 to 623, tshark -Y rtpevent): replayed in two steps, its DTMF rows grow at the
+// refresh after each, the rows shown first staying as they were.
+TEST_F(CallDetailWindowTest, DtmfRowsGrowWithTheDigitsWhileTheCallRuns) {
+    Configuration.SetReplayMode(true);
+    const auto frames =
+        testkit::ReadPcapFrames(testkit::SharedTestData("wiki__SIP_DTMF2.cap.pcap"));
+    ASSERT_GT(frames.size(), 700u);
+    CAPOList flows;
+    g_FirstPacketTime.store(frames.front().microseconds);
+    const auto analyze = [&](size_t from, size_t to) {
+        testkit::AnalyzeFrames({frames.begin() + from, frames.begin() + to}, flows);
+        g_LastPacketTime.store(frames[to - 1].microseconds);
+        Settle();
+    };
+    analyze(0, 450);
+    const int row = FindCallRow(kActiveCallList, "192.168.105.105");
+    ASSERT_GE(row, 0);
+    SelectRow(kActiveCallList, row);
+    view->Refresh();
+    Settle();
+    const CDetailList& dtmf = *Panel(kActiveCallList).FindList(DetailListRole::SourceDtmf);
+    const std::string early = dtmf.GetSummary();
+    const int earlyRows = dtmf.GetRowCount();
+    ASSERT_FALSE(early.empty());
+    EXPECT_EQ(std::string("6789123").rfind(early, 0), 0u) << early;
+    ASSERT_GT(earlyRows, 0);
+    const std::string firstRow = dtmf.GetText(0, 0) + dtmf.GetText(0, 8);
+    EXPECT_EQ(dtmf.GetText(0, 3), "6");
+
+    analyze(450, frames.size());
+    view->Refresh();
+    Settle();
+    EXPECT_EQ(dtmf.GetSummary(), "6789123");
+    EXPECT_EQ(dtmf.GetRowCount(), 35);
+    EXPECT_GT(dtmf.GetRowCount(), earlyRows);
+    EXPECT_EQ(dtmf.GetText(0, 0) + dtmf.GetText(0, 8), firstRow);
+    EXPECT_EQ(dtmf.GetText(34, 3), "3");
+    EXPECT_EQ(Panel(kActiveCallList).FindList(DetailListRole::DestDtmf)->GetRowCount(), 0);
+    CDetailTabs& tabs = Tabs(kActiveCallList);
+    tabs.setCurrentWidget(tabs.FindPage(QStringLiteral("DTMF Summary")));
+    Settle();
+    EXPECT_EQ(tabs.FindKeypadLabel(true)->text(), "6789123");
+    testkit::SaveScreenshot(*frame, "sip-dtmf-summary" + RunName());
+    tabs.setCurrentIndex(0);
     g_LastPacketTime.store(0);
     g_FirstPacketTime.store(0);
 }
@@ -520,6 +608,286 @@ TEST_F(CallDetailWindowTest, TheEndpointsSetShowsTheChosenEndpointAndTheTopTalke
     view->ResetDisplay();
     EXPECT_EQ(summary.GetText(0, 1), "");
     EXPECT_EQ(history.GetRowCount(), 0);
+}
+
+// One figure of a stream page and the text tshark's figures give it.
+struct StreamCell {
+    DetailListRole role;
+    int row;
+    int column;
+    const char* text;
+};
+
+// The SIP call of wiki__SIP_CALL_RTP_G711 (Call-ID 12013223@200.57.7.195, connected, no BYE)
+// with the figures of tshark -z rtp,streams: 200.57.7.196:40376 -> 200.57.7.204:8000 SSRC
+// 0x58F33DEA 891 packets max jitter 0.251, and back SSRC 0xD2BD4E3E 548 packets max jitter
+// 7.407, none lost; its RTCP (-Y "rtcp && udp.port==40377 || udp.port==8001" -e rtcp.pt
+// -e rtcp.sender.packetcount -e rtcp.sender.octetcount -e rtcp.ssrc.high_seq -e rtcp.ssrc.dlsr
+// -e rtcp.sdes.text): from 40377 six SR with SDES "ACLTP ChannelHandle 30", the last sending
+// 749 packets and 117,455 bytes and reporting sequence 513 and a DLSR of 214237 (3.27 s); from
+// 8001 eight SR each with an RR, two with SDES "unknown@200.57.7.204", the last sending 548
+// packets and 87,680 bytes.
+const StreamCell kG711Cells[] = {
+    {DetailListRole::AudioSummary, 0, 1, "200.57.7.196:40376"},
+    {DetailListRole::AudioSummary, 1, 1, "G.711 Alaw"},
+    {DetailListRole::AudioSummary, 2, 1, "891"},
+    {DetailListRole::AudioSummary, 6, 0, "Src Lost Packets"},
+    {DetailListRole::AudioSummary, 6, 1, "0"},
+    {DetailListRole::AudioSummary, 7, 1, "Default (000000)"},
+    {DetailListRole::AudioSummary, 14, 1, "200.57.7.204:8000"},
+    {DetailListRole::AudioSummary, 16, 1, "548"},
+    {DetailListRole::AudioSummary, 20, 1, "0"},
+    {DetailListRole::AudioParameters, 3, 1, "58F33DEA"},
+    {DetailListRole::AudioParameters, 3, 2, "D2BD4E3E"},
+    {DetailListRole::AudioParameters, 6, 1, "891"},
+    {DetailListRole::AudioParameters, 6, 2, "548"},
+    {DetailListRole::AudioParameters, 7, 1, "0"},
+    {DetailListRole::AudioParameters, 8, 2, "0"},
+    {DetailListRole::AudioParameters, 2, 2, "G.711 Alaw"},
+    {DetailListRole::AudioStatistics, 0, 3, "0.251"},
+    {DetailListRole::AudioStatistics, 2, 3, "7.407"},
+    {DetailListRole::SourceRtcp, 0, 1, "200.57.7.196:40377"},
+    {DetailListRole::SourceRtcp, 1, 1, "200.57.7.204:8001"},
+    {DetailListRole::SourceRtcp, 3, 1, "6"},
+    {DetailListRole::SourceRtcp, 4, 1, "0"},
+    {DetailListRole::SourceRtcp, 5, 1, "6"},
+    {DetailListRole::SourceRtcp, 9, 1, "749"},
+    {DetailListRole::SourceRtcp, 10, 1, "117,455"},
+    {DetailListRole::SourceRtcp, 14, 1, "  3.27"},
+    {DetailListRole::SourceRtcp, 16, 1, "513"},
+    {DetailListRole::SourceRtcp, 21, 1, "ACLTP ChannelHandle 30"},
+    {DetailListRole::DestRtcp, 0, 1, "200.57.7.204:8001"},
+    {DetailListRole::DestRtcp, 3, 1, "8"},
+    {DetailListRole::DestRtcp, 4, 1, "8"},
+    {DetailListRole::DestRtcp, 5, 1, "2"},
+    {DetailListRole::DestRtcp, 9, 1, "548"},
+    {DetailListRole::DestRtcp, 10, 1, "87,680"},
+    {DetailListRole::DestRtcp, 21, 1, "unknown@200.57.7.204"},
+    // No video: its columns stay empty.
+    {DetailListRole::SourceRtcp, 0, 2, ""},
+    {DetailListRole::VideoSummary, 0, 1, ""},
+    // RTCP without XR.
+    {DetailListRole::SourceRtcpXr, 3, 1, ""},
+};
+
+TEST_F(CallDetailWindowTest, TheStreamPagesShowTheFiguresOfTheCallsMedia) {
+    ImportThroughTheDocument(testkit::SharedTestData("wiki__SIP_CALL_RTP_G711.pcap"));
+    // The capture's other call from the same address never connects.
+    const CListRows& rows = view->Lists().Find(kActiveCallList)->Rows();
+    int row = 0;
+    for (; row < rows.GetCount(); ++row)
+        if (const auto call = rows.GetObject(row).As<CVoIPCall>();
+            call && call->GetCallIdentifierText() == "12013223@200.57.7.195")
+            break;
+    ASSERT_LT(row, rows.GetCount());
+    SelectRow(kActiveCallList, row);
+    for (const StreamCell& cell : kG711Cells)
+        EXPECT_EQ(Cell(kActiveCallList, cell.role, cell.row, cell.column), cell.text)
+            << "list role " << static_cast<int>(cell.role) << " row " << cell.row << " column "
+            << cell.column;
+    if (IsVoiceQualityAvailable()) {
+        // The voice-quality figures the replay tool lists: listening R 93, MOS 4.20.
+        EXPECT_EQ(Cell(kActiveCallList, DetailListRole::AudioQos, 1, 1), "93");
+        EXPECT_EQ(Cell(kActiveCallList, DetailListRole::AudioQos, 5, 1), "4.20");
+        EXPECT_EQ(Cell(kActiveCallList, DetailListRole::AudioQos, 18, 1), "G.711 Alaw");
+        EXPECT_EQ(Cell(kActiveCallList, DetailListRole::AudioSummary, 8, 1), "93");
+    }
+    ShootEverySubTab(kActiveCallList, "sip-g711-media");
+
+    // The capture's registrations (the replay tool lists seven) reach the Registrations set's
+    // charts at each refresh.
+    view->Refresh();
+    CDetailTabs& registrations = *view->FindDetailSet(2201);
+    const CDetailChart* count = registrations.FindOwnChart(std::string("Registrations"));
+    const CDetailChart* rate = registrations.FindOwnChart(std::string("Registration Rate"));
+    ASSERT_TRUE(count != nullptr && rate != nullptr);
+    ASSERT_FALSE(count->GetPoints().empty());
+    EXPECT_EQ(count->GetPoints().back().first, static_cast<double>(RegistrationTable().GetCount()));
+    EXPECT_GT(RegistrationTable().GetCount(), 0u);
+    EXPECT_FALSE(rate->GetPoints().empty());
+}
+
+// tests/data/detail/sip-call-rtcp-xr.pcap: unsigned RTCP values from 2^31 up stay positive,
+// RTCP XR levels read as two's complement bytes, 127 reads unavailable, and a duplicate shows
+// as one (tshark's figures in tests/data/detail/README.md).
+TEST_F(CallDetailWindowTest, RtcpAndRtcpXrValuesReadAsTheirReportsDefineThem) {
+    ImportThroughTheDocument(testkit::TestData("detail/sip-call-rtcp-xr.pcap"));
+    const int row = FindCallRow(kActiveCallList, "127.0.0.1");
+    ASSERT_GE(row, 0);
+    SelectRow(kActiveCallList, row);
+    const StreamCell cells[] = {
+        {DetailListRole::AudioSummary, 2, 1, "61"},
+        {DetailListRole::AudioSummary, 6, 0, "Src Duplicate Packets"},
+        {DetailListRole::AudioSummary, 6, 1, "1"},
+        {DetailListRole::AudioSummary, 16, 1, "60"},
+        {DetailListRole::AudioSummary, 20, 0, "Dest Lost Packets"},
+        {DetailListRole::AudioParameters, 7, 1, "0"},
+        {DetailListRole::AudioParameters, 8, 1, "1"},
+        {DetailListRole::SourceRtcp, 9, 1, "61"},
+        {DetailListRole::SourceRtcp, 10, 1, "3,000,000,000"},
+        {DetailListRole::SourceRtcp, 14, 1, "32768.00"},
+        {DetailListRole::SourceRtcp, 16, 1, "559"},
+        {DetailListRole::DestRtcp, 4, 1, "1"},
+        {DetailListRole::DestRtcpXr, 3, 1, "1"},
+        {DetailListRole::DestRtcpXr, 4, 1, "25.00"},
+        {DetailListRole::DestRtcpXr, 12, 1, "-108"},
+        {DetailListRole::DestRtcpXr, 13, 1, "-80"},
+        {DetailListRole::DestRtcpXr, 14, 1, "(Unavailable)"},
+        {DetailListRole::DestRtcpXr, 16, 1, "Unavailable"},
+        {DetailListRole::DestRtcpXr, 17, 1, "90"},
+        {DetailListRole::DestRtcpXr, 18, 1, "4.1"},
+        {DetailListRole::DestRtcpXr, 19, 1, "Unavailable"},
+        {DetailListRole::DestRtcpXr, 20, 1, "Enhanced"},
+        {DetailListRole::DestRtcpXr, 21, 1, "Non Adaptive"},
+        {DetailListRole::DestRtcpXr, 22, 1, "8"},
+        {DetailListRole::DestRtcpXr, 25, 1, "1,500"},
+        // The caller's RTCP carried no XR.
+        {DetailListRole::SourceRtcpXr, 3, 1, ""},
+    };
+    for (const StreamCell& cell : cells)
+        EXPECT_EQ(Cell(kActiveCallList, cell.role, cell.row, cell.column), cell.text)
+            << "list role " << static_cast<int>(cell.role) << " row " << cell.row;
+    CDetailTabs& tabs = Tabs(kActiveCallList);
+    tabs.setCurrentWidget(tabs.FindPage(QStringLiteral("RTCP XR Summary")));
+    Settle();
+    ExpectListsFit(tabs, QStringLiteral("RTCP XR Summary"));
+    testkit::SaveScreenshot(*frame, "sip-rtcp-xr" + RunName());
+    tabs.setCurrentIndex(0);
+}
+
+// The rogue telephone events of sipp__dtmf_2833_1 (no signalling): ten event packets of digit
+// 1 with payload type 101, sequence numbers 7984-7991 with the end packet sent three times
+// (tshark -z rtp,streams: 10 packets, lost -2), volume 10, durations 0 to 2240.
+TEST_F(CallDetailWindowTest, TheOtherAudioSetShowsARogueStreamsEvents) {
+    ImportThroughTheDocument(testkit::SharedTestData("sipp__dtmf_2833_1.pcap"));
+    CTabList& list = *view->Lists().Find(kOtherAudioList);
+    ASSERT_EQ(list.Rows().GetCount(), 1);
+    SelectRow(kOtherAudioList, 0);
+    view->Refresh();
+    Settle();
+    CDetailTabs& tabs = *view->FindDetailSet(2901);
+    const CDetailList& parameters = *tabs.FindOwnList(5702);
+    EXPECT_EQ(parameters.GetText(0, 1), "192.168.0.3");
+    EXPECT_EQ(parameters.GetText(1, 1), "49176");
+    EXPECT_EQ(parameters.GetText(4, 1), "10");
+    EXPECT_EQ(parameters.GetText(5, 1), "0");
+    EXPECT_EQ(parameters.GetText(6, 1), "2");
+    EXPECT_EQ(parameters.GetText(11, 1), "1");
+    EXPECT_EQ(parameters.GetText(2, 1), "Dynamic  (101)");
+    // Ten packets give no interval statistics.
+    EXPECT_EQ(tabs.FindOwnList(5701)->GetText(0, 1), "");
+    // Telephone events are no speech: the voice-quality library has no figures for them.
+    if (IsVoiceQualityAvailable()) {
+        const CDetailList& quality = *tabs.FindOwnList(5703);
+        EXPECT_EQ(quality.GetText(1, 1), "N/C");
+        EXPECT_EQ(quality.GetText(25, 1), "N/C");
+        EXPECT_EQ(quality.GetText(18, 1), "Dynamic");
+    }
+    const CDetailList& dtmf = *tabs.FindOwnList(5704);
+    ASSERT_EQ(dtmf.GetRowCount(), 10);
+    EXPECT_EQ(dtmf.GetSummary(), "1");
+    EXPECT_EQ(tabs.FindKeypadLabel(true)->text(), "1");
+    struct EventRow {
+        int row;
+        const char* endBit;
+        const char* marker;
+        const char* sequence;
+        const char* duration;
+    };
+    for (const EventRow& e :
+         {EventRow{0, "0", "1", "7984", "0"}, EventRow{7, "1", "0", "7991", "2240"},
+          EventRow{9, "1", "0", "7991", "2240"}}) {
+        SCOPED_TRACE(e.row);
+        EXPECT_EQ(dtmf.GetText(e.row, 2), "0x01");
+        EXPECT_EQ(dtmf.GetText(e.row, 3), "1");
+        EXPECT_EQ(dtmf.GetText(e.row, 4), "10");
+        EXPECT_EQ(dtmf.GetText(e.row, 5), e.duration);
+        EXPECT_EQ(dtmf.GetText(e.row, 6), e.endBit);
+        EXPECT_EQ(dtmf.GetText(e.row, 7), e.marker);
+        EXPECT_EQ(dtmf.GetText(e.row, 8), e.sequence);
+        EXPECT_EQ(dtmf.GetText(e.row, 9), "13280");
+    }
+    // Another refresh appends nothing.
+    view->Refresh();
+    EXPECT_EQ(dtmf.GetRowCount(), 10);
+    view->MainTabBar()->setCurrentIndex(TabOfList(kOtherAudioList));
+    for (int index = 0; index < tabs.count(); ++index) {
+        tabs.setCurrentIndex(index);
+        Settle();
+        testkit::SaveScreenshot(*frame,
+                                QStringLiteral("other-audio-dtmf-%1").arg(index) + RunName());
+    }
+    tabs.setCurrentIndex(0);
+    // Its reset empties the events and the keypad text.
+    view->ResetOtherAudioPanels();
+    EXPECT_EQ(dtmf.GetRowCount(), 0);
+    EXPECT_EQ(dtmf.GetSummary(), "");
+}
+
+// tests/data/detail/rogue-h263.pcap: an H.263 stream without signalling, 120 packets of 60
+// pictures over 3.934353 s (tshark -d udp.port==9000,rtp -z rtp,streams: 120 packets, none
+// lost, SSRC 0x3333), 204 payload bytes each.
+TEST_F(CallDetailWindowTest, TheOtherVideoSetShowsARogueVideoStream) {
+    ImportThroughTheDocument(testkit::TestData("detail/rogue-h263.pcap"));
+    CTabList& list = *view->Lists().Find(kOtherVideoList);
+    ASSERT_EQ(list.Rows().GetCount(), 1);
+    SelectRow(kOtherVideoList, 0);
+    view->Refresh();
+    Settle();
+    CDetailTabs& tabs = *view->FindDetailSet(3001);
+    const CDetailList& parameters = *tabs.FindOwnList(5802);
+    struct Row {
+        int row;
+        const char* text;
+    };
+    for (const Row& r :
+         {Row{0, "127.0.0.3"}, Row{1, "9000"}, Row{2, "H.263  (34)"}, Row{4, "120"}, Row{5, "0"},
+          Row{6, "0"}, Row{9, "60"}, Row{10, "15.250"}, Row{13, "24,480"}})
+        EXPECT_EQ(parameters.GetText(r.row, 1), r.text) << "row " << r.row;
+    // Enough intervals: the metrics show, with three decimals.
+    const CDetailList& metrics = *tabs.FindOwnList(5801);
+    EXPECT_EQ(metrics.GetText(1, 2).find('.'), metrics.GetText(1, 2).size() - 4)
+        << metrics.GetText(1, 2);
+    view->MainTabBar()->setCurrentIndex(TabOfList(kOtherVideoList));
+    Settle();
+    testkit::SaveScreenshot(*frame, "other-video-h263" + RunName());
+}
+
+// The remote-probe summary page shows the call another probe reported in its document
+// (tests/data/detail/remote-call-summary.xml) when its row is chosen.
+TEST_F(CallDetailWindowTest, TheRemoteSummaryPageShowsAReportedCall) {
+    std::ifstream file(testkit::TestData("detail/remote-call-summary.xml"));
+    std::stringstream document;
+    document << file.rdbuf();
+    auto summary = std::make_shared<CCallSummary>();
+    summary->FromXml(document.str());
+    const int row = view->AddRemoteCallSummary(kRemoteCallList, summary);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(view->AddRemoteCallSummary(kActiveCallList, summary), -1);
+    CTabList& list = *view->Lists().Find(kRemoteCallList);
+    EXPECT_EQ(list.Rows().GetText(row, 1), "probe-b");
+    list.SelectItem(row, true);
+    Settle();
+    EXPECT_EQ(view->GetSelectedRemoteCall(), summary);
+    EXPECT_EQ(view->GetSelectedRemoteError(), nullptr);
+    CDetailTabs& tabs = *view->FindDetailSet(2801);
+    EXPECT_EQ(tabs.FindOwnList(5561)->GetText(0, 1), "127.0.0.1");
+    EXPECT_EQ(tabs.FindOwnList(5561)->GetText(14, 1), "probe-b");
+    EXPECT_EQ(tabs.FindOwnList(5562)->GetText(6, 0), "Src Duplicate Packets");
+    CDetailListCtrl* ctrl = tabs.FindListCtrl(QStringLiteral("Call Summary"), 5561);
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_EQ(ctrl->topLevelItem(1)->text(1).toStdString(), "sip:alice@127.0.0.1");
+    // The page has no main tab: its picture is taken of the page itself.
+    tabs.resize(900, 600);
+    tabs.show();
+    Settle();
+    ExpectListsFit(tabs, QStringLiteral("Call Summary"));
+    testkit::SaveScreenshot(tabs, "remote-call-summary" + RunName());
+    // Deselected, the view shows no record.
+    view->ShowRemoteCallDetails(nullptr);
+    list.DeselectAll();
+    view->ShowRemoteCallDetails(nullptr);
+    EXPECT_EQ(tabs.FindOwnList(5561)->GetText(0, 1), "");
 }
 
 // The other detail sets show their pages for their lists.
@@ -717,7 +1085,12 @@ TEST_F(DetailSetResetTest, TheDisplayResetEmptiesEverySet) {
 }
 
 TEST(CallDetailXvfbTest, DetailSetsDrawOnAnXServer) {
-    testkit::ExpectPassesOnAnXServer("CallDetailWindowTest.EachProtocols*", 240s);
+    testkit::ExpectPassesOnAnXServer(
+        "CallDetailWindowTest.EachProtocols*:CallDetailWindowTest.TheStreamPages*:"
+        "CallDetailWindowTest.TheOtherAudioSet*:CallDetailWindowTest.TheRemoteSummary*:"
+        "CallDetailWindowTest.RtcpAndRtcpXr*:CallDetailWindowTest.TheOtherVideoSet*:"
+        "CallDetailWindowTest.DtmfRowsGrow*",
+        240s);
 }
 
 } // namespace
