@@ -248,4 +248,45 @@ private:
 
 // A call's media keys ("%s:%d") and what was announced under each. The descriptors are shared
 // so that a media analyzer holding one is never left with a freed object when the call ends.
-using CMediaMap = StringKeyMap<std::shared_ptr<CMediaDescriptor>>;
+//
+// A call announces a few keys (two to four on most calls), each looked up for every RTP and
+// RTCP datagram that does not yet know its descriptor: the keys sit in one block sorted by
+// their text, found by a binary search over it, where a hash table took a bucket array and a
+// node per key and hashed the key text on every look-up. A call re-announcing its media under
+// new ports keeps the block sorted with a move of the keys after the new one.
+class CMediaMap {
+public:
+    using Entry = std::pair<std::string, std::shared_ptr<CMediaDescriptor>>;
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    void clear() { m_entries.clear(); }
+
+    iterator find(std::string_view key) {
+        const auto at = Place(key);
+        return at != m_entries.end() && at->first == key ? at : m_entries.end();
+    }
+    void insert_or_assign(std::string_view key, std::shared_ptr<CMediaDescriptor> descriptor) {
+        const auto at = Place(key);
+        if (at != m_entries.end() && at->first == key)
+            at->second = std::move(descriptor);
+        else
+            m_entries.emplace(at, std::string(key), std::move(descriptor));
+    }
+    iterator erase(iterator at) { return m_entries.erase(at); }
+
+private:
+    iterator Place(std::string_view key) {
+        return std::lower_bound(
+            m_entries.begin(), m_entries.end(), key,
+            [](const Entry& entry, std::string_view wanted) { return entry.first < wanted; });
+    }
+
+    std::vector<Entry> m_entries; // sorted by key, one entry per key
+};

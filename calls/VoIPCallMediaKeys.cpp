@@ -6,8 +6,6 @@
 #include "core/Statistics.h"
 #include "core/TimedLock.h"
 
-#include <algorithm>
-
 namespace {
 
 void LowerCount(std::atomic<int64_t>& counter) {
@@ -50,8 +48,7 @@ void CVoIPCall::AddRTPMediaKey(const std::string& address, int port, int mediaTy
     list.Remove(key.View());
     if (list.Add(key.View(), self) == 0)
         return;
-    m_rtpMap.insert_or_assign(key.String(),
-                              std::make_shared<CMediaDescriptor>(mediaType, payloads));
+    m_rtpMap.insert_or_assign(key.View(), std::make_shared<CMediaDescriptor>(mediaType, payloads));
     m_mediaKeyEntries.fetch_add(1, std::memory_order_release);
 }
 
@@ -75,8 +72,7 @@ void CVoIPCall::AddRTCPMediaKey(const std::string& address, int port, int mediaT
     const KeyBuffer key = KeyBuffer::Address(address, port);
     if (RTCPAddressList().Add(key.View(), self) == 0)
         return;
-    m_rtcpMap.insert_or_assign(key.String(),
-                               std::make_shared<CMediaDescriptor>(mediaType, payloads));
+    m_rtcpMap.insert_or_assign(key.View(), std::make_shared<CMediaDescriptor>(mediaType, payloads));
     m_mediaKeyEntries.fetch_add(1, std::memory_order_release);
     if (IsAudioMediaType(mediaType))
         g_AudioChannelsRtcp.fetch_add(1, std::memory_order_relaxed);
@@ -191,10 +187,9 @@ std::vector<std::string> SortedKeys(SpinLock& mutex, const CMediaMap& map) {
     if (!lock.owns_lock())
         return keys;
     keys.reserve(map.size());
+    // The map holds its keys in order.
     for (const auto& entry : map)
         keys.push_back(entry.first);
-    lock.unlock();
-    std::sort(keys.begin(), keys.end());
     return keys;
 }
 
