@@ -2,9 +2,11 @@
 // socket and on a TCP link (cut into messages, refused senders, the echo of a socket's own
 // datagram), writes held while a link is down, and a long write that the peer reads slowly.
 #include "peer/PeerSocketRegistry.h"
+#include "core/ViewMessages.h"
 #include "peer/InboundPeerMessage.h"
 #include "peer/PeerEventLoop.h"
 #include "tests/kit/LogCapture.h"
+#include "tests/kit/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -376,6 +378,33 @@ TEST_F(PeerSocketRegistryTest, AWriteLargerThanTheSocketTakesIsSentWhole) {
         return true;
     });
     EXPECT_EQ(reader.ReadAll(expected.size()), expected);
+}
+
+TEST_F(PeerSocketRegistryTest, ReconnectAsksOncePerAddressForEveryPeerWithoutALink) {
+    auto sink = std::make_shared<testkit::RecordingSink>();
+    ScopedViewMessageSink installed(sink);
+    RawSocket listener(SOCK_STREAM);
+    const int port = listener.Bind();
+    ASSERT_EQ(listen(listener.Fd(), 5), 0);
+    OnLoop([&](CPeerSockets& r) {
+        r.GetPeerTCPSocket(kLoopback, kLoopback, port, true, true);
+        return true;
+    });
+    ASSERT_TRUE(
+        Eventually([&](CPeerSockets& r) { return r.FindTCPSocket(kLoopback, port) != nullptr; }));
+    sink->Clear();
+    const int posted = OnLoop([&](CPeerSockets& r) {
+        // The second line of 10.1.2.3 is skipped though its port differs; the peer with its link
+        // up is not asked for.
+        r.SetWanPeers({{"10.1.2.3", 998}, {"10.1.2.3", 999}, {"10.1.2.4", 998}, {kLoopback, port}});
+        return r.Reconnect();
+    });
+    EXPECT_EQ(posted, 2);
+    const auto asked = sink->Objects<std::string>(PM_SEND_PEER_CONNECT);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(*asked[0], "10.1.2.3");
+    EXPECT_EQ(*asked[1], "10.1.2.4");
+    EXPECT_EQ(sink->Messages()[0].wParam, 998);
 }
 
 } // namespace
