@@ -111,8 +111,14 @@ void CVantoraDoc::StartPeerLinks() {
     settings.localAddress = BindAddress(peer);
     settings.commandPort = Configuration.GetCommandPort();
     settings.reconnectPeriod = std::chrono::seconds(Configuration.GetPeerReConnectTimer());
-    for (const CWanPeerList::Entry& entry : m_wanPeers.GetEntries())
-        settings.wanPeers.emplace_back(entry.address, entry.port);
+    // The WAN peers may always talk to the probe; it connects to them only when the option says
+    // so.
+    const bool connectWanPeers = Configuration.GetLoadStaticPeerList();
+    for (const CWanPeerList::Entry& entry : m_wanPeers.GetEntries()) {
+        settings.knownAddresses.push_back(entry.address);
+        if (connectWanPeers)
+            settings.wanPeers.emplace_back(entry.address, entry.port);
+    }
     if (!g_DaemonHost.empty())
         settings.knownAddresses.push_back(g_DaemonHost);
     // The service outlives its stop: the Queue Writer thread may still be handing it a message
@@ -127,7 +133,7 @@ void CVantoraDoc::StartPeerLinks() {
         LogInfo("No Broadcast Hello - Private");
         return;
     }
-    if (!Configuration.GetLoadStaticPeerList())
+    if (!connectWanPeers)
         return;
     // Each WAN peer hears the hello at once as a datagram, and gets a TCP link (the window
     // makes it, as for every connect asked of it); the reconnect timer brings lost links back.

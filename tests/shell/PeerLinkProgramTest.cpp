@@ -72,9 +72,9 @@ struct Probe {
     testkit::ChildProcess program;
     int starts = 0;
 
-    void Configure(const Probe& other) {
+    void Configure(const Probe& other, const std::string& options = "") {
         std::ofstream(dir / "Vantora.cfg") << "[Configuration]\n"
-                                           << "LogLevel=2\n"
+                                           << options << "LogLevel=2\n"
                                            << "Command Port=" << port << "\n"
                                            << "Peer ReConnect Timer=1\n";
         std::ofstream(dir / "Vantora.prs") << "[Instance 1]\n"
@@ -171,6 +171,28 @@ TEST(PeerLinkProgramTest, TwoProbesTalkLoseTheirLinkAndGetItBack) {
     ASSERT_TRUE(a.Stop());
     ASSERT_TRUE(b.Stop());
     EXPECT_NE(a.Log().find("PeerSockets: Global Sockets Closed"), std::string::npos);
+    EXPECT_EQ(Count(a.Log(), "are refused"), 0) << a.Log();
+}
+
+TEST(PeerLinkProgramTest, AProbeThatLoadsNoWanPeersAtTheStartStillTakesTheirLinks) {
+    Probe a{"east", "127.0.0.2"};
+    Probe b{"west", "127.0.0.3"};
+    a.port = FreePeerPort(a.address);
+    b.port = FreePeerPort(b.address);
+    if (a.port == 0 || b.port == 0)
+        GTEST_SKIP() << "127.0.0.2 and 127.0.0.3 cannot be bound here";
+    a.Configure(b, "Load Static Peer List When Peering Starts=FALSE\n");
+    b.Configure(a);
+    ASSERT_TRUE(a.Start());
+    ASSERT_TRUE(b.Start());
+    // B is one of A's WAN peers, so its hello and its link are taken; A connects to no one.
+    EXPECT_TRUE(
+        a.WaitFor("Peer fabric: received OPTIONS Request from probe-west (west) at " + b.address));
+    EXPECT_TRUE(a.WaitFor("PeerSocket OnAccept : TCP Socket From"));
+    EXPECT_TRUE(b.WaitFor("Peer fabric: peer east is connected at"));
+    ASSERT_TRUE(b.Stop());
+    ASSERT_TRUE(a.Stop());
+    EXPECT_EQ(Count(a.Log(), "PeerSocket::OnConnect"), 0) << a.Log();
     EXPECT_EQ(Count(a.Log(), "are refused"), 0) << a.Log();
 }
 
