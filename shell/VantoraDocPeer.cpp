@@ -25,6 +25,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -78,6 +79,24 @@ std::string BindAddress(const CPeerObject& peer) {
     if (address == "127.0.0.1" || IsValidIPAddress(address.c_str()))
         return address;
     return std::string();
+}
+
+// A hello carries its sender's status document: the member at the sender's address takes it
+// (a datagram comes from the sender's command port; a link the sender made, from a port of the
+// system's choice, so there the address alone names the member).
+void TakeHelloStatus(CPeerObject& local, const CReceivedPeerMessage& received) {
+    for (const CPeerObject::Handle& member : local.GetMembers()) {
+        if (member->GetContactAddress() != received.remoteAddress)
+            continue;
+        if (!received.tcp && member->GetContactPort() != received.remotePort)
+            continue;
+        if (member->ApplyStatusMessage(received.message.get()))
+            LogInfo("Peer fabric: the peer at %s:%d is %s (%s), %s.",
+                    member->GetContactAddress().c_str(), member->GetContactPort(),
+                    member->GetId().c_str(), member->GetDisplayName().c_str(),
+                    member->GetStatusText().c_str());
+        return;
+    }
 }
 
 } // namespace
@@ -243,6 +262,8 @@ void CVantoraDoc::OnPeerMessageReceived(const CReceivedPeerMessage& received) {
             received.remotePort, received.tcp ? "TCP" : "UDP");
     WritePeerTrace(received.text, local->GetLocalSocketAddress(), local->GetLocalSocketPort(),
                    received.remoteAddress, received.remotePort, false);
+    if (std::string_view(message.GetMethodName()) == "OPTIONS")
+        TakeHelloStatus(*local, received);
     LogTrace("@ CmdUAS - Exiting");
 }
 

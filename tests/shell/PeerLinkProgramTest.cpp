@@ -139,6 +139,8 @@ TEST(PeerLinkProgramTest, TwoProbesTalkLoseTheirLinkAndGetItBack) {
     // B started second: its hello reaches A at once as a datagram, its link to A comes up.
     EXPECT_TRUE(a.WaitFor("Peer fabric: received OPTIONS Request from probe-west (west) at " + bAt +
                           " over UDP."));
+    // The hello's status document tells A who its WAN peer is.
+    EXPECT_TRUE(a.WaitFor("Peer fabric: the peer at " + bAt + " is probe-west (west), "));
     EXPECT_TRUE(b.WaitFor("PeerSocket::OnConnect: TCP Socket From " + b.address));
     EXPECT_TRUE(b.WaitFor("To " + aAt + " is Now Connected."));
     EXPECT_TRUE(b.WaitFor("Peer fabric: peer east is connected at " + aAt + " over TCP."));
