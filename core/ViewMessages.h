@@ -12,10 +12,14 @@ constexpr unsigned UM_CLOSE_PEER_VIEW = 4029;
 // To the main frame from the peer fabric: a connect to a peer is asked for (wParam: the port; the
 // object: the address text, a std::string of the frame's own).
 constexpr unsigned PM_SEND_PEER_CONNECT = 4030;
-// To the main frame from the peer fabric: a peer socket connected (the frame does nothing).
+// To the main frame from the peer fabric: a TCP link came up (the object: its PeerLinkEvent).
 constexpr unsigned PM_PEER_SOCKET_CONNECTED = 4031;
-// To the main frame from the peer fabric: a peer link ended (the object: the socket).
+// To the main frame from the peer fabric: a link a peer of the probe's own asked for ended (the
+// object: the link's PeerLinkEvent).
 constexpr unsigned PM_DELETE_PEER_SOCKET = 4032;
+// To the main frame from the peer fabric: a link that no peer of the probe's own asked for ended
+// (the object: the link's PeerLinkEvent); the frame has it taken out of the registry.
+constexpr unsigned PM_PEER_SOCKET_CLOSED = 4036;
 // To the main frame: a recording chunk is to be made (nothing posts it).
 constexpr unsigned UM_CREATE_CHUNK_FILE = 5022;
 // To the main frame: the recording has stopped itself (size limit in quiet mode, a file that

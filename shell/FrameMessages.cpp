@@ -2,27 +2,49 @@
 
 #include "core/Log.h"
 #include "core/ViewMessages.h"
+#include "peer/InboundPeerMessage.h"
+#include "peer/PeerSocketService.h"
 #include "shell/VantoraDoc.h"
 
 #include <string>
 
 namespace {
 
-// A peer message: no socket, or no peer object of the document to answer it. The message
-// object goes with its last reference either way.
-void OnPeerMessageReceived(const ViewMessage& message) {
+// A peer message: handled by the document's local peer. The message object goes with its last
+// reference either way.
+void OnPeerMessageReceived(CVantoraDoc* document, const ViewMessage& message) {
     if (message.wParam == 0) {
         LogWarning("MainFrame::CM_MESSAGE_RECEIVED: No socket.");
         return;
     }
-    LogWarning("MainFrame::CM_MESSAGE_RECEIVED: No peer object.");
+    const std::shared_ptr<CReceivedPeerMessage> received = message.Object<CReceivedPeerMessage>();
+    if (!document || !document->GetPeerObject() || !received || !received->message) {
+        LogWarning("MainFrame::CM_MESSAGE_RECEIVED: No peer object.");
+        return;
+    }
+    document->OnPeerMessageReceived(*received);
 }
 
 // The address text is the frame's own copy: the sender may reuse its buffer at once.
-void OnSendPeerConnect(const ViewMessage& message) {
+void OnSendPeerConnect(CVantoraDoc* document, const ViewMessage& message) {
     const std::shared_ptr<std::string> address = message.Object<std::string>();
     LogTrace("MainFrame: Received PM_SEND_PEER_CONNECT for %s:%d", address ? address->c_str() : "",
              static_cast<int>(message.wParam));
+    if (document && address && !address->empty())
+        document->ConnectPeer(*address, static_cast<int>(message.wParam));
+}
+
+void OnPeerLink(CVantoraDoc* document, const ViewMessage& message, bool up) {
+    const std::shared_ptr<PeerLinkEvent> link = message.Object<PeerLinkEvent>();
+    if (!document || !link || !document->GetPeerLinks() || !document->GetPeerLinks()->IsRunning()) {
+        if (message.id == PM_DELETE_PEER_SOCKET)
+            LogDebug("MainFrame: PM_DELETE_PEER_SOCKET, no peer fabric runs");
+        return;
+    }
+    if (up)
+        document->OnPeerLinkUp(*link);
+    else
+        document->OnPeerLinkDown(*link);
 }
 
 } // namespace
@@ -50,19 +72,20 @@ FrameAction HandleFrameMessage(CVantoraDoc* document, const ViewMessage& message
     case UM_REFRESH_VIEW:
         return quiet ? FrameAction::None : FrameAction::RefreshView;
     case CM_MESSAGE_RECEIVED:
-        OnPeerMessageReceived(message);
+        OnPeerMessageReceived(document, message);
         return FrameAction::None;
     case PM_SEND_PEER_CONNECT:
-        OnSendPeerConnect(message);
+        OnSendPeerConnect(document, message);
+        return FrameAction::None;
+    case PM_PEER_SOCKET_CONNECTED:
+        OnPeerLink(document, message, true);
         return FrameAction::None;
     case PM_DELETE_PEER_SOCKET:
-        // The socket object goes with its last reference; there is no peer map or peer window
-        // to take it out of.
-        LogDebug("MainFrame: PM_DELETE_PEER_SOCKET, no peer fabric runs");
+    case PM_PEER_SOCKET_CLOSED:
+        OnPeerLink(document, message, false);
         return FrameAction::None;
     case UM_SHOW_PEER_VIEW:
     case UM_CLOSE_PEER_VIEW:
-    case PM_PEER_SOCKET_CONNECTED:
     case UM_CREATE_CHUNK_FILE:
     case UM_STOP_RECORDING:
     case UM_RESTART_ANALYZER:

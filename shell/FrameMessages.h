@@ -14,7 +14,8 @@ enum class FrameAction {
 // What the main frame does with the analyzer's messages to it, on the user-interface thread,
 // with or without a window: an import's end stops the analyzer, the session timer stops it and
 // closes the program, the end of a recording run starts the automatic replay, a replay's
-// progress refreshes the view. The peer fabric's messages are logged; no peer object exists
-// that they could reach. `quiet`: the program runs without the main view.
+// progress refreshes the view. The peer fabric's messages go to the document: a received peer
+// message, a connect asked for, a link that came up or went down. `quiet`: the program runs without
+// the main view.
 FrameAction HandleFrameMessage(CVantoraDoc* document, const ViewMessage& message,
                                bool quiet = true);

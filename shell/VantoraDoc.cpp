@@ -4,6 +4,8 @@
 #include "media/RTP_Duplicate_Channel_List.h"
 #include "media/RTP_Media_Channel_List.h"
 
+#include "peer/PeerSocketService.h"
+
 #include "calls/ActiveCalls.h"
 #include "calls/AddressList.h"
 #include "calls/DataConnection.h"

@@ -4,6 +4,7 @@
 #include "peer/LocalPeer.h"
 #include "peer/NetworkLatencyTests.h"
 #include "peer/PipeChannel.h"
+#include "peer/WanPeerList.h"
 
 #include <array>
 #include <atomic>
@@ -14,6 +15,10 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+class CPeerSocketService;
+struct CReceivedPeerMessage;
+struct PeerLinkEvent;
 
 class CIPQueue;
 class CLoadProgress;
@@ -155,6 +160,18 @@ public:
     // The local peer's calls (its status document's call figure) follow the calls the analyzers
     // run now; the window's tick and the stop call this on the main thread.
     void UpdatePeerCalls();
+    // The peer links: a connect the window was asked for (PM_SEND_PEER_CONNECT), a TCP link that
+    // came up (PM_PEER_SOCKET_CONNECTED) or went down (PM_DELETE_PEER_SOCKET,
+    // PM_PEER_SOCKET_CLOSED), and a message that arrived (CM_MESSAGE_RECEIVED). Main thread.
+    void ConnectPeer(const std::string& address, int port);
+    void OnPeerLinkUp(const PeerLinkEvent& link);
+    void OnPeerLinkDown(const PeerLinkEvent& link);
+    void OnPeerMessageReceived(const CReceivedPeerMessage& received);
+    // Sends the local peer's hello (an OPTIONS request carrying its status document) to a member
+    // through the action queue, over its TCP link or as a datagram.
+    bool SendHello(CPeerObject& member, bool tcp);
+    const CWanPeerList& GetWanPeerList() const { return m_wanPeers; }
+    CPeerSocketService* GetPeerLinks() const { return m_peerLinks.get(); }
     // Null before the start and after the stop.
     CPeerObject* GetPeerObject() const { return m_localPeer.GetPeer().get(); }
     const CLocalPeer& GetLocalPeer() const { return m_localPeer; }
@@ -243,6 +260,12 @@ private:
     CLocalPeer m_localPeer;
     CNetworkLatencyTests m_networkTests;
     std::unique_ptr<CPipeChannel> m_localChannel;
+    CWanPeerList m_wanPeers;
+    std::unique_ptr<CPeerSocketService> m_peerLinks;
+    // The member a WAN peer or a connect request names, made when there is none.
+    CPeerObject::Handle MemberAt(const std::string& address, int port, const std::string& name);
+    // The links of the peer fabric: the WAN peer list, the command port, the hellos.
+    void StartPeerLinks();
 };
 
 // The window title for a document title: "%s (tm) %s Version %s" for "Untitled", else with the

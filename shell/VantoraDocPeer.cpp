@@ -3,21 +3,31 @@
 #include "shell/VantoraDoc.h"
 
 #include "calls/ActiveCalls.h"
+#include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/StringList.h"
+#include "core/TextHelpers.h"
+#include "peer/InboundPeerMessage.h"
 #include "peer/NetLatTest.h"
 #include "peer/PeerMessage.h"
+#include "peer/PeerSocketService.h"
+#include "peer/PeerTexts.h"
 #include "peer/PeerTrace.h"
 #include "peerxml/PeerFabric.h"
+#include "platform/MessageBus.h"
 #include "platform/StrFormat.h"
+#include "shell/AppGlobals.h"
 #include "shell/HostAddresses.h"
+#include "sip/SipMessage.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <filesystem>
+#include <string_view>
 
 namespace {
 
@@ -86,6 +96,44 @@ std::string LatencyTestDefinition(const CPeerObject& peer, const NetworkLatencyS
     return OneLine(text);
 }
 
+std::string InWorkingFolder(const std::string& name) {
+    const std::filesystem::path path(name);
+    if (path.is_absolute())
+        return name;
+    return (std::filesystem::path(Configuration.GetWorkingDirectory()) / path).string();
+}
+
+bool IsPrivate(const CPeerObject& peer) {
+    return peer.GetPrivacy() == PEER_PRIVACY_PRIVATE;
+}
+
+// The address the command port binds to: the local peer's own when it is one of this host's
+// dotted quads (the loopback one included), every interface otherwise.
+std::string BindAddress(const CPeerObject& peer) {
+    const std::string address = peer.GetAddress();
+    if (address == "127.0.0.1" || IsValidIPAddress(address.c_str()))
+        return address;
+    return std::string();
+}
+
+// A hello carries its sender's status document: the member at the sender's address takes it
+// (a datagram comes from the sender's command port; a link the sender made, from a port of the
+// system's choice, so there the address alone names the member).
+void TakeHelloStatus(CPeerObject& local, const CReceivedPeerMessage& received) {
+    for (const CPeerObject::Handle& member : local.GetMembers()) {
+        if (member->GetContactAddress() != received.remoteAddress)
+            continue;
+        if (!received.tcp && member->GetContactPort() != received.remotePort)
+            continue;
+        if (member->ApplyStatusMessage(received.message.get()))
+            LogInfo("Peer fabric: the peer at %s:%d is %s (%s), %s.",
+                    member->GetContactAddress().c_str(), member->GetContactPort(),
+                    member->GetId().c_str(), member->GetDisplayName().c_str(),
+                    member->GetStatusText().c_str());
+        return;
+    }
+}
+
 } // namespace
 
 void CVantoraDoc::OpenLocalChannel() {
@@ -130,6 +178,154 @@ void CVantoraDoc::StartPeerFabric() {
     if (tests.runLatencyTest)
         LogInfo("Peer fabric: network latency test %s", LatencyTestDefinition(peer, tests).c_str());
     m_networkTests.Start(tests);
+    StartPeerLinks();
+}
+
+void CVantoraDoc::StartPeerLinks() {
+    CPeerObject& peer = *m_localPeer.GetPeer();
+    const std::string wanPath = InWorkingFolder(Configuration.GetStaticPeerAddressesFile());
+    if (m_wanPeers.Load(wanPath, &peer, false) == 1)
+        LogInfo("Peer fabric: %d WAN peers listed in '%s'.",
+                static_cast<int>(m_wanPeers.GetEntries().size()), wanPath.c_str());
+    CPeerSocketService::Settings settings;
+    settings.localAddress = BindAddress(peer);
+    settings.commandPort = Configuration.GetCommandPort();
+    settings.reconnectPeriod = std::chrono::seconds(Configuration.GetPeerReConnectTimer());
+    // The WAN peers may always talk to the probe; it connects to them only when the option says
+    // so.
+    const bool connectWanPeers = Configuration.GetLoadStaticPeerList();
+    for (const CWanPeerList::Entry& entry : m_wanPeers.GetEntries()) {
+        settings.knownAddresses.push_back(entry.address);
+        if (connectWanPeers)
+            settings.wanPeers.emplace_back(entry.address, entry.port);
+    }
+    if (!g_DaemonHost.empty())
+        settings.knownAddresses.push_back(g_DaemonHost);
+    // The service outlives its stop: the Queue Writer thread may still be handing it a message
+    // when the stop removes it as the peer sender.
+    if (!m_peerLinks)
+        m_peerLinks = std::make_unique<CPeerSocketService>();
+    if (!m_peerLinks->Start(settings))
+        return;
+    peer.SetLocalSocketAddress(settings.localAddress);
+    peer.SetLocalSocketPort(m_peerLinks->GetUdpPort());
+    if (IsPrivate(peer)) {
+        LogInfo("No Broadcast Hello - Private");
+        return;
+    }
+    if (!connectWanPeers)
+        return;
+    // Each WAN peer hears the hello at once as a datagram, and gets a TCP link (the window
+    // makes it, as for every connect asked of it); the reconnect timer brings lost links back.
+    for (const CWanPeerList::Entry& entry : m_wanPeers.GetEntries()) {
+        const CPeerObject::Handle member = MemberAt(entry.address, entry.port, entry.name);
+        SendHello(*member, false);
+        MessageBus::PostFrameMessage(PM_SEND_PEER_CONNECT, entry.port,
+                                     std::make_shared<std::string>(entry.address));
+    }
+}
+
+CPeerObject::Handle CVantoraDoc::MemberAt(const std::string& address, int port,
+                                          const std::string& name) {
+    CPeerObject& local = *m_localPeer.GetPeer();
+    for (const CPeerObject::Handle& member : local.GetMembers())
+        if (member->GetContactAddress() == address && member->GetContactPort() == port)
+            return member;
+    const std::string id = name.empty() ? "peer-" + address : name;
+    CPeerObject::Handle member = CPeerObject::Create(nullptr, id.c_str(), address.c_str(),
+                                                     (name.empty() ? id : name).c_str());
+    member->SetPort(port);
+    member->SetTCPLink(1);
+    member->SetContactAddress(address);
+    member->SetContactPort(port);
+    local.AddMember(member);
+    if (m_peerLinks)
+        m_peerLinks->AddKnownAddress(address);
+    return member;
+}
+
+bool CVantoraDoc::SendHello(CPeerObject& member, bool tcp) {
+    CPeerObject& local = *m_localPeer.GetPeer();
+    PeerRequest request;
+    request.method = PeerMethod::Options;
+    request.tcp = tcp;
+    local.BuildStatusXml(request.body);
+    const CPeerMessage message = BuildPeerRequest(local, member, request);
+    if (!message.IsValid()) {
+        LogOverride("BroadcastHello : Invalid OPTIONS message");
+        return false;
+    }
+    auto item =
+        std::make_unique<CActionItem>(CActionItem::kWriteToPeer, nullptr, message.GetText(),
+                                      member.GetContactAddress(), member.GetContactPort(), "", "");
+    item->SetPeerName(member.GetDisplayName());
+    if (!g_ActionQueue.Put(std::move(item)))
+        return false;
+    WritePeerTrace(message.GetText(), local.GetLocalSocketAddress(), local.GetLocalSocketPort(),
+                   member.GetContactAddress(), member.GetContactPort(), true);
+    return true;
+}
+
+void CVantoraDoc::ConnectPeer(const std::string& address, int port) {
+    const CPeerObject::Handle& local = m_localPeer.GetPeer();
+    if (!local || !m_peerLinks || !m_peerLinks->IsRunning() || IsPrivate(*local))
+        return;
+    MemberAt(address, port, std::string());
+    m_peerLinks->Connect(address, port);
+}
+
+void CVantoraDoc::OnPeerLinkUp(const PeerLinkEvent& link) {
+    const CPeerObject::Handle& local = m_localPeer.GetPeer();
+    if (!local)
+        return;
+    if (link.accepted) {
+        LogInfo("Peer fabric: a TCP link from %s:%d was accepted.", link.remoteAddress.c_str(),
+                link.remotePort);
+        return;
+    }
+    const CPeerObject::Handle member = MemberAt(link.remoteAddress, link.remotePort, std::string());
+    member->SetContactAddress(link.remoteAddress);
+    member->SetContactPort(link.remotePort);
+    member->SetConnected(1);
+    LogInfo("Peer fabric: peer %s is connected at %s:%d over TCP.",
+            member->GetDisplayName().c_str(), link.remoteAddress.c_str(), link.remotePort);
+    SendHello(*member, true);
+}
+
+void CVantoraDoc::OnPeerLinkDown(const PeerLinkEvent& link) {
+    const CPeerObject::Handle& local = m_localPeer.GetPeer();
+    if (local && link.owned)
+        for (const CPeerObject::Handle& member : local->GetMembers())
+            if (member->GetContactAddress() == link.remoteAddress &&
+                member->GetContactPort() == link.remotePort)
+                member->SetConnected(0);
+    LogInfo("Peer fabric: the TCP link to %s:%d is down (error %d); it is removed%s.",
+            link.remoteAddress.c_str(), link.remotePort, link.error,
+            link.owned ? " and will be connected again" : "");
+    if (m_peerLinks)
+        m_peerLinks->RemoveLink(link.socketId);
+}
+
+void CVantoraDoc::OnPeerMessageReceived(const CReceivedPeerMessage& received) {
+    const CPeerObject::Handle& local = m_localPeer.GetPeer();
+    if (!local) {
+        LogWarning("MainFrame::CM_MESSAGE_RECEIVED: No peer object.");
+        return;
+    }
+    if (IsPrivate(*local)) {
+        LogWarning("MainFrame::CM_MESSAGE_RECEIVED: Peer object's privacy is enabled.");
+        return;
+    }
+    CSipMessage& message = *received.message;
+    LogInfo("Peer fabric: received %s %s from %s (%s) at %s:%d over %s.", message.GetMethodName(),
+            message.GetTypeName(), message.GetSourceUser().c_str(),
+            message.GetSourceDisplayName().c_str(), received.remoteAddress.c_str(),
+            received.remotePort, received.tcp ? "TCP" : "UDP");
+    WritePeerTrace(received.text, local->GetLocalSocketAddress(), local->GetLocalSocketPort(),
+                   received.remoteAddress, received.remotePort, false);
+    if (std::string_view(message.GetMethodName()) == "OPTIONS")
+        TakeHelloStatus(*local, received);
+    LogTrace("@ CmdUAS - Exiting");
 }
 
 void CVantoraDoc::UpdatePeerCalls() {
@@ -165,6 +361,8 @@ void CVantoraDoc::StopPeerFabric() {
     if (m_localChannel)
         m_localChannel->Close();
     m_localChannel.reset();
+    if (m_peerLinks)
+        m_peerLinks->Stop();
     m_localPeer.SaveIfChanged();
     ClosePeerTrace();
     m_localPeer.Stop();

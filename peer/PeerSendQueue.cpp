@@ -1,0 +1,89 @@
+#include "peer/PeerSendQueue.h"
+
+#include "core/Log.h"
+#include "peer/PeerEventLoop.h"
+#include "peer/PeerSocketRegistry.h"
+
+#include <algorithm>
+
+struct CPeerSendQueue::Pending {
+    Pending(asio::io_context& context, std::string text, std::string address, int port,
+            std::string name)
+        : timer(context), text(std::move(text)), address(std::move(address)), port(port),
+          name(std::move(name)) {}
+
+    asio::steady_timer timer;
+    std::string text;
+    std::string address;
+    int port = 0;
+    std::string name;
+    int attempts = 0;
+};
+
+CPeerSendQueue::CPeerSendQueue(CPeerSockets& registry) : m_registry(registry) {}
+
+CPeerSendQueue::~CPeerSendQueue() = default;
+
+bool CPeerSendQueue::IsBuiltForTCP(const std::string& text) {
+    const std::string_view requestLine = std::string_view(text).substr(0, text.find("\r\n"));
+    std::string lowered(requestLine);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lowered.find(";transport=tcp") != std::string::npos;
+}
+
+int CPeerSendQueue::WriteToPeer(const CActionItem& item) {
+    if (m_waiting.load() >= kMaxWaiting) {
+        ++PeerSocketCounters().droppedWrites;
+        ++m_givenUp;
+        LogWarning("Peer fabric: %d peer messages wait already; the one to %s:%d is dropped.",
+                   static_cast<int>(kMaxWaiting), item.GetPeerAddress().c_str(),
+                   item.GetPeerPort());
+        return 0;
+    }
+    ++m_waiting;
+    m_registry.GetLoop().Post([this, text = item.GetText(), address = item.GetPeerAddress(),
+                               port = item.GetPeerPort(), name = item.GetPeerName()]() mutable {
+        --m_waiting;
+        Send(std::move(text), std::move(address), port, std::move(name));
+    });
+    return 0;
+}
+
+void CPeerSendQueue::Send(std::string text, std::string address, int port, std::string name) {
+    auto pending = std::make_shared<Pending>(m_registry.GetLoop().Context(), std::move(text),
+                                             std::move(address), port, std::move(name));
+    Attempt(pending);
+}
+
+void CPeerSendQueue::Attempt(const std::shared_ptr<Pending>& pending) {
+    ++pending->attempts;
+    const CPeerSockets::WriteResult result = m_registry.WriteToPeer(
+        pending->text, pending->address, pending->port, IsBuiltForTCP(pending->text));
+    if (result != CPeerSockets::WriteResult::Failed)
+        return;
+    if (pending->attempts >= kMaxAttempts || m_retrying.size() >= kMaxWaiting) {
+        ++PeerSocketCounters().droppedWrites;
+        ++m_givenUp;
+        LogWarning("Peer fabric: giving up on a message to %s@%s:%d after %d attempts.",
+                   pending->name.c_str(), pending->address.c_str(), pending->port,
+                   pending->attempts);
+        return;
+    }
+    const auto pause = std::min(kFirstPause * (1 << (pending->attempts - 1)), kLongestPause);
+    LogDebug("Peer fabric: a message to %s@%s:%d failed (attempt %d); trying again in %d ms.",
+             pending->name.c_str(), pending->address.c_str(), pending->port, pending->attempts,
+             static_cast<int>(pause.count()));
+    m_retrying.push_back(pending);
+    pending->timer.expires_after(pause);
+    pending->timer.async_wait([this, pending](const std::error_code& error) {
+        m_retrying.remove(pending);
+        if (!error)
+            Attempt(pending);
+    });
+}
+
+void CPeerSendQueue::Cancel() {
+    for (const std::shared_ptr<Pending>& pending : m_retrying)
+        pending->timer.cancel();
+}
