@@ -201,6 +201,12 @@ void CVantoraDoc::StartPeerLinks() {
     }
     if (!g_DaemonHost.empty())
         settings.knownAddresses.push_back(g_DaemonHost);
+    // Only known peers are heard: with none, a listening command port could only refuse, so it
+    // is not opened on the host's addresses at all.
+    if (settings.knownAddresses.empty()) {
+        LogInfo("Peer fabric: no WAN peer or daemon is known; the command port stays closed.");
+        return;
+    }
     // The service outlives its stop: the Queue Writer thread may still be handing it a message
     // when the stop removes it as the peer sender.
     if (!m_peerLinks)

@@ -72,7 +72,8 @@ struct Probe {
     testkit::ChildProcess program;
     int starts = 0;
 
-    void Configure(const Probe& other, const std::string& options = "") {
+    // `other` null: no WAN peer list at all.
+    void Configure(const Probe* other, const std::string& options = "") {
         std::ofstream(dir / "Vantora.cfg") << "[Configuration]\n"
                                            << options << "LogLevel=2\n"
                                            << "Command Port=" << port << "\n"
@@ -84,8 +85,9 @@ struct Probe {
                                            << "Peer Port=" << port << "\n"
                                            << "Peer Type=5\nPeer Lifespan=0\nPeer Privacy=0\n"
                                            << "Peer Mode=0\nReporting Station=\n";
-        std::ofstream(dir / "PeerAddresses.lst")
-            << other.name << ":" << other.address << ":" << other.port << "\n";
+        if (other != nullptr)
+            std::ofstream(dir / "PeerAddresses.lst")
+                << other->name << ":" << other->address << ":" << other->port << "\n";
     }
     ::testing::AssertionResult Start() {
         const std::string output = "program" + std::to_string(++starts) + ".out";
@@ -126,8 +128,8 @@ TEST(PeerLinkProgramTest, TwoProbesTalkLoseTheirLinkAndGetItBack) {
     b.port = FreePeerPort(b.address);
     if (a.port == 0 || b.port == 0)
         GTEST_SKIP() << "127.0.0.2 and 127.0.0.3 cannot be bound here";
-    a.Configure(b);
-    b.Configure(a);
+    a.Configure(&b);
+    b.Configure(&a);
     const std::string aAt = a.address + ":" + std::to_string(a.port);
     const std::string bAt = b.address + ":" + std::to_string(b.port);
 
@@ -183,8 +185,8 @@ TEST(PeerLinkProgramTest, AProbeThatLoadsNoWanPeersAtTheStartStillTakesTheirLink
     b.port = FreePeerPort(b.address);
     if (a.port == 0 || b.port == 0)
         GTEST_SKIP() << "127.0.0.2 and 127.0.0.3 cannot be bound here";
-    a.Configure(b, "Load Static Peer List When Peering Starts=FALSE\n");
-    b.Configure(a);
+    a.Configure(&b, "Load Static Peer List When Peering Starts=FALSE\n");
+    b.Configure(&a);
     ASSERT_TRUE(a.Start());
     ASSERT_TRUE(b.Start());
     // B is one of A's WAN peers, so its hello and its link are taken; A connects to no one.
@@ -196,6 +198,27 @@ TEST(PeerLinkProgramTest, AProbeThatLoadsNoWanPeersAtTheStartStillTakesTheirLink
     ASSERT_TRUE(a.Stop());
     EXPECT_EQ(Count(a.Log(), "PeerSocket::OnConnect"), 0) << a.Log();
     EXPECT_EQ(Count(a.Log(), "are refused"), 0) << a.Log();
+}
+
+// A probe that knows no peer could only refuse what arrives on its command port: it opens none,
+// so nothing listens on the host's addresses for nobody.
+TEST(PeerLinkProgramTest, AProbeThatKnowsNoPeerOpensNoCommandPort) {
+    Probe lone{"lone", "127.0.0.2"};
+    lone.port = FreePeerPort(lone.address);
+    if (lone.port == 0)
+        GTEST_SKIP() << "127.0.0.2 cannot be bound here";
+    lone.Configure(nullptr);
+    ASSERT_TRUE(lone.Start());
+    EXPECT_TRUE(lone.WaitFor("the command port stays closed"));
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(lone.port));
+    inet_pton(AF_INET, lone.address.c_str(), &where.sin_addr);
+    const int probe = socket(AF_INET, SOCK_DGRAM, 0);
+    EXPECT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&where), sizeof where), 0)
+        << "the command port " << lone.port << " is taken";
+    close(probe);
+    ASSERT_TRUE(lone.Stop());
 }
 
 } // namespace
