@@ -1,5 +1,8 @@
 #include "core/LogSettingsRules.h"
 
+#include "core/Configuration.h"
+#include "core/Log.h"
+
 namespace {
 
 constexpr int kMinSizeMb = 1;
@@ -46,4 +49,25 @@ std::optional<LogSettingsError> ValidateLogSettings(const std::string& logFile, 
         break;
     }
     return std::nullopt;
+}
+
+void ApplyLogRollOver(const CConfiguration& options) {
+    switch (options.GetLogFileConstraint()) {
+    case LOG_CONSTRAINT_NONE:
+        SetLogConstraint(LOG_ROLL_NONE, 0);
+        break;
+    case LOG_CONSTRAINT_SIZE:
+        SetLogConstraint(LOG_ROLL_SIZE, static_cast<uint32_t>(options.GetLogFileSizeConstraint()));
+        break;
+    case LOG_CONSTRAINT_PERIOD:
+        SetLogConstraint(LOG_ROLL_PERIOD,
+                         static_cast<uint32_t>(options.GetLogFilePeriodConstraint()));
+        break;
+    case LOG_CONSTRAINT_TIME:
+        SetLogConstraint(LOG_ROLL_TIME_OF_DAY,
+                         static_cast<uint32_t>(options.GetLogFileTimeConstraint()));
+        break;
+    default:
+        break;
+    }
 }

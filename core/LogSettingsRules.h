@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+class CConfiguration;
+
 // The rules that the log's settings must meet, shared by the logging settings page (which shows
 // the refusal) and the options load (which falls back to the default for a bad value).
 
@@ -28,3 +30,7 @@ bool IsValidLogFileTime(uint32_t milliseconds);   // 00:00:00 to 23:59:59
 std::optional<LogSettingsError> ValidateLogSettings(const std::string& logFile, int mode,
                                                     int sizeMegabytes, uint32_t periodMs,
                                                     uint32_t timeMs);
+
+// Starts the running log's roll-over that the options' constraint mode and its value name;
+// a mode that is none of the four leaves the roll-over as it is.
+void ApplyLogRollOver(const CConfiguration& options);

@@ -11,6 +11,7 @@
 #include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "core/LogSettingsRules.h"
 #include "core/ProductInfo.h"
 #include "core/QueueWriterThread.h"
 #include "core/SettingsFile.h"
@@ -371,25 +372,7 @@ void CVantoraApp::LoadFiles() {
 }
 
 void CVantoraApp::SetLogRollOver() {
-    switch (Configuration.GetLogFileConstraint()) {
-    case LOG_ROLL_NONE:
-        SetLogConstraint(LOG_ROLL_NONE, 0);
-        break;
-    case LOG_ROLL_SIZE:
-        SetLogConstraint(LOG_ROLL_SIZE,
-                         static_cast<uint32_t>(Configuration.GetLogFileSizeConstraint()));
-        break;
-    case LOG_ROLL_PERIOD:
-        SetLogConstraint(LOG_ROLL_PERIOD,
-                         static_cast<uint32_t>(Configuration.GetLogFilePeriodConstraint()));
-        break;
-    case LOG_ROLL_TIME_OF_DAY:
-        SetLogConstraint(LOG_ROLL_TIME_OF_DAY,
-                         static_cast<uint32_t>(Configuration.GetLogFileTimeConstraint()));
-        break;
-    default:
-        break;
-    }
+    ApplyLogRollOver(Configuration);
 }
 
 bool CVantoraApp::StartSessionTimer() {

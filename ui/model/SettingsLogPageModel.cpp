@@ -200,21 +200,6 @@ void CSettingsLogPageModel::ApplyLevelToRunningLog(const CConfiguration& options
 
 void CSettingsLogPageModel::ApplyToRunningLog(const CConfiguration& options) {
     ApplyLevelToRunningLog(options);
-    switch (options.GetLogFileConstraint()) {
-    case LOG_CONSTRAINT_SIZE:
-        SetLogConstraint(LOG_ROLL_SIZE, static_cast<uint32_t>(options.GetLogFileSizeConstraint()));
-        break;
-    case LOG_CONSTRAINT_PERIOD:
-        SetLogConstraint(LOG_ROLL_PERIOD,
-                         static_cast<uint32_t>(options.GetLogFilePeriodConstraint()));
-        break;
-    case LOG_CONSTRAINT_TIME:
-        SetLogConstraint(LOG_ROLL_TIME_OF_DAY,
-                         static_cast<uint32_t>(options.GetLogFileTimeConstraint()));
-        break;
-    default:
-        // "None" stops the roll-over at once, as the other kinds start theirs at once.
-        SetLogConstraint(LOG_ROLL_NONE, 0);
-        break;
-    }
+    // "None" stops the roll-over at once, as the other kinds start theirs at once.
+    ApplyLogRollOver(options);
 }
