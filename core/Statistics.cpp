@@ -284,6 +284,17 @@ void AppendPacketStats(std::vector<std::string>& lines) {
     }
 }
 
+// The SIP messages the analyzer could not take whole. They come after the memory report, the
+// dump's last block before these, so that every earlier line keeps its place.
+void AppendSipFaults(std::vector<std::string>& lines) {
+    lines.push_back("** SIP Faults **");
+    lines.push_back(
+        CountLine(Figure(StatisticsFigure::SipMessagesMalformed), "SIP Messages Malformed"));
+    lines.push_back(CountLine(Figure(StatisticsFigure::SipParseErrors), "SIP Parse Errors"));
+    lines.push_back(
+        CountLine(Figure(StatisticsFigure::SipMessagesOversized), "SIP Messages Oversized"));
+}
+
 void AppendCounters(std::vector<std::string>& lines) {
     lines.push_back("** Counters  **");
     for (size_t index = 0; index < kInstanceCounterCount; ++index) {
@@ -488,6 +499,7 @@ std::vector<std::string> StatisticsDumpLines(time_t now, const MemoryStatus& mem
     AppendCounters(lines);
     for (std::string& line : MemoryStatusLines(memory))
         lines.push_back(std::move(line));
+    AppendSipFaults(lines);
     lines.push_back(kStars);
     lines.push_back(kStars);
     return lines;
@@ -510,9 +522,11 @@ void DumpStatistics() {
     if (!haveMemory) {
         // Keep the report's shape, but say that its figures are missing.
         auto memoryLine = std::find(lines.begin(), lines.end(), "** Memory **");
-        if (memoryLine != lines.end())
-            lines.erase(memoryLine + 1, lines.end() - 2);
-        lines.insert(lines.end() - 2, "**   The memory status could not be read.");
+        if (memoryLine != lines.end()) {
+            const auto figures = static_cast<std::ptrdiff_t>(MemoryStatusLines(memory).size());
+            memoryLine = lines.erase(memoryLine + 1, memoryLine + figures);
+            lines.insert(memoryLine, "**   The memory status could not be read.");
+        }
     }
     WriteLines(lines);
 }

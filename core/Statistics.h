@@ -89,6 +89,11 @@ enum class StatisticsFigure : int {
     SnmpQueueSize,
     ProcessedPackets,
     ApoObjectsCurrent,
+    // The SIP messages read in spite of a malformed header, those whose text did not parse, and
+    // those too long to take.
+    SipMessagesMalformed,
+    SipParseErrors,
+    SipMessagesOversized,
     kCount
 };
 using StatisticsFigureSource = int64_t (*)();

@@ -445,6 +445,9 @@ int main(int argc, char** argv) {
         figures.rogueStreamsRefused = LimitRefusals(RefusingLimit::RogueStreams);
         figures.halfOpenDroppedAtLimit = ReadCounter(InstanceCounter::ApoHalfOpenDroppedAtLimit);
         figures.halfOpenDroppedByAge = ReadCounter(InstanceCounter::ApoHalfOpenDroppedByAge);
+        figures.sipMalformed = ReadStatisticsFigure(StatisticsFigure::SipMessagesMalformed);
+        figures.sipParseErrors = ReadStatisticsFigure(StatisticsFigure::SipParseErrors);
+        figures.sipOversized = ReadStatisticsFigure(StatisticsFigure::SipMessagesOversized);
         figures.callsAnnounced = static_cast<int64_t>(collector->Count(UM_ADD_CALL));
     }
 

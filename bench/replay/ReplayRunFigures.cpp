@@ -33,6 +33,11 @@ void PrintRunFigures(std::FILE* out, const CaptureFileFacts& facts, const Replay
                  static_cast<long long>(figures.halfOpenDroppedAtLimit));
     std::fprintf(out, "Half-open TCP connections dropped by age: %lld\n",
                  static_cast<long long>(figures.halfOpenDroppedByAge));
+    std::fprintf(out, "SIP messages malformed: %lld\n",
+                 static_cast<long long>(figures.sipMalformed));
+    std::fprintf(out, "SIP parse errors: %lld\n", static_cast<long long>(figures.sipParseErrors));
+    std::fprintf(out, "SIP messages oversized: %lld\n",
+                 static_cast<long long>(figures.sipOversized));
 }
 
 void PrintBaselineFigures(std::FILE* out, const ReplayFigures& figures,

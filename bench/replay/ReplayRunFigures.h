@@ -34,6 +34,11 @@ struct ReplayFigures {
     // Connections" or past their age in capture time (a replay keeps both bounds).
     int64_t halfOpenDroppedAtLimit = 0;
     int64_t halfOpenDroppedByAge = 0;
+    // SIP messages read in spite of a malformed header, whose text did not parse, and too long
+    // to take (the statistics dump's SIP faults).
+    int64_t sipMalformed = 0;
+    int64_t sipParseErrors = 0;
+    int64_t sipOversized = 0;
     // The calls the analyzer announced (set up), registrations apart.
     int64_t callsAnnounced = 0;
 };

@@ -53,6 +53,8 @@ struct HostileCase {
     const char* capture; // in tests/data/hostile/
     std::vector<ExpectedCall> calls;
     std::vector<std::string> logged; // texts that each of some line of the log holds
+    // The SIP messages the replay's figures count as malformed, unparsed and oversized.
+    int malformed, parseErrors, oversized;
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) {
@@ -75,13 +77,19 @@ const HostileCase kCases[] = {
      "nul-display-name.pcap",
      {{"nul-1@10.7.0.11", "Completed", kAlice, "\"Al\\x00ice\"", kCallee, ""}},
      {"SIP Analyzer: A SIP message holds a NUL byte in its header lines (byte 119 of 302) and is "
-      "malformed (10.7.0.11:5060 -> 10.7.0.1:5060)."}},
+      "malformed (10.7.0.11:5060 -> 10.7.0.1:5060)."},
+     6,
+     0,
+     0},
     // Before, both Call-IDs were read as "w": one call of twelve messages.
     {"CallIdWords",
      "callid-words.pcap",
      {{"w(1)<a>\"q\"'x'@10.7.0.12", "Completed", kAlice, "", kCallee, ""},
       {"w(1)<a>\"q\"'y'@10.7.0.12", "Completed", kAlice, "", kCallee, ""}},
-     {}},
+     {},
+     0,
+     0,
+     0},
     // Before, the address in the quoted name was taken for the caller's, and neither party had
     // an identity.
     {"QuotedDisplayNames",
@@ -89,14 +97,20 @@ const HostileCase kCases[] = {
      {{"quoted-1@10.7.0.13", "Completed", kAlice,
        "\"Bob <sip:mallory@evil.example> \\\"The Boss\\\"\"", kCallee,
        "\"<sip:9999@evil.example>\""}},
-     {}},
+     {},
+     0,
+     0,
+     0},
     // Before, the colour sequence and the stray byte went into the reports as they were, and
     // the fixed-width cut split the last accented letter it kept.
     {"ControlBytesAndLongNames",
      "hostile-text.pcap",
      {{"text-1@10.7.0.14", "Completed", kAlice,
        "\"\\x1B[31mred\\x1B[0m \xef\xbf\xbd " + kAccents + "\"", kCallee, ""}},
-     {}},
+     {},
+     0,
+     0,
+     0},
 };
 
 // Whether a text is UTF-8 with no control byte but TAB.
@@ -191,6 +205,12 @@ TEST_P(HostileTextReplayTest, CallsAreFollowedAndEveryOutputKeepsItsSyntax) {
     for (const fs::directory_entry& report : fs::directory_iterator(dir / "form2" / "Reports"))
         for (const std::string& line : Lines(testkit::ReadFile(report.path())))
             EXPECT_TRUE(CleanText(report.path().filename().string(), line));
+
+    // The figures: what could not be taken whole is counted.
+    for (const std::string& figure : {"SIP messages malformed: " + std::to_string(c.malformed),
+                                      "SIP parse errors: " + std::to_string(c.parseErrors),
+                                      "SIP messages oversized: " + std::to_string(c.oversized)})
+        EXPECT_NE(listing.find(figure + "\n"), std::string::npos) << figure << "\n" << listing;
 
     // The log: what the case says, and no line that a text from the wire started.
     const std::string log = Read(2, "replay.log");

@@ -99,6 +99,9 @@ TEST_F(StatisticsTest, DumpMatchesTheGoldenText) {
     SetStatisticsFigureSource(StatisticsFigure::WatchList, [] { return int64_t{3456}; });
     SetStatisticsFigureSource(StatisticsFigure::SnmpQueueSize, [] { return int64_t{7}; });
     SetStatisticsFigureSource(StatisticsFigure::ApoObjectsCurrent, [] { return int64_t{99}; });
+    SetStatisticsFigureSource(StatisticsFigure::SipMessagesMalformed, [] { return int64_t{6}; });
+    SetStatisticsFigureSource(StatisticsFigure::SipParseErrors, [] { return int64_t{1234}; });
+    SetStatisticsFigureSource(StatisticsFigure::SipMessagesOversized, [] { return int64_t{1}; });
     SetDataConnectionCountsSource([](std::vector<std::string>& lines) {
         lines.push_back("**    5 Added To ActiveList List");
         lines.push_back("**    4 Removed From ActiveList List");

@@ -46,6 +46,8 @@ void PrintTo(const FigureCase& c, std::ostream* out) {
 constexpr const char* kViewLists =
     "a list of the main view: filled as the view lists the calls (ViewReplayTest)";
 
+constexpr const char* kWellFormedSip = "every SIP message of the capture is whole and well formed";
+
 const FigureCase kFigures[] = {
     {F::ActiveVoipCalls, "ActiveVoipCalls", kG711, kViewLists},
     {F::ActiveSipCalls, "ActiveSipCalls", kG711, ""},
@@ -80,6 +82,10 @@ const FigureCase kFigures[] = {
      "a replay queues no traps, and the trap thread empties the queue"},
     {F::ProcessedPackets, "ProcessedPackets", kH323, ""},
     {F::ApoObjectsCurrent, "ApoObjectsCurrent", kH323, ""},
+    // Hostile text raises these (HostileTextReplayTest).
+    {F::SipMessagesMalformed, "SipMessagesMalformed", kG711, kWellFormedSip},
+    {F::SipParseErrors, "SipParseErrors", kG711, kWellFormedSip},
+    {F::SipMessagesOversized, "SipMessagesOversized", kG711, kWellFormedSip},
 };
 
 static_assert(std::size(kFigures) == static_cast<size_t>(F::kCount));

@@ -26,6 +26,8 @@
 #include "ui/model/StatusPaneTexts.h"
 #include "ui/model/ViewMessageQueue.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
@@ -67,10 +69,14 @@ CMainView::CMainView(QWidget* parent)
       m_endpointIcons(MakeEndpointIcons()) {
     setObjectName(QStringLiteral("MainView"));
     // The wake only posts to this view's event queue; Close in the destructor stops it before
-    // the view goes, so a late post from another thread reaches nothing.
+    // the view goes, so a late post from another thread reaches nothing. It posts a bare event,
+    // which the view never reads: the messages cross under the queue's own lock, not inside a
+    // queued call made on another thread, which only Qt's event queue would order.
     m_queue = std::make_shared<CViewMessageQueue>([this] {
-        QMetaObject::invokeMethod(
-            this, [this] { TakeMessages(); }, Qt::QueuedConnection);
+        std::lock_guard lock(m_wakeLock);
+        auto* wake = new QEvent(QEvent::User);
+        m_wakes.push_back(wake);
+        QCoreApplication::postEvent(this, wake);
     });
     m_display.SetSelectionGoneHandler([this](int listId) { OnSelectionGone(listId); });
     m_refreshTimer = new QTimer(this);
@@ -86,6 +92,26 @@ CMainView::~CMainView() {
     // members that hold the rows.
     delete m_mainTabs;
     delete m_detailArea;
+}
+
+bool CMainView::event(QEvent* event) {
+    bool wake = false;
+    {
+        // Qt hands a receiver its posted events in their order: the wake is the first listed.
+        std::lock_guard lock(m_wakeLock);
+        const auto found = std::find(m_wakes.begin(), m_wakes.end(), event);
+        if (found != m_wakes.end()) {
+            m_wakes.erase(m_wakes.begin(), found + 1);
+            wake = true;
+        }
+    }
+    // Every other event is handled with the lock released: a context menu runs its own event
+    // loop inside QWidget::event, and a message put meanwhile (from any thread) wakes the view
+    // under this lock.
+    if (!wake)
+        return QWidget::event(event);
+    TakeMessages();
+    return true;
 }
 
 void CMainView::OnInitialUpdate() {

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,6 +183,10 @@ public:
     void ShowRemoteErrorDetails(const CCallSummary* summary);
     void ShowRemoteWatchDetails(const CCallSummary* summary);
 
+protected:
+    // The wake of the message queue (one of m_wakes): the queue's messages are taken here.
+    bool event(QEvent* event) override;
+
 private:
     // What a stream set remembers of the stream it showed last, to measure the refresh's
     // interval by.
@@ -272,6 +277,10 @@ private:
     CDisplayLists m_display;
     CMainViewMessages m_messages;
     std::shared_ptr<CViewMessageQueue> m_queue;
+    // The wake events posted and not yet handled, known by their address alone: the posting
+    // thread made them, so the view reads none of them before it finds it here.
+    std::mutex m_wakeLock;
+    std::vector<QEvent*> m_wakes; // guarded by m_wakeLock
     std::unique_ptr<TimerQueue> m_displayTimers;
     QTimer* m_refreshTimer = nullptr;
     QTimer* m_topTalkersTimer = nullptr;

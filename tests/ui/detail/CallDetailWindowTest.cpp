@@ -1071,7 +1071,10 @@ protected:
 TEST_F(DetailSetResetTest, EachSetsResetEmptiesItsPanels) {
     for (const SetResetCase& test : kSetResets) {
         Fill(test);
-        (view->*test.reset)();
+        // Called through a copy of the pointer: on `view->*` GCC's vptr check (build-asan) tests
+        // an address in the program's image as if it were the fixture, and fails a sound call.
+        CMainView* const window = view;
+        (window->*test.reset)();
         ExpectEmpty(test);
     }
 }
