@@ -23,6 +23,7 @@
 #include "ui/mainview/MainViewFrame.h"
 #include "ui/mainview/StationViewFrame.h"
 #include "ui/settings/SettingsDialogs.h"
+#include "ui/settings/WatchesDialogs.h"
 
 #include <cerrno>
 #include <chrono>
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
         if (quiet)
             return RunWithMainFrame(argc, argv, app, AttachStationView);
         InstallSettingsDialogs();
+        InstallWatchesDialogs();
         InstallDisplayFiltersDialog();
         return RunWithMainFrame(argc, argv, app, AttachMainView);
     }

@@ -75,6 +75,8 @@ bool CMainFrame::RunCommand(unsigned id) {
     case ID_CAPTURE_CALL:
     case ID_RECORD_CALL:
     case ID_UNLOCK_CALL:
+    case ID_WATCHES:
+    case ID_CALL_FILTERS:
         if (m_viewCommand)
             m_viewCommand(id);
         break;
