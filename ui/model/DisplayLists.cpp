@@ -369,12 +369,14 @@ int CDisplayLists::AddWatch(const std::shared_ptr<CVoIPCall>& call) {
     bool hasEntry = false;
     {
         std::lock_guard<std::mutex> lock(WatchListsMutex());
-        if (!call || g_Watches.empty() || call->IsWatched())
+        // The analyzer may have marked the call watched already; the view takes it once.
+        if (!call || g_Watches.empty() || call->IsWatchTaken())
             return 0;
         if (call->MatchWatches(g_Watches, field, value, hasEntry) == 0)
             return 0;
     }
     call->SetWatched();
+    call->SetWatchTaken();
     if (hasEntry)
         return 0;
     int inserted = 0;
