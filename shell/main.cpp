@@ -169,8 +169,10 @@ int main(int argc, char** argv) {
     const bool quiet = given.IsQuiet();
     const bool quietImport = given.quiet && !given.captureFile.empty();
     if (HasDisplay() && !quietImport) {
-        if (quiet)
+        if (quiet) {
+            InstallWatchesDialogs();
             return RunWithMainFrame(argc, argv, app, AttachStationView);
+        }
         InstallSettingsDialogs();
         InstallWatchesDialogs();
         InstallDisplayFiltersDialog();

@@ -6,12 +6,17 @@
 #include "ProgramWindowFixture.h"
 #include "calls/DataConnectionList.h"
 #include "calls/SipCall.h"
+#include "capture/PCapAdapters.h"
 #include "capture/WatchLists.h"
 #include "core/Configuration.h"
+#include "shell/AppGlobals.h"
 #include "shell/FrameCommands.h"
 #include "shell/gui/FrameDialogs.h"
+#include "shell/gui/MainFrameWindow.h"
+#include "shell/gui/VantoraView.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/ui/settings/SettingsDialogKit.h"
+#include "ui/mainview/StationViewFrame.h"
 #include "ui/model/ListIds.h"
 #include "ui/settings/CallFilterDlg.h"
 #include "ui/settings/WatchDlg.h"
@@ -144,8 +149,50 @@ TEST_F(WatchesWindowTest, ACallFilterEnteredInTheDialogKeepsTheOtherCallOut) {
     EXPECT_EQ(Calls(), (std::map<std::string, bool>{{kWatchedCall, false}}));
 }
 
+// The station window of a quiet run has "&Watches..." too; its frame opens the dialog.
+TEST(WatchesStationWindowTest, TheStationFrameOpensTheWatchesDialog) {
+    testkit::QtAppFirst app;
+    testkit::ScopedLogCapture log;
+    testkit::TempDir dir;
+    Configuration.SetDefaults();
+    Configuration.SetWatchesFile((dir / "Watches.lst").string());
+    WatchesFileState().Clear();
+    g_Watches.clear();
+    InstallWatchesDialogs();
+    NoCaptureAdapters = 1;
+    g_QuietMode.store(true);
+    CVantoraDoc doc;
+    {
+        auto window = std::make_shared<CMainFrameWindow>(true);
+        ASSERT_TRUE(window->Create(doc));
+        AttachStationView(*window);
+        CMainFrame* frame = window->GetFrame();
+        ASSERT_NE(dynamic_cast<CVantoraView*>(frame->centralWidget()), nullptr);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+        frame->UpdateCommandStates();
+        QAction* watches = frame->GetAction(ID_WATCHES);
+        ASSERT_NE(watches, nullptr);
+        ASSERT_TRUE(watches->isEnabled());
+        testkit::WhenModal<CWatchDlg>([](CWatchDlg& dialog) { EnterValue(dialog, "station"); });
+        watches->trigger();
+        window.reset();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(g_Watches.size(), 1u);
+    EXPECT_EQ(testkit::ReadFile(dir / "Watches.lst"), "station\n");
+    g_Watches.clear();
+    g_QuietMode.store(false);
+    NoCaptureAdapters = 0;
+    FrameDialogs dialogs = GetFrameDialogs();
+    dialogs.watches = nullptr;
+    dialogs.callFilters = nullptr;
+    SetFrameDialogs(std::move(dialogs));
+    Configuration.SetDefaults();
+}
+
 TEST(WatchesWindowXTest, PassesOnAnXServer) {
-    testkit::ExpectPassesOnAnXServer("WatchesWindowTest.*", 180s);
+    testkit::ExpectPassesOnAnXServer("WatchesWindowTest.*:WatchesStationWindowTest.*", 180s);
 }
 
 } // namespace
