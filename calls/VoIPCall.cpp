@@ -1,10 +1,14 @@
 #include "calls/VoIPCall.h"
 
+#include "capture/WatchLists.h"
+
 #include "core/InstanceCounters.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
 #include "platform/MessageBus.h"
+
+#include <mutex>
 
 CVoIPCall::CVoIPCall(const CClock_Time& /*time*/) {
     if (CallMediaFactory factory = GetCallMediaFactory())
@@ -105,11 +109,30 @@ void CVoIPCall::RecordFailure(int code, const std::string& text) {
     SetErrorCode(code);
 }
 
+void CVoIPCall::WatchIfMatched() {
+    if (IsWatched())
+        return;
+    std::string field;
+    std::string value;
+    bool hasEntry = false;
+    {
+        std::lock_guard<std::mutex> lock(WatchListsMutex());
+        if (g_Watches.empty() || MatchWatches(g_Watches, field, value, hasEntry) == 0)
+            return;
+    }
+    SetWatched();
+    LogDebug("Call %08x watched, triggered by a '%s' field with a value of '%s'.",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)), field.c_str(),
+             value.c_str());
+}
+
 void CVoIPCall::CallStarted() {
+    WatchIfMatched();
     Post(UM_ADD_CALL);
 }
 
 void CVoIPCall::CallUpdated() {
+    WatchIfMatched();
     Post(UM_UPDATE_CALL);
 }
 

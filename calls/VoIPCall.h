@@ -155,6 +155,11 @@ public:
     // Seconds between answer and disconnect, or of the whole connection; see the .cpp.
     int64_t GetDuration();
 
+    // Whether the view has taken the call's watch match: listed it under User Watches, or left
+    // it to the peer whose watch it matched. The view matches a call once.
+    bool IsWatchTaken() const { return m_watchTaken.load(std::memory_order_acquire); }
+    void SetWatchTaken() { m_watchTaken.store(true, std::memory_order_release); }
+
     // The best party names; "Unknown Call Type" for a call of no protocol.
     virtual std::string GetSourceName() const;
     // SIP and H.323 calls name their files after the source party; others get none.
@@ -273,6 +278,11 @@ protected:
     // The call as the view receives it.
     std::shared_ptr<CVoIPCall> Self();
     void Post(unsigned id, int64_t wParam = 0);
+    // Marks the call watched once one of its values matches a watch. The analyzer does it as
+    // the call starts and changes, so that the record file, the capture at the end and the
+    // media captures begin with the call even when the view takes its messages later (a
+    // replay runs ahead of the window); the view still lists it when it takes them.
+    void WatchIfMatched();
     // "Now", or the packet's whole seconds in replay.
     static int64_t TimeOrNow(const CClock_Time& time);
     // True for the first caller only: the protocol classes' Complete runs its list removals and
@@ -351,4 +361,5 @@ private:
     bool m_isRegistration = false;
     bool m_registered = false;
     bool m_traceRequested = false;
+    std::atomic<bool> m_watchTaken{false};
 };

@@ -14,8 +14,12 @@ void InstallCaptureAnalysis() {
     AddLayerStatisticsResetHook(&ResetTunnelledFrames);
     SetStatisticsFigureSource(StatisticsFigure::DumpQueueSize,
                               [] { return static_cast<int64_t>(PacketDumpQueue.GetCount()); });
-    SetStatisticsFigureSource(StatisticsFigure::Watches,
-                              [] { return static_cast<int64_t>(g_Watches.size()); });
-    SetStatisticsFigureSource(StatisticsFigure::CallFilters,
-                              [] { return static_cast<int64_t>(g_CallFilters.GetCount()); });
+    SetStatisticsFigureSource(StatisticsFigure::Watches, [] {
+        std::lock_guard<std::mutex> lock(WatchListsMutex());
+        return static_cast<int64_t>(g_Watches.size());
+    });
+    SetStatisticsFigureSource(StatisticsFigure::CallFilters, [] {
+        std::lock_guard<std::mutex> lock(WatchListsMutex());
+        return static_cast<int64_t>(g_CallFilters.GetCount());
+    });
 }

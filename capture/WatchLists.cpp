@@ -13,6 +13,11 @@
 CWatchMap g_Watches;
 CStringList g_CallFilters;
 
+std::mutex& WatchListsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 namespace {
 
 // A line is read in pieces of at most this many characters, each taken as a line of its own.
@@ -134,4 +139,43 @@ bool MatchesCallFilter(const CStringList& filters, const CStringList& names) {
         }
     }
     return false;
+}
+
+std::vector<std::string> LocalWatches() {
+    std::lock_guard<std::mutex> lock(WatchListsMutex());
+    std::vector<std::string> values;
+    for (const auto& [key, owner] : g_Watches)
+        if (!owner)
+            values.push_back(key);
+    return values;
+}
+
+void ReplaceLocalWatches(const std::vector<std::string>& values) {
+    // Built aside so that the lock is held only for the swap.
+    CWatchMap watches;
+    for (const std::string& value : values)
+        watches.emplace(value, nullptr);
+    std::lock_guard<std::mutex> lock(WatchListsMutex());
+    for (const auto& [key, owner] : g_Watches)
+        if (owner)
+            watches[key] = owner;
+    g_Watches.swap(watches);
+}
+
+void ReplaceCallFilters(const std::vector<std::string>& filters) {
+    CStringList list;
+    for (const std::string& filter : filters)
+        list.AddTail(filter);
+    std::lock_guard<std::mutex> lock(WatchListsMutex());
+    std::swap(g_CallFilters, list);
+}
+
+bool HasCallFilters() {
+    std::lock_guard<std::mutex> lock(WatchListsMutex());
+    return !g_CallFilters.IsEmpty();
+}
+
+bool MatchesCallFilters(const CStringList& names) {
+    std::lock_guard<std::mutex> lock(WatchListsMutex());
+    return MatchesCallFilter(g_CallFilters, names);
 }

@@ -5,7 +5,9 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 // The operator's watches (keyed by the watch text) and call filters, and their files ("Watches
 // File" and "Call Filters File" of the options): plain text, one entry a line.
@@ -32,7 +34,21 @@ CSettingsFileState& CallFiltersFileState();
 // Whether any of the call's names matches any filter: the whole name, or with "Pattern Match
 // Call Filters" any part of it; case-blind unless "Case Sensitive Call Filter Searches".
 bool MatchesCallFilter(const CStringList& filters, const CStringList& names);
+// The analyzers' view of g_CallFilters, each under WatchListsMutex(): whether there are any,
+// and MatchesCallFilter against them.
+bool HasCallFilters();
+bool MatchesCallFilters(const CStringList& names);
 
-// The process-wide lists.
+// The process-wide lists. The watch and call filter dialogs replace them on the window's thread
+// while the IP thread matches calls against them: both hold WatchListsMutex() meanwhile.
 extern CWatchMap g_Watches;
 extern CStringList g_CallFilters;
+std::mutex& WatchListsMutex();
+
+// The operator's own watches (those without an owner), in the map's order.
+std::vector<std::string> LocalWatches();
+// The operator's own watches become `values`; the watches a peer placed stay, and a value a
+// peer watches already keeps that peer as its owner. Takes WatchListsMutex().
+void ReplaceLocalWatches(const std::vector<std::string>& values);
+// The call filters become `filters`, in order. Takes WatchListsMutex().
+void ReplaceCallFilters(const std::vector<std::string>& filters);

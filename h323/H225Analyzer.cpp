@@ -398,7 +398,7 @@ bool CH225MessageRun::StartMissedCall(const char* line) {
 
 bool CH225MessageRun::MayCreate(const asn1::Value& setup) {
     namespace s = h225::Setup_UUIE;
-    const bool filtering = g_CallFilters.GetCount() > 0;
+    const bool filtering = HasCallFilters();
     CStringList names;
     if (filtering) {
         std::vector<std::string> texts = {m_flow.GetSourceAddress(), m_flow.GetDestAddress(),
@@ -429,7 +429,7 @@ bool CH225MessageRun::MayCreate(const asn1::Value& setup) {
                         "H.225 Analyzer: Too many active calls (%d).", static_cast<int>(active));
         return false;
     }
-    if (filtering && !MatchesCallFilter(g_CallFilters, names)) {
+    if (filtering && !MatchesCallFilters(names)) {
         Bump(H323Statistics().refusedByFilter);
         LogTrafficDebug(TrafficLine::NotInCallFilter, m_time,
                         "H.225 Analyzer: Call Values Not In Call Filter List");

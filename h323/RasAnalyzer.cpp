@@ -385,7 +385,7 @@ bool CRasMessageRun::Admission(const asn1::Value& arq) {
         H323CallList().TakeOverAddresses(m_call, m_flow.GetSourceAddress(), m_flow.GetSourcePort(),
                                          m_flow.GetDestAddress(), m_flow.GetDestPort());
     } else {
-        const bool filtering = g_CallFilters.GetCount() > 0;
+        const bool filtering = HasCallFilters();
         CStringList names;
         if (filtering) {
             std::vector<std::string> texts = {m_flow.GetSourceAddress(), m_flow.GetDestAddress(),
@@ -401,7 +401,7 @@ bool CRasMessageRun::Admission(const asn1::Value& arq) {
         }
         if (!UnderCallLimit())
             return false;
-        if (filtering && !MatchesCallFilter(g_CallFilters, names)) {
+        if (filtering && !MatchesCallFilters(names)) {
             Bump(H323Statistics().refusedByFilter);
             LogTrafficDebug(TrafficLine::NotInCallFilter, m_time,
                             "RAS Analyzer: Call Values Not In Call Filter List");

@@ -11,13 +11,16 @@
 #include "reports/ReportManager.h"
 
 bool CheckWatches(CDataConnection& connection) {
-    if (g_Watches.empty() || connection.IsWatched())
-        return false;
     std::string field;
     std::string value;
     bool hasEntry = false;
-    if (connection.MatchWatches(g_Watches, field, value, hasEntry) == 0)
-        return false;
+    {
+        std::lock_guard<std::mutex> lock(WatchListsMutex());
+        if (g_Watches.empty() || connection.IsWatched())
+            return false;
+        if (connection.MatchWatches(g_Watches, field, value, hasEntry) == 0)
+            return false;
+    }
     connection.SetWatched();
     LogDebug("VantoraView: Call %08x watched, triggered by a '%s' field with a value of '%s'.",
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(&connection)), field.c_str(),

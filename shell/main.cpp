@@ -23,6 +23,7 @@
 #include "ui/mainview/MainViewFrame.h"
 #include "ui/mainview/StationViewFrame.h"
 #include "ui/settings/SettingsDialogs.h"
+#include "ui/settings/WatchesDialogs.h"
 
 #include <cerrno>
 #include <chrono>
@@ -168,9 +169,12 @@ int main(int argc, char** argv) {
     const bool quiet = given.IsQuiet();
     const bool quietImport = given.quiet && !given.captureFile.empty();
     if (HasDisplay() && !quietImport) {
-        if (quiet)
+        if (quiet) {
+            InstallWatchesDialogs();
             return RunWithMainFrame(argc, argv, app, AttachStationView);
+        }
         InstallSettingsDialogs();
+        InstallWatchesDialogs();
         InstallDisplayFiltersDialog();
         return RunWithMainFrame(argc, argv, app, AttachMainView);
     }

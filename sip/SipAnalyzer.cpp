@@ -420,7 +420,7 @@ bool CSipMessageRun::MayCreate() {
     }
 
     CStringList filterValues;
-    const bool filtering = g_CallFilters.GetCount() > 0;
+    const bool filtering = HasCallFilters();
     if (filtering) {
         for (std::string_view value : std::initializer_list<std::string_view>{
                  FlowSource(), FlowDest(), m_texts->SourceHost(), m_texts->DestHost(),
@@ -455,7 +455,7 @@ bool CSipMessageRun::MayCreate() {
             return false;
         }
     }
-    if (filtering && !MatchesCallFilter(g_CallFilters, filterValues)) {
+    if (filtering && !MatchesCallFilters(filterValues)) {
         LogTrafficDebug(TrafficLine::NotInCallFilter, m_time,
                         "SIP Analyzer: Call Values Not In Call Filter List");
         Bump(SipStatistics().refusedByFilter);

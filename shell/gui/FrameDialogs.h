@@ -20,6 +20,10 @@ struct FrameDialogs {
     std::function<void(QWidget* parent, bool wait)> settingsSummary;
     // "Display &Filters...".
     std::function<void(QWidget* parent)> displayFilters;
+    // "&Watches..." and "&Call Filters..." (commands of the main view): the editors of the
+    // watch and call filter lists, which store and save what they edit on OK.
+    std::function<void(QWidget* parent)> watches;
+    std::function<void(QWidget* parent)> callFilters;
 };
 
 // User-interface thread, before the frame is made (or between tests).

@@ -475,6 +475,10 @@ bool CMainFrame::HasCommandDialog(unsigned id) {
         return static_cast<bool>(dialogs.displayFilters);
     case ID_SELECT_ADAPTER:
         return static_cast<bool>(dialogs.selectAdapter);
+    case ID_WATCHES:
+        return static_cast<bool>(dialogs.watches);
+    case ID_CALL_FILTERS:
+        return static_cast<bool>(dialogs.callFilters);
     default:
         return true;
     }

@@ -75,8 +75,16 @@ bool CMainFrame::RunCommand(unsigned id) {
     case ID_CAPTURE_CALL:
     case ID_RECORD_CALL:
     case ID_UNLOCK_CALL:
+    case ID_CALL_FILTERS:
         if (m_viewCommand)
             m_viewCommand(id);
+        break;
+    case ID_WATCHES:
+        // The main view opens it; under the station view the frame does.
+        if (m_viewCommand)
+            m_viewCommand(id);
+        else if (const FrameDialogs& dialogs = GetFrameDialogs(); dialogs.watches)
+            dialogs.watches(this);
         break;
     case ID_VIEW_LOG_FILE:
         OnViewLogFile();

@@ -2,6 +2,7 @@
 #include "calls/NetworkMetrics.h"
 #include "capture/APO.h"
 #include "capture/IPThread.h"
+#include "capture/WatchLists.h"
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
 #include "platform/TimerQueue.h"
@@ -374,6 +375,42 @@ TEST_F(VoIPCallTest, TheRegistrarIsAWatchableValue) {
     EXPECT_EQ(call->GetRegistrar(), "Registrar.Example.com");
     EXPECT_EQ(call->GetCallIdText(), "Registrar.Example.com");
     EXPECT_EQ(call->GetLabel("registrar.example.com"), "Registrar");
+}
+
+// A replay runs ahead of the window, so the analyzer marks a call watched as it starts or
+// changes: its record file and media captures must not wait for the view, which lists it
+// later. A call that matches no watch stays as it was.
+TEST_F(VoIPCallTest, CallEventsMarkTheCallWatchedBeforeTheViewTakesThem) {
+    struct Case {
+        const char* watch;
+        bool byPeer;
+        bool onStart; // the value is there when the call starts, else only at an update
+        bool watched;
+    } cases[] = {
+        {"1-1966@10.0.2.20", false, true, true},
+        {"1-1966@10.0.2.20", true, true, true},
+        {"1-1966@10.0.2.20", false, false, true},
+        {"1-1968@10.0.2.20", false, true, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << test.watch << " peer " << test.byPeer << " start " << test.onStart);
+        g_Watches.clear();
+        g_Watches[test.watch] = test.byPeer ? std::make_shared<int>(1) : nullptr;
+        auto call = MakeCall();
+        if (test.onStart)
+            call->SetLabelValue("Call ID", "1-1966@10.0.2.20");
+        call->CallStarted();
+        if (!test.onStart) {
+            EXPECT_FALSE(call->IsWatched());
+            call->SetLabelValue("Call ID", "1-1966@10.0.2.20");
+            call->CallUpdated();
+        }
+        EXPECT_EQ(call->IsWatched(), test.watched);
+        // The view has not taken it yet.
+        EXPECT_FALSE(call->IsWatchTaken());
+    }
+    g_Watches.clear();
 }
 
 } // namespace

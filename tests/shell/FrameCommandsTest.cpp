@@ -57,9 +57,12 @@ INSTANTIATE_TEST_SUITE_P(
         EnableCase{ID_SETTINGS_SUMMARY, Running(), true},
         EnableCase{ID_DISPLAY_FILTERS, Running(true), true},
         EnableCase{ID_SELECT_ADAPTER, {}, true}, EnableCase{ID_SELECT_ADAPTER, Running(), false},
+        // The watches editor is always there, also without a main view; the call filters
+        // belong to the main view, which gives their state.
+        EnableCase{ID_WATCHES, {}, true}, EnableCase{ID_WATCHES, Running(true), true},
+        EnableCase{ID_CALL_FILTERS, {}, false},
         // Their dialogs come later: greyed until then.
         EnableCase{ID_REPORTS, {}, false}, EnableCase{ID_ALERTS_AND_ALARMS, {}, false},
-        EnableCase{ID_WATCHES, {}, false}, EnableCase{ID_CALL_FILTERS, {}, false},
         EnableCase{ID_PEER_DETAILS, {}, false}));
 
 TEST(FrameChecks, TheToggleItemsShowTheirOptions) {

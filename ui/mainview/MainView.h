@@ -237,6 +237,9 @@ private:
     void OnCaptureCall();
     void OnRecordCall();
     void OnUnlockCall();
+    // "&Watches..." and "&Call Filters...": the editors of the watch and call filter lists.
+    void OnWatches();
+    void OnCallFilters();
 
     void TakeMessages();
     void SetStatusText(int pane, const std::string& text);

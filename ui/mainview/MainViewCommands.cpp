@@ -4,6 +4,7 @@
 #include "core/Configuration.h"
 #include "core/Statistics.h"
 #include "core/ViewMessages.h"
+#include "shell/gui/FrameDialogs.h"
 #include "ui/mainview/MainView.h"
 #include "ui/model/ListCommands.h"
 #include "ui/model/ListMenus.h"
@@ -70,6 +71,12 @@ bool CMainView::RunViewCommand(unsigned id) {
     case kCmdUnlockCall:
         OnUnlockCall();
         return true;
+    case kCmdWatches:
+        OnWatches();
+        return true;
+    case kCmdCallFilters:
+        OnCallFilters();
+        return true;
     default:
         return false;
     }
@@ -117,4 +124,15 @@ void CMainView::OnUnlockCall() {
     // row selected, nothing fills it again until a row is chosen.
     WindowProc(ViewMessage{MessageTarget::MainView, UM_LIST_SELECT,
                            static_cast<std::int64_t>(tab->listId), nullptr, nullptr});
+}
+
+void CMainView::OnWatches() {
+    // The dialog stores the watches and the options and writes or removes the watches file.
+    if (const FrameDialogs& dialogs = GetFrameDialogs(); dialogs.watches)
+        dialogs.watches(this);
+}
+
+void CMainView::OnCallFilters() {
+    if (const FrameDialogs& dialogs = GetFrameDialogs(); dialogs.callFilters)
+        dialogs.callFilters(this);
 }

@@ -364,14 +364,19 @@ int CDisplayLists::AddRecentCall(const std::shared_ptr<CVoIPCall>& call) {
 }
 
 int CDisplayLists::AddWatch(const std::shared_ptr<CVoIPCall>& call) {
-    if (!call || g_Watches.empty() || call->IsWatched())
-        return 0;
     std::string field;
     std::string value;
     bool hasEntry = false;
-    if (call->MatchWatches(g_Watches, field, value, hasEntry) == 0)
-        return 0;
+    {
+        std::lock_guard<std::mutex> lock(WatchListsMutex());
+        // The analyzer may have marked the call watched already; the view takes it once.
+        if (!call || g_Watches.empty() || call->IsWatchTaken())
+            return 0;
+        if (call->MatchWatches(g_Watches, field, value, hasEntry) == 0)
+            return 0;
+    }
     call->SetWatched();
+    call->SetWatchTaken();
     if (hasEntry)
         return 0;
     int inserted = 0;

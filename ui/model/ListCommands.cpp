@@ -135,7 +135,8 @@ bool IsViewCommandEnabled(int command, const ViewCommandContext& context) {
         return list != 0 && selected != nullptr;
     case kCmdWatches:
     case kCmdCallFilters:
-        return false;
+        // The editors of the watch and call filter lists open whatever is shown.
+        return true;
     default:
         return false;
     }

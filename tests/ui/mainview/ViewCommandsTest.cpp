@@ -221,7 +221,7 @@ TEST_F(ViewCommandsTest, TheItemsFollowTheTabAndTheSelectedCall) {
         EXPECT_EQ(Enabled(ID_CAPTURE_CALL), test.capture);
         EXPECT_EQ(Enabled(ID_RECORD_CALL), test.record);
         EXPECT_EQ(Enabled(ID_UNLOCK_CALL), test.unlock);
-        // The editors of watches and call filters have no dialog yet.
+        // The editors of watches and call filters were not handed to this window.
         EXPECT_FALSE(Enabled(ID_WATCHES));
         EXPECT_FALSE(Enabled(ID_CALL_FILTERS));
         // A disabled item does nothing, also when asked directly.

@@ -80,8 +80,8 @@ TEST(ViewCommandRulesTest, EachCommandIsEnabledOnlyWhereItCanAct) {
         EXPECT_EQ(IsViewCommandEnabled(kCmdCaptureCall, context), test.capture);
         EXPECT_EQ(IsViewCommandEnabled(kCmdRecordCall, context), test.record);
         EXPECT_EQ(IsViewCommandEnabled(kCmdUnlockCall, context), test.unlock);
-        EXPECT_FALSE(IsViewCommandEnabled(kCmdWatches, context));
-        EXPECT_FALSE(IsViewCommandEnabled(kCmdCallFilters, context));
+        EXPECT_TRUE(IsViewCommandEnabled(kCmdWatches, context));
+        EXPECT_TRUE(IsViewCommandEnabled(kCmdCallFilters, context));
     }
 }
 
