@@ -27,12 +27,12 @@ short IgnorePayload(CPacket*, CAPO*) {
     return 0;
 }
 
-struct AnalyzerSlot {
+struct UDPAnalyzerSlot {
     uint8_t flowType;
     std::atomic<LayerEntry> entry;
 };
 
-std::array<AnalyzerSlot, 4> g_analyzers{{
+std::array<UDPAnalyzerSlot, 4> g_udpAnalyzers{{
     {FLOW_RAS, &IgnorePayload},
     {FLOW_RTP, &IgnorePayload},
     {FLOW_RTCP, &IgnorePayload},
@@ -40,16 +40,16 @@ std::array<AnalyzerSlot, 4> g_analyzers{{
 }};
 
 // Every datagram finds its flow type's slot: a switch, not a walk over the slots.
-AnalyzerSlot* FindSlot(uint8_t flowType) {
+UDPAnalyzerSlot* FindUDPSlot(uint8_t flowType) {
     switch (flowType) {
     case FLOW_RAS:
-        return &g_analyzers[0];
+        return &g_udpAnalyzers[0];
     case FLOW_RTP:
-        return &g_analyzers[1];
+        return &g_udpAnalyzers[1];
     case FLOW_RTCP:
-        return &g_analyzers[2];
+        return &g_udpAnalyzers[2];
     case FLOW_SIP:
-        return &g_analyzers[3];
+        return &g_udpAnalyzers[3];
     default:
         return nullptr;
     }
@@ -94,7 +94,7 @@ bool Classify(CAPO& flow, const uint8_t* payload, int length) {
 } // namespace
 
 bool SetUDPAnalyzer(uint8_t flowType, LayerEntry entry) {
-    AnalyzerSlot* slot = FindSlot(flowType);
+    UDPAnalyzerSlot* slot = FindUDPSlot(flowType);
     if (slot == nullptr)
         return false;
     slot->entry.store(entry != nullptr ? entry : &IgnorePayload);
@@ -102,12 +102,12 @@ bool SetUDPAnalyzer(uint8_t flowType, LayerEntry entry) {
 }
 
 LayerEntry GetUDPAnalyzer(uint8_t flowType) {
-    const AnalyzerSlot* slot = FindSlot(flowType);
+    const UDPAnalyzerSlot* slot = FindUDPSlot(flowType);
     return slot != nullptr ? slot->entry.load() : nullptr;
 }
 
 void ResetUDPAnalyzers() {
-    for (AnalyzerSlot& slot : g_analyzers)
+    for (UDPAnalyzerSlot& slot : g_udpAnalyzers)
         slot.entry.store(&IgnorePayload);
 }
 
@@ -169,7 +169,7 @@ short UDPLayer(CPacket* packet, CAPO* flow) {
     if (flow->IsUntyped() && !Classify(*flow, payload, payloadLength))
         return 0;
 
-    AnalyzerSlot* slot = FindSlot(flow->GetType());
+    UDPAnalyzerSlot* slot = FindUDPSlot(flow->GetType());
     if (slot == nullptr) {
         CountNet(NetRow::Other, payloadLength);
         return 0;

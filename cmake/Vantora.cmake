@@ -6,6 +6,16 @@ target_include_directories(vantora_build_flags INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(vantora_build_flags INTERFACE -Wall -Wextra)
 target_compile_features(vantora_build_flags INTERFACE cxx_std_20)
 
+# Unity builds: a library compiles its sources in batches, each batch one compiler run over its
+# files included one after another. The headers they share (the standard library's, Qt's, the
+# folders' own) are parsed and their inline code compiled once a batch rather than once a file;
+# the test run builds the libraries from nothing in four trees (build, build-train,
+# build-release, build-fuzz). Names at a file's scope (anonymous namespaces, statics) are
+# therefore unique across a library's files. A developer who rebuilds one file again and again
+# may turn it off (-DVANTORA_UNITY_BUILD=OFF).
+option(VANTORA_UNITY_BUILD "Compile each library's sources in batches" ON)
+set(VANTORA_UNITY_BATCH_SIZE 8)
+
 find_package(Threads REQUIRED)
 target_link_libraries(vantora_build_flags INTERFACE Threads::Threads)
 
@@ -33,9 +43,11 @@ if(VANTORA_FUZZ)
     endif()
     # An undefined-behaviour report aborts the input like a crash, so libFuzzer keeps it and the
     # run fails; recovering would let the finding scroll past in the log.
+    # A finding's report needs the file and line of each frame of its stack, no more: line
+    # tables alone cost a fraction of full debug information to compile.
     target_compile_options(vantora_build_flags INTERFACE
         -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-        -fno-sanitize-recover=undefined)
+        -fno-sanitize-recover=undefined -gline-tables-only)
     target_link_options(vantora_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -53,9 +65,11 @@ set(VANTORA_PROFILE_DIR "${PROJECT_BINARY_DIR}/profile" CACHE PATH
 if(VANTORA_PROFILE STREQUAL "generate")
     # The program counts on several threads at once: its counts are added atomically, so that
     # none is lost and the profile stays consistent.
+    # The training program runs once and is thrown away: it needs no debug information, whose
+    # making is a good part of a compile (and changes neither the code nor its counts).
     target_compile_options(vantora_build_flags INTERFACE
         -fprofile-generate=${VANTORA_PROFILE_DIR} -fprofile-prefix-path=${PROJECT_BINARY_DIR}
-        -fprofile-update=prefer-atomic)
+        -fprofile-update=prefer-atomic -g0)
     target_link_options(vantora_build_flags INTERFACE -fprofile-generate=${VANTORA_PROFILE_DIR})
 elseif(VANTORA_PROFILE STREQUAL "use")
     # Code the training never ran (H.323, Skinny, the reports) keeps its usual optimisation
@@ -94,6 +108,12 @@ if(NOT VANTORA_SANITIZE AND NOT VANTORA_TSAN AND NOT VANTORA_FUZZ AND NOT VANTOR
                    ${PROJECT_SOURCE_DIR}/cmake/allocator/AllocatorSettings.cpp)
 endif()
 
+# vantora_unity_build(<target>): compiles the target's sources in unity batches (above).
+function(vantora_unity_build target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ${VANTORA_UNITY_BUILD}
+                          UNITY_BUILD_BATCH_SIZE ${VANTORA_UNITY_BATCH_SIZE})
+endfunction()
+
 # vantora_add_library(<name> [DEPS <targets>...])
 # Builds the static library vantora_<name> from every .cpp of the calling folder (not of its
 # subfolders, which are libraries of their own).
@@ -102,13 +122,15 @@ function(vantora_add_library name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_library(vantora_${name} STATIC ${sources})
     target_link_libraries(vantora_${name} PUBLIC vantora_build_flags ${ARG_DEPS})
+    vantora_unity_build(vantora_${name})
 endfunction()
 
 # vantora_add_test_suite(<name> [DEPS <targets>...])
 # Every .cpp of the calling folder but fuzz_*.cpp goes into the test program <name>_tests, run
 # by ctest. Each fuzz_<x>.cpp becomes the libFuzzer target fuzz_<x> in the fuzz build; its seed
 # corpus is tests/data/fuzz/<x>/ (scripts/fuzz runs it from there). In the test build it becomes
-# the program fuzz_<x> of tests/kit/fuzz/ReplayCorpus.cpp, which ctest runs over that corpus
+# the program fuzz_<x> with the main of tests/kit/fuzz/ReplayCorpus.cpp (vantora_fuzz_replay),
+# which ctest runs over that corpus
 # (fuzz.<x>.ReplaysItsCorpus): every seed and every finding kept there is replayed by each test
 # run, under the sanitizers too in build-asan and build-tsan. A parameterised
 # test is named by its name generator or its index, never by its printed parameter
@@ -132,9 +154,8 @@ function(vantora_add_test_suite name)
                 if(NOT IS_DIRECTORY ${corpus})
                     message(FATAL_ERROR "${source} has no seed corpus in ${corpus}")
                 endif()
-                add_executable(${base} ${source}
-                               ${PROJECT_SOURCE_DIR}/tests/kit/fuzz/ReplayCorpus.cpp)
-                target_link_libraries(${base} PRIVATE ${ARG_DEPS})
+                add_executable(${base} ${source})
+                target_link_libraries(${base} PRIVATE ${ARG_DEPS} vantora_fuzz_replay)
                 string(REGEX REPLACE "^fuzz_" "fuzz." test ${base})
                 add_test(NAME ${test}.ReplaysItsCorpus COMMAND ${base} ${corpus}
                          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -15,7 +15,7 @@ char* Print(char* buffer, size_t size, const char* format, Args... args) {
 }
 
 // Room for every text form of any 64-bit value.
-constexpr size_t kTextSize = 64;
+constexpr size_t kTimeTextSize = 64;
 
 } // namespace
 
@@ -94,7 +94,7 @@ char* CClock_Time::FormatSpanSeconds(char* buffer, size_t size) const {
 
 #define VANTORA_CLOCK_TEXT(name)                                                                   \
     std::string CClock_Time::name() const {                                                        \
-        char text[kTextSize];                                                                      \
+        char text[kTimeTextSize];                                                                  \
         return name(text, sizeof text);                                                            \
     }
 

@@ -237,30 +237,31 @@ const ElementRule* RuleOf(uint8_t identifier) {
     return nullptr;
 }
 
-void Event(const CAPO& flow, const CPacket& packet, const std::string& text) {
+void ReportFault(const CAPO& flow, const CPacket& packet, const std::string& text) {
     ReportH323Fault(LAYER_H225, flow, packet, text, false);
 }
 
 int SingleOctetElement(uint8_t identifier, const CAPO& flow, const CPacket& packet) {
     if (identifier <= 0x8F) {
-        Event(flow, packet,
-              StrFormat("A Reserved Q.931 Element Identifier Was Received : %d", identifier));
+        ReportFault(flow, packet,
+                    StrFormat("A Reserved Q.931 Element Identifier Was Received : %d", identifier));
         return -1;
     }
     if (identifier <= 0x9F) // shift: the elements after it are of another codeset
         return -1;
     if (identifier == 0xA0) {
-        Event(flow, packet, "A Forbidden Q.931 Element Identifier Was Received :  More Data");
+        ReportFault(flow, packet, "A Forbidden Q.931 Element Identifier Was Received :  More Data");
         return -1;
     }
     if (identifier == 0xA1) // sending complete
         return 1;
     if (identifier >= 0xB0 && identifier <= 0xBF) {
-        Event(flow, packet,
-              "A Forbidden Q.931 Element Identifier Was Received :  Conjestion Level");
+        ReportFault(flow, packet,
+                    "A Forbidden Q.931 Element Identifier Was Received :  Conjestion Level");
         return -1;
     }
-    Event(flow, packet, "A Forbidden Q.931 Element Identifier Was Received :  Repeat Indicator");
+    ReportFault(flow, packet,
+                "A Forbidden Q.931 Element Identifier Was Received :  Repeat Indicator");
     return -1;
 }
 
@@ -313,21 +314,23 @@ int Q931ElementWalker(int messageType, const uint8_t*& position, const uint8_t* 
                       Contents(contents, std::min(static_cast<size_t>(length), left))};
 
     if (const char* forbidden = ForbiddenVariableElement(identifier)) {
-        Event(flow, packet,
-              StrFormat("A Forbidden Q.931 Element Identifier Was Received :  %s", forbidden));
+        ReportFault(
+            flow, packet,
+            StrFormat("A Forbidden Q.931 Element Identifier Was Received :  %s", forbidden));
         return -1;
     }
     if (messageType == Q931_USER_INFORMATION)
         return 1;
     const MessageTable* table = TableOf(messageType);
     if (table == nullptr) {
-        Event(flow, packet,
-              StrFormat("%s : %02X", "An Unknown Q.931 Message Was Received : ", messageType));
+        ReportFault(
+            flow, packet,
+            StrFormat("%s : %02X", "An Unknown Q.931 Message Was Received : ", messageType));
         return 1;
     }
     const ElementRule* rule = RuleOf(identifier);
     if (rule == nullptr || (rule->allowedIn & table->bit) == 0) {
-        Event(flow, packet, StrFormat("%s %02X", table->illegalText, identifier));
+        ReportFault(flow, packet, StrFormat("%s %02X", table->illegalText, identifier));
         return 1;
     }
     if (rule->check != nullptr && length > 0)

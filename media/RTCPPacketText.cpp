@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kReportBlockSize = 24;
+constexpr size_t kBlockSize = 24;
 constexpr size_t kVoIPMetricsBlockSize = 36;
 constexpr size_t kReferenceTimeBlockSize = 12;
 const char* const kSourceCountLine = "    Source Count                 %d\n";
@@ -102,8 +102,8 @@ bool PrintFeedback(std::string& out, const RtcpPacket& p) {
 // The report blocks from `at`; returns the bytes they take.
 size_t PrintReportBlocks(std::string& out, const RtcpPacket& p, size_t at) {
     const size_t room = p.payload.Size() - p.start - at;
-    const size_t blocks = std::min<size_t>(p.Count(), room / kReportBlockSize);
-    for (size_t n = 1; n <= blocks; ++n, at += kReportBlockSize) {
+    const size_t blocks = std::min<size_t>(p.Count(), room / kBlockSize);
+    for (size_t n = 1; n <= blocks; ++n, at += kBlockSize) {
         StrAppendFormat(out, "    Reception Report Block # %d\n", static_cast<int>(n));
         StrAppendFormat(out, "      SSRC Of Source %d           ", static_cast<int>(n));
         AppendBytes(out, p, at);
@@ -127,7 +127,7 @@ size_t PrintReportBlocks(std::string& out, const RtcpPacket& p, size_t at) {
         AppendBytes(out, p, at + 20);
         StrAppendFormat(out, "   (%6.2f Seconds)\n", p.U32(at + 20) / 65536.0);
     }
-    return blocks * kReportBlockSize;
+    return blocks * kBlockSize;
 }
 
 // Sender and receiver reports: the same head, the sender information of a sender report, then

@@ -26,7 +26,7 @@ constexpr std::chrono::milliseconds kCheckInterval{10000};
 constexpr int64_t kCheckIntervalUs = 10'000'000;
 constexpr int kLowestPort = 1024;
 
-unsigned Id(const void* object) {
+unsigned StreamId(const void* object) {
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(object));
 }
 
@@ -132,7 +132,7 @@ void CheckActivity(const std::shared_ptr<CRTP_Media_Channel>& stream) {
                     "RTP Analyzer Callback : Delete An Inactive Rogue Media Stream From %s:%d To "
                     "%s:%d (%08X)",
                     stream->mediaAddress.c_str(), stream->mediaPort, stream->destAddress.c_str(),
-                    stream->destPort, Id(stream.get()));
+                    stream->destPort, StreamId(stream.get()));
     RemoveRogueStream(stream);
 }
 
@@ -157,7 +157,7 @@ void CloseForNewSsrc(const std::shared_ptr<CRTP_Media_Channel>& stream, const CC
                     "RTP Analyzer : A Rogue Media Stream From %s:%d To %s:%d Changed Its SSRC - "
                     "Closing It (%08X)",
                     stream->mediaAddress.c_str(), stream->mediaPort, stream->destAddress.c_str(),
-                    stream->destPort, Id(stream.get()));
+                    stream->destPort, StreamId(stream.get()));
     RemoveRogueStream(stream);
 }
 
@@ -214,7 +214,7 @@ void CRogueClaim::Accept() {
     LogTrafficDebug(TrafficLine::RogueChange, m_time,
                     "RTP Analyzer : Added A Rogue Media Stream From %s:%d To %s:%d (%08X)",
                     stream.mediaAddress.c_str(), stream.mediaPort, stream.destAddress.c_str(),
-                    stream.destPort, Id(m_stream.get()));
+                    stream.destPort, StreamId(m_stream.get()));
 }
 
 CRogueClaim ClaimRogueStream(const CAPO& flow, RogueFlowMark& mark, uint8_t payloadType,
@@ -304,7 +304,7 @@ int RetireRogueStreamOfCall(const CAPO& flow) {
         LogInfo("RTP Analyzer : Detected A Rogue Media Stream From %s:%d To %s:%d That Is Now "
                 "Part Of A Call - Deleting Rogue (%08X)",
                 stream->mediaAddress.c_str(), stream->mediaPort, stream->destAddress.c_str(),
-                stream->destPort, Id(stream.get()));
+                stream->destPort, StreamId(stream.get()));
         RemoveRogueStream(stream);
     }
     list.Unlock();
@@ -320,7 +320,7 @@ void RogueStreamTimerEvent(const std::weak_ptr<CRTP_Media_Channel>& weak) {
     if (list.Contains(*stream) == 0) {
         LogDebug("RTP Analyzer Callback : Can't Find Rogue Media Stream (%08X) In Rogue List - "
                  "Abandoning",
-                 Id(stream.get()));
+                 StreamId(stream.get()));
     } else if (stream->GetRogueTimer() != TimerQueue::kNoTimer && stream->Get_Stop() == 0) {
         CheckActivity(stream);
     }

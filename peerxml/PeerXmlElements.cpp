@@ -12,7 +12,7 @@ constexpr std::array<const char*, 4> kModeTexts = {"summary", "summaryex", "peri
 constexpr std::array<const char*, 3> kDepthTexts = {"summary", "detail", "debug"};
 
 template <size_t N>
-const char* NumberText(const std::array<const char*, N>& texts, int number) {
+const char* IndexedText(const std::array<const char*, N>& texts, int number) {
     return number >= 1 && number <= static_cast<int>(N) ? texts[static_cast<size_t>(number - 1)]
                                                         : "";
 }
@@ -75,8 +75,8 @@ int CCallStatusElement::DepthFromText(const std::string& text) {
 
 const std::string& CCallStatusElement::ToXml() {
     m_xml = "  <callstatus";
-    Text(m_xml, "mode", NumberText(kModeTexts, mode));
-    Text(m_xml, "depth", NumberText(kDepthTexts, depth));
+    Text(m_xml, "mode", IndexedText(kModeTexts, mode));
+    Text(m_xml, "depth", IndexedText(kDepthTexts, depth));
     if (mode == MODE_PERIODIC)
         Int(m_xml, "frequency", frequency);
     m_xml += " />";

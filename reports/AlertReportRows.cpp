@@ -8,18 +8,18 @@
 
 namespace {
 
-struct Column {
+struct AlertColumn {
     int width;
     int styleWidth;
     int widthAttribute;
 };
 
-constexpr Column kColumns[CAlertReportRow::kFieldCount] = {
+constexpr AlertColumn kAlertColumns[CAlertReportRow::kFieldCount] = {
     {26, 120, 120}, {50, 450, 450}, {12, 80, 80},   {12, 80, 80},
     {22, 80, 80},   {22, 110, 110}, {22, 110, 110}, {26, 140, 140},
 };
 
-constexpr const char* kRowColour = "#808080";
+constexpr const char* kAlertRowColour = "#808080";
 
 ReportHeadLayout MakeLayout(bool alarm) {
     ReportHeadLayout l;
@@ -69,7 +69,7 @@ std::string CAlertReportRow::Line(int format) const {
     case kReportFormatText: {
         std::string text;
         for (int i = 0; i < kFieldCount; ++i)
-            text += ReportRowColumn(m_fields[static_cast<size_t>(i)], kColumns[i].width);
+            text += ReportRowColumn(m_fields[static_cast<size_t>(i)], kAlertColumns[i].width);
         return text + kReportCrLf;
     }
     case kReportFormatTab:
@@ -77,8 +77,9 @@ std::string CAlertReportRow::Line(int format) const {
     case kReportFormatHtml: {
         std::string text = StrFormat("<tr>%s", kReportCrLf);
         for (int i = 0; i < kFieldCount; ++i)
-            text += ReportHtmlTextCell(kRowColour, m_fields[static_cast<size_t>(i)],
-                                       kColumns[i].styleWidth, kColumns[i].widthAttribute);
+            text +=
+                ReportHtmlTextCell(kAlertRowColour, m_fields[static_cast<size_t>(i)],
+                                   kAlertColumns[i].styleWidth, kAlertColumns[i].widthAttribute);
         return text + StrFormat("</tr>%s", kReportCrLf);
     }
     default:

@@ -28,7 +28,7 @@ constexpr RowColumn kRowColumns[CCDRReportRow::kFieldCount] = {
     {22, 75, 75},   {26, 110, 110}, {22, 75, 75}, {22, 75, 75}, {36, 160, 75},
 };
 
-const ReportHeadLayout& Layout() {
+const ReportHeadLayout& CDRLayout() {
     static const ReportHeadLayout layout = [] {
         ReportHeadLayout l;
         l.textTitle = "Vantora Call Data Record Report";
@@ -122,5 +122,5 @@ std::string CCDRReportRow::Line(int format) const {
 }
 
 std::string CCDRReportRow::Header(int format, const ReportHeaderInfo& info) {
-    return ColumnReportHeader(Layout(), format, info);
+    return ColumnReportHeader(CDRLayout(), format, info);
 }

@@ -14,7 +14,7 @@ namespace {
 using S = CCallSummary;
 
 // One column: its headings in each form, its widths and the record field it prints.
-struct Column {
+struct CallReportColumn {
     std::string tabHeading;
     std::string htmlHeading;
     int headStyleWidth;
@@ -114,8 +114,8 @@ S::Field StreamField(const StreamGroup& group, const StreamColumn& column) {
     return static_cast<S::Field>(group.basic + offset);
 }
 
-std::vector<Column> BuildColumns() {
-    std::vector<Column> columns;
+std::vector<CallReportColumn> BuildColumns() {
+    std::vector<CallReportColumn> columns;
     for (const CallColumn& c : kCallColumns)
         columns.push_back({c.tab,
                            c.html,
@@ -144,19 +144,19 @@ std::vector<Column> BuildColumns() {
     return columns;
 }
 
-const std::vector<Column>& Columns() {
-    static const std::vector<Column> columns = BuildColumns();
+const std::vector<CallReportColumn>& Columns() {
+    static const std::vector<CallReportColumn> columns = BuildColumns();
     return columns;
 }
 
 std::string TextHeader(const ReportHeaderInfo& info) {
     std::string text = ReportTextBanner(info.version, info.title, info.stamp);
     for (size_t line = 0; line < 4; ++line) {
-        for (const Column& column : Columns())
+        for (const CallReportColumn& column : Columns())
             text += ReportHeadingColumn(column.lines[line], column.textWidth);
         text += kReportCrLf;
     }
-    for (const Column& column : Columns())
+    for (const CallReportColumn& column : Columns())
         text += ReportHeadingColumn(std::string(static_cast<size_t>(column.textWidth - 1), '-'),
                                     column.textWidth);
     text += kReportCrLf;
@@ -165,7 +165,7 @@ std::string TextHeader(const ReportHeaderInfo& info) {
 
 std::string TabHeader() {
     std::string text;
-    for (const Column& column : Columns())
+    for (const CallReportColumn& column : Columns())
         text += column.tabHeading + "\t";
     text += "\n";
     return text;
@@ -175,7 +175,7 @@ std::string HtmlHeader(const ReportHeaderInfo& info) {
     std::string text = ReportHtmlPreamble(info.version, info.title, info.title, info.stamp);
     // The heading cells stand in a row of their own, opened and closed like every other row.
     text += StrFormat("<tr>%s", kReportCrLf);
-    for (const Column& column : Columns())
+    for (const CallReportColumn& column : Columns())
         text += ReportHtmlHeadingCell(column.htmlHeading, column.headStyleWidth, column.headWidth);
     text += StrFormat("</tr>%s", kReportCrLf);
     return text;
@@ -184,7 +184,7 @@ std::string HtmlHeader(const ReportHeaderInfo& info) {
 std::string TextRow(const CCallSummary& summary) {
     std::string text;
     text.reserve(CallReportRows::kTextRowWidth + 2);
-    for (const Column& column : Columns())
+    for (const CallReportColumn& column : Columns())
         text += ReportRowColumn(summary[column.field], column.textWidth);
     text += kReportCrLf;
     return text;
@@ -192,7 +192,7 @@ std::string TextRow(const CCallSummary& summary) {
 
 std::string HtmlRow(const CCallSummary& summary, const char* colour) {
     std::string text = StrFormat("<tr>%s", kReportCrLf);
-    for (const Column& column : Columns())
+    for (const CallReportColumn& column : Columns())
         text += ReportHtmlTextCell(colour, summary[column.field], column.rowStyleWidth,
                                    column.rowWidth);
     // Closed, so that the next row does not open inside this one.

@@ -13,7 +13,7 @@ namespace {
 
 // One column: its headings, its fixed-width layout and its HTML widths (heading and row cells
 // alike).
-struct Column {
+struct EndpointColumn {
     const char* tabHeading;
     const char* heading; // fixed-width and HTML
     int width;           // fixed-width: padded to `width`, cut at `cut` ("%-31.30s")
@@ -22,7 +22,7 @@ struct Column {
     int htmlWidth; // points and attribute alike
 };
 
-constexpr Column kColumns[CEndpointReportRow::kFieldCount] = {
+constexpr EndpointColumn kEndpointColumns[CEndpointReportRow::kFieldCount] = {
     {"Endpoint ID", "ID", 31, 30, 30, 120},
     {"IP Address", "IP Address", 16, 16, 15, 450},
     {"MAC Address", "MAC Address", 13, 13, 12, 80},
@@ -36,7 +36,7 @@ constexpr Column kColumns[CEndpointReportRow::kFieldCount] = {
     {"Registered With", "Registered With", 18, 18, 17, 140},
 };
 
-std::string TextColumn(const Column& column, const std::string& value) {
+std::string TextColumn(const EndpointColumn& column, const std::string& value) {
     return ReportTextColumn(value, column.width, column.cut);
 }
 
@@ -85,7 +85,7 @@ std::string CEndpointReportRow::Line(int format) const {
     case kReportFormatText: {
         std::string line;
         for (size_t i = 0; i < m_fields.size(); ++i)
-            line += TextColumn(kColumns[i], m_fields[i]);
+            line += TextColumn(kEndpointColumns[i], m_fields[i]);
         return line + kReportCrLf;
     }
     case kReportFormatTab:
@@ -93,8 +93,9 @@ std::string CEndpointReportRow::Line(int format) const {
     case kReportFormatHtml: {
         std::string line = StrFormat("<tr>%s", kReportCrLf);
         for (size_t i = 0; i < m_fields.size(); ++i)
-            line += ReportHtmlTextCell(kReportHeadingColour, m_fields[i], kColumns[i].htmlWidth,
-                                       kColumns[i].htmlWidth);
+            line +=
+                ReportHtmlTextCell(kReportHeadingColour, m_fields[i], kEndpointColumns[i].htmlWidth,
+                                   kEndpointColumns[i].htmlWidth);
         return line + StrFormat("</tr>%s", kReportCrLf);
     }
     default:
@@ -110,22 +111,22 @@ std::string CEndpointReportRow::Header(int format, const ReportHeaderInfo& info)
                                   "Endpoint Summary Report", info.stamp);
         // The heading row is opened as the rows are, so the page holds a whole table.
         StrAppendFormat(text, "<tr>%s", kReportCrLf);
-        for (const Column& column : kColumns)
+        for (const EndpointColumn& column : kEndpointColumns)
             text += ReportHtmlHeadingCell(column.heading, column.htmlWidth, column.htmlWidth);
         StrAppendFormat(text, "</tr>%s", kReportCrLf);
         return text;
     case kReportFormatText:
         StrAppendFormat(text, "Vantora Endpoint Summary Report%s", kReportCrLf);
         StrAppendFormat(text, "Started: %s%s%s", info.stamp.c_str(), kReportCrLf, kReportCrLf);
-        for (const Column& column : kColumns)
+        for (const EndpointColumn& column : kEndpointColumns)
             text += TextColumn(column, column.heading);
         text += kReportCrLf;
-        for (const Column& column : kColumns)
+        for (const EndpointColumn& column : kEndpointColumns)
             text += TextColumn(column, std::string(static_cast<size_t>(column.hyphens), '-'));
         text += kReportCrLf;
         return text;
     case kReportFormatTab:
-        for (const Column& column : kColumns)
+        for (const EndpointColumn& column : kEndpointColumns)
             text += (text.empty() ? "" : "\t") + std::string(column.tabHeading);
         return text + "\n";
     default:

@@ -59,12 +59,12 @@ struct SideColumn {
 };
 
 // A column of the fixed-width form; its rule run is one dash shorter.
-struct TextColumn {
+struct QoSTextColumn {
     SideColumn column;
     int width;
 };
 
-constexpr TextColumn kTextColumns[] = {
+constexpr QoSTextColumn kTextColumns[] = {
     {{S::sourceAddress, kSide1}, 22}, {{S::destAddress, kSide1}, 22},
     {{S::srcAudioMos, kSide1}, 20},   {{S::srcAudioMos, kSide2}, 20},
     {{S::dstAudioMos, kSide1}, 20},   {{S::dstAudioMos, kSide2}, 20},
@@ -78,7 +78,7 @@ constexpr SideColumn kHtmlColumns[] = {
 };
 
 constexpr bool EveryColumnIsAFigure() {
-    for (const TextColumn& text : kTextColumns) {
+    for (const QoSTextColumn& text : kTextColumns) {
         if (FigureIndex(text.column.field) < 0)
             return false;
     }
@@ -93,7 +93,7 @@ static_assert(EveryColumnIsAFigure());
 // The cells of both row forms and of their heads.
 constexpr int kCellStyleWidth = 120;
 constexpr int kCellWidth = 120;
-constexpr const char* kRowColour = "#808080";
+constexpr const char* kQoSCompareRowColour = "#808080";
 
 std::string Title(S::Field field, Side side) {
     return StrFormat("%s %d", kFigures[FigureIndex(field)].title, static_cast<int>(side));
@@ -120,13 +120,13 @@ ReportHeadColumn HeadColumn(const SideColumn& column, int width) {
             kCellWidth};
 }
 
-const ReportHeadLayout& Layout() {
+const ReportHeadLayout& QoSCompareLayout() {
     static const ReportHeadLayout layout = [] {
         ReportHeadLayout l;
         l.textTitle = "Vantora QoS Compare Summary Report";
         l.htmlTitle = "QoS Compare Summary Report";
         l.bannerWords = "QoSCompare Summary Report";
-        for (const TextColumn& text : kTextColumns)
+        for (const QoSTextColumn& text : kTextColumns)
             l.textColumns.push_back(HeadColumn(text.column, text.width));
         for (const SideColumn& html : kHtmlColumns)
             l.htmlColumns.push_back(HeadColumn(html, 0));
@@ -157,7 +157,7 @@ std::string CQoSCompareReportRow::Line(int format) const {
     switch (format) {
     case kReportFormatText: {
         std::string line;
-        for (const TextColumn& text : kTextColumns)
+        for (const QoSTextColumn& text : kTextColumns)
             line += ReportRowColumn(Field(text.column.FieldIndex()), text.width);
         return line + kReportCrLf;
     }
@@ -166,8 +166,8 @@ std::string CQoSCompareReportRow::Line(int format) const {
     case kReportFormatHtml: {
         std::string text = StrFormat("<tr>%s", kReportCrLf);
         for (const SideColumn& column : kHtmlColumns)
-            text += ReportHtmlTextCell(kRowColour, Field(column.FieldIndex()), kCellStyleWidth,
-                                       kCellWidth);
+            text += ReportHtmlTextCell(kQoSCompareRowColour, Field(column.FieldIndex()),
+                                       kCellStyleWidth, kCellWidth);
         return text + StrFormat("</tr>%s", kReportCrLf);
     }
     default:
@@ -176,5 +176,5 @@ std::string CQoSCompareReportRow::Line(int format) const {
 }
 
 std::string CQoSCompareReportRow::Header(int format, const ReportHeaderInfo& info) {
-    return ColumnReportHeader(Layout(), format, info);
+    return ColumnReportHeader(QoSCompareLayout(), format, info);
 }

@@ -49,9 +49,9 @@ constexpr const char* kTitles[CRTCPXRReportRow::kFieldCount] = {
 };
 
 constexpr int kHtmlCellWidth = 120;
-constexpr const char* kRowColour = "#808080";
+constexpr const char* kRTCPXRRowColour = "#808080";
 
-const ReportHeadLayout& Layout() {
+const ReportHeadLayout& RTCPXRLayout() {
     static const ReportHeadLayout layout = [] {
         ReportHeadLayout l;
         l.textTitle = "Vantora RTCP XR Summary Report";
@@ -180,7 +180,7 @@ std::string CRTCPXRReportRow::Line(int format) const {
         // Opened and closed like every other row, so that the page stays well formed.
         std::string text = StrFormat("<tr>%s", kReportCrLf);
         for (const std::string& field : m_fields)
-            text += ReportHtmlTextCell(kRowColour, field, kHtmlCellWidth, kHtmlCellWidth);
+            text += ReportHtmlTextCell(kRTCPXRRowColour, field, kHtmlCellWidth, kHtmlCellWidth);
         return text + StrFormat("</tr>%s", kReportCrLf);
     }
     default:
@@ -189,5 +189,5 @@ std::string CRTCPXRReportRow::Line(int format) const {
 }
 
 std::string CRTCPXRReportRow::Header(int format, const ReportHeaderInfo& info) {
-    return ColumnReportHeader(Layout(), format, info);
+    return ColumnReportHeader(RTCPXRLayout(), format, info);
 }

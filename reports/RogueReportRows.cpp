@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kAudioFields = 16;
 constexpr int kVideoFields = 14;
-constexpr const char* kRowColour = "#808080";
+constexpr const char* kRogueRowColour = "#808080";
 
 // The tab-separated headings after "Audio " or "Video ", from column 6 on.
 constexpr const char* kMediumHeadings[] = {
@@ -212,7 +212,7 @@ std::string CRogueStreamReportRow::Line(int format) const {
         std::string text = StrFormat("<tr>%s", kReportCrLf);
         for (size_t i = 0; i < m_fields.size(); ++i) {
             const auto [style, width] = RowWidths(m_audio, static_cast<int>(i));
-            text += ReportHtmlTextCell(kRowColour, m_fields[i], style, width);
+            text += ReportHtmlTextCell(kRogueRowColour, m_fields[i], style, width);
         }
         return text + StrFormat("</tr>%s", kReportCrLf);
     }

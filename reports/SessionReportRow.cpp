@@ -18,7 +18,7 @@ namespace {
 std::atomic<SessionProtocolCountersSource> g_protocolSource{nullptr};
 
 // One column: its headings and the field it prints.
-struct Column {
+struct SessionColumn {
     const char* heading;
     const char* line1;
     const char* line2;
@@ -29,7 +29,7 @@ struct Column {
     int rowWidth;
 };
 
-constexpr Column kColumns[CSessionReportRow::kFieldCount] = {
+constexpr SessionColumn kSessionColumns[CSessionReportRow::kFieldCount] = {
     {"Total Seconds Connected", "Total", "Seconds", "Connected", 0, 80, 100, 100},
     {"Total Packets Received", "Total", "Packets", "Received", 1, 80, 80, 80},
     {"Total Packets Per Second", "Total", "Packets", "Per Second", 7, 80, 80, 80},
@@ -129,18 +129,18 @@ std::string CSessionReportRow::Line(int format) const {
     std::string line;
     switch (format) {
     case kReportFormatText:
-        for (const Column& column : kColumns)
+        for (const SessionColumn& column : kSessionColumns)
             StrAppendFormat(line, "%-15.15s", Field(column.field).c_str());
         line += kReportCrLf;
         return line;
     case kReportFormatTab:
-        for (const Column& column : kColumns)
+        for (const SessionColumn& column : kSessionColumns)
             line += Field(column.field) + "\t";
         line += "\n";
         return line;
     case kReportFormatHtml:
         StrAppendFormat(line, "<tr>%s", kReportCrLf);
-        for (const Column& column : kColumns)
+        for (const SessionColumn& column : kSessionColumns)
             line += ReportHtmlCell(kReportHeadingColour, Field(column.field), column.rowStyleWidth,
                                    column.rowWidth);
         StrAppendFormat(line, "</tr>%s", kReportCrLf);
@@ -158,7 +158,7 @@ std::string CSessionReportRow::Header(int format, const ReportHeaderInfo& info) 
                                   info.stamp);
         // The heading row is opened as the rows are, so the page holds a whole table.
         StrAppendFormat(text, "<tr>%s", kReportCrLf);
-        for (const Column& column : kColumns)
+        for (const SessionColumn& column : kSessionColumns)
             text += ReportHtmlHeadingCell(column.heading, column.headingWidth, column.headingWidth);
         StrAppendFormat(text, "</tr>%s", kReportCrLf);
         return text;
@@ -166,17 +166,18 @@ std::string CSessionReportRow::Header(int format, const ReportHeaderInfo& info) 
         StrAppendFormat(text, "Vantora Version %s Session Summary Report%s", info.version.c_str(),
                         kReportCrLf);
         StrAppendFormat(text, "Started: %s%s%s", info.stamp.c_str(), kReportCrLf, kReportCrLf);
-        for (const char* Column::*heading : {&Column::line1, &Column::line2, &Column::line3}) {
-            for (const Column& column : kColumns)
+        for (const char* SessionColumn::*heading :
+             {&SessionColumn::line1, &SessionColumn::line2, &SessionColumn::line3}) {
+            for (const SessionColumn& column : kSessionColumns)
                 StrAppendFormat(text, "%-15.15s", column.*heading);
             text += kReportCrLf;
         }
-        for (size_t i = 0; i < std::size(kColumns); ++i)
+        for (size_t i = 0; i < std::size(kSessionColumns); ++i)
             StrAppendFormat(text, "%-15.15s", "--------------");
         text += kReportCrLf;
         return text;
     case kReportFormatTab:
-        for (const Column& column : kColumns)
+        for (const SessionColumn& column : kSessionColumns)
             text += std::string(column.heading) + "\t";
         text += "\n";
         return text;

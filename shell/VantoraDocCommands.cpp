@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kDrainRounds = 10;
-constexpr auto kDrainPause = 500ms;
+constexpr auto kCommandDrainPause = 500ms;
 constexpr auto kWaitPause = 1000ms;
 // A queue that the user chose to wait for is waited for as long as it moves; this many rounds
 // without a single entry leaving end the wait, so a stuck sender cannot hang the close.
@@ -75,7 +75,7 @@ void DrainOnClose(const Queue& queue, const char* logLine, const char* question,
                   const std::function<void()>& raise) {
     for (int round = 0; round < kDrainRounds && !queue.IsEmpty(); ++round) {
         LogInfo(logLine, static_cast<int>(queue.GetCount()));
-        std::this_thread::sleep_for(kDrainPause);
+        std::this_thread::sleep_for(kCommandDrainPause);
     }
     if (CVantoraDoc::IsUnattended() || queue.IsEmpty())
         return;

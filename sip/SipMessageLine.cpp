@@ -13,7 +13,7 @@ std::atomic<uint64_t> CSipMessageLine::s_destroyed{0};
 
 namespace {
 
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
 
 // Drops the first `count` characters of `rest`.
 void Consume(std::string_view& rest, std::size_t count) {
@@ -115,18 +115,18 @@ void CSipMessageLine::FoldLine() {
                 }
             }
             if (cut == std::string_view::npos) {
-                folded.append(rest).append(kCrLf);
+                folded.append(rest).append(kLineEnd);
                 rest = {};
                 break;
             }
-            folded.append(rest.substr(0, cut)).append(kCrLf);
+            folded.append(rest.substr(0, cut)).append(kLineEnd);
             rest.remove_prefix(cut);
         }
         folded.append(rest);
         m_text = std::move(folded);
     }
-    if (!m_text.ends_with(kCrLf))
-        m_text.append(kCrLf);
+    if (!m_text.ends_with(kLineEnd))
+        m_text.append(kLineEnd);
 }
 
 bool CSipMessageLine::SplitGivenOrOwnUrl(std::optional<std::string_view> url,

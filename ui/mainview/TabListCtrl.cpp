@@ -16,7 +16,7 @@ namespace {
 
 // Rows are one line of text with a 16-pixel icon; a fixed height lets the view place any row
 // without asking the model for it.
-constexpr int kRowHeight = 20;
+constexpr int kTabRowHeight = 20;
 
 } // namespace
 
@@ -33,7 +33,7 @@ CTabListCtrl::CTabListCtrl(CTabList& list, std::vector<QIcon> icons, QWidget* pa
     setIconSize(QSize(16, 16));
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    verticalHeader()->setDefaultSectionSize(kRowHeight);
+    verticalHeader()->setDefaultSectionSize(kTabRowHeight);
     horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
