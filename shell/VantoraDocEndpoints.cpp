@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 constexpr auto kServedPause = 100ms;
 // Rounds without a single item leaving the queue: a Queue Writer thread that is stuck cannot
 // hang the close.
-constexpr int kStalledRounds = 20;
+constexpr int kServedStalledRounds = 20;
 
 } // namespace
 
@@ -38,7 +38,7 @@ void CVantoraDoc::CloseEndpointReport() {
     LocalReports().QueueCloseEndpointReport();
     // The rows and the trailer are written before the process ends: the report manager would
     // otherwise end the file itself, and the queued rows would be lost.
-    if (!WaitWhileQueueMoves(g_ActionQueue, kServedPause, kStalledRounds, [] {}))
+    if (!WaitWhileQueueMoves(g_ActionQueue, kServedPause, kServedStalledRounds, [] {}))
         LogWarning("CanCloseFrame: %d report items were not written; the close goes on.",
                    static_cast<int>(g_ActionQueue.GetCount()));
 }

@@ -35,10 +35,6 @@ QFont VerticalFont() {
     return font;
 }
 
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // A member of a family counts as on screen when it is not hidden itself, whether or not its
 // panel is shown now.
 bool Shown(const QWidget* widget) {
@@ -67,7 +63,7 @@ CDataScope::~CDataScope() {
 
 void CDataScope::SetTitle(const std::string& title) {
     m_chart.SetTitle(title);
-    setWindowTitle(Text(title));
+    setWindowTitle(ToQString(title));
     update();
 }
 
@@ -286,7 +282,7 @@ void CDataScope::paintEvent(QPaintEvent*) {
     const std::string problem = m_chart.ProblemText();
     if (!problem.empty()) {
         painter.setPen(kCyan);
-        painter.drawText(client.adjusted(0, 50, 0, 0), Qt::AlignCenter, Text(problem));
+        painter.drawText(client.adjusted(0, 50, 0, 0), Qt::AlignCenter, ToQString(problem));
         return;
     }
     painter.setPen(QPen(kCyan, 1));
@@ -297,15 +293,15 @@ void CDataScope::paintEvent(QPaintEvent*) {
         painter.drawLine(box.topRight(), box.bottomLeft());
     }
     painter.drawText(QRect(0, 8, width(), 16), Qt::AlignHCenter | Qt::AlignTop,
-                     Text(m_chart.GetTitle()));
+                     ToQString(m_chart.GetTitle()));
     const std::string activity = m_chart.ActivityText();
     if (!activity.empty())
         painter.drawText(QRect(0, 24, width(), 16), Qt::AlignHCenter | Qt::AlignTop,
-                         Text(activity));
+                         ToQString(activity));
     const int style = m_chart.GetStyle();
     if ((style & CScopeChart::kPie) != 0 && !m_chart.GetUnits().empty())
         painter.drawText(QRect(0, height() - 18, width(), 16), Qt::AlignHCenter | Qt::AlignTop,
-                         Text(m_chart.GetUnits()));
+                         ToQString(m_chart.GetUnits()));
     if ((style & CScopeChart::kPie) != 0)
         PaintPie(painter);
     if ((style & CScopeChart::kBars) != 0)
@@ -349,7 +345,7 @@ void CDataScope::PaintPie(QPainter& painter) {
         painter.drawLine(slice.leaderX2, slice.leaderY2, slice.endX, slice.leaderY2);
         painter.setFont(slice.selected ? BoldFont() : PlainFont());
         painter.drawText(ToQRect(slice.labelBox), Qt::AlignCenter | Qt::TextDontClip,
-                         Text(slice.label));
+                         ToQString(slice.label));
     }
     painter.setFont(PlainFont());
 }
@@ -365,9 +361,9 @@ void CDataScope::PaintBars(QPainter& painter) {
     painter.drawLine(p.left - 5, p.top + h / 4, p.left + 5, p.top + h / 4);
     painter.drawLine(p.left - 5, p.top + 3 * h / 4, p.left + 5, p.top + 3 * h / 4);
     painter.drawText(QRect(0, p.top - 5, p.left - 10, 15), Qt::AlignRight | Qt::AlignTop,
-                     Text(bars.topLabel));
+                     ToQString(bars.topLabel));
     painter.drawText(QRect(0, p.top + h / 2 - 7, p.left - 10, 15), Qt::AlignRight | Qt::AlignTop,
-                     Text(bars.halfLabel));
+                     ToQString(bars.halfLabel));
     painter.drawLine(p.left - 15, p.bottom, p.right + 15, p.bottom);
     painter.drawLine(p.left, p.top - 15, p.left, p.bottom + 15);
     for (const CScopeChart::Bar& bar : bars.bars) {
@@ -375,10 +371,11 @@ void CDataScope::PaintBars(QPainter& painter) {
         painter.drawRect(ToQRect(bar.rect).adjusted(0, 0, -1, -1));
         painter.setFont(bar.selected ? BoldFont() : PlainFont());
         painter.drawText(ToQRect(bar.numberBox),
-                         Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip, Text(bar.number));
+                         Qt::AlignHCenter | Qt::AlignBottom | Qt::TextDontClip,
+                         ToQString(bar.number));
         painter.setFont(PlainFont());
         painter.drawText(ToQRect(bar.nameBox), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip,
-                         Text(bar.name));
+                         ToQString(bar.name));
     }
     painter.setBrush(Qt::NoBrush);
     if (bars.peakMarker) {
@@ -389,7 +386,7 @@ void CDataScope::PaintBars(QPainter& painter) {
         painter.drawPolygon(triangle, 3);
         painter.setBrush(Qt::NoBrush);
         painter.drawText(QRect(0, y - 7, p.left - 10, 14), Qt::AlignRight | Qt::AlignVCenter,
-                         Text(bars.markerLabel));
+                         ToQString(bars.markerLabel));
     }
     if (!m_chart.GetUnits().empty()) {
         painter.save();
@@ -397,7 +394,7 @@ void CDataScope::PaintBars(QPainter& painter) {
         painter.translate(14, (p.bottom + 20) / 2);
         painter.rotate(-90);
         painter.drawText(QRect(-(p.bottom + 20) / 2, -12, p.bottom + 20, 14), Qt::AlignCenter,
-                         Text(m_chart.GetUnits()));
+                         ToQString(m_chart.GetUnits()));
         painter.restore();
     }
 }

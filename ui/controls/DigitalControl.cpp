@@ -7,15 +7,6 @@
 #include <QPalette>
 #include <QPolygon>
 
-namespace {
-
-ChartColor FromQColor(const QColor& color) {
-    return static_cast<ChartColor>(color.red()) | (static_cast<ChartColor>(color.green()) << 8) |
-           (static_cast<ChartColor>(color.blue()) << 16);
-}
-
-} // namespace
-
 CDigitalControl::CDigitalControl(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The panel takes the desktop's button face, as the other faces of the form do.

@@ -18,19 +18,10 @@
 
 namespace {
 
-QString Text(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 QLineEdit* MakeEdit(int controlId, const std::string& text, QWidget* parent) {
-    auto* edit = new QLineEdit(Text(text), parent);
+    auto* edit = new QLineEdit(ToQString(text), parent);
     edit->setObjectName(QString::number(controlId));
     return edit;
-}
-
-ChartColor FromQColor(const QColor& color) {
-    return static_cast<ChartColor>(color.red()) | (static_cast<ChartColor>(color.green()) << 8) |
-           (static_cast<ChartColor>(color.blue()) << 16);
 }
 
 // The colours of the settings in the buttons' order.

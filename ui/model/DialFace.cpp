@@ -8,7 +8,7 @@
 
 namespace {
 
-int Trunc(double value) {
+int TruncClamped(double value) {
     return static_cast<int>(std::trunc(std::clamp(value, -2e9, 2e9)));
 }
 
@@ -34,14 +34,14 @@ CDialFace::Picture CDialFace::Layout() const {
     picture.needleDegrees = 180.0 - std::clamp(share, -1e6, 1e6) * 180.0;
     const double radians = picture.needleDegrees * std::numbers::pi / 180.0;
     const double reach = m_radius - 2;
-    picture.needleX = m_centreX + Trunc(std::cos(radians) * reach);
-    picture.needleY = m_centreY - Trunc(std::sin(radians) * reach);
+    picture.needleX = m_centreX + TruncClamped(std::cos(radians) * reach);
+    picture.needleY = m_centreY - TruncClamped(std::sin(radians) * reach);
     picture.fillSwept = m_value >= 1.0;
     picture.hatchRest = m_value < m_high;
     picture.textBox = {m_dial.left - 1, m_dial.bottom - 24 - 1, m_dial.right + 1,
                        m_dial.bottom + 1};
-    picture.valueText = StrFormat("%d%s", Trunc(m_value), m_units.c_str());
-    picture.lowText = StrFormat("%d", Trunc(m_low));
-    picture.highText = StrFormat("%d", Trunc(m_high));
+    picture.valueText = StrFormat("%d%s", TruncClamped(m_value), m_units.c_str());
+    picture.lowText = StrFormat("%d", TruncClamped(m_low));
+    picture.highText = StrFormat("%d", TruncClamped(m_high));
     return picture;
 }

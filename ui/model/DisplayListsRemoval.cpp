@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr auto kTimerLockWait = std::chrono::milliseconds(2000);
-constexpr int64_t kRetryMs = 2000;
+constexpr auto kRemovalLockWait = std::chrono::milliseconds(2000);
+constexpr int64_t kRemovalRetryMs = 2000;
 
 } // namespace
 
@@ -48,11 +48,11 @@ int CDisplayLists::RemoveListed(const std::shared_ptr<CVoIPCall>& object,
     } else {
         const bool selected = list.Rows().IsSelected(row);
         if (selected && !Replaying()) {
-            std::unique_lock lock(object->GetTimerLock(), kTimerLockWait);
+            std::unique_lock lock(object->GetTimerLock(), kRemovalLockWait);
             if (lock.owns_lock()) {
                 DisarmDisplayTimer(*object);
                 const TimerQueue::TimerId timer =
-                    ArmDisplayTimer(object, kRetryMs, texts.retryMessage);
+                    ArmDisplayTimer(object, kRemovalRetryMs, texts.retryMessage);
                 if (timer != TimerQueue::kNoTimer) {
                     object->SetDisplayTimer(timer);
                     return 0;
@@ -173,14 +173,14 @@ int CDisplayLists::DeleteRegistration(const std::shared_ptr<CVoIPCall>& registra
     } else {
         const bool selected = list.Rows().IsSelected(row);
         if (selected && !Replaying()) {
-            std::unique_lock lock(registration->GetTimerLock(), kTimerLockWait);
+            std::unique_lock lock(registration->GetTimerLock(), kRemovalLockWait);
             if (!lock.owns_lock()) {
                 LogWarning("MainView::DeleteRegistration: Timer mutex lock timeout.");
                 return 1;
             }
             DisarmDisplayTimer(*registration);
             const TimerQueue::TimerId timer =
-                ArmDisplayTimer(registration, kRetryMs, UM_DELETE_REGISTRATION);
+                ArmDisplayTimer(registration, kRemovalRetryMs, UM_DELETE_REGISTRATION);
             if (timer == TimerQueue::kNoTimer) {
                 LogError("MainView: Error creating registration display timer event(Error code = "
                          "%d).",

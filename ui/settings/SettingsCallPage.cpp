@@ -9,10 +9,10 @@
 
 namespace {
 
-using Model = CSettingsCallPageModel;
+using CallModel = CSettingsCallPageModel;
 
 // The unit after a box, by box.
-constexpr const char* kUnits[Model::kBoxCount] = {
+constexpr const char* kUnits[CallModel::kBoxCount] = {
     "",
     "",
     "seconds  (Zero To Disable)",
@@ -24,20 +24,21 @@ constexpr const char* kUnits[Model::kBoxCount] = {
 };
 
 // The order of the rows on the page: the history before the hidden display time.
-constexpr Model::Box kRowOrder[] = {
-    Model::kMaxCalls,   Model::kMaxRegistrations, Model::kStartupTimeout, Model::kIdleBoth,
-    Model::kIdleEither, Model::kShutdownTimeout,  Model::kCallHistory,    Model::kDisplayTime};
+constexpr CallModel::Box kRowOrder[] = {CallModel::kMaxCalls,       CallModel::kMaxRegistrations,
+                                        CallModel::kStartupTimeout, CallModel::kIdleBoth,
+                                        CallModel::kIdleEither,     CallModel::kShutdownTimeout,
+                                        CallModel::kCallHistory,    CallModel::kDisplayTime};
 
 } // namespace
 
 CSettingsCallPage::CSettingsCallPage(QWidget* parent) : CSettingsPage("Calls", parent) {
     setObjectName("SettingsCallPage");
     auto* layout = new QGridLayout(this);
-    const auto rules = Model::Rules();
+    const auto rules = CallModel::Rules();
     auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
     int line = 0;
-    for (const Model::Box box : kRowOrder) {
-        const Model::BoxRule& rule = rules[box];
+    for (const CallModel::Box box : kRowOrder) {
+        const CallModel::BoxRule& rule = rules[box];
         auto* label = new QLabel(rule.label, this);
         auto* edit = new QLineEdit(this);
         edit->setObjectName(QString::number(rule.control));
@@ -48,7 +49,7 @@ CSettingsCallPage::CSettingsCallPage(QWidget* parent) : CSettingsPage("Calls", p
         layout->addWidget(edit, line, 1);
         layout->addWidget(unit, line, 2);
         // The display time is kept, and checked, without being shown.
-        if (box == Model::kDisplayTime) {
+        if (box == CallModel::kDisplayTime) {
             label->hide();
             edit->hide();
             unit->hide();
@@ -60,22 +61,22 @@ CSettingsCallPage::CSettingsCallPage(QWidget* parent) : CSettingsPage("Calls", p
 }
 
 void CSettingsCallPage::Load() {
-    const Model::Fields fields = Model::Load(Configuration);
+    const CallModel::Fields fields = CallModel::Load(Configuration);
     for (size_t i = 0; i < fields.size(); ++i)
         m_boxes[i]->setText(QString::fromStdString(fields[i]));
 }
 
-Model::Fields CSettingsCallPage::Fields() const {
-    Model::Fields fields;
+CallModel::Fields CSettingsCallPage::Fields() const {
+    CallModel::Fields fields;
     for (size_t i = 0; i < fields.size(); ++i)
         fields[i] = m_boxes[i]->text().toStdString();
     return fields;
 }
 
 std::optional<SettingsRefusal> CSettingsCallPage::Check() const {
-    return Model::Check(Fields());
+    return CallModel::Check(Fields());
 }
 
 void CSettingsCallPage::Store() {
-    Model::Store(Fields(), Configuration);
+    CallModel::Store(Fields(), Configuration);
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Model = CSettingsLogPageModel;
+using LogModel = CSettingsLogPageModel;
 
 template <typename T>
 T* Named(T* widget, int id) {
@@ -31,20 +31,20 @@ CSettingsLogPage::CSettingsLogPage(QWidget* parent) : CSettingsPage("Logging", p
     setObjectName("SettingsLogPage");
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel("Log File:", this), 0, 0);
-    m_logFile = Named(new QLineEdit(this), Model::kLogFile);
+    m_logFile = Named(new QLineEdit(this), LogModel::kLogFile);
     layout->addWidget(m_logFile, 0, 1);
-    m_browse = Named(new QPushButton("...", this), Model::kBrowse);
+    m_browse = Named(new QPushButton("...", this), LogModel::kBrowse);
     layout->addWidget(m_browse, 0, 2);
     layout->addWidget(new QLabel("Log Level:", this), 1, 0);
-    m_level = Named(new QComboBox(this), Model::kLevel);
-    for (const char* item : Model::LevelItems())
+    m_level = Named(new QComboBox(this), LogModel::kLevel);
+    for (const char* item : LogModel::LevelItems())
         m_level->addItem(item);
     layout->addWidget(m_level, 1, 1);
-    m_reset = Named(new QCheckBox("Reset Log File Each Session", this), Model::kReset);
+    m_reset = Named(new QCheckBox("Reset Log File Each Session", this), LogModel::kReset);
     layout->addWidget(m_reset, 2, 1);
     auto* dumpRow = new QHBoxLayout;
     dumpRow->addWidget(new QLabel("Dump Statistics every", this));
-    m_dump = Named(new QLineEdit(this), Model::kDump);
+    m_dump = Named(new QLineEdit(this), LogModel::kDump);
     dumpRow->addWidget(m_dump);
     dumpRow->addWidget(new QLabel("(zero to disable)", this));
     dumpRow->addStretch();
@@ -53,14 +53,14 @@ CSettingsLogPage::CSettingsLogPage(QWidget* parent) : CSettingsPage("Logging", p
     auto* limits = new QGroupBox("File Limitations", this);
     auto* limitsLayout = new QGridLayout(limits);
     limitsLayout->addWidget(new QLabel("Constraints:", limits), 0, 0);
-    m_constraint = Named(new QComboBox(limits), Model::kConstraint);
-    for (const char* item : Model::ConstraintItems())
+    m_constraint = Named(new QComboBox(limits), LogModel::kConstraint);
+    for (const char* item : LogModel::ConstraintItems())
         m_constraint->addItem(item);
     limitsLayout->addWidget(m_constraint, 0, 1);
-    m_label1 = Named(new QLabel("Label 1", limits), Model::kLabel1);
-    m_value = Named(new QLineEdit(limits), Model::kValue);
-    m_label2 = Named(new QLabel("Label 2", limits), Model::kLabel2);
-    m_hint = Named(new QLabel("Hint:", limits), Model::kHint);
+    m_label1 = Named(new QLabel("Label 1", limits), LogModel::kLabel1);
+    m_value = Named(new QLineEdit(limits), LogModel::kValue);
+    m_label2 = Named(new QLabel("Label 2", limits), LogModel::kLabel2);
+    m_hint = Named(new QLabel("Hint:", limits), LogModel::kHint);
     limitsLayout->addWidget(m_label1, 1, 0);
     limitsLayout->addWidget(m_value, 1, 1);
     limitsLayout->addWidget(m_label2, 1, 2);
@@ -73,7 +73,7 @@ CSettingsLogPage::CSettingsLogPage(QWidget* parent) : CSettingsPage("Logging", p
 }
 
 void CSettingsLogPage::Load() {
-    const LogPageFields fields = Model::Load(Configuration);
+    const LogPageFields fields = LogModel::Load(Configuration);
     m_logFile->setText(QString::fromStdString(fields.logFile));
     m_level->setCurrentIndex(fields.level);
     m_reset->setChecked(fields.reset);
@@ -84,7 +84,7 @@ void CSettingsLogPage::Load() {
 
 void CSettingsLogPage::ShowConstraint() {
     const LogConstraintView view =
-        Model::ShowConstraint(m_constraint->currentIndex(), Configuration);
+        LogModel::ShowConstraint(m_constraint->currentIndex(), Configuration);
     for (QWidget* control : std::initializer_list<QWidget*>{m_label1, m_value, m_label2, m_hint})
         control->setVisible(view.visible);
     if (!view.visible)
@@ -105,16 +105,16 @@ LogPageFields CSettingsLogPage::Fields() const {
 }
 
 std::optional<SettingsRefusal> CSettingsLogPage::Check() const {
-    return Model::Check(Fields());
+    return LogModel::Check(Fields());
 }
 
 bool CSettingsLogPage::Confirm() {
     const std::string next = m_logFile->text().toStdString();
-    if (next == Configuration.GetLogFile() || Model::MayBecomeTheLog(next))
+    if (next == Configuration.GetLogFile() || LogModel::MayBecomeTheLog(next))
         return true;
     // The log starts empty in its new file: a file of the operator's that is no log is
     // emptied only when the operator says so.
-    if (UserPrompt::MessageBox(Model::ReplaceFileQuestion(next), "Change Log File",
+    if (UserPrompt::MessageBox(LogModel::ReplaceFileQuestion(next), "Change Log File",
                                PromptButtons::YesNo, PromptIcon::Warning) == PromptAnswer::Yes)
         return true;
     m_logFile->setFocus();
@@ -122,19 +122,19 @@ bool CSettingsLogPage::Confirm() {
 }
 
 void CSettingsLogPage::Store() {
-    m_changes = Model::Store(Fields(), Configuration);
+    m_changes = LogModel::Store(Fields(), Configuration);
 }
 
 void CSettingsLogPage::Apply(CVantoraDoc* document) {
     if (m_changes.rollOverChanged)
-        Model::ApplyToRunningLog(Configuration);
+        LogModel::ApplyToRunningLog(Configuration);
     else
-        Model::ApplyLevelToRunningLog(Configuration);
+        LogModel::ApplyLevelToRunningLog(Configuration);
     if (m_changes.logFileChanged &&
         UserPrompt::MessageBox(
-            Model::ChangeLogFileQuestion(m_changes.oldLogFile, m_changes.newLogFile),
+            LogModel::ChangeLogFileQuestion(m_changes.oldLogFile, m_changes.newLogFile),
             "Change Log File", PromptButtons::YesNo, PromptIcon::Question) == PromptAnswer::Yes)
-        Model::ReopenLog(m_changes.newLogFile, Configuration);
+        LogModel::ReopenLog(m_changes.newLogFile, Configuration);
     if (m_changes.dumpChanged && document != nullptr)
         document->RestartStatisticsTimer();
     m_changes = {};
