@@ -633,8 +633,9 @@ void CVantoraApp::Shutdown() {
     }
     StopVoiceQuality();
     StopSNMPTrapThread();
-    m_document.reset();
+    // The window first: its frame holds the document and lets go of it as it goes.
     m_window.reset();
+    m_document.reset();
     CloseLogFile();
     if (m_instanceLock)
         m_instanceLock->Release();
