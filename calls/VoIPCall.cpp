@@ -52,7 +52,7 @@ void CVoIPCall::Initialize() {
         *m_texts = Texts();
     m_sourceEndpoint.reset();
     m_destEndpoint.reset();
-    m_terminator = TERMINATOR_UNKNOWN;
+    m_terminator.store(TERMINATOR_UNKNOWN, std::memory_order_relaxed);
     m_isRegistration = 0;
     m_overallScore = 0;
     m_signallingScore = 0;
@@ -160,7 +160,7 @@ std::string CVoIPCall::GetDestName() const {
 }
 
 std::string CVoIPCall::GetCallTerminatorText() const {
-    switch (m_terminator) {
+    switch (GetCallTerminator()) {
     case TERMINATOR_SOURCE:
         return "Source";
     case TERMINATOR_DESTINATION:

@@ -175,7 +175,7 @@ public:
     virtual std::string GetRegistrationId() const { return std::string(); }
     virtual std::string GetRegistrationAlias() const { return std::string(); }
     std::string GetCallTerminatorText() const;
-    int GetCallTerminator() const { return m_terminator; }
+    int GetCallTerminator() const { return m_terminator.load(std::memory_order_relaxed); }
 
     int GetProtocol() const { return m_protocol; }
     bool IsRegistration() const { return m_isRegistration != 0; }
@@ -229,7 +229,8 @@ public:
 private:
     // Beside the counted flags, in what would be padding.
     int m_registrationTTL = 0;
-    int m_terminator = TERMINATOR_UNKNOWN;
+    // Set by the analyzer's thread, read by the window's rows as they are written.
+    std::atomic<int> m_terminator{TERMINATOR_UNKNOWN};
     int64_t m_answerTime = 0;
     // At an offset of a multiple of 64 (the data connection takes 936 bytes, the members above
     // 24): with the shared count's 16 bytes before the object, the media counters then start a

@@ -73,7 +73,7 @@ void CVoIPCall::SetDisconnectTime(CClock_Time time, int terminator) {
     if (m_stamps[STAMP_DISCONNECT].GetTime() != 0)
         return;
     m_stamps[STAMP_DISCONNECT] = time;
-    m_terminator = terminator;
+    m_terminator.store(terminator, std::memory_order_relaxed);
     m_disconnectTime = TimeOrNow(time);
 }
 
