@@ -31,20 +31,6 @@ uint32_t MillisecondsOfDay() {
                                  local.tm_sec * 1000 + milliseconds);
 }
 
-PeerLinkEvent LinkEventOf(const CPeerQueueData& entry) {
-    PeerLinkEvent event;
-    event.socketId = entry.GetSocketId();
-    event.tcp = entry.tcp;
-    event.accepted = entry.accepted;
-    event.owned = entry.owned;
-    event.localAddress = entry.localAddress;
-    event.localPort = entry.localPort;
-    event.remoteAddress = entry.remoteAddress;
-    event.remotePort = entry.remotePort;
-    event.error = entry.error;
-    return event;
-}
-
 // The user part of the URI that names this probe: the To URI of a request, the From URI of a
 // response.
 const std::string& AddressedUser(const CSipMessage& message) {
@@ -54,7 +40,9 @@ const std::string& AddressedUser(const CSipMessage& message) {
 } // namespace
 
 CPeerQueueData::CPeerQueueData(uint64_t socketId, std::string text, int kind)
-    : CPeerData(socketId, std::move(text)), m_received(MillisecondsOfDay()), m_kind(kind) {}
+    : CPeerData(socketId, std::move(text)), m_received(MillisecondsOfDay()), m_kind(kind) {
+    link.socketId = socketId;
+}
 
 std::unique_ptr<CPeerQueueData> TakePeerQueueData(std::unique_ptr<CPeerQueueItem> item) {
     if (dynamic_cast<CPeerQueueData*>(item.get()) == nullptr)
@@ -65,8 +53,8 @@ std::unique_ptr<CPeerQueueData> TakePeerQueueData(std::unique_ptr<CPeerQueueItem
 void HandlePeerQueueData(const CPeerQueueData& entry) {
     if (entry.GetKind() == CPeerQueueData::kSocketClosed) {
         LogTrace("@ CmdThread: Socket closed.");
-        auto event = std::make_shared<PeerLinkEvent>(LinkEventOf(entry));
-        if (entry.owned) {
+        auto event = std::make_shared<PeerLinkEvent>(entry.link);
+        if (entry.link.owned) {
             LogDebug("CmdThread: Posting PM_DELETE_PEER_SOCKET");
             MessageBus::PostFrameMessage(PM_DELETE_PEER_SOCKET, std::move(event));
         } else {
@@ -91,9 +79,9 @@ void HandlePeerQueueData(const CPeerQueueData& entry) {
              message->GetTypeName());
     auto received = std::make_shared<CReceivedPeerMessage>();
     received->socketId = entry.GetSocketId();
-    received->tcp = entry.tcp;
-    received->remoteAddress = entry.remoteAddress;
-    received->remotePort = entry.remotePort;
+    received->tcp = entry.link.tcp;
+    received->remoteAddress = entry.link.remoteAddress;
+    received->remotePort = entry.link.remotePort;
     received->text = entry.GetText();
     received->message = std::move(message);
     MessageBus::PostFrameMessage(CM_MESSAGE_RECEIVED, static_cast<int64_t>(entry.GetSocketId()),

@@ -2,6 +2,7 @@
 
 #include "core/InstanceCounters.h"
 #include "core/Queue.h"
+#include "peer/PeerLinkEvent.h"
 #include "platform/Thread.h"
 
 #include <cstdint>
@@ -43,14 +44,7 @@ public:
     uint32_t GetReceived() const { return m_received; }
 
     // Where it came from, and (closed entries) how the link ended.
-    bool tcp = true;
-    bool accepted = false;
-    bool owned = false;
-    std::string localAddress;
-    int localPort = 0;
-    std::string remoteAddress;
-    int remotePort = 0;
-    int error = 0;
+    PeerLinkEvent link;
 
 private:
     uint32_t m_received = 0;

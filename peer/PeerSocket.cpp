@@ -354,14 +354,7 @@ void CPeerSocket::ReceiveStream() {
 
 void CPeerSocket::Queue(std::string text, int kind) {
     auto entry = std::make_unique<CPeerQueueData>(m_id, std::move(text), kind);
-    entry->tcp = IsTCP();
-    entry->accepted = m_accepted;
-    entry->owned = m_owned;
-    entry->localAddress = m_localAddress;
-    entry->localPort = m_localPort;
-    entry->remoteAddress = m_remoteAddress;
-    entry->remotePort = m_remotePort;
-    entry->error = m_lastError;
+    entry->link = MakeLinkEvent();
     g_PeerMessageQueue.Put(std::move(entry));
 }
 

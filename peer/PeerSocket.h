@@ -1,5 +1,7 @@
 #pragma once
 
+#include "peer/PeerLinkEvent.h"
+
 #include "peer/PeerSocketStream.h"
 
 #include <asio/ip/tcp.hpp>
@@ -19,21 +21,6 @@ enum class PeerSocketKind {
     Udp,       // one datagram socket per local address and port, shared by the peers it reaches
     TcpLink,   // a stream link to one peer, connected by this probe or accepted from the peer
     TcpListen, // the command port's listening socket
-};
-
-// What the main window learns of a link: it came up, or it ended. Posted by value (no socket
-// pointer leaves the network thread); the socket is named by its id.
-struct PeerLinkEvent {
-    uint64_t socketId = 0;
-    bool tcp = true;
-    bool accepted = false;
-    // A peer of the probe's own asked for the link (a connect made for a member or a WAN peer).
-    bool owned = false;
-    std::string localAddress;
-    int localPort = 0;
-    std::string remoteAddress;
-    int remotePort = 0;
-    int error = 0;
 };
 
 // One link of the peer fabric over POSIX sockets (asio): a UDP socket bound to one local address

@@ -48,9 +48,9 @@ TEST_P(InboundPeerMessageTest, GoesToTheWindowAsItShould) {
     ScopedViewMessageSink installed(sink);
     testkit::ScopedLogCapture log;
     CPeerQueueData entry(7, c.text, c.kind);
-    entry.owned = c.owned;
-    entry.remoteAddress = "127.0.0.1";
-    entry.remotePort = 4000;
+    entry.link.owned = c.owned;
+    entry.link.remoteAddress = "127.0.0.1";
+    entry.link.remotePort = 4000;
     HandlePeerQueueData(entry);
     if (c.posted == 0) {
         EXPECT_EQ(sink->Count(), 0u);

@@ -256,8 +256,8 @@ TEST_F(PeerSocketRegistryTest, DatagramsOfKnownSendersAreQueuedUnknownOnesRefuse
     const auto entries = Entries(3, 1s);
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0]->GetText(), Message("OPTIONS", "<status/>"));
-    EXPECT_EQ(entries[0]->remotePort, senderPort);
-    EXPECT_FALSE(entries[0]->tcp);
+    EXPECT_EQ(entries[0]->link.remotePort, senderPort);
+    EXPECT_FALSE(entries[0]->link.tcp);
     EXPECT_EQ(entries[1]->GetText(), Message("MESSAGE"));
 }
 
@@ -284,7 +284,7 @@ TEST_F(PeerSocketRegistryTest, AnAcceptedLinkIsFiledAndCutIntoMessages) {
     entries = Entries(1);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]->GetText(), third);
-    EXPECT_TRUE(entries[0]->accepted);
+    EXPECT_TRUE(entries[0]->link.accepted);
     EXPECT_TRUE(Eventually([](CPeerSockets& r) { return r.GetTCPCount() == 2; }));
 
     // The peer goes: the closed entry comes, the link stays filed until it is removed.
