@@ -114,8 +114,9 @@ TEST_F(StationViewTest, ShowsTheRunAndTheDaemonLink) {
     ASSERT_NE(dynamic_cast<CDigitalControl*>(view->Gauge()), nullptr);
     Save("station-start");
 
-    const int64_t completedBefore = g_CallsCompleted.load();
-    const int64_t totalBefore = g_TotalCalls.load();
+    // A new trace counts its calls from none, whatever ran before it in this process.
+    const int64_t completedBefore = 0;
+    const int64_t totalBefore = 0;
     ASSERT_TRUE(doc.OnFileImportEtherealCapture(
         testkit::SharedTestData("heplify__sip_ipv4_tcp.pcap").string()));
     // Ticks while the import runs, as the timer gives them.
