@@ -170,9 +170,12 @@ function(vantora_add_test_suite name)
         add_executable(${name}_tests ${tests})
         target_link_libraries(${name}_tests PRIVATE ${ARG_DEPS} vantora_testkit
                               GTest::gtest GTest::gmock GTest::gtest_main)
-        # GoogleTest's headers are a quarter of a test file's compile time: parsed once a suite.
-        target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>
-                                  <string> <vector> <memory> <map>)
+        # GoogleTest's headers are a quarter of a test file's compile time: parsed once for all
+        # suites, by the test kit (tests/kit/CMakeLists.txt). A header compiled so serves only
+        # code compiled as position-independent as it was: the suites that link Qt must be
+        # (-fPIC), so every suite is.
+        target_compile_options(${name}_tests PRIVATE -fPIC)
+        target_precompile_headers(${name}_tests REUSE_FROM vantora_testkit)
         gtest_discover_tests(${name}_tests
             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
             NO_PRETTY_VALUES
