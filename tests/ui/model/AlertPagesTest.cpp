@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -82,6 +84,19 @@ TEST(MediaAlertsPageTest, ShowsEachRowWithItsLabelUnitAndFormat) {
     // A stored value out of any range is shown as it is, to be mended.
     thresholds.SetThresholds(AlarmRow::AudioJitter, 250, 1e6);
     EXPECT_EQ(AlertsModel::Show(0, thresholds), (AlertsModel::Values{"250.00", "1000000.00"}));
+    // Values no number can hold are shown as such and refused when the row is left, unstored.
+    thresholds.SetThresholds(AlarmRow::AudioInterval, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN());
+    const AlertsModel::Values odd = AlertsModel::Show(1, thresholds);
+    EXPECT_EQ(odd, (AlertsModel::Values{"inf", "nan"}));
+    EXPECT_EQ(AlertsModel::Check(1, true, odd).value_or(SettingsRefusal{}).text,
+              "Invalid Alert Value - It Must Be A Positive Number");
+    thresholds.SetThresholds(AlarmRow::DuplicateDestination, 1e12, -5);
+    EXPECT_EQ(AlertsModel::Show(12, thresholds), (AlertsModel::Values{"2147483647", "-5"}));
+    EXPECT_EQ(AlertsModel::Check(12, true, AlertsModel::Show(12, thresholds))
+                  .value_or(SettingsRefusal{})
+                  .text,
+              "Invalid Alarm Value - It Must Be A Positive Number");
 }
 
 TEST(MediaAlertsPageTest, RefusesInThePagesOrder) {
