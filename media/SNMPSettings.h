@@ -13,8 +13,9 @@ struct CSNMPSettings {
     int port = 162;
 };
 
-// Why traps cannot go to `destination` ("" when they can): no destination, or one that would
-// reach every host of a network. The settings page shows it; start-up logs it once
+// Why traps cannot go to `destination` ("" when they can): no destination, 0.0.0.0, or one that
+// would reach several hosts (255.255.255.255, the broadcast address of a network of this host,
+// a multicast group). The settings page shows it; start-up logs it once
 // (CheckSNMPTrapDestination), and the trap sender once per change of the address.
 std::string SNMPDestinationProblem(const std::string& destination);
 

@@ -61,6 +61,7 @@ bool IsFrameCommandEnabled(unsigned id, const FrameCommandState& state) {
         return !state.running || state.replay;
     case ID_SETTINGS:
     case ID_SETTINGS_SUMMARY:
+    case ID_ALERTS_AND_ALARMS:
     case ID_DISPLAY_FILTERS:
     // The station view has no state of its own for it; greyed while no dialog was handed over.
     case ID_WATCHES:
@@ -69,7 +70,6 @@ bool IsFrameCommandEnabled(unsigned id, const FrameCommandState& state) {
         return !state.running;
     // Their dialogs and the peer fabric are not built yet.
     case ID_REPORTS:
-    case ID_ALERTS_AND_ALARMS:
     case ID_CALL_FILTERS:
     case ID_PEER_DETAILS:
     case ID_START_PEERING:

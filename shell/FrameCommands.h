@@ -69,7 +69,7 @@ struct FrameCommandState {
 };
 
 // Whether the menu item or button of a frame command is enabled, resp. checked. The commands
-// whose dialogs do not exist yet (the reports and alert sheets, call filters, watches, peer
+// whose dialogs do not exist yet (the reports sheet, call filters, watches, peer
 // details and peering) are greyed; "Select &Adapter..." only while no run is active; the report
 // viewers have their own rule (IsReportViewerEnabled).
 bool IsFrameCommandEnabled(unsigned id, const FrameCommandState& state);

@@ -57,6 +57,13 @@ CUdpSender::CUdpSender(int32_t port, std::string_view destination) : m_destinati
              "address instead of 255.255.255.255");
         return;
     }
+    // A host name may stand for a group as well: a trap goes to one receiver.
+    if (IN_MULTICAST(ntohl(m_address))) {
+        Fail(StrFormat("Traps are not sent to a multicast group: set the SNMP Send Address to the "
+                       "trap receiver's address instead of %s",
+                       m_destination.c_str()));
+        return;
+    }
     if (m_address == htonl(INADDR_ANY)) {
         Fail("The trap destination 0.0.0.0 is no receiver's address");
         return;

@@ -20,6 +20,9 @@ struct FrameDialogs {
     std::function<void(QWidget* parent, bool wait)> settingsSummary;
     // "Display &Filters...".
     std::function<void(QWidget* parent)> displayFilters;
+    // "A&lerts && Alarms...": the "Alerts and Alarms" sheet; true after OK (the thresholds
+    // record and the trap options hold what its pages set).
+    std::function<bool(QWidget* parent)> alertsAndAlarms;
     // "&Watches..." and "&Call Filters..." (commands of the main view): the editors of the
     // watch and call filter lists, which store and save what they edit on OK.
     std::function<void(QWidget* parent)> watches;

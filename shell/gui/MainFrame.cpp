@@ -7,6 +7,7 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/ViewMessages.h"
+#include "media/AlarmThresholds.h"
 #include "platform/UserPrompt.h"
 #include "reports/ReportManager.h"
 #include "shell/AppGlobals.h"
@@ -459,6 +460,17 @@ void CMainFrame::OnSettings() {
     ApplyReportSettings();
 }
 
+void CMainFrame::OnAlertsAndAlarms() {
+    const FrameDialogs& dialogs = GetFrameDialogs();
+    if (!dialogs.alertsAndAlarms || !dialogs.alertsAndAlarms(this))
+        return;
+    // The operator chose the thresholds and options held now: both files may be replaced.
+    g_AlarmThresholds.ClearLoadProblem();
+    g_AlarmThresholds.Save();
+    Configuration.ClearLoadProblem();
+    Configuration.Save();
+}
+
 void CMainFrame::ShowSettingsSummary(bool wait) {
     if (const FrameDialogs& dialogs = GetFrameDialogs(); dialogs.settingsSummary)
         dialogs.settingsSummary(this, wait);
@@ -473,6 +485,8 @@ bool CMainFrame::HasCommandDialog(unsigned id) {
         return static_cast<bool>(dialogs.settingsSummary);
     case ID_DISPLAY_FILTERS:
         return static_cast<bool>(dialogs.displayFilters);
+    case ID_ALERTS_AND_ALARMS:
+        return static_cast<bool>(dialogs.alertsAndAlarms);
     case ID_SELECT_ADAPTER:
         return static_cast<bool>(dialogs.selectAdapter);
     case ID_WATCHES:

@@ -126,6 +126,8 @@ private:
     void OnStartAnalyzer();
     void OnStopAnalyzer();
     void OnSettings();
+    // "A&lerts && Alarms...": the sheet, then both files it edits saved after OK.
+    void OnAlertsAndAlarms();
     // Whether the dialog of a settings command was handed to the frame (FrameDialogs).
     static bool HasCommandDialog(unsigned id);
     void OnFileReplay(bool native);

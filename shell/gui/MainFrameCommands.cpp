@@ -95,6 +95,9 @@ bool CMainFrame::RunCommand(unsigned id) {
     case ID_SETTINGS_SUMMARY:
         ShowSettingsSummary(true);
         break;
+    case ID_ALERTS_AND_ALARMS:
+        OnAlertsAndAlarms();
+        break;
     case ID_SELECT_ADAPTER:
         SelectAdapter();
         break;

@@ -273,9 +273,18 @@ TEST_F(SNMPThreadTest, DestinationProblems) {
     const struct {
         const char* destination;
         bool refused;
-    } cases[] = {{"", true},           {"0.0.0.0", true},    {"255.255.255.255", true},
-                 {"127.0.0.1", false}, {"192.0.2.7", false}, {"traps.example.com", false},
-                 {"\t", true},         {"localhost", false}};
+    } cases[] = {{"", true},
+                 {"0.0.0.0", true},
+                 {"255.255.255.255", true},
+                 {"127.0.0.1", false},
+                 {"192.0.2.7", false},
+                 {"traps.example.com", false},
+                 {"\t", true},
+                 {"localhost", false},
+                 {"224.0.0.1", true},
+                 {"239.255.255.250", true},
+                 {"223.255.255.254", false},
+                 {"240.0.0.1", false}};
     for (const auto& c : cases)
         EXPECT_EQ(!SNMPDestinationProblem(c.destination).empty(), c.refused) << c.destination;
     // The settings record has no built-in destination.

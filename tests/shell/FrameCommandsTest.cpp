@@ -62,8 +62,10 @@ INSTANTIATE_TEST_SUITE_P(
         EnableCase{ID_WATCHES, {}, true}, EnableCase{ID_WATCHES, Running(true), true},
         EnableCase{ID_CALL_FILTERS, {}, false},
         // Their dialogs come later: greyed until then.
-        EnableCase{ID_REPORTS, {}, false}, EnableCase{ID_ALERTS_AND_ALARMS, {}, false},
-        EnableCase{ID_PEER_DETAILS, {}, false}));
+        EnableCase{ID_REPORTS, {}, false}, EnableCase{ID_PEER_DETAILS, {}, false},
+        // The alert and alarm sheet at any time: a run takes its values with its next series.
+        EnableCase{ID_ALERTS_AND_ALARMS, {}, true},
+        EnableCase{ID_ALERTS_AND_ALARMS, Running(), true}));
 
 TEST(FrameChecks, TheToggleItemsShowTheirOptions) {
     FrameCommandState state;

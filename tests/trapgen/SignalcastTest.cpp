@@ -1,5 +1,5 @@
-#include "tests/trapgen/HexBytes.h"
 #include "tests/kit/LoopbackReceiver.h"
+#include "tests/trapgen/HexBytes.h"
 #include "tests/trapgen/SignalcastLibrary.h"
 #include "trapgen/VexSignalcast.h"
 
@@ -112,6 +112,9 @@ TEST_F(SignalcastTest, TrapsGoOnlyToAUsableDestination) {
         {nullptr, 162},
         {"255.255.255.255", 162},
         {"0.0.0.0", 162},
+        // A group reaches every member: refused before any socket is made.
+        {"224.0.0.1", 162},
+        {"239.255.255.250", 162},
         {"127.0.0.1", 0},
         {"127.0.0.1", 65698},
         {"127.0.0.1", -1},

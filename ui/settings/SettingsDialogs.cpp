@@ -2,6 +2,7 @@
 
 #include "shell/gui/FrameDialogs.h"
 #include "ui/settings/AdapterDlg.h"
+#include "ui/settings/AlertsAlarmsSheet.h"
 #include "ui/settings/SettingsSheet.h"
 #include "ui/settings/SettingsSummary.h"
 
@@ -13,6 +14,10 @@ void InstallSettingsDialogs() {
     };
     dialogs.settings = [](QWidget* parent, CVantoraDoc& document) {
         CSettingsSheet sheet(parent, &document);
+        return sheet.exec() == QDialog::Accepted;
+    };
+    dialogs.alertsAndAlarms = [](QWidget* parent) {
+        CAlertsAlarmsSheet sheet(parent);
         return sheet.exec() == QDialog::Accepted;
     };
     dialogs.settingsSummary = [](QWidget* parent, bool wait) {
