@@ -101,6 +101,10 @@ public:
     int GetPeerPort() const { return m_peerPort; }
     const std::string& GetCallId() const { return m_callId; }
     const std::string& GetEventPackage() const { return m_eventPackage; }
+    // How long the peer-send queue keeps the next peer message back after this one went out
+    // (a receiver that needs a moment after a request gets it without the sender waiting).
+    int GetPauseAfterMs() const { return m_pauseAfterMs; }
+    void SetPauseAfterMs(int milliseconds) { m_pauseAfterMs = milliseconds; }
 
     // Hands the item to the installed peer sender. False when there is none or it fails;
     // `error` then holds its error number (0 when there is none).
@@ -120,6 +124,7 @@ private:
     int m_peerPort = 0;
     std::string m_callId;
     std::string m_eventPackage;
+    int m_pauseAfterMs = 0;
 };
 
 using CActionQueue = CQueue<CActionItem>;

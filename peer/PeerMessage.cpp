@@ -184,8 +184,9 @@ CPeerMessage BuildPeerRequest(CPeerObject& sender, const CPeerObject& target,
     keys.SetAt("REMOTE-ID", target.GetId());
     keys.SetAt("REMOTE-ADDR", target.GetAddress());
     keys.SetAt("REMOTE-PORT", StrFormat("%d", targetPort));
-    keys.SetAt("SIP-URI", StrFormat("%s@%s:%d", target.GetId().c_str(), target.GetAddress().c_str(),
-                                    targetPort));
+    const int uriPort = request.uriAtCommandPort ? commandPort : targetPort;
+    keys.SetAt("SIP-URI",
+               StrFormat("%s@%s:%d", target.GetId().c_str(), target.GetAddress().c_str(), uriPort));
     keys.SetAt("VIA-ADDR", StrFormat("%s:%d", sender.GetAddress().c_str(), sender.GetPort()));
     keys.SetAt("BRANCH-PARAM", MakeBranchParam(sender));
     keys.SetAt("LOCAL-TAG", MakeLocalTag());

@@ -98,6 +98,9 @@ struct PeerRequest {
     std::string subject;      // INFO, COMET
     // MESSAGE, COMET and an unregistration address the target at the command port.
     bool toCommandPort = false;
+    // A MESSAGE names the target's command port in its request URI alone; its To line keeps
+    // the target's own port.
+    bool uriAtCommandPort = false;
 };
 
 // Sets the per-request keys of `request` in the sender's dictionary (a first request: CSeq 1, a

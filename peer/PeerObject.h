@@ -166,6 +166,28 @@ public:
     std::vector<Handle> GetRemotePeers() const;
     int GetRemoteCount() const;
 
+    // ---- Remote control and the other direct requests (PeerObjectRemote.cpp). Each goes to
+    // its target's contact address at once through the action queue and is traced as outgoing;
+    // a target the member's rule skips gets nothing. The pauses the receivers need after a BYE
+    // and a REGISTER are kept by the peer-send queue, never by the caller's thread.
+    static constexpr int kStopRemotePauseMs = 500;
+    static constexpr int kUnregisterPauseMs = 100;
+    // INVITE to each peer that is Online; the peer joins the remote list.
+    void StartRemote(const std::vector<Handle>& peers);
+    // BYE to each member that is Remote; the peer leaves the remote list.
+    void StopRemote(const std::vector<Handle>& peers);
+    void StopAllRemote();
+    // COMET "opmode" carrying each target's own status document (its mode as just set); 0 for
+    // an empty list, else 1.
+    int SendOpMode(const std::vector<Handle>& peers);
+    // INFO "online" to every member.
+    void SendOnline();
+    // MESSAGE with the text as its body; 0 for an empty text or list, else 1.
+    int SendMessage(const std::string& text, const std::vector<Handle>& peers);
+    // Goes Offline, ends every member's subscriptions, sends each member a REGISTER with
+    // Expires 0 and empties the subscription list.
+    void Unregister();
+
     CSubscriptionList& GetSubscriptionList() { return m_subscriptions; }
     const CSubscriptionList& GetSubscriptionList() const { return m_subscriptions; }
     bool GetSubscriptionTexts(CStringList& texts) const {
@@ -201,6 +223,10 @@ public:
 
 private:
     void PublishStatusWhenGrouped();
+    struct DirectRequest;
+    // Builds the request for one target, queues it for the target's contact address and traces
+    // it; false when it was not made or not queued.
+    bool SendDirect(CPeerObject& target, const DirectRequest& request);
 
     std::string m_applicationName = kDefaultApplicationName;
     std::string m_id;

@@ -3,20 +3,22 @@
 #include "core/Log.h"
 #include "peer/PeerEventLoop.h"
 #include "peer/PeerSocketRegistry.h"
+#include "peer/PeeringTotals.h"
 
 #include <algorithm>
 
 struct CPeerSendQueue::Pending {
     Pending(asio::io_context& context, std::string text, std::string address, int port,
-            std::string name)
+            std::string name, int pauseAfterMs)
         : timer(context), text(std::move(text)), address(std::move(address)), port(port),
-          name(std::move(name)) {}
+          name(std::move(name)), pauseAfterMs(pauseAfterMs) {}
 
     asio::steady_timer timer;
     std::string text;
     std::string address;
     int port = 0;
     std::string name;
+    int pauseAfterMs = 0;
     int attempts = 0;
 };
 
@@ -43,25 +45,56 @@ int CPeerSendQueue::WriteToPeer(const CActionItem& item) {
     }
     ++m_waiting;
     m_registry.GetLoop().Post([this, text = item.GetText(), address = item.GetPeerAddress(),
-                               port = item.GetPeerPort(), name = item.GetPeerName()]() mutable {
+                               port = item.GetPeerPort(), name = item.GetPeerName(),
+                               pause = item.GetPauseAfterMs()]() mutable {
         --m_waiting;
-        Send(std::move(text), std::move(address), port, std::move(name));
+        Send(std::move(text), std::move(address), port, std::move(name), pause);
     });
     return 0;
 }
 
-void CPeerSendQueue::Send(std::string text, std::string address, int port, std::string name) {
-    auto pending = std::make_shared<Pending>(m_registry.GetLoop().Context(), std::move(text),
-                                             std::move(address), port, std::move(name));
-    Attempt(pending);
+void CPeerSendQueue::Send(std::string text, std::string address, int port, std::string name,
+                          int pauseAfterMs) {
+    auto pending =
+        std::make_shared<Pending>(m_registry.GetLoop().Context(), std::move(text),
+                                  std::move(address), port, std::move(name), pauseAfterMs);
+    if (m_paused.empty() && Clock::now() >= m_quietUntil) {
+        Attempt(pending);
+        return;
+    }
+    if (m_paused.size() >= kMaxWaiting) {
+        ++PeerSocketCounters().droppedWrites;
+        ++m_givenUp;
+        LogWarning("Peer fabric: %d peer messages wait for a pause to pass; the one to %s:%d is "
+                   "dropped.",
+                   static_cast<int>(kMaxWaiting), pending->address.c_str(), pending->port);
+        return;
+    }
+    m_paused.push_back(pending);
+    ++m_pausedCount;
+}
+
+void CPeerSendQueue::Release() {
+    while (!m_paused.empty() && Clock::now() >= m_quietUntil) {
+        const std::shared_ptr<Pending> next = m_paused.front();
+        m_paused.pop_front();
+        --m_pausedCount;
+        Attempt(next);
+    }
 }
 
 void CPeerSendQueue::Attempt(const std::shared_ptr<Pending>& pending) {
     ++pending->attempts;
     const CPeerSockets::WriteResult result = m_registry.WriteToPeer(
         pending->text, pending->address, pending->port, IsBuiltForTCP(pending->text));
-    if (result != CPeerSockets::WriteResult::Failed)
+    // The pause follows the first attempt: a retry goes at its own pace.
+    if (pending->attempts == 1 && pending->pauseAfterMs > 0)
+        StartPause(std::chrono::milliseconds(pending->pauseAfterMs));
+    if (result != CPeerSockets::WriteResult::Failed) {
+        if (result != CPeerSockets::WriteResult::Dropped)
+            CountOutgoingPeerMessage(pending->text);
         return;
+    }
     if (pending->attempts >= kMaxAttempts || m_retrying.size() >= kMaxWaiting) {
         ++PeerSocketCounters().droppedWrites;
         ++m_givenUp;
@@ -83,7 +116,22 @@ void CPeerSendQueue::Attempt(const std::shared_ptr<Pending>& pending) {
     });
 }
 
+void CPeerSendQueue::StartPause(std::chrono::milliseconds pause) {
+    m_quietUntil = std::max(m_quietUntil, Clock::now() + pause);
+    if (!m_pauseTimer)
+        m_pauseTimer = std::make_unique<asio::steady_timer>(m_registry.GetLoop().Context());
+    m_pauseTimer->expires_at(m_quietUntil);
+    m_pauseTimer->async_wait([this](const std::error_code& error) {
+        if (!error)
+            Release();
+    });
+}
+
 void CPeerSendQueue::Cancel() {
     for (const std::shared_ptr<Pending>& pending : m_retrying)
         pending->timer.cancel();
+    if (m_pauseTimer)
+        m_pauseTimer->cancel();
+    m_pausedCount -= m_paused.size();
+    m_paused.clear();
 }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@ class CPeerSockets;
 // network thread through the registry: a message built for TCP goes over its peer's link (held
 // there while the link is down), any other as a datagram. A write that fails is tried again
 // after a growing pause, kMaxAttempts times in all, then given up and counted as dropped.
+// A message that asks for a pause after it (a BYE, a REGISTER: the receiver needs a moment)
+// keeps every later message back, in order, until the pause has passed; nobody waits for it.
 //
 // WriteToPeer may be called from any thread; everything else runs on the network thread.
 class CPeerSendQueue : public PeerMessageSender {
@@ -35,7 +38,8 @@ public:
     // outcome is the queue's to handle.
     int WriteToPeer(const CActionItem& item) override;
     // Queues a message from the network thread itself.
-    void Send(std::string text, std::string address, int port, std::string name);
+    void Send(std::string text, std::string address, int port, std::string name,
+              int pauseAfterMs = 0);
     // Ends every pending retry (the messages are dropped); on the network thread.
     void Cancel();
 
@@ -43,14 +47,25 @@ public:
     static bool IsBuiltForTCP(const std::string& text);
 
     std::size_t GetWaitingCount() const { return m_waiting.load(); }
+    // Messages kept back by a pause.
+    std::size_t GetPausedCount() const { return m_pausedCount.load(); }
     int64_t GetGivenUpCount() const { return m_givenUp.load(); }
 
 private:
     struct Pending;
     void Attempt(const std::shared_ptr<Pending>& pending);
+    // Sends the kept-back messages whose turn has come; on the network thread.
+    void Release();
+    void StartPause(std::chrono::milliseconds pause);
+
+    using Clock = std::chrono::steady_clock;
 
     CPeerSockets& m_registry;
     std::list<std::shared_ptr<Pending>> m_retrying; // network thread only
+    std::deque<std::shared_ptr<Pending>> m_paused;  // network thread only, in order
+    Clock::time_point m_quietUntil{};               // network thread only
+    std::unique_ptr<asio::steady_timer> m_pauseTimer;
+    std::atomic<std::size_t> m_pausedCount{0};
     std::atomic<std::size_t> m_waiting{0};
     std::atomic<int64_t> m_givenUp{0};
 };

@@ -41,6 +41,7 @@ void OnPeerLink(CVantoraDoc* document, const ViewMessage& message, bool up) {
             LogDebug("MainFrame: PM_DELETE_PEER_SOCKET, no peer fabric runs");
         return;
     }
+    document->OnAggregatorLink(*link, up);
     if (up)
         document->OnPeerLinkUp(*link);
     else

@@ -792,6 +792,11 @@ bool CVantoraDoc::StopAnalyzer(bool force) {
     g_ReplayMode.store(false);
     Configuration.SetReplayMode(false);
     EndpointList().DeactivateAll();
+    if (UserPrompt::IsQuiet())
+        LogPeeringTotals();
+    // The peer objects are the window thread's: a load thread's own stop leaves them be.
+    if (!t_isLoadThread)
+        RemoteRunEnded();
     LogTrace("@ StopAnalyzer: exiting (%s).", error ? "failure" : "success");
     return !error;
 }

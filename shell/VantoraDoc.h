@@ -13,12 +13,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 class CPeerSocketService;
 struct CReceivedPeerMessage;
 struct PeerLinkEvent;
+class CSipMessage;
 
 class CIPQueue;
 class CLoadProgress;
@@ -170,6 +172,30 @@ public:
     // Sends the local peer's hello (an OPTIONS request carrying its status document) to a member
     // through the action queue, over its TCP link or as a datagram.
     bool SendHello(CPeerObject& member, bool tcp);
+    // ---- Remote control (VantoraDocPeerRemote.cpp). A member's INVITE starts the run the
+    // probe is set up for (the replay of "Recording Filename" with "Auto Replay" on, else a
+    // capture) while the probe is Online and makes it Remote; its BYE ends that run; COMET
+    // "opmode" sets the mode; INFO "online" marks the member Online; a MESSAGE is logged (and
+    // shown with a window); REGISTER with Expires 0 removes the member. Anything else from a
+    // peer that is no member is refused and counted. True when the request was one of these.
+    bool OnRemoteControlRequest(const CReceivedPeerMessage& received);
+    static int64_t GetRemoteRequestsRefused();
+    // The hello (OPTIONS with the status document) to the daemon of a station run and, only
+    // with "Disable UDP Peer Broadcast" off, to the local network's broadcast address.
+    void BroadcastHello();
+    // The probe's start in the fabric: Online, the hello, INFO "online" to every member.
+    void AnnouncePeer();
+    // A run that ends (its stop, the end of its replay) gives a remotely run probe back.
+    void RemoteRunEnded();
+    // The peering totals of a quiet run's stop.
+    static void LogPeeringTotals();
+    // A link that came up or went down: counted for the station's watch when it is the link
+    // to an aggregator member.
+    void OnAggregatorLink(const PeerLinkEvent& link, bool up);
+    // How a text from a member is shown to the user (the main frame's; none in quiet mode).
+    void SetPeerTextViewer(std::function<void(const std::string&, const std::string&)> viewer) {
+        m_peerTextViewer = std::move(viewer);
+    }
     const CWanPeerList& GetWanPeerList() const { return m_wanPeers; }
     CPeerSocketService* GetPeerLinks() const { return m_peerLinks.get(); }
     // Null before the start and after the stop.
@@ -266,6 +292,19 @@ private:
     CPeerObject::Handle MemberAt(const std::string& address, int port, const std::string& name);
     // The links of the peer fabric: the WAN peer list, the command port, the hellos.
     void StartPeerLinks();
+    void OnRemoteStart(CPeerObject& member, const CSipMessage& message);
+    void OnRemoteStop(CPeerObject& member, const CSipMessage& message);
+    void OnRemoteMode(CPeerObject& member, const CSipMessage& message);
+    void OnMemberInfo(CPeerObject& member, const CSipMessage& message);
+    void OnMemberText(CPeerObject& member, const CSipMessage& message);
+    void OnMemberRegister(const CPeerObject::Handle& member, const CSipMessage& message);
+    void ShowPeerText(const std::string& caption, const std::string& text) {
+        if (m_peerTextViewer)
+            m_peerTextViewer(caption, text);
+    }
+    std::string m_remoteController;
+    std::set<std::string> m_remoteRefusedAddresses;
+    std::function<void(const std::string&, const std::string&)> m_peerTextViewer;
 };
 
 // The window title for a document title: "%s (tm) %s Version %s" for "Untitled", else with the

@@ -179,6 +179,7 @@ void CVantoraDoc::StartPeerFabric() {
         LogInfo("Peer fabric: network latency test %s", LatencyTestDefinition(peer, tests).c_str());
     m_networkTests.Start(tests);
     StartPeerLinks();
+    AnnouncePeer();
 }
 
 void CVantoraDoc::StartPeerLinks() {
@@ -331,6 +332,7 @@ void CVantoraDoc::OnPeerMessageReceived(const CReceivedPeerMessage& received) {
                    received.remoteAddress, received.remotePort, false);
     if (std::string_view(message.GetMethodName()) == "OPTIONS")
         TakeHelloStatus(*local, received);
+    OnRemoteControlRequest(received);
     LogTrace("@ CmdUAS - Exiting");
 }
 

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QShortcutEvent>
 #include <QStatusBar>
@@ -139,6 +140,15 @@ CMainFrame::CMainFrame(CVantoraDoc& document, bool quiet) : m_document(document)
     SetCentralView(new QWidget(this));
     // The start's filter step edits a filter that does not compile in the adapter dialog.
     m_document.SetCaptureFilterEditor([this] { return SelectAdapter(); });
+    // A member's text message: shown in a box of its own that holds nothing up, as plain text.
+    m_document.SetPeerTextViewer([this](const std::string& caption, const std::string& text) {
+        auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(caption),
+                                    QString::fromStdString(text), QMessageBox::Ok, this);
+        box->setTextFormat(Qt::PlainText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    });
     CheckAdapters();
     CreateMenus();
     LoadDaemonSettings();
@@ -153,6 +163,7 @@ CMainFrame::CMainFrame(CVantoraDoc& document, bool quiet) : m_document(document)
 
 CMainFrame::~CMainFrame() {
     m_document.SetCaptureFilterEditor({});
+    m_document.SetPeerTextViewer({});
 }
 
 void CMainFrame::CreateToolBar() {

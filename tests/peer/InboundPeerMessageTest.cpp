@@ -8,11 +8,17 @@
 #include "peer/PeerSendQueue.h"
 #include "peer/PeerSocket.h"
 #include "peer/PeerSocketRegistry.h"
+#include "peer/PeerSocketService.h"
 #include "sip/SipMessage.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingSink.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -135,6 +141,48 @@ TEST(PeerSendQueueTest, AFailedWriteIsTriedABoundedNumberOfTimesThenGivenUp) {
         registry.Clear();
     });
     loop.Stop();
+}
+
+// A BYE asks for a pause after it: the MESSAGE queued behind it waits, in order, and nobody
+// waits with it (both calls return at once).
+TEST(PeerSendQueueTest, APauseAfterAMessageKeepsTheNextOnesBackInOrder) {
+    const int receiver = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &where.sin_addr);
+    socklen_t length = sizeof where;
+    ASSERT_EQ(bind(receiver, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    ASSERT_EQ(getsockname(receiver, reinterpret_cast<sockaddr*>(&where), &length), 0);
+    const timeval wait{10, 0};
+    setsockopt(receiver, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const int port = ntohs(where.sin_port);
+
+    CPeerSocketService service;
+    CPeerSocketService::Settings settings;
+    settings.localAddress = "127.0.0.1";
+    settings.knownAddresses = {"127.0.0.1"};
+    ASSERT_TRUE(service.Start(settings));
+    CPeerSendQueue& queue = service.GetSendQueue();
+    const std::string bye = "BYE sip:w@127.0.0.1:998;transport=UDP SIP/2.0\r\n\r\n";
+    const std::string message = "MESSAGE sip:w@127.0.0.1:998;transport=UDP SIP/2.0\r\n\r\n";
+    CActionItem first(CActionItem::kWriteToPeer, nullptr, bye, "127.0.0.1", port, "", "");
+    first.SetPauseAfterMs(500);
+    const CActionItem second(CActionItem::kWriteToPeer, nullptr, message, "127.0.0.1", port, "",
+                             "");
+    EXPECT_EQ(queue.WriteToPeer(first), 0);
+    EXPECT_EQ(queue.WriteToPeer(second), 0);
+    // Both have reached the network thread by the time this runs there.
+    EXPECT_EQ(service.WithRegistry([&](CPeerSockets&) { return queue.GetPausedCount(); }), 1u);
+    char buffer[256];
+    const ssize_t one = recv(receiver, buffer, sizeof buffer, 0);
+    ASSERT_GT(one, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(one)), bye);
+    const ssize_t two = recv(receiver, buffer, sizeof buffer, 0);
+    ASSERT_GT(two, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(two)), message);
+    EXPECT_EQ(queue.GetPausedCount(), 0u);
+    service.Stop();
+    close(receiver);
 }
 
 } // namespace
