@@ -125,7 +125,8 @@ private:
 
     void OnStartAnalyzer();
     void OnStopAnalyzer();
-    void OnSettings();
+    // "&Settings..." and "&Reports...": the sheet between the report settings hand-over.
+    void OnSettings(unsigned id);
     // Whether the dialog of a settings command was handed to the frame (FrameDialogs).
     static bool HasCommandDialog(unsigned id);
     void OnFileReplay(bool native);
