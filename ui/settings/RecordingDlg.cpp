@@ -44,6 +44,7 @@ CRecordingDlg::CRecordingDlg(QWidget* parent, int captureMode)
     m_fileName->setMinimumWidth(320);
     nameRow->addWidget(m_fileName, 1);
     m_browse = Identified(new QPushButton("...", this), RecordingModel::kBrowse);
+    m_browse->setMaximumWidth(m_browse->fontMetrics().horizontalAdvance("...") + 24);
     nameRow->addWidget(m_browse);
     layout->addLayout(nameRow);
 
@@ -57,6 +58,7 @@ CRecordingDlg::CRecordingDlg(QWidget* parent, int captureMode)
     formatLayout->addWidget(m_vantora);
     formatLayout->addWidget(m_winPcap);
     formatLayout->addStretch();
+    format->setMinimumHeight(format->sizeHint().height());
     layout->addWidget(format);
 
     auto* digits = new QRegularExpressionValidator(QRegularExpression("[0-9]*"), this);
@@ -96,7 +98,6 @@ CRecordingDlg::CRecordingDlg(QWidget* parent, int captureMode)
                                    "Displayed On The Graphical User Interface.",
                                    this),
                         RecordingModel::kNote);
-    m_note->setWordWrap(true);
     layout->addWidget(m_note);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -15,7 +15,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,6 +44,24 @@ CSettingsReports1::CSettingsReports1(QWidget* parent) : CSettingsPage("Reports",
     auto* settingsLayout = new QGridLayout(settings);
     m_list = Numbered(new QListWidget(settings), ReportsModel::kList);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    const auto texts = ReportsModel::RowTexts();
+    for (int row = 0; row < ReportsPageSettings::kRowCount; ++row) {
+        auto* item = new QListWidgetItem(texts[static_cast<size_t>(row)], m_list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, row);
+    }
+    // Every row in sight (a cut row's check box could not be ticked), and no wider than the
+    // longest text, so the file name keeps the room.
+    const QFontMetrics metrics = m_list->fontMetrics();
+    const int indicator = m_list->style()->pixelMetric(QStyle::PM_IndicatorWidth);
+    int widest = 0;
+    for (const char* text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromUtf8(text)));
+    const int rowHeight = std::max(metrics.height(), indicator) + 1;
+    m_list->setFixedSize(widest + indicator + 32, rowHeight * m_list->count() + 8);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     settingsLayout->addWidget(m_list, 0, 0, 5, 1);
     m_formatLabel = Numbered(new QLabel("Format:", settings), ReportsModel::kFormatLabel);
     m_format = Numbered(new QComboBox(settings), ReportsModel::kFormat);
@@ -50,6 +71,7 @@ CSettingsReports1::CSettingsReports1(QWidget* parent) : CSettingsPage("Reports",
     settingsLayout->addWidget(m_format, 0, 2, 1, 2);
     m_fileNameLabel = Numbered(new QLabel(" File Name:", settings), ReportsModel::kFileNameLabel);
     m_fileName = Numbered(new QLineEdit(settings), ReportsModel::kFileName);
+    m_fileName->setMinimumWidth(280);
     m_browseFile = Numbered(new QPushButton("...", settings), ReportsModel::kBrowseFile);
     settingsLayout->addWidget(m_fileNameLabel, 1, 1);
     settingsLayout->addWidget(m_fileName, 1, 2);
@@ -106,6 +128,9 @@ CSettingsReports1::CSettingsReports1(QWidget* parent) : CSettingsPage("Reports",
     layout->addWidget(preferences, 2, 0);
     layout->setRowStretch(3, 1);
 
+    for (QPushButton* browse : {m_browseFile, m_browseBrowser})
+        browse->setMaximumWidth(browse->fontMetrics().horizontalAdvance("...") + 24);
+
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { OnSelChangeReportList(); });
     connect(m_format, &QComboBox::activated, this, [this] { OnSelChangeFormat(); });
     connect(m_constraint, &QComboBox::activated, this, [this] { OnSelChangeConstraint(); });
@@ -117,15 +142,9 @@ void CSettingsReports1::Load() {
     m_settings = ReportsModel::Load(LocalReports());
     m_nCurrentReport = -1;
     m_restoring = true;
-    m_list->clear();
-    const auto texts = ReportsModel::RowTexts();
-    for (int row = 0; row < ReportsPageSettings::kRowCount; ++row) {
-        auto* item = new QListWidgetItem(texts[static_cast<size_t>(row)], m_list);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(m_settings.rows[static_cast<size_t>(row)].ticked ? Qt::Checked
-                                                                             : Qt::Unchecked);
-        item->setData(Qt::UserRole, row);
-    }
+    for (int row = 0; row < ReportsPageSettings::kRowCount; ++row)
+        m_list->item(row)->setCheckState(
+            m_settings.rows[static_cast<size_t>(row)].ticked ? Qt::Checked : Qt::Unchecked);
     m_list->setCurrentRow(-1);
     m_restoring = false;
     m_overwritePrompt->setChecked(m_settings.overwritePrompt);

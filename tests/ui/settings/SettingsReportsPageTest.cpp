@@ -10,6 +10,7 @@
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/SecretProtection.h"
+#include "core/Statistics.h"
 #include "reports/ReportKinds.h"
 #include "reports/ReportManager.h"
 #include "tests/kit/LogCapture.h"
@@ -112,6 +113,28 @@ TEST_F(SettingsReportsPageTest, OpensOnTheReportsPageWithNoReportShown) {
     EXPECT_EQ(Control<QLabel>(page, 1112)->text(), "When file is");
     EXPECT_EQ(Control<QLabel>(page, 1114)->text(), "MB in size");
     testkit::SaveSettingsScreenshot(*sheet, "SettingsReportsPageSession");
+}
+
+TEST_F(SettingsReportsPageTest, DuringARunOnlyTheReportsCommandHoldsTheReportsPage) {
+    struct Case {
+        bool running;
+        CSettingsSheet::Opening opening;
+        bool reports;
+        const char* shown; // the page shown first
+    } cases[] = {
+        {false, CSettingsSheet::Opening::Settings, true, "Logging"},
+        {true, CSettingsSheet::Opening::Settings, false, "Logging"},
+        {false, CSettingsSheet::Opening::Reports, true, "Reports"},
+        {true, CSettingsSheet::Opening::Reports, true, "Reports"},
+    };
+    for (const Case& c : cases) {
+        g_AnalyzerRunning.store(c.running);
+        CSettingsSheet opened(nullptr, nullptr, c.opening);
+        g_AnalyzerRunning.store(false);
+        EXPECT_EQ(opened.Page("Reports") != nullptr, c.reports) << c.running;
+        EXPECT_EQ(opened.Tabs()->tabText(opened.Tabs()->currentIndex()), c.shown) << c.running;
+        EXPECT_NE(opened.Page("SMTP"), nullptr);
+    }
 }
 
 TEST_F(SettingsReportsPageTest, TheFormatSwapsTheNameAndTheKindShowsItsStoredValue) {
