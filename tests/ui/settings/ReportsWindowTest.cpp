@@ -1,6 +1,7 @@
 // "&Reports..." as the program's window reaches it during a replay: the sheet opens on the
 // Reports page, its OK saves the report settings file and the running Call Summary follows a
-// new format at once: its file is closed and the next one is written in the new form.
+// new format at once: its file is closed and the next one is written in the new form. What the
+// page saved is what the program writes at its next start.
 #include "SettingsDialogKit.h"
 #include "capture/PCapAdapters.h"
 #include "core/Configuration.h"
@@ -12,6 +13,7 @@
 #include "shell/gui/FrameDialogs.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainFrameWindow.h"
+#include "tests/kit/ChildProcess.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
@@ -29,11 +31,21 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <sys/wait.h>
+
+#include <csignal>
 #include <filesystem>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Picks an item of a drop-down list as the operator does.
+void Pick(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
 
 class ReportsWindowTest : public testing::Test {
 protected:
@@ -100,9 +112,7 @@ TEST_F(ReportsWindowTest, ANewFormatDuringAReplayWritesTheNextFileInThatForm) {
         }
         page->List()->setCurrentRow(0);
         QApplication::processEvents();
-        auto* format = page->findChild<QComboBox*>("1288");
-        format->setCurrentIndex(kReportFormatText);
-        emit format->activated(kReportFormatText);
+        Pick(page->findChild<QComboBox*>("1288"), kReportFormatText);
         testkit::SaveSettingsScreenshot(sheet, "SettingsReportsPageFromTheMenu");
         QTest::mouseClick(sheet.findChild<QPushButton*>("1"), Qt::LeftButton);
     });
@@ -124,6 +134,50 @@ TEST_F(ReportsWindowTest, ANewFormatDuringAReplayWritesTheNextFileInThatForm) {
     EXPECT_EQ(next.find("<"), std::string::npos) << next;
     EXPECT_TRUE(doc.IsRunning());
     doc.StopAnalyzer(false);
+}
+
+TEST_F(ReportsWindowTest, WhatThePageSavedIsWhatTheProgramWritesAtItsNextStart) {
+    window = std::make_shared<CMainFrameWindow>(false);
+    ASSERT_TRUE(window->Create(doc));
+    CMainFrame* frame = window->GetFrame();
+    // The Endpoint Summary, ticked and switched to HTML: opened at once, as it is whether or not
+    // a run is active, and written by the next start in that form.
+    testkit::WhenModal<CSettingsSheet>([](CSettingsSheet& sheet) {
+        auto* page = dynamic_cast<CSettingsReports1*>(sheet.Tabs()->currentWidget());
+        if (!page) {
+            sheet.reject();
+            return;
+        }
+        page->List()->item(6)->setCheckState(Qt::Checked);
+        page->List()->setCurrentRow(6);
+        QApplication::processEvents();
+        Pick(page->findChild<QComboBox*>("1288"), kReportFormatHtml);
+        QTest::mouseClick(sheet.findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    {
+        testkit::ScopedQueueWriter writer;
+        ASSERT_TRUE(writer.Started());
+        ASSERT_TRUE(frame->RunCommand(ID_REPORTS));
+        ASSERT_TRUE(testkit::DrainActionQueue());
+        EXPECT_TRUE(LocalReports().IsEndpointReportOpen());
+        LocalReports().CloseReport(ReportKind::EndpointSummary);
+    }
+    const fs::path html = dir / "Reports" / "EndpointSummary.htm";
+    ASSERT_TRUE(fs::exists(html));
+    fs::remove(html);
+    window.reset();
+
+    testkit::ChildProcess program;
+    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {"-q"}, dir.Path(), dir / "program.out"));
+    std::string said;
+    EXPECT_TRUE(testkit::WaitForText(html, "<table>", 60s, &said))
+        << said << testkit::ReadFile(dir / "program.out");
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.Wait(60s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_NE(testkit::ReadFile(html).find("Vantora Endpoint Summary Report"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / "Reports" / "EndpointSummary.txt"));
 }
 
 } // namespace
