@@ -3,6 +3,7 @@
 #include "core/SystemHelpers.h"
 #include "core/TextHelpers.h"
 #include "platform/StrFormat.h"
+#include "reports/ReportFileNames.h"
 #include "reports/ReportKinds.h"
 #include "reports/ReportManager.h"
 
@@ -199,9 +200,18 @@ std::string CSettingsReports1Model::NameForFormat(const std::string& fileName, i
 }
 
 std::optional<SettingsRefusal>
-CSettingsReports1Model::CheckFileName(int row, const ReportRowFields& fields) {
-    if (IsSummaryRow(row) && fields.enabled && fields.fileName.empty())
+CSettingsReports1Model::CheckFileName(int row, const ReportRowFields& fields,
+                                      const std::string& reportFolder) {
+    if (!IsSummaryRow(row) || !fields.enabled)
+        return std::nullopt;
+    if (fields.fileName.empty())
         return SettingsRefusal{kFileName, kCaption, "Please enter a filename for this report"};
+    // The report settings file is read back with no name outside the report folder (it could
+    // write over any file): a name the next start would drop is refused here.
+    if (!IsBareFileName(fields.fileName) && !IsPathInsideFolder(fields.fileName, reportFolder))
+        return SettingsRefusal{
+            kFileName, kCaption,
+            StrFormat("The report file must lie in the report folder %s", reportFolder.c_str())};
     return std::nullopt;
 }
 
@@ -258,9 +268,9 @@ std::optional<SettingsRefusal> CSettingsReports1Model::CheckValues(int row,
     return std::nullopt;
 }
 
-std::optional<SettingsRefusal> CSettingsReports1Model::Check(int row,
-                                                             const ReportRowFields& fields) {
-    if (auto refusal = CheckFileName(row, fields))
+std::optional<SettingsRefusal> CSettingsReports1Model::Check(int row, const ReportRowFields& fields,
+                                                             const std::string& reportFolder) {
+    if (auto refusal = CheckFileName(row, fields, reportFolder))
         return refusal;
     return CheckValues(row, fields);
 }

@@ -126,11 +126,15 @@ public:
     // ".txt" for the two text forms, every occurrence, case-sensitive.
     static std::string NameForFormat(const std::string& fileName, int format);
 
-    // The checks of a row being left, in the page's order: the file name, then (after the
-    // folder question) the format, the interval, the constraint kind and its value.
-    static std::optional<SettingsRefusal> CheckFileName(int row, const ReportRowFields& fields);
+    // The checks of a row being left, in the page's order: the file name (there, and a bare
+    // name or one inside `reportFolder`, the only names the report settings file is read back
+    // with), then (after the folder question) the format, the interval, the constraint kind and
+    // its value.
+    static std::optional<SettingsRefusal> CheckFileName(int row, const ReportRowFields& fields,
+                                                        const std::string& reportFolder);
     static std::optional<SettingsRefusal> CheckValues(int row, const ReportRowFields& fields);
-    static std::optional<SettingsRefusal> Check(int row, const ReportRowFields& fields);
+    static std::optional<SettingsRefusal> Check(int row, const ReportRowFields& fields,
+                                                const std::string& reportFolder);
     // The folder of the file name that does not exist yet, when the row's name is checked;
     // empty when there is nothing to create.
     static std::string MissingFolder(int row, const ReportRowFields& fields);

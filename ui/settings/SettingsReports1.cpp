@@ -213,7 +213,7 @@ ReportRowFields CSettingsReports1::Fields() const {
 std::optional<SettingsRefusal> CSettingsReports1::Check() const {
     if (m_nCurrentReport < 0)
         return std::nullopt;
-    return ReportsModel::Check(m_nCurrentReport, Fields());
+    return ReportsModel::Check(m_nCurrentReport, Fields(), LocalReports().GetReportDirectory());
 }
 
 bool CSettingsReports1::ConfirmShownRow() {

@@ -134,6 +134,11 @@ TEST_F(SettingsReports1ModelTest, RefusesALeftRowInThePagesOrder) {
              f.constraint = 1;
          },
          1289, "Please enter a filename for this report"},
+        {"outside the report folder", 0, [](Fields& f) { f.fileName = "/etc/cron.d/calls"; }, 1289,
+         nullptr},
+        {"climbing out of it", 0, [](Fields& f) { f.fileName += "/../../calls.txt"; }, 1289,
+         nullptr},
+        {"a bare name", 0, [](Fields& f) { f.fileName = "Calls.htm"; }, 0, ""},
         {"no format", 0, [](Fields& f) { f.format = -1; }, 1288, "Please select a report type."},
         {"interval 14", 3, [](Fields& f) { f.interval = "14"; }, 1291,
          "Please enter an report interval Value between 15 and 28,880 seconds (8 hours)."},
@@ -235,13 +240,17 @@ TEST_F(SettingsReports1ModelTest, RefusesALeftRowInThePagesOrder) {
     };
     for (const Case& c : cases) {
         const Fields fields = Shown(c.row, c.change);
-        const std::optional<SettingsRefusal> refusal = ReportsModel::Check(c.row, fields);
+        const std::optional<SettingsRefusal> refusal =
+            ReportsModel::Check(c.row, fields, reports.GetReportDirectory());
         if (c.field == 0) {
             EXPECT_FALSE(refusal.has_value()) << c.name << ": " << refusal->text;
             continue;
         }
         ASSERT_TRUE(refusal.has_value()) << c.name;
-        EXPECT_EQ(*refusal, (SettingsRefusal{c.field, caption, c.text})) << c.name;
+        const std::string text = c.text ? c.text
+                                        : "The report file must lie in the report folder " +
+                                              reports.GetReportDirectory();
+        EXPECT_EQ(*refusal, (SettingsRefusal{c.field, caption, text})) << c.name;
     }
 }
 
@@ -329,9 +338,11 @@ TEST_F(SettingsReports1ModelTest, AStoredFormatOutOfRangeShowsNoSelectionAndIsRe
     // A combo box holds no such item: it shows no selection.
     fields.format = fields.format >= 0 && fields.format < 3 ? fields.format : -1;
     fields.constraint = fields.constraint >= 0 && fields.constraint < 4 ? fields.constraint : -1;
-    EXPECT_EQ(ReportsModel::Check(5, fields)->text, "Please select a report type.");
+    EXPECT_EQ(ReportsModel::Check(5, fields, reports.GetReportDirectory())->text,
+              "Please select a report type.");
     fields.format = kReportFormatText;
-    EXPECT_EQ(ReportsModel::Check(5, fields)->text, "Please select a report Constraint.");
+    EXPECT_EQ(ReportsModel::Check(5, fields, reports.GetReportDirectory())->text,
+              "Please select a report Constraint.");
     EXPECT_EQ(ReportsModel::ShowConstraint(9, 0), ReportConstraintView{});
 }
 

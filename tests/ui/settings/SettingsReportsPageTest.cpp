@@ -176,7 +176,7 @@ TEST_F(SettingsReportsPageTest, ARefusedRowStaysSelectedAndAMissingFolderIsOffer
     EXPECT_TRUE(Control(page, 1064)->hasFocus());
 
     // A folder that does not exist: No keeps the row, Yes makes it and the row is left.
-    const fs::path folder = dir / "kept" / "errors";
+    const fs::path folder = dir / "Reports" / "kept" / "errors";
     Control<QLineEdit>(page, 1064)->setText("2048");
     Control<QLineEdit>(page, 1289)
         ->setText(QString::fromStdString((folder / "Errors.txt").string()));
@@ -195,6 +195,17 @@ TEST_F(SettingsReportsPageTest, ARefusedRowStaysSelectedAndAMissingFolderIsOffer
     // Kept in the page, not yet in the manager.
     EXPECT_EQ(page->Settings().rows[1].size, 2048);
     EXPECT_EQ(LocalReports().GetReportSizeConstraint(ReportKind::ErrorSummary), 10);
+
+    // A name that the report settings file would not be read back with is refused.
+    Select(page, 1);
+    Control<QLineEdit>(page, 1289)->setText(QString::fromStdString((dir / "Errors.txt").string()));
+    Select(page, 2);
+    EXPECT_EQ(prompter->Requests().back().text, "The report file must lie in the report folder " +
+                                                    LocalReports().GetReportDirectory());
+    EXPECT_EQ(page->CurrentReport(), 1);
+    Control<QLineEdit>(page, 1289)->setText("Errors.txt");
+    Select(page, 2);
+    EXPECT_EQ(page->CurrentReport(), 2);
 
     // The sheet's OK refuses the shown row the same way, with nothing stored.
     Control<QLineEdit>(page, 1064)->setText("0");
