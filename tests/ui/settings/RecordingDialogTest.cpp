@@ -5,9 +5,12 @@
 #include "ui/settings/RecordingDlg.h"
 
 #include "SettingsDialogKit.h"
+#include "capture/NetworkStatistics.h"
 #include "capture/PCapAdapters.h"
 #include "capture/PacketAnalyzer.h"
+#include "capture/RecordingWriter.h"
 #include "core/Configuration.h"
+#include "core/Statistics.h"
 #include "shell/AppGlobals.h"
 #include "shell/FrameCommands.h"
 #include "shell/VantoraDoc.h"
@@ -252,6 +255,32 @@ TEST_F(RecordingStartTest, TheDialogComesBeforeTheStartAndItsValuesReachTheWrite
     // A libpcap file's magic, in this machine's byte order.
     EXPECT_EQ(bytes.substr(0, 4), std::string("\xd4\xc3\xb2\xa1", 4));
     EXPECT_FALSE(fs::exists(chosen));
+}
+
+TEST_F(RecordingStartTest, TheReloadBoxReplaysTheRecordingWhenTheRunStops) {
+    // The stop's request for the replay reaches the frame as the program's messages do.
+    ScopedViewMessageSink sink(window);
+    frame->GetModeCombo()->setCurrentIndex(2);
+    const fs::path recording = dir / "reload.Vora";
+    testkit::WhenModal<CRecordingDlg>([&recording](CRecordingDlg& dialog) {
+        dialog.FileName()->setText(QString::fromStdString(recording.string()));
+        dialog.FileCount()->setText("1");
+        dialog.AutoReplay()->setChecked(dialog.AutoReplay()->isVisible());
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+    });
+    frame->RunCommand(ID_START_ANALYZER);
+    ASSERT_TRUE(doc.IsRunning());
+    EXPECT_TRUE(Configuration.GetAutoReplay());
+    SendUdp(4);
+    // Record Only analyzes nothing: the writer's own count tells the datagrams were taken.
+    ASSERT_TRUE(testkit::WaitUntil([] { return GetRecordingBytesInFile() >= 4 * (12 + 42); }));
+
+    // The stop replays the recording at once: its datagrams are analyzed again.
+    ASSERT_TRUE(frame->RunCommand(ID_STOP_ANALYZER));
+    EXPECT_TRUE(QTest::qWaitFor([] { return NetPackets(NetRow::UDP) == 4; }, 30000))
+        << NetPackets(NetRow::UDP);
+    EXPECT_TRUE(doc.WaitForLoad(std::chrono::seconds(30)));
+    EXPECT_GE(fs::file_size(recording), 20u + 4 * (12 + 42));
 }
 
 } // namespace
