@@ -6,6 +6,7 @@
 
 #include "capture/PacketAnalyzer.h"
 #include "core/Configuration.h"
+#include "core/SecretProtection.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +160,28 @@ TEST(SettingsSmtpPageModelTest, StoresTheTextsAsTypedAndThePasswordOnlyWhenChang
     typed.password = "n3w";
     CSettingsSmtpPageModel::Store(typed, loaded, options);
     EXPECT_EQ(options.GetSMTPPassword(), "n3w");
+}
+
+TEST(SettingsSmtpPageModelTest, APasswordThatCannotBeReadBackSurvivesAnUntouchedPage) {
+    testkit::TempDir dir;
+    SetSecretKeyFile((dir / "secret.key").string());
+    // Sealed under a key this machine does not have.
+    const std::string sealed = "vsec1:c2VhbGVkIHVuZGVyIGFub3RoZXIga2V5IGVudGlyZWx5IGhlcmU=";
+    std::ofstream(dir / "Vantora.cfg") << "[Configuration]\nSMTP Server=mail.example.org\n"
+                                       << "SMTP Password=" << sealed << "\n";
+    CConfiguration options;
+    options.Load(std::string(), 1, dir.Path().string());
+    const SmtpPageFields loaded = CSettingsSmtpPageModel::Load(options);
+    EXPECT_EQ(loaded.password, "");
+    SmtpPageFields typed = loaded;
+    typed.account = "probe@example.org";
+    CSettingsSmtpPageModel::Store(typed, loaded, options);
+    options.ClearLoadProblem();
+    ASSERT_EQ(options.Save(), 1);
+    const std::string saved = testkit::ReadFile(dir / "Vantora.cfg");
+    EXPECT_NE(saved.find("SMTP Password=" + sealed), std::string::npos) << saved;
+    EXPECT_NE(saved.find("SMTP Account=probe@example.org"), std::string::npos) << saved;
+    SetSecretKeyFile("");
 }
 
 } // namespace
