@@ -216,6 +216,34 @@ TEST_F(SettingsReportsPageTest, ARefusedRowStaysSelectedAndAMissingFolderIsOffer
               (dir / "Reports" / "ErrorSummary.txt").string());
 }
 
+TEST_F(SettingsReportsPageTest, StoredValuesOutOfRangeShowNoSelectionAndAreKeptUnlessChanged) {
+    // As a hand-edited Reports.cfg may leave them.
+    LocalReports().SetReportFormat(ReportKind::AlarmSummary, 7);
+    LocalReports().SetReportConstraint(ReportKind::AlarmSummary, 9);
+    LocalReports().SetReportFormat(ReportKind::AlertSummary, -3);
+    LocalReports().SetReportEnabled(ReportKind::AlertSummary, true);
+    CSettingsReports1* page = OpenOnReports();
+    Select(page, 5);
+    EXPECT_EQ(Control<QComboBox>(page, 1288)->currentIndex(), -1);
+    EXPECT_EQ(Control<QComboBox>(page, 1110)->currentIndex(), -1);
+    EXPECT_FALSE(Control(page, 1064)->isVisible());
+    // Not ticked: nothing to refuse, and nothing of it changes.
+    Select(page, 4);
+    EXPECT_EQ(page->CurrentReport(), 4);
+    EXPECT_TRUE(prompter->Requests().empty());
+    // Ticked: the missing format is refused when the row is left.
+    Select(page, 6);
+    ASSERT_EQ(prompter->Requests().size(), 1u);
+    EXPECT_EQ(prompter->Requests()[0].text, "Please select a report type.");
+    EXPECT_EQ(page->CurrentReport(), 4);
+    Pick(Control<QComboBox>(page, 1288), 1);
+    sheet->accept();
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(LocalReports().GetReportFormat(ReportKind::AlertSummary), kReportFormatText);
+    EXPECT_EQ(LocalReports().GetReportFormat(ReportKind::AlarmSummary), 7);
+    EXPECT_EQ(LocalReports().GetReportConstraint(ReportKind::AlarmSummary), 9);
+}
+
 TEST_F(SettingsReportsPageTest, OkStoresIntoTheManagerAndCancelLeavesItAsItWas) {
     struct Case {
         const char* name;
