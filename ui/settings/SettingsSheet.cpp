@@ -21,11 +21,13 @@ CSettingsSheet::CSettingsSheet(QWidget* parent, CVantoraDoc* document, Opening o
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
     m_pages = {new CSettingsLogPage, new CSettingsCallPage, new CSettingsProtocolPage};
-    // The report files of a run follow their settings only once the sheet closed; opened
-    // from "&Reports..." the page is there all the same.
+    // "&Settings..." leaves the Reports page out while a run is active; "&Reports..." always
+    // holds it, and the frame makes the run's reports follow its OK.
     CSettingsPage* reports = nullptr;
-    if (opening == Opening::Reports || !g_AnalyzerRunning.load())
-        m_pages.push_back(reports = new CSettingsReports1);
+    if (opening == Opening::Reports || !g_AnalyzerRunning.load()) {
+        reports = new CSettingsReports1;
+        m_pages.push_back(reports);
+    }
     m_pages.push_back(new CSettingsSmtpPage);
     for (CSettingsPage* page : m_pages)
         m_tabs->addTab(page, page->Caption());
