@@ -11,6 +11,7 @@
 #include "capture/RecordingWriter.h"
 #include "core/Configuration.h"
 #include "core/Statistics.h"
+#include "platform/UserPrompt.h"
 #include "shell/AppGlobals.h"
 #include "shell/FrameCommands.h"
 #include "shell/VantoraDoc.h"
@@ -281,6 +282,35 @@ TEST_F(RecordingStartTest, TheReloadBoxReplaysTheRecordingWhenTheRunStops) {
         << NetPackets(NetRow::UDP);
     EXPECT_TRUE(doc.WaitForLoad(std::chrono::seconds(30)));
     EXPECT_GE(fs::file_size(recording), 20u + 4 * (12 + 42));
+}
+
+TEST_F(RecordingStartTest, OnlyAnAttendedLiveStartInARecordingModeAsks) {
+    struct Case {
+        const char* name;
+        int mode;
+        bool quiet;
+        bool asked;
+    } cases[] = {
+        {"analyze only", CAPTURE_MODE_ANALYZE, false, false},
+        {"analyze and record", CAPTURE_MODE_ANALYZE_AND_RECORD, false, true},
+        {"record only", CAPTURE_MODE_RECORD, false, true},
+        {"record only, quiet", CAPTURE_MODE_RECORD, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int asked = 0;
+        doc.SetRecordingSettingsDialog([&asked, &c](int mode) {
+            EXPECT_EQ(mode, c.mode);
+            ++asked;
+            return true;
+        });
+        CaptureMode.store(c.mode);
+        UserPrompt::SetQuiet(c.quiet);
+        EXPECT_EQ(doc.StartAnalyzer(), 1);
+        UserPrompt::SetQuiet(false);
+        EXPECT_EQ(asked, c.asked ? 1 : 0);
+        doc.StopAnalyzer(false);
+    }
 }
 
 } // namespace
