@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,6 +96,34 @@ TEST_F(RecordingDialogTest, ShowsTheOptionsPerModeAndTheReloadBoxFollowsTheCount
     EXPECT_FALSE(analyzing.Note()->isVisible());
     EXPECT_FALSE(analyzing.AutoReplay()->isVisible());
     testkit::SaveSettingsScreenshot(analyzing, "RecordingSettingsAnalyzeAndRecord");
+}
+
+TEST_F(RecordingDialogTest, BrowseStartsAtTheStoredNameAndPutsTheChosenPathInTheBox) {
+    Configuration.SetRecordingFilename((dir / "stored.Vora").string());
+    CRecordingDlg dialog(nullptr, CAPTURE_MODE_ANALYZE_AND_RECORD);
+    dialog.show();
+    dialog.FileName()->setText("typed meanwhile.Vora");
+    const std::string chosen = (dir / "chosen.pcap").string();
+    QStringList offered;
+    QString startedAt;
+    testkit::WhenModal<QFileDialog>([&](QFileDialog& files) {
+        offered = files.nameFilters();
+        startedAt = files.selectedFiles().value(0);
+        files.selectNameFilter("All Files (*)");
+        if (auto* name = files.findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(QString::fromStdString(chosen));
+        else
+            files.selectFile(QString::fromStdString(chosen));
+        // As the Save button does (the slot is not public).
+        QMetaObject::invokeMethod(&files, "accept", Qt::DirectConnection);
+    });
+    QTest::mouseClick(dialog.findChild<QPushButton*>("1033"), Qt::LeftButton);
+    EXPECT_EQ(startedAt.toStdString(), (dir / "stored.Vora").string());
+    EXPECT_EQ(offered,
+              (QStringList{"Vantora Capture Files (*.Vora)",
+                           "WinPCap Capture Files (*.pcap *.cap *.dat)", "All Files (*)"}));
+    EXPECT_EQ(dialog.FileName()->text().toStdString(), chosen);
+    EXPECT_TRUE(dialog.VantoraButton()->isChecked()) << "the format buttons stay as they are";
 }
 
 TEST_F(RecordingDialogTest, RefusalsCancelAndANoStoreNothing) {

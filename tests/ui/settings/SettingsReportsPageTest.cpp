@@ -24,14 +24,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -159,6 +162,37 @@ TEST_F(SettingsReportsPageTest, TheFormatSwapsTheNameAndTheKindShowsItsStoredVal
     EXPECT_EQ(Control<QLabel>(page, 1114)->text(), "");
     Pick(Control<QComboBox>(page, 1110), 0);
     EXPECT_FALSE(value->isVisible());
+}
+
+// Answers the next file dialog with `path`, as the operator types it and presses its button.
+void ChooseInTheNextFileDialog(const std::string& path, QStringList* offered) {
+    testkit::WhenModal<QFileDialog>([path, offered](QFileDialog& files) {
+        *offered = files.nameFilters();
+        files.selectNameFilter("All Files (*)");
+        if (auto* name = files.findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(QString::fromStdString(path));
+        else
+            files.selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(&files, "accept", Qt::DirectConnection);
+    });
+}
+
+TEST_F(SettingsReportsPageTest, TheFileButtonsPutTheChosenPathsInTheirBoxes) {
+    LocalReports().SetReportEnabled(ReportKind::Cdr, true);
+    CSettingsReports1* page = OpenOnReports();
+    Select(page, 10);
+    QStringList offered;
+    const std::string report = (dir / "Reports" / "Records.htm").string();
+    ChooseInTheNextFileDialog(report, &offered);
+    QTest::mouseClick(Control<QPushButton>(page, 1290), Qt::LeftButton);
+    EXPECT_EQ(Control<QLineEdit>(page, 1289)->text().toStdString(), report);
+    EXPECT_EQ(offered,
+              (QStringList{"HTML Files (*.htm *.html)", "Text Files (*.txt)", "All Files (*)"}));
+    const std::string browser = (dir / "browser").string();
+    std::ofstream(browser) << "#!/bin/sh\n";
+    ChooseInTheNextFileDialog(browser, &offered);
+    QTest::mouseClick(Control<QPushButton>(page, 1103), Qt::LeftButton);
+    EXPECT_EQ(Control<QLineEdit>(page, 1102)->text().toStdString(), browser);
 }
 
 TEST_F(SettingsReportsPageTest, ARefusedRowStaysSelectedAndAMissingFolderIsOffered) {
