@@ -292,6 +292,12 @@ int CVantoraDoc::StartAnalyzer() {
     const bool unattended = UserPrompt::IsQuiet();
     if (!replay && (CheckAdapters() == 0 || !CheckCaptureFilter()))
         return 0;
+    // Where and how a recording run writes is asked before anything starts.
+    if (!replay && !IsUnattended() && m_recordingSettingsDialog) {
+        const int mode = CaptureMode.load();
+        if (mode != CAPTURE_MODE_ANALYZE && !m_recordingSettingsDialog(mode))
+            return 0;
+    }
     if (!ConfirmCallTrace(IsUnattended()))
         return 0;
     Configuration.SetReplayMode(replay);

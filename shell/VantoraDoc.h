@@ -209,6 +209,12 @@ public:
     void SetCaptureFilterEditor(std::function<bool()> editor) {
         m_captureFilterEditor = std::move(editor);
     }
+    // "Recording Settings", for the start's recording step: a live start in a recording
+    // capture mode, with someone there to answer, runs it with the mode; false (Cancel) ends
+    // the start. Without one the run records with the stored options.
+    void SetRecordingSettingsDialog(std::function<bool(int captureMode)> dialog) {
+        m_recordingSettingsDialog = std::move(dialog);
+    }
     // A new "Dump Statistics" period during a live run: the statistics timer is made again with
     // it (none for a period below 1). Nothing happens without a live run; its next start takes
     // the period.
@@ -255,6 +261,7 @@ private:
     std::vector<std::unique_ptr<CaptureEntry>> m_captureThreads;
     std::unique_ptr<TimerQueue> m_statisticsQueue;
     std::function<bool()> m_captureFilterEditor;
+    std::function<bool(int)> m_recordingSettingsDialog;
     std::string m_documentTitle; // as given to SetTitle, before the addresses
     std::unique_ptr<TimerQueue> m_lostPacketQueue;
     // The timers of calls, registrations and rogue streams (set-up, idle and teardown time-outs,

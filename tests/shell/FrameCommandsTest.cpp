@@ -61,8 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
         // belong to the main view, which gives their state.
         EnableCase{ID_WATCHES, {}, true}, EnableCase{ID_WATCHES, Running(true), true},
         EnableCase{ID_CALL_FILTERS, {}, false},
+        // The Reports page also during a run, whose reports follow what it changed.
+        EnableCase{ID_REPORTS, {}, true}, EnableCase{ID_REPORTS, Running(true), true},
         // Their dialogs come later: greyed until then.
-        EnableCase{ID_REPORTS, {}, false}, EnableCase{ID_PEER_DETAILS, {}, false},
+        EnableCase{ID_PEER_DETAILS, {}, false},
         // The alert and alarm sheet at any time: a run takes its values with its next series.
         EnableCase{ID_ALERTS_AND_ALARMS, {}, true},
         EnableCase{ID_ALERTS_AND_ALARMS, Running(), true}));

@@ -1,16 +1,19 @@
 #include "ui/settings/SettingsSheet.h"
 
+#include "core/Statistics.h"
 #include "platform/UserPrompt.h"
 #include "ui/settings/SettingsCallPage.h"
 #include "ui/settings/SettingsLogPage.h"
 #include "ui/settings/SettingsProtocolPage.h"
+#include "ui/settings/SettingsReports1.h"
+#include "ui/settings/SettingsSmtpPage.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-CSettingsSheet::CSettingsSheet(QWidget* parent, CVantoraDoc* document)
+CSettingsSheet::CSettingsSheet(QWidget* parent, CVantoraDoc* document, Opening opening)
     : QDialog(parent), m_document(document) {
     setObjectName("SettingsSheet");
     setWindowTitle("Configuration Settings");
@@ -18,9 +21,19 @@ CSettingsSheet::CSettingsSheet(QWidget* parent, CVantoraDoc* document)
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
     m_pages = {new CSettingsLogPage, new CSettingsCallPage, new CSettingsProtocolPage};
+    // "&Settings..." leaves the Reports page out while a run is active; "&Reports..." always
+    // holds it, and the frame makes the run's reports follow its OK.
+    CSettingsPage* reports = nullptr;
+    if (opening == Opening::Reports || !g_AnalyzerRunning.load()) {
+        reports = new CSettingsReports1;
+        m_pages.push_back(reports);
+    }
+    m_pages.push_back(new CSettingsSmtpPage);
     for (CSettingsPage* page : m_pages)
         m_tabs->addTab(page, page->Caption());
     layout->addWidget(m_tabs);
+    if (opening == Opening::Reports && reports != nullptr)
+        m_tabs->setCurrentWidget(reports);
     // No page marks itself changed, so there is no Apply button.
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("1");

@@ -64,10 +64,14 @@ protected:
 
 TEST_F(SettingsSheetTest, ShowsItsPagesInOrderEachLoadedWhenFirstShown) {
     EXPECT_EQ(sheet->windowTitle(), "Configuration Settings");
-    ASSERT_EQ(sheet->Tabs()->count(), 3);
-    const QString captions[] = {"Logging", "Calls", "Protocol Filters"};
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(sheet->Tabs()->tabText(i), captions[i]);
+    const QStringList captions = {"Logging", "Calls", "Protocol Filters", "Reports", "SMTP"};
+    for (const QString& caption : captions)
+        EXPECT_NE(sheet->Page(caption), nullptr) << caption.toStdString();
+    // In the sheet's order, whatever pages stand between them.
+    for (qsizetype i = 1; i < captions.size(); ++i)
+        EXPECT_LT(sheet->Tabs()->indexOf(sheet->Page(captions[i - 1])),
+                  sheet->Tabs()->indexOf(sheet->Page(captions[i])));
+    EXPECT_EQ(sheet->Tabs()->tabText(sheet->Tabs()->count() - 1), "SMTP");
     EXPECT_TRUE(sheet->Pages()[0]->IsLoaded());
     EXPECT_FALSE(sheet->Pages()[1]->IsLoaded());
     auto* log = dynamic_cast<CSettingsLogPage*>(sheet->Pages()[0]);
