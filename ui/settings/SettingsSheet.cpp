@@ -1,9 +1,15 @@
 #include "ui/settings/SettingsSheet.h"
 
+#include "calls/QualityRollup.h"
 #include "platform/UserPrompt.h"
+#include "ui/settings/SettingsAdvanced.h"
 #include "ui/settings/SettingsCallPage.h"
+#include "ui/settings/SettingsDatabasePage.h"
+#include "ui/settings/SettingsEndpoints.h"
 #include "ui/settings/SettingsLogPage.h"
+#include "ui/settings/SettingsPreferences.h"
 #include "ui/settings/SettingsProtocolPage.h"
+#include "ui/settings/SettingsTelchemy.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -18,6 +24,13 @@ CSettingsSheet::CSettingsSheet(QWidget* parent, CVantoraDoc* document)
     auto* layout = new QVBoxLayout(this);
     m_tabs = new QTabWidget(this);
     m_pages = {new CSettingsLogPage, new CSettingsCallPage, new CSettingsProtocolPage};
+    m_pages.push_back(new CSettingsPreferences);
+    m_pages.push_back(new CSettingsEndpoints);
+    m_pages.push_back(new CSettingsAdvanced);
+    // The QoS page edits the voice-quality library's options: without the library, no page.
+    if (IsVoiceQualityAvailable())
+        m_pages.push_back(new CSettingsTelchemy);
+    m_pages.push_back(new CSettingsDatabasePage);
     for (CSettingsPage* page : m_pages)
         m_tabs->addTab(page, page->Caption());
     layout->addWidget(m_tabs);

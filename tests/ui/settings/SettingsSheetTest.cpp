@@ -64,7 +64,8 @@ protected:
 
 TEST_F(SettingsSheetTest, ShowsItsPagesInOrderEachLoadedWhenFirstShown) {
     EXPECT_EQ(sheet->windowTitle(), "Configuration Settings");
-    ASSERT_EQ(sheet->Tabs()->count(), 3);
+    // The pages of the other areas follow these (SettingsOptionPagesTest).
+    ASSERT_GT(sheet->Tabs()->count(), 3);
     const QString captions[] = {"Logging", "Calls", "Protocol Filters"};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(sheet->Tabs()->tabText(i), captions[i]);
