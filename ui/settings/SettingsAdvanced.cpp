@@ -1,6 +1,7 @@
 #include "ui/settings/SettingsAdvanced.h"
 
 #include "core/Configuration.h"
+#include "core/Log.h"
 #include "ui/settings/SettingsControlId.h"
 
 #include <QCheckBox>
@@ -80,4 +81,10 @@ std::optional<SettingsRefusal> CSettingsAdvanced::Check() const {
 
 void CSettingsAdvanced::Store() {
     Model::Store(Fields(), Configuration);
+}
+
+void CSettingsAdvanced::Apply(CVantoraDoc* document) {
+    (void)document;
+    // The files already made this session count against the new limit.
+    ::SetMaxFileCount(Configuration.GetMaxFileCount());
 }

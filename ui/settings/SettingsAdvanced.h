@@ -11,12 +11,14 @@ class QLineEdit;
 
 // "Advanced": the H.245 end-session rule, the mode and duration of a session started with
 // command-line arguments, and the file and disk space constraints, over CSettingsAdvancedModel.
+// A new file limit holds for the running session at once.
 class CSettingsAdvanced : public CSettingsPage {
 public:
     explicit CSettingsAdvanced(QWidget* parent = nullptr);
 
     std::optional<SettingsRefusal> Check() const override;
     void Store() override;
+    void Apply(CVantoraDoc* document) override;
 
     CSettingsAdvancedModel::Fields Fields() const;
 

@@ -7,6 +7,7 @@
 
 #include "calls/QualityRollup.h"
 #include "core/Configuration.h"
+#include "core/Log.h"
 #include "media/AudioQOS.h"
 #include "shell/AppGlobals.h"
 #include "tests/kit/RecordingPrompter.h"
@@ -48,6 +49,7 @@ protected:
         if (!hadVoiceQuality)
             StopVoiceQuality();
         Configuration.SetDefaults();
+        ::SetMaxFileCount(Configuration.GetMaxFileCount());
     }
     void Open() {
         sheet = std::make_unique<CSettingsSheet>(nullptr, nullptr);
@@ -230,6 +232,7 @@ TEST_F(SettingsOptionPagesTest, OkStoresEveryPageAndNotesTheChangedRegionOnce) {
     auto* advanced = Show<CSettingsAdvanced>("Advanced");
     Control(advanced, 1174)->setText("00:00:10.500");
     Control<QComboBox>(advanced, 1178)->setCurrentIndex(2);
+    Control(advanced, 1177)->setText("500");
     auto* qos = Show<CSettingsTelchemy>("QoS");
     qos->Region(5)->setChecked(true);
     Control<QRadioButton>(qos, 1161)->setChecked(true);
@@ -247,6 +250,8 @@ TEST_F(SettingsOptionPagesTest, OkStoresEveryPageAndNotesTheChangedRegionOnce) {
     EXPECT_EQ(Configuration.GetTopTalkerSort(), 2);
     EXPECT_EQ(Configuration.GetSessionTime(), 10500);
     EXPECT_EQ(Configuration.GetSessionMode(), 3);
+    EXPECT_EQ(Configuration.GetMaxFileCount(), 500);
+    EXPECT_EQ(::GetMaxFileCount(), 500) << "the running session's file limit follows at once";
     EXPECT_EQ(Configuration.GetTelchemyInternalizationCode(), 5);
     EXPECT_EQ(Configuration.GetJitterBufferMode(), 1);
     EXPECT_EQ(Configuration.GetConversationalDelayFactor(), 250);
