@@ -9,6 +9,7 @@
 #include "core/SecretProtection.h"
 #include "peerxml/database/MySQLDatabase.h"
 #include "shell/AppGlobals.h"
+#include "shell/VantoraDoc.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/LogCapture.h"
 #include "tests/kit/RecordingPrompter.h"
@@ -58,8 +59,8 @@ protected:
         Configuration.SetDefaults();
     }
 
-    CSettingsDatabasePage* Open() {
-        sheet = std::make_unique<CSettingsSheet>(nullptr, nullptr);
+    CSettingsDatabasePage* Open(CVantoraDoc* document = nullptr) {
+        sheet = std::make_unique<CSettingsSheet>(nullptr, document);
         sheet->resize(640, 480);
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
@@ -158,13 +159,18 @@ TEST_F(DatabasePageTest, OkConnectsOnceAndNukeEmptiesTheTablesAfterYes) {
         GTEST_SKIP() << why;
     const CDatabaseAccount account = testdb::Account();
     testdb::ClearTables();
-    CSettingsDatabasePage* page = Open();
+    // Switched off at the start, the document has no database thread.
+    CVantoraDoc document;
+    document.OnNewDocument();
+    ASSERT_FALSE(document.IsDatabaseThreadRunning());
+    CSettingsDatabasePage* page = Open(&document);
     ASSERT_NE(page, nullptr);
     TypeAccount(*page, account);
     page->Enable()->setChecked(true);
     sheet->accept();
     ASSERT_EQ(sheet->result(), QDialog::Accepted);
     EXPECT_TRUE(prompter->Requests().empty());
+    EXPECT_TRUE(document.IsDatabaseThreadRunning()) << "calls are stored from now on";
     EXPECT_TRUE(Configuration.GetDatabaseEnabled());
     EXPECT_EQ(Configuration.GetDatabaseServer(), account.server);
     EXPECT_FALSE(g_DatabaseConnectPending.load());
@@ -209,6 +215,8 @@ TEST_F(DatabasePageTest, OkConnectsOnceAndNukeEmptiesTheTablesAfterYes) {
     FillTables();
     EXPECT_EQ(Rows(), 3);
     testdb::ClearTables();
+    sheet.reset();
+    document.StopDatabaseThread();
 }
 
 TEST_F(DatabasePageTest, AResetThatFailsOnOneTableDeletesNothing) {
