@@ -9,8 +9,12 @@
 #include "ui/model/SettingsTelchemyModel.h"
 
 #include "core/Configuration.h"
+#include "core/SecretProtection.h"
+#include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace {
 
@@ -412,6 +416,35 @@ TEST(SettingsDatabasePageTest, LoadsChecksAndStoresTheAccount) {
     EXPECT_EQ(options.GetDatabaseUser(), "probe");
     EXPECT_EQ(options.GetDatabasePassword(), "s3cret");
     EXPECT_EQ(DatabasePage::Load(options).password, "s3cret");
+}
+
+// A stored password the key cannot open reads as empty; the page left as it was keeps it in the
+// file, as it was, and a password typed in replaces it.
+TEST(SettingsDatabasePageTest, APasswordLeftAsItWasIsNotStoredAgain) {
+    testkit::TempDir dir;
+    SetSecretKeyFile((dir / "secret.key").string());
+    const std::string sealed = "vsec1:c2VhbGVkIHVuZGVyIGFub3RoZXIga2V5IG9mIGFub3RoZXIgcHJvYmU=";
+    std::ofstream(dir / "Vantora.cfg") << "[Configuration]\nDatabase Password=" << sealed << "\n";
+    CConfiguration options;
+    options.Load(std::string(), 1, dir.Path().string());
+    EXPECT_EQ(options.GetDatabasePassword(), "");
+    DatabasePage::Fields fields = DatabasePage::Load(options);
+    fields.enabled = true;
+    DatabasePage::Store(fields, options);
+    options.ClearLoadProblem();
+    ASSERT_NE(options.Save(), 0);
+    EXPECT_NE(testkit::ReadFile(dir / "Vantora.cfg").find("Database Password=" + sealed),
+              std::string::npos)
+        << testkit::ReadFile(dir / "Vantora.cfg");
+
+    fields.password = "typed-in-7Qx";
+    DatabasePage::Store(fields, options);
+    ASSERT_NE(options.Save(), 0);
+    const std::string saved = testkit::ReadFile(dir / "Vantora.cfg");
+    EXPECT_EQ(saved.find(sealed), std::string::npos);
+    EXPECT_EQ(saved.find("typed-in-7Qx"), std::string::npos) << "stored protected";
+    EXPECT_NE(saved.find("Database Password=vsec1:"), std::string::npos) << saved;
+    SetSecretKeyFile(std::string());
 }
 
 } // namespace
