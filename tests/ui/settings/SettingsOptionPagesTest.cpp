@@ -30,6 +30,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <fstream>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -161,6 +163,60 @@ TEST_F(SettingsOptionPagesTest, EachPageLoadsItsOptionsAndShowsUnknownValuesAsIt
     EXPECT_EQ(prompter->Requests()[0].text, "The Internationalization Settings Will Take Effect "
                                             "The Next Time Vantora Is Started.");
     EXPECT_EQ(prompter->Requests()[0].caption, "Vantora");
+}
+
+// An options file edited by hand, with values no list holds and numbers out of every range:
+// each page opens, shows the lists' first items, and OK refuses the first number out of range
+// until it is mended.
+TEST_F(SettingsOptionPagesTest, AnOptionsFileWithValuesNoPageHoldsOpensEveryPage) {
+    sheet.reset();
+    std::ofstream(dir / "Vantora.cfg")
+        << "[Configuration]\nTop Talker Sort=-3\nSession Mode=abc\nSession Time=-5\n"
+           "Telchemy Internalization Code=-1\nJitter Buffer Mode=7\nCapture Media Format=0\n"
+           "Max Endpoints=-1\nEP History Size=99999999999\nJitter Buffer Min Value=-10\n"
+           "Early Packet Factor=0\nMax File Count=-2\nConversational Delay Factor=100000\n";
+    Configuration.Load(std::string(), 1, dir.Path().string());
+    Open();
+    auto* prefs = Show<CSettingsPreferences>("Preferences");
+    auto* endpoints = Show<CSettingsEndpoints>("Endpoints");
+    auto* advanced = Show<CSettingsAdvanced>("Advanced");
+    auto* qos = Show<CSettingsTelchemy>("QoS");
+    ASSERT_TRUE(prefs && endpoints && advanced && qos);
+    EXPECT_EQ(prefs->Fields().mediaFormat, CSettingsPreferencesModel::kNoFormat);
+    EXPECT_EQ(endpoints->Sort()->currentText(), "By Time");
+    EXPECT_EQ(Control<QComboBox>(advanced, 1178)->currentText(), "Analyze Network");
+    EXPECT_TRUE(qos->Region(0)->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(qos, 1161)->isChecked()) << "mode 7 is no adaptive buffer";
+
+    // The refusals in the sheet's order; each mended, OK goes on to the next.
+    struct Case {
+        CSettingsPage* page;
+        int field;
+        const char* mended;
+        const char* text;
+    } cases[] = {
+        {prefs, 1178, "50", "The early packet factor must be greater than 1% and less that 99%."},
+        {endpoints, 1104, "8", "The Endpoint Call History buffer size must be between 1 and 64."},
+        {endpoints, 1106, "100",
+         "The maximum number of observed endpoints must be between 1 and 65,536."},
+        {qos, 1158, "10", "The Jitter Buffer Min must be between 1 and 10000."},
+        {qos, 1177, "32", "The one way delay estimate must be between 0 and 250."},
+    };
+    for (const Case& c : cases) {
+        sheet->accept();
+        ASSERT_TRUE(sheet->isVisible()) << c.text;
+        EXPECT_EQ(prompter->Requests().back().text, c.text);
+        EXPECT_EQ(sheet->Tabs()->currentWidget(), c.page);
+        Control(c.page, c.field)->setText(c.mended);
+    }
+    sheet->accept();
+    ASSERT_EQ(sheet->result(), QDialog::Accepted);
+    EXPECT_EQ(Configuration.GetTopTalkerSort(), 0);
+    EXPECT_EQ(Configuration.GetSessionMode(), 1);
+    EXPECT_EQ(Configuration.GetTelchemyInternalizationCode(), 0);
+    EXPECT_EQ(Configuration.GetJitterBufferMode(), 1);
+    EXPECT_EQ(Configuration.GetCaptureMediaFormat(), 56);
+    EXPECT_EQ(Configuration.GetMaxEndpoints(), 100);
 }
 
 TEST_F(SettingsOptionPagesTest, ARefusedFieldOfAnyPageStoresNoPageAndCancelUndoesThemAll) {

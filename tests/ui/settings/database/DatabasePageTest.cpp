@@ -120,6 +120,16 @@ TEST_F(DatabasePageTest, WithoutAServerOkReportsTheErrorAndSavesTheDatabaseOff) 
     testkit::SaveScreenshot(*sheet, testkit::IsXcbRun() ? "SettingsDatabasePage-xcb"
                                                         : "SettingsDatabasePage");
 
+    // Cancel connects nothing and stores nothing.
+    page->Enable()->setChecked(true);
+    sheet->reject();
+    EXPECT_FALSE(Configuration.GetDatabaseEnabled());
+    EXPECT_EQ(Configuration.GetDatabaseUser(), "");
+    EXPECT_TRUE(prompter->Requests().empty());
+    page = Open();
+    EXPECT_FALSE(page->Enable()->isChecked());
+    TypeAccount(*page, {(dir / "no-server.sock").string(), 3306, "vantora", password});
+
     // Ticked but not yet stored: Nuke finds the database off and asks nothing.
     page->Enable()->setChecked(true);
     Nuke(*page);
