@@ -2,6 +2,7 @@
 
 #include "ui/model/SettingsNumberText.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyle>
@@ -20,6 +21,8 @@ CUpDownControl::CUpDownControl(QWidget* parent, int low, int high) : QSpinBox(pa
 }
 
 void CUpDownControl::SetBuddy(QLineEdit* buddy) {
+    m_buddy = buddy;
+    buddy->installEventFilter(this);
     connect(this, &QSpinBox::valueChanged, buddy,
             [buddy](int value) { buddy->setText(QString::number(value)); });
     connect(buddy, &QLineEdit::textEdited, this,
@@ -29,4 +32,18 @@ void CUpDownControl::SetBuddy(QLineEdit* buddy) {
 void CUpDownControl::SetPositionQuietly(const QString& text) {
     const QSignalBlocker quiet(this);
     setValue(ReadSettingsNumber(text.toStdString()));
+}
+
+bool CUpDownControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_buddy && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            SetPositionQuietly(m_buddy->text());
+            stepBy(key == Qt::Key_Up ? 1 : -1);
+            // At a bound the position stays; the box shows it all the same.
+            m_buddy->setText(QString::number(value()));
+            return true;
+        }
+    }
+    return QSpinBox::eventFilter(watched, event);
 }

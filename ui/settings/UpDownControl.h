@@ -16,4 +16,11 @@ public:
     void SetBuddy(QLineEdit* buddy);
     // The position of a loaded text, which leaves the text as it is.
     void SetPositionQuietly(const QString& text);
+
+protected:
+    // The up and down arrow keys in the partner box move the position, as the arrows do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QLineEdit* m_buddy = nullptr;
 };

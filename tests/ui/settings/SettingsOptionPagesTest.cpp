@@ -134,6 +134,14 @@ TEST_F(SettingsOptionPagesTest, EachPageLoadsItsOptionsAndShowsUnknownValuesAsIt
     EXPECT_EQ(endpoints->Count(CSettingsEndpointsModel::kHistorySize)->text(), "9");
     spin->setValue(1000);
     EXPECT_EQ(endpoints->Count(CSettingsEndpointsModel::kHistorySize)->text(), "64");
+    // The arrow keys in the box move the position from what the box holds.
+    QLineEdit* talkers = endpoints->Count(CSettingsEndpointsModel::kTopTalkers);
+    talkers->setFocus();
+    QTest::keyClick(talkers, Qt::Key_Down);
+    EXPECT_EQ(talkers->text(), "15");
+    talkers->setText("64");
+    QTest::keyClick(talkers, Qt::Key_Up);
+    EXPECT_EQ(talkers->text(), "64") << "the top of the range";
     testkit::SaveSettingsScreenshot(*sheet, "SettingsEndpointsPage");
 
     auto* advanced = Show<CSettingsAdvanced>("Advanced");
