@@ -29,9 +29,12 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 using Page = CSettingsDatabasePageModel;
 
 // The analysis tables the schema holds, children after their parents.
@@ -273,6 +276,45 @@ TEST_F(DatabasePageTest, AResetThatFailsOnOneTableDeletesNothing) {
 
 TEST(DatabasePageScreenshotsTest, ThePageAlsoShowsOnAnXServer) {
     testkit::ExpectPassesOnAnXServer("DatabasePageTest.WithoutAServer*", 120s);
+}
+
+// The account typed into the page reaches the program: saved with the password protected under
+// the key in the user's configuration folder, it lets the next start connect.
+TEST_F(DatabasePageTest, TheProgramConnectsWithTheAccountThePageSaved) {
+    const std::string why = testdb::Unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+    const CDatabaseAccount account = testdb::Account();
+    const fs::path config = dir / "config";
+    SetSecretKeyFile((config / "vantora" / "secret.key").string());
+    CSettingsDatabasePage* page = Open();
+    ASSERT_NE(page, nullptr);
+    TypeAccount(*page, account);
+    page->Enable()->setChecked(true);
+    sheet->accept();
+    ASSERT_EQ(sheet->result(), QDialog::Accepted);
+    Configuration.SetLogLevel(2);
+    Configuration.ClearLoadProblem();
+    ASSERT_NE(Configuration.Save(), 0);
+    const std::string saved = testkit::ReadFile(dir / "Vantora.cfg");
+    EXPECT_EQ(saved.find(account.password), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Database Enabled=TRUE"), std::string::npos) << saved;
+
+    testkit::ChildProcess program;
+    ASSERT_TRUE(program.Start(VANTORA_PROGRAM, {"-q"}, dir.Path(), dir / "program.out",
+                              {"XDG_CONFIG_HOME=" + config.string()}));
+    std::string said;
+    EXPECT_TRUE(
+        testkit::WaitForText(dir / "program.out", "vantora: started as instance", 60s, &said))
+        << said;
+    program.Signal(SIGTERM);
+    const std::optional<int> status = program.Wait(60s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    const std::string log = testkit::ReadFile(dir / "Vantora.log");
+    EXPECT_NE(log.find("Connected to MySQL database 'peer'"), std::string::npos) << log;
+    EXPECT_NE(log.find("DBThread: Starting."), std::string::npos) << log;
+    EXPECT_EQ(log.find(account.password), std::string::npos) << "the password was logged";
 }
 
 } // namespace
