@@ -14,9 +14,7 @@ constexpr const char* kResetQuestion =
 
 } // namespace
 
-bool ConnectEnabledDatabase() {
-    if (!Configuration.GetDatabaseEnabled() || !g_DatabaseConnectPending.load())
-        return true;
+bool ConnectDatabaseWithOptions() {
     bool connected = false;
     {
         auto lock = g_Database.Lock();
@@ -25,10 +23,16 @@ bool ConnectEnabledDatabase() {
                                Configuration.GetDatabasePassword()});
         connected = g_Database.Connect("peer");
     }
-    if (connected) {
+    if (connected)
         g_DatabaseConnectPending.store(false);
+    return connected;
+}
+
+bool ConnectEnabledDatabase() {
+    if (!Configuration.GetDatabaseEnabled() || !g_DatabaseConnectPending.load())
         return true;
-    }
+    if (ConnectDatabaseWithOptions())
+        return true;
     UserPrompt::MessageBox("Error connecting to the Brightwell database.", "Vantora",
                            PromptButtons::Ok, PromptIcon::Warning);
     Configuration.SetDatabaseEnabled(false);
