@@ -95,8 +95,9 @@ void CSettingsPreferencesModel::Store(const Fields& fields, CConfiguration& opti
         (options.*kPreferenceChecks[i].set)(fields.checks[i]);
     for (size_t i = 0; i < kListCount; ++i)
         (options.*kPreferenceLists[i].set)(fields.beginning[i]);
-    const int format[] = {kRawDataValue, kPacketizedValue, kNoFormatValue};
-    options.SetCaptureMediaFormat(format[fields.mediaFormat]);
+    options.SetCaptureMediaFormat(fields.mediaFormat == kRawData      ? kRawDataValue
+                                  : fields.mediaFormat == kPacketized ? kPacketizedValue
+                                                                      : kNoFormatValue);
     for (size_t i = 0; i < kNumberCount; ++i)
         (options.*kPreferenceNumbers[i].set)(ReadSettingsNumber(fields.numbers[i]));
     if (quietMode)
