@@ -1,12 +1,18 @@
 #include "ui/settings/SettingsSheet.h"
 
+#include "calls/QualityRollup.h"
 #include "core/Statistics.h"
 #include "platform/UserPrompt.h"
+#include "ui/settings/SettingsAdvanced.h"
 #include "ui/settings/SettingsCallPage.h"
+#include "ui/settings/SettingsDatabasePage.h"
+#include "ui/settings/SettingsEndpoints.h"
 #include "ui/settings/SettingsLogPage.h"
+#include "ui/settings/SettingsPreferences.h"
 #include "ui/settings/SettingsProtocolPage.h"
 #include "ui/settings/SettingsReports1.h"
 #include "ui/settings/SettingsSmtpPage.h"
+#include "ui/settings/SettingsTelchemy.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -28,6 +34,13 @@ CSettingsSheet::CSettingsSheet(QWidget* parent, CVantoraDoc* document, Opening o
         reports = new CSettingsReports1;
         m_pages.push_back(reports);
     }
+    m_pages.push_back(new CSettingsPreferences);
+    m_pages.push_back(new CSettingsEndpoints);
+    m_pages.push_back(new CSettingsAdvanced);
+    // The QoS page edits the voice-quality library's options: without the library, no page.
+    if (IsVoiceQualityAvailable())
+        m_pages.push_back(new CSettingsTelchemy);
+    m_pages.push_back(new CSettingsDatabasePage);
     m_pages.push_back(new CSettingsSmtpPage);
     for (CSettingsPage* page : m_pages)
         m_tabs->addTab(page, page->Caption());
