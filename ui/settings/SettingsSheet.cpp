@@ -16,8 +16,13 @@
 
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CSettingsSheet::CSettingsSheet(QWidget* parent, CVantoraDoc* document, Opening opening)
     : QDialog(parent), m_document(document) {
@@ -54,6 +59,16 @@ CSettingsSheet::CSettingsSheet(QWidget* parent, CVantoraDoc* document, Opening o
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The whole tab row in sight, as far as the screen allows: a tab behind the scroll buttons
+    // is a page the operator does not know is there.
+    const QSize hint = sizeHint();
+    const QMargins margins = layout->contentsMargins();
+    int width = std::max(hint.width(),
+                         m_tabs->tabBar()->sizeHint().width() + margins.left() + margins.right() +
+                             m_tabs->style()->pixelMetric(QStyle::PM_TabBarScrollButtonWidth));
+    if (const QScreen* shown = screen())
+        width = std::min(width, shown->availableGeometry().width());
+    resize(width, hint.height());
 }
 
 CSettingsPage* CSettingsSheet::Page(const QString& caption) const {

@@ -55,7 +55,7 @@ protected:
     }
     void Open() {
         sheet = std::make_unique<CSettingsSheet>(nullptr, nullptr);
-        sheet->resize(760, 560);
+        sheet->resize(sheet->width(), 560);
         sheet->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
     }

@@ -56,7 +56,7 @@ protected:
     CSettingsReports1* OpenOnReports() {
         sheet =
             std::make_unique<CSettingsSheet>(nullptr, nullptr, CSettingsSheet::Opening::Reports);
-        sheet->resize(720, 620);
+        sheet->resize(sheet->width(), 620);
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         return dynamic_cast<CSettingsReports1*>(sheet->Tabs()->currentWidget());
