@@ -8,16 +8,18 @@
 
 struct CPeerSendQueue::Pending {
     Pending(asio::io_context& context, std::string text, std::string address, int port,
-            std::string name)
+            std::string name, std::string peerId)
         : timer(context), text(std::move(text)), address(std::move(address)), port(port),
-          name(std::move(name)) {}
+          name(std::move(name)), peerId(std::move(peerId)) {}
 
     asio::steady_timer timer;
     std::string text;
     std::string address;
     int port = 0;
     std::string name;
+    std::string peerId;
     int attempts = 0;
+    bool forgotten = false;
 };
 
 CPeerSendQueue::CPeerSendQueue(CPeerSockets& registry) : m_registry(registry) {}
@@ -43,16 +45,19 @@ int CPeerSendQueue::WriteToPeer(const CActionItem& item) {
     }
     ++m_waiting;
     m_registry.GetLoop().Post([this, text = item.GetText(), address = item.GetPeerAddress(),
-                               port = item.GetPeerPort(), name = item.GetPeerName()]() mutable {
+                               port = item.GetPeerPort(), name = item.GetPeerName(),
+                               peerId = item.GetPeerId()]() mutable {
         --m_waiting;
-        Send(std::move(text), std::move(address), port, std::move(name));
+        Send(std::move(text), std::move(address), port, std::move(name), std::move(peerId));
     });
     return 0;
 }
 
-void CPeerSendQueue::Send(std::string text, std::string address, int port, std::string name) {
-    auto pending = std::make_shared<Pending>(m_registry.GetLoop().Context(), std::move(text),
-                                             std::move(address), port, std::move(name));
+void CPeerSendQueue::Send(std::string text, std::string address, int port, std::string name,
+                          std::string peerId) {
+    auto pending =
+        std::make_shared<Pending>(m_registry.GetLoop().Context(), std::move(text),
+                                  std::move(address), port, std::move(name), std::move(peerId));
     Attempt(pending);
 }
 
@@ -78,8 +83,29 @@ void CPeerSendQueue::Attempt(const std::shared_ptr<Pending>& pending) {
     pending->timer.expires_after(pause);
     pending->timer.async_wait([this, pending](const std::error_code& error) {
         m_retrying.remove(pending);
-        if (!error)
+        if (!error && !pending->forgotten)
             Attempt(pending);
+    });
+}
+
+void CPeerSendQueue::ForgetPeer(const std::string& peerId, const std::string& address, int port) {
+    // Behind every message the Queue Writer handed over before: on the loop, in order.
+    m_registry.GetLoop().Post([this, peerId, address, port] {
+        int64_t dropped = 0;
+        for (const std::shared_ptr<Pending>& pending : m_retrying) {
+            if (pending->forgotten || peerId.empty() || pending->peerId != peerId)
+                continue;
+            pending->forgotten = true;
+            pending->timer.cancel();
+            ++dropped;
+        }
+        dropped += static_cast<int64_t>(m_registry.DropHeld(address, port));
+        if (dropped == 0)
+            return;
+        PeerSocketCounters().droppedWrites += dropped;
+        m_givenUp += dropped;
+        LogInfo("Peer fabric: %lld messages to %s at %s:%d are dropped: the peer is gone.",
+                static_cast<long long>(dropped), peerId.c_str(), address.c_str(), port);
     });
 }
 
