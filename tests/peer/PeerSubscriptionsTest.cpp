@@ -445,11 +445,24 @@ TEST_F(PeerSubscriptionsTest, PublishingReachesOnlySubscribersOfOfferedPackages)
     const auto items = Queued();
     ASSERT_EQ(items.size(), 1u);
     const std::string& text = items[0]->GetText();
-    EXPECT_EQ(Fixed(text).rfind("NOTIFY sip:m1@127.0.0.5:5000;transport=UDP SIP/2.0\r\n", 0), 0u);
-    EXPECT_EQ(Header(text, "Event"), kStatusPackage);
-    EXPECT_EQ(Header(text, "Content-Type"), "application/peerml/peer/status");
     std::string status;
     local->BuildStatusXml(status);
+    EXPECT_EQ(Fixed(text), "NOTIFY sip:m1@127.0.0.5:5000;transport=UDP SIP/2.0\r\n"
+                           "Via: SIP/2.0/UDP 127.0.0.1:998;branch=z9hG4bK0\r\n"
+                           "Max-Forwards: 70\r\n"
+                           "From: Local <sip:local-1@127.0.0.1:998>;tag=1-2-3-4\r\n"
+                           "To: Name m1 <sip:m1@127.0.0.5:5000>\r\n"
+                           "User-Agent: Vantora/3.12.1\r\n"
+                           "Call-ID: 1\r\n"
+                           "CSeq: 1 NOTIFY\r\n"
+                           "Contact: Local <sip:local-1@127.0.0.1:998;transport=UDP>\r\n"
+                           "Event: brightwell.peer.status\r\n"
+                           "Content-Type: application/peerml/peer/status\r\n"
+                           "Content-Disposition: session\r\n"
+                           "Content-Length: " +
+                               std::to_string(status.size()) + "\r\n\r\n" + status);
+    EXPECT_EQ(Header(text, "Event"), kStatusPackage);
+    EXPECT_EQ(Header(text, "Content-Type"), "application/peerml/peer/status");
     EXPECT_EQ(Body(text), status);
     EXPECT_NE(status.find("status=\"5\""), std::string::npos) << status;
     EXPECT_EQ(Header(text, "Content-Length"), std::to_string(status.size()));

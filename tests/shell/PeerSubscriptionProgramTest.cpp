@@ -419,7 +419,9 @@ TEST_F(PeerSubscriptionProgramTest, WhatASubscriberAskedForReachesItAsNotificati
                        "not offered, 1 with a trap target that is no host)."),
               std::string::npos)
         << log;
+    // The notification thread ran from the start of the peer fabric to its stop.
     EXPECT_EQ(Count(log, "PeerThread: Starting thread for west"), 1);
+    EXPECT_EQ(Count(log, "PeerThread: Stopping"), 1);
     // Every NOTIFY B sent is in its peer trace.
     const std::string trace = testkit::ReadFile(dir / "PeerTrace.txt");
     EXPECT_GE(Count(trace, "NOTIFY sip:probe-east@" + aAt + ";transport=TCP"),
