@@ -127,7 +127,7 @@ void CVantoraDoc::OnSubscribeReceived(const CReceivedPeerMessage& received) {
         UpdateNotificationWants();
         return;
     }
-    local->AddSubscriber(package, member);
+    const bool renewed = local->AddSubscriber(package, member) == 0;
     if (package == kAlertAlarmPackage) {
         std::string refused;
         local->ApplyEventsDocument(body, member, g_AlarmThresholds, true, &refused);
@@ -140,9 +140,16 @@ void CVantoraDoc::OnSubscribeReceived(const CReceivedPeerMessage& received) {
     } else if (CPeerObject::IsCallSummaryPackage(package)) {
         member->ApplyCallStatusDocument(body);
     }
-    LogInfo("Peer fabric: %s (%s) subscribed to %s (expires %s).", member->GetId().c_str(),
-            member->GetDisplayName().c_str(), package.c_str(),
-            expires.empty() ? "not given" : expires.c_str());
+    // A subscriber renews its subscription before it expires (the heartbeat's every minute):
+    // only the first one is worth a line of its own.
+    if (renewed)
+        LogDebug("Peer fabric: %s (%s) renewed its subscription to %s (expires %s).",
+                 member->GetId().c_str(), member->GetDisplayName().c_str(), package.c_str(),
+                 expires.empty() ? "not given" : expires.c_str());
+    else
+        LogInfo("Peer fabric: %s (%s) subscribed to %s (expires %s).", member->GetId().c_str(),
+                member->GetDisplayName().c_str(), package.c_str(),
+                expires.empty() ? "not given" : expires.c_str());
     UpdateNotificationWants();
 }
 

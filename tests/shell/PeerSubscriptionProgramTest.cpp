@@ -349,8 +349,10 @@ TEST_F(PeerSubscriptionProgramTest, WhatASubscriberAskedForReachesItAsNotificati
     EXPECT_TRUE(WaitFor("Peer fabric: probe-east (east) subscribed to brightwell.peer.heartbeat "
                         "(expires 60)."));
     EXPECT_TRUE(WaitFor("Peer fabric: probe-east (east) subscribed to "
-                        "brightwell.peer.alert.alarm (expires 3600).",
-                        2));
+                        "brightwell.peer.alert.alarm (expires 3600)."));
+    // The second one renews it, with the settings it carries.
+    EXPECT_TRUE(WaitFor("Peer fabric: probe-east (east) renewed its subscription to "
+                        "brightwell.peer.alert.alarm (expires 3600)."));
     EXPECT_TRUE(WaitFor("Peer fabric: the trap target 224.0.0.9 (it is a multicast address) "
                         "that probe-east sent is refused; its trap settings stay as they were."));
     EXPECT_TRUE(WaitFor("Peer fabric: probe-east (east) at " + aAt +
@@ -422,6 +424,7 @@ TEST_F(PeerSubscriptionProgramTest, WhatASubscriberAskedForReachesItAsNotificati
     // The notification thread ran from the start of the peer fabric to its stop.
     EXPECT_EQ(Count(log, "PeerThread: Starting thread for west"), 1);
     EXPECT_EQ(Count(log, "PeerThread: Stopping"), 1);
+    EXPECT_EQ(Count(log, "subscribed to brightwell.peer.alert.alarm"), 1);
     // Every NOTIFY B sent is in its peer trace.
     const std::string trace = testkit::ReadFile(dir / "PeerTrace.txt");
     EXPECT_GE(Count(trace, "NOTIFY sip:probe-east@" + aAt + ";transport=TCP"),
