@@ -75,6 +75,9 @@ int CPeerObject::Notify(const std::vector<Handle>& subscribers, const std::strin
                                          : "application/peerml/peer/event/alert";
     } else if (IsRemoteTestPackage(package) && payload.text != nullptr) {
         body.contentType = "application/peerml/test/netlat/result";
+    } else if (IsEventPackage(package) || IsRemoteTestPackage(package)) {
+        // An event or a test result without its record says nothing: no notification.
+        return subscribers.empty() ? 0 : 1;
     } else if (IsStatusPackage(package)) {
         body.needsLink = true;
         if (package == kStatusPackage) {

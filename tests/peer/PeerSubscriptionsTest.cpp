@@ -506,6 +506,10 @@ TEST_F(PeerSubscriptionsTest, StatusWaitsForALinkAlertsAndAlarmsDoNot) {
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(Header(items[0]->GetText(), "Content-Type"), "application/peerml/peer/event/alert");
 
+    // Without its record an alarm says nothing: nothing is sent.
+    EXPECT_EQ(local->Publish(kAlertAlarmPackage, 1), 1);
+    EXPECT_TRUE(Queued().empty());
+
     tcp->SetConnected(1);
     EXPECT_EQ(local->Publish(kStatusPackage), 1);
     EXPECT_EQ(Queued().size(), 1u);
