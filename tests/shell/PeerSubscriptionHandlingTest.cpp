@@ -19,9 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -162,6 +164,44 @@ TEST_F(PeerSubscriptionHandlingTest, CallSummariesAreWantedWhileSubscribedAtTheD
     // Idle, the local peer is Online.
     doc.CheckPeerNotifications();
     EXPECT_EQ(doc.GetPeerObject()->GetStatus(), PEER_STATUS_ONLINE);
+}
+
+// Each heartbeat check sends a heartbeat subscriber its site summary; one that was not heard of
+// since the check before has a dead link.
+TEST_F(PeerSubscriptionHandlingTest, TheHeartbeatCheckSendsSiteSummariesAndFindsDeadLinks) {
+    Configuration.SetPeerKeepAliveTimer(1);
+    std::string status;
+    a->BuildStatusXml(status);
+    doc.OnPeerMessageReceived(Received(kHeartbeatPackage, status, "60"));
+    const CPeerObject::Handle member = doc.GetPeerObject()->GetMembers().front();
+    member->SetConnected(1);
+    // The first tick only sets the period going.
+    doc.CheckPeerNotifications();
+    Queued();
+    const auto nextCheck = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        doc.CheckPeerNotifications();
+        return Queued();
+    };
+    auto items = nextCheck();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_NE(items[0]->GetText().find("Event: brightwell.peer.heartbeat\r\n"), std::string::npos);
+    EXPECT_NE(items[0]->GetText().find("Content-Type: application/peerml/site/summary\r\n"),
+              std::string::npos);
+    EXPECT_NE(items[0]->GetText().find("<sitesummary "), std::string::npos) << items[0]->GetText();
+    EXPECT_EQ(member->IsHeartbeatAlive(), 0);
+    // Not heard of since: its link is taken for dead, and with no link nothing more goes.
+    items = nextCheck();
+    EXPECT_TRUE(items.empty());
+    EXPECT_EQ(log.Count("NetworkKeepAliveTimerEvent: The heartbeat service has detected a dead "
+                        "link to east."),
+              1);
+    EXPECT_EQ(member->GetStatus(), PEER_STATUS_DISCONNECTED);
+    EXPECT_EQ(member->IsConnected(), 0);
+    // Its renewal says it is alive again.
+    doc.OnPeerMessageReceived(Received(kHeartbeatPackage, status, "60"));
+    EXPECT_EQ(member->IsHeartbeatAlive(), 1);
+    EXPECT_EQ(log.Count("renewed its subscription to brightwell.peer.heartbeat"), 1);
 }
 
 } // namespace
