@@ -17,6 +17,7 @@ namespace {
 constexpr std::chrono::milliseconds kNotifyTakeTimeout{250};
 
 std::atomic<bool> g_callSummariesWanted{false};
+std::atomic<int64_t> g_droppedCalls{0};
 std::atomic<bool> g_eventsWanted{false};
 
 const std::shared_ptr<CCallRollupSink>& NotifySink() {
@@ -103,6 +104,9 @@ int CPeerNotifyThread::Run(ThreadControl& control) {
         LogTrace("Notify called");
         ++m_published;
     }
+    if (const int64_t dropped = CPeerNotifySink::GetDroppedCount(); dropped != 0)
+        LogWarning("PeerThread: %lld finished calls were not published: too many waited.",
+                   static_cast<long long>(dropped));
     LogDebug("PeerThread: Stopping");
     return 0;
 }
@@ -110,6 +114,13 @@ int CPeerNotifyThread::Run(ThreadControl& control) {
 void CPeerNotifySink::WriteReportRows(CVoIPCall& call) {
     if (!ArePeerCallSummariesWanted())
         return;
+    if (PeerNotifyQueue.GetCount() >= kMaxWaiting) {
+        if (g_droppedCalls.fetch_add(1) == 0)
+            LogWarning("PeerThread: %d finished calls wait already; calls are not published "
+                       "until the thread catches up.",
+                       static_cast<int>(kMaxWaiting));
+        return;
+    }
     auto item = std::make_unique<CPeerNotifyItem>();
     item->call = BuildCallRows(call);
     item->watched = call.IsWatched();
@@ -117,6 +128,10 @@ void CPeerNotifySink::WriteReportRows(CVoIPCall& call) {
     item->destAddress = call.GetDestAddress();
     if (!PeerNotifyQueue.Put(std::move(item)))
         LogDebug("PeerThread: the queue is stopped; a finished call is not published.");
+}
+
+int64_t CPeerNotifySink::GetDroppedCount() {
+    return g_droppedCalls.load();
 }
 
 void InstallPeerNotifySink() {

@@ -3,6 +3,8 @@
 // discarded one goes without a word; the thread stops at once when asked.
 #include "peer/PeerNotifyThread.h"
 
+#include "calls/SipCall.h"
+#include "core/TextHelpers.h"
 #include "peer/EventPackages.h"
 #include "peerxml/CallSummaryElements.h"
 #include "peerxml/PeerFabric.h"
@@ -111,6 +113,52 @@ TEST(PeerNotifyThreadTest, FinishedCallsBecomeSummariesAtTheDepthAskedFor) {
     ASSERT_TRUE(PeerNotifyQueue.Put(FinishedCall("third", false)));
     EXPECT_EQ(publications.WaitFor(4).size(), 4u);
     thread.Stop();
+}
+
+// The roll-up step: a finished call is queued, with its rows and watch flag, only while someone
+// subscribes to call summaries, and not past the queue's bound.
+TEST(PeerNotifyThreadTest, FinishedCallsAreQueuedWhileWantedAndWithinTheBound) {
+    testkit::ScopedLogCapture log;
+    ClearCallRollupSinks();
+    InstallPeerNotifySink();
+    PeerNotifyQueue.Start();
+    PeerNotifyQueue.Flush();
+    const auto finish = [](bool watched) {
+        CClock_Time start;
+        start.SetTime(int64_t{1700000000} * 1000000);
+        auto call = std::make_shared<CSipCall>(start);
+        call->SetStartTime(start);
+        if (watched)
+            call->SetWatched();
+        call->CallFailed(18, "Call Idle Timeout", CClock_Time());
+    };
+    SetPeerCallSummariesWanted(false);
+    finish(false);
+    EXPECT_EQ(PeerNotifyQueue.GetCount(), 0u);
+
+    SetPeerCallSummariesWanted(true);
+    finish(true);
+    ASSERT_EQ(PeerNotifyQueue.GetCount(), 1u);
+    std::unique_ptr<CPeerNotifyItem> item = PeerNotifyQueue.RemoveHead();
+    EXPECT_EQ(item->action, CPeerNotifyItem::kPublish);
+    EXPECT_TRUE(item->watched);
+    ASSERT_TRUE(item->call);
+    EXPECT_EQ(item->call->start, FormatLocalTime(1700000000, "%Y-%m-%d %H:%M:%S"));
+
+    // Full: the call is counted, once said, and not queued.
+    for (size_t i = 0; i < CPeerNotifySink::kMaxWaiting; ++i)
+        PeerNotifyQueue.Put(std::make_unique<CPeerNotifyItem>());
+    const int64_t dropped = CPeerNotifySink::GetDroppedCount();
+    finish(false);
+    finish(false);
+    EXPECT_EQ(PeerNotifyQueue.GetCount(), CPeerNotifySink::kMaxWaiting);
+    EXPECT_EQ(CPeerNotifySink::GetDroppedCount() - dropped, 2);
+    EXPECT_EQ(log.Count("finished calls wait already; calls are not published"),
+              dropped == 0 ? 1 : 0);
+
+    SetPeerCallSummariesWanted(false);
+    PeerNotifyQueue.Flush();
+    UninstallPeerNotifySink();
 }
 
 } // namespace
