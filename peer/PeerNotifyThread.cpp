@@ -1,9 +1,8 @@
 #include "peer/PeerNotifyThread.h"
 
-#include "calls/VoIPCall.h"
 #include "core/Log.h"
 #include "peer/EventPackages.h"
-#include "peerxml/CallRows.h"
+#include "peer/PeerNotifySink.h"
 #include "peerxml/CallSummaryElements.h"
 #include "peerxml/PeerFabric.h"
 
@@ -17,13 +16,7 @@ namespace {
 constexpr std::chrono::milliseconds kNotifyTakeTimeout{250};
 
 std::atomic<bool> g_callSummariesWanted{false};
-std::atomic<int64_t> g_droppedCalls{0};
 std::atomic<bool> g_eventsWanted{false};
-
-const std::shared_ptr<CCallRollupSink>& NotifySink() {
-    static const std::shared_ptr<CCallRollupSink> sink = std::make_shared<CPeerNotifySink>();
-    return sink;
-}
 
 } // namespace
 
@@ -109,35 +102,4 @@ int CPeerNotifyThread::Run(ThreadControl& control) {
                    static_cast<long long>(dropped));
     LogDebug("PeerThread: Stopping");
     return 0;
-}
-
-void CPeerNotifySink::WriteReportRows(CVoIPCall& call) {
-    if (!ArePeerCallSummariesWanted())
-        return;
-    if (PeerNotifyQueue.GetCount() >= kMaxWaiting) {
-        if (g_droppedCalls.fetch_add(1) == 0)
-            LogWarning("PeerThread: %d finished calls wait already; calls are not published "
-                       "until the thread catches up.",
-                       static_cast<int>(kMaxWaiting));
-        return;
-    }
-    auto item = std::make_unique<CPeerNotifyItem>();
-    item->call = BuildCallRows(call);
-    item->watched = call.IsWatched();
-    item->sourceAddress = call.GetSourceAddress();
-    item->destAddress = call.GetDestAddress();
-    if (!PeerNotifyQueue.Put(std::move(item)))
-        LogDebug("PeerThread: the queue is stopped; a finished call is not published.");
-}
-
-int64_t CPeerNotifySink::GetDroppedCount() {
-    return g_droppedCalls.load();
-}
-
-void InstallPeerNotifySink() {
-    AddCallRollupSink(NotifySink());
-}
-
-void UninstallPeerNotifySink() {
-    RemoveCallRollupSink(NotifySink());
 }

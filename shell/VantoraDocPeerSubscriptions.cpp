@@ -13,6 +13,7 @@
 #include "media/AlertAlarm.h"
 #include "peer/EventPackages.h"
 #include "peer/InboundPeerMessage.h"
+#include "peer/PeerNotifySink.h"
 #include "peer/PeerTexts.h"
 #include "platform/MessageBus.h"
 #include "sip/SipMessage.h"

@@ -6,6 +6,7 @@
 #include "calls/SipCall.h"
 #include "core/TextHelpers.h"
 #include "peer/EventPackages.h"
+#include "peer/PeerNotifySink.h"
 #include "peerxml/CallSummaryElements.h"
 #include "peerxml/PeerFabric.h"
 #include "peerxml/PeerXmlElements.h"
