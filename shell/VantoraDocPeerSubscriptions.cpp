@@ -109,6 +109,17 @@ void CVantoraDoc::OnSubscribeReceived(const CReceivedPeerMessage& received) {
         return;
     }
     member->SetHeartbeatAlive(1);
+    // Heard of again after the heartbeat check took its link for dead: it is linked again, and
+    // its status is the one its body reports (a status or heartbeat subscription carries its
+    // status document), else Online.
+    if (member->GetStatus() == PEER_STATUS_DISCONNECTED) {
+        member->SetConnected(1);
+        if (!member->ApplyStatusMessage(received.message.get()) ||
+            member->GetStatus() == PEER_STATUS_DISCONNECTED)
+            member->SetStatus(PEER_STATUS_ONLINE);
+        LogInfo("Peer fabric: %s (%s) is heard of again, %s.", member->GetId().c_str(),
+                member->GetDisplayName().c_str(), member->GetStatusText().c_str());
+    }
     if (!CPeerObject::IsOfferedPackage(package)) {
         ++RefusedSubscriptions().notOffered;
         LogWarning("Peer fabric: %s (%s) at %s:%d subscribed to '%s', a package this probe does "

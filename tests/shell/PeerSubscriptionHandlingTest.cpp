@@ -198,10 +198,17 @@ TEST_F(PeerSubscriptionHandlingTest, TheHeartbeatCheckSendsSiteSummariesAndFinds
               1);
     EXPECT_EQ(member->GetStatus(), PEER_STATUS_DISCONNECTED);
     EXPECT_EQ(member->IsConnected(), 0);
-    // Its renewal says it is alive again.
+    // Its renewal says it is alive again, with the status its document reports, and the next
+    // check reaches it.
+    a->SetStatus(PEER_STATUS_ACTIVE);
+    a->BuildStatusXml(status);
     doc.OnPeerMessageReceived(Received(kHeartbeatPackage, status, "60"));
     EXPECT_EQ(member->IsHeartbeatAlive(), 1);
+    EXPECT_EQ(member->IsConnected(), 1);
+    EXPECT_EQ(member->GetStatus(), PEER_STATUS_ACTIVE);
     EXPECT_EQ(log.Count("renewed its subscription to brightwell.peer.heartbeat"), 1);
+    EXPECT_EQ(log.Count("Peer fabric: probe-east (east) is heard of again, Active."), 1);
+    EXPECT_EQ(nextCheck().size(), 1u);
 }
 
 } // namespace
