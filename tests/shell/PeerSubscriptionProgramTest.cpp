@@ -386,6 +386,9 @@ TEST_F(PeerSubscriptionProgramTest, WhatASubscriberAskedForReachesItAsNotificati
     ASSERT_TRUE(reader.ParseDocument(Body(alarm))) << alarm;
     EXPECT_EQ(reader.GetCount(CPeerFabric::ALARM), 1);
     EXPECT_NE(Body(alarm).find("<source address=\"127.0.0.1\" port=\""), std::string::npos);
+    // The metric A asked about, over the threshold A gave (two decimals).
+    EXPECT_NE(Body(alarm).find("text=\"Audio Jitter High Alarm\""), std::string::npos) << alarm;
+    EXPECT_NE(Body(alarm).find("threshold=\"0.00\""), std::string::npos) << alarm;
     const std::string alert = commandPort.WaitForNotify(kAlertAlarmPackage, "<alert ");
     EXPECT_EQ(Header(alert, "Content-Type"), "application/peerml/peer/event/alert");
 
