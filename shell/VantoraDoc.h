@@ -3,6 +3,7 @@
 #include "core/ViewMessages.h"
 #include "peer/LocalPeer.h"
 #include "peer/NetworkLatencyTests.h"
+#include "peer/PeerNotifyThread.h"
 #include "peer/PipeChannel.h"
 #include "peer/WanPeerList.h"
 
@@ -201,6 +202,16 @@ public:
     // Null before the start and after the stop.
     CPeerObject* GetPeerObject() const { return m_localPeer.GetPeer().get(); }
     const CLocalPeer& GetLocalPeer() const { return m_localPeer; }
+    // ---- Subscriptions and notifications (VantoraDocPeerSubscriptions.cpp). Main thread.
+    // A SUBSCRIBE from a member: recorded with what its body asks for, ended by Expires 0.
+    void OnSubscribeReceived(const CReceivedPeerMessage& received);
+    // What the notification thread or the alert path hands over (PM_PEER_PUBLICATION).
+    void OnPeerPublication(const PeerPublication& publication);
+    // The one-second peer tick: the local peer's status follows the analysis, and the heartbeat
+    // check runs every "Peer Keep Alive Timer" seconds.
+    void CheckPeerNotifications();
+    void StartPeerNotifications();
+    void StopPeerNotifications();
 
     bool IsRunning() const;
     // The adapter dialog, for the start's filter step: when the stored capture filter does not
@@ -295,6 +306,10 @@ private:
     std::unique_ptr<CPipeChannel> m_localChannel;
     CWanPeerList m_wanPeers;
     std::unique_ptr<CPeerSocketService> m_peerLinks;
+    CPeerNotifyThread m_peerNotifyThread;
+    std::chrono::steady_clock::time_point m_nextHeartbeat{};
+    // Which of the subscriber lists' peers the notification paths wait for.
+    void UpdateNotificationWants();
     // The member a WAN peer or a connect request names, made when there is none.
     CPeerObject::Handle MemberAt(const std::string& address, int port, const std::string& name);
     // The links of the peer fabric: the WAN peer list, the command port, the hellos.
