@@ -13,10 +13,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 class CPeerSocketService;
+class CQoSCompare;
 struct CReceivedPeerMessage;
 struct PeerLinkEvent;
 
@@ -176,6 +178,24 @@ public:
     CPeerObject* GetPeerObject() const { return m_localPeer.GetPeer().get(); }
     const CLocalPeer& GetLocalPeer() const { return m_localPeer; }
 
+    // ---- Received peer documents (VantoraDocPeerApply.cpp). A NOTIFY's document is applied to
+    // the member that sent it: its status, its call report request, the watches it places at
+    // this probe; its alerts, alarms and site summary are logged; its call summaries go to the
+    // live QoS Compare Summary. Main thread.
+    void OnPeerNotify(const CReceivedPeerMessage& received);
+    // The member that sent a message: only a member may change what this probe does. Null for
+    // any other sender, whose refusal is counted and logged once per address.
+    CPeerObject::Handle AuthorisedMember(const CReceivedPeerMessage& received);
+    // Answers a received request with `statusCode`, as a datagram to the reply address the
+    // options choose (the sender by default); never to an address that is no known peer.
+    bool SendPeerReply(const CReceivedPeerMessage& received, int statusCode);
+    // The live comparison with the other probes' call summaries: made, and its QoS Compare
+    // Summary opened when the reports select it, beside the Endpoint Summary; closed with it.
+    void OpenPeerComparison();
+    void ClosePeerComparison();
+    // The stop's line of refused and faulty documents, when there were any.
+    void LogReceivedDocumentFigures() const;
+
     bool IsRunning() const;
     // The adapter dialog, for the start's filter step: when the stored capture filter does not
     // compile and the operator wants to edit it, the editor runs; true when it closed with OK
@@ -262,6 +282,16 @@ private:
     std::unique_ptr<CPipeChannel> m_localChannel;
     CWanPeerList m_wanPeers;
     std::unique_ptr<CPeerSocketService> m_peerLinks;
+    // What received documents did: refusals (and the addresses already logged), faults,
+    // applications, and the live comparison they feed.
+    struct ReceivedDocuments {
+        int64_t applied = 0;
+        int64_t refused = 0;
+        int64_t faulty = 0;
+        std::set<std::string> refusedAddresses;
+        std::shared_ptr<CQoSCompare> comparison;
+    };
+    ReceivedDocuments m_receivedDocuments;
     // The member a WAN peer or a connect request names, made when there is none.
     CPeerObject::Handle MemberAt(const std::string& address, int port, const std::string& name);
     // The links of the peer fabric: the WAN peer list, the command port, the hellos.

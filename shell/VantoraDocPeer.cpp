@@ -331,6 +331,8 @@ void CVantoraDoc::OnPeerMessageReceived(const CReceivedPeerMessage& received) {
                    received.remoteAddress, received.remotePort, false);
     if (std::string_view(message.GetMethodName()) == "OPTIONS")
         TakeHelloStatus(*local, received);
+    if (std::string_view(message.GetMethodName()) == "NOTIFY")
+        OnPeerNotify(received);
     LogTrace("@ CmdUAS - Exiting");
 }
 
@@ -363,6 +365,7 @@ void CVantoraDoc::StopPeerFabric() {
                    static_cast<long long>(messages.unsafeValues.load()),
                    static_cast<long long>(messages.missingKeys.load()),
                    static_cast<long long>(messages.unterminated.load()));
+    LogReceivedDocumentFigures();
     m_networkTests.Stop();
     if (m_localChannel)
         m_localChannel->Close();
