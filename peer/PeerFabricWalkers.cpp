@@ -22,13 +22,13 @@
 
 namespace {
 
-struct EventRow {
+struct WalkerEventRow {
     std::string_view metric;
     AlarmRow row;
 };
 
 // The metric names of `event` elements and the threshold rows they set, compared exactly.
-constexpr std::array<EventRow, kAlarmRowCount> kEventRows = {{
+constexpr std::array<WalkerEventRow, kAlarmRowCount> kWalkerEventRows = {{
     {"audio.packetloss", AlarmRow::AudioPacketLoss},
     {"audio.burstloss", AlarmRow::AudioBurstLoss},
     {"audio.jitter", AlarmRow::AudioJitter},
@@ -45,22 +45,22 @@ constexpr std::array<EventRow, kAlarmRowCount> kEventRows = {{
 }};
 
 // Every alert and alarm subscription lists its subscriber for these, in this order.
-constexpr std::array<std::string_view, kAlarmRowCount> kSubscribedMetrics = {
+constexpr std::array<std::string_view, kAlarmRowCount> kWalkerSubscribedMetrics = {
     "audio.jitter",           "audio.interval",   "audio.packetloss", "audio.burstloss",
     "audio.lrfactor",         "audio.lmos",       "audio.oneway",     "video.jitter",
     "video.interval",         "video.packetloss", "video.burstloss",  "video.oneway",
     "media.duplicate.stream",
 };
 
-std::optional<AlarmRow> RowOf(const std::string& metric) {
-    for (const EventRow& entry : kEventRows)
+std::optional<AlarmRow> WalkerRowOf(const std::string& metric) {
+    for (const WalkerEventRow& entry : kWalkerEventRows)
         if (entry.metric == metric)
             return entry.row;
     return std::nullopt;
 }
 
 template <class Element>
-const Element* FirstChildOf(const CFabricElement& parent) {
+const Element* FirstChildOfKind(const CFabricElement& parent) {
     CFabricElement::Position position = 0;
     for (CFabricElement* child = parent.GetFirstChild(position); child != nullptr;
          child = parent.GetNextChild(position))
@@ -70,7 +70,7 @@ const Element* FirstChildOf(const CFabricElement& parent) {
 }
 
 template <class Visit>
-void ForEachChild(const CFabricElement& parent, Visit&& visit) {
+void ForEachChildElement(const CFabricElement& parent, Visit&& visit) {
     CFabricElement::Position position = 0;
     for (CFabricElement* child = parent.GetFirstChild(position); child != nullptr;
          child = parent.GetNextChild(position))
@@ -78,7 +78,7 @@ void ForEachChild(const CFabricElement& parent, Visit&& visit) {
             return;
 }
 
-void TakeCallStatus(CPeerObject& peer, const CCallStatusElement& callStatus) {
+void TakeCallStatusElement(CPeerObject& peer, const CCallStatusElement& callStatus) {
     peer.SetCallStatusMode(callStatus.mode);
     peer.SetCallStatusFrequency(callStatus.frequency);
     peer.SetCallStatusDepth(callStatus.depth);
@@ -86,7 +86,7 @@ void TakeCallStatus(CPeerObject& peer, const CCallStatusElement& callStatus) {
 
 // Whether `address` (host order) is a directed broadcast address of one of this host's
 // networks.
-bool IsLocalBroadcast(uint32_t address) {
+bool IsBroadcastOfThisHost(uint32_t address) {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return false;
@@ -105,14 +105,14 @@ bool IsLocalBroadcast(uint32_t address) {
 // Why traps may not go to a target that a document names ("" when they may): only a single
 // host's dotted quad is taken, never an address that reaches every host of a network or a
 // group, nor a name that could resolve to one.
-std::string TrapTargetProblem(const std::string& target) {
+std::string DocumentTrapTargetProblem(const std::string& target) {
     in_addr parsed{};
     if (inet_pton(AF_INET, target.c_str(), &parsed) != 1)
         return "it is no dotted-quad address";
     const uint32_t host = ntohl(parsed.s_addr);
     if (host == 0)
         return "it names no host";
-    if (host == 0xFFFFFFFFu || IsLocalBroadcast(host))
+    if (host == 0xFFFFFFFFu || IsBroadcastOfThisHost(host))
         return "it is a broadcast address";
     if ((host >> 28) == 0xE)
         return "it is a multicast address";
@@ -121,12 +121,12 @@ std::string TrapTargetProblem(const std::string& target) {
     return std::string();
 }
 
-void Subscribe(CPeerObject& publisher, CPeerObject& subscriber, const std::string& package) {
+void ListSubscriber(CPeerObject& publisher, CPeerObject& subscriber, const std::string& package) {
     if (const CPeerObject::Handle handle = subscriber.weak_from_this().lock())
         publisher.GetSubscriptionList().Add(package, handle);
 }
 
-void Unsubscribe(CPeerObject& publisher, CPeerObject& subscriber, const std::string& package) {
+void UnlistSubscriber(CPeerObject& publisher, CPeerObject& subscriber, const std::string& package) {
     if (const CPeerObject::Handle handle = subscriber.weak_from_this().lock())
         publisher.GetSubscriptionList().Remove(package, handle);
 }
@@ -167,7 +167,7 @@ bool CStatusElement::ApplyTo(CPeerObject& peer) const {
 bool CPeerFabric::ApplyStatus(CPeerObject& peer) const {
     if (m_root == nullptr || GetCount(STATUS) != 1)
         return false;
-    const CStatusElement* status = FirstChildOf<CStatusElement>(*m_root);
+    const CStatusElement* status = FirstChildOfKind<CStatusElement>(*m_root);
     if (status == nullptr)
         return false;
     peer.SetId(m_root->GetPeerId());
@@ -177,10 +177,10 @@ bool CPeerFabric::ApplyStatus(CPeerObject& peer) const {
 bool CPeerFabric::ApplyCallStatus(CPeerObject& peer) const {
     if (m_root == nullptr || GetCount(CALLSTATUS) != 1)
         return false;
-    const CCallStatusElement* callStatus = FirstChildOf<CCallStatusElement>(*m_root);
+    const CCallStatusElement* callStatus = FirstChildOfKind<CCallStatusElement>(*m_root);
     if (callStatus == nullptr)
         return false;
-    TakeCallStatus(peer, *callStatus);
+    TakeCallStatusElement(peer, *callStatus);
     return true;
 }
 
@@ -197,12 +197,12 @@ bool CPeerFabric::ApplyWatches(CPeerObject& peer, bool subscribe) const {
         return false;
     }
     std::vector<std::string> values;
-    ForEachChild(*m_root, [&](const CFabricElement& child) {
+    ForEachChildElement(*m_root, [&](const CFabricElement& child) {
         if (const auto* callStatus = dynamic_cast<const CCallStatusElement*>(&child)) {
-            TakeCallStatus(peer, *callStatus);
+            TakeCallStatusElement(peer, *callStatus);
         } else if (dynamic_cast<const CWatchesElement*>(&child) != nullptr) {
             // The walk ends at the first child that is no `setwatch`.
-            ForEachChild(child, [&](const CFabricElement& watch) {
+            ForEachChildElement(child, [&](const CFabricElement& watch) {
                 const auto* setWatch = dynamic_cast<const CSetWatchElement*>(&watch);
                 if (setWatch == nullptr)
                     return false;
@@ -222,25 +222,25 @@ bool CPeerFabric::ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
                               CAlarmThresholds& thresholds) const {
     if (m_root == nullptr || GetCount(EVENTS) < 1)
         return false;
-    ForEachChild(*m_root, [&](const CFabricElement& child) {
+    ForEachChildElement(*m_root, [&](const CFabricElement& child) {
         if (dynamic_cast<const CEventsElement*>(&child) != nullptr) {
-            for (const EventRow& entry : kEventRows)
+            for (const WalkerEventRow& entry : kWalkerEventRows)
                 thresholds.SetEnabled(entry.row, false);
-            for (std::string_view metric : kSubscribedMetrics)
-                Subscribe(publisher, subscriber, std::string(metric));
-            ForEachChild(child, [&](const CFabricElement& item) {
+            for (std::string_view metric : kWalkerSubscribedMetrics)
+                ListSubscriber(publisher, subscriber, std::string(metric));
+            ForEachChildElement(child, [&](const CFabricElement& item) {
                 const auto* event = dynamic_cast<const CEventElement*>(&item);
                 if (event == nullptr)
                     return true;
-                if (const std::optional<AlarmRow> row = RowOf(event->type)) {
+                if (const std::optional<AlarmRow> row = WalkerRowOf(event->type)) {
                     thresholds.SetEnabled(*row, true);
                     thresholds.SetThresholds(*row, event->alert, event->alarm);
                 }
-                Subscribe(publisher, subscriber, event->type);
+                ListSubscriber(publisher, subscriber, event->type);
                 return true;
             });
         } else if (const auto* snmp = dynamic_cast<const CSNMPElement*>(&child)) {
-            const std::string problem = TrapTargetProblem(snmp->address);
+            const std::string problem = DocumentTrapTargetProblem(snmp->address);
             if (!problem.empty()) {
                 // The settings stay as they were: traps keep going where they went, or nowhere.
                 LogWarning("Peer fabric: the trap target %s:%d that %s asked for is refused: %s.",
@@ -256,7 +256,7 @@ bool CPeerFabric::ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
             settings.sendAlarmTraps = 0;
             // The subscription documents put the trap markers inside `snmp`; beside it they
             // count as well (below).
-            ForEachChild(child, [&](const CFabricElement& marker) {
+            ForEachChildElement(child, [&](const CFabricElement& marker) {
                 if (dynamic_cast<const CSNMPAlarmElement*>(&marker) != nullptr)
                     settings.sendAlarmTraps = 1;
                 else if (dynamic_cast<const CSNMPAlertElement*>(&marker) != nullptr)
@@ -280,18 +280,18 @@ bool CPeerFabric::RemoveEvents(CPeerObject& publisher, CPeerObject& subscriber,
                                CAlarmThresholds& thresholds) const {
     if (m_root == nullptr || GetCount(EVENTS) < 1)
         return false;
-    ForEachChild(*m_root, [&](const CFabricElement& child) {
+    ForEachChildElement(*m_root, [&](const CFabricElement& child) {
         if (dynamic_cast<const CEventsElement*>(&child) == nullptr)
             return true;
-        ForEachChild(child, [&](const CFabricElement& item) {
+        ForEachChildElement(child, [&](const CFabricElement& item) {
             const auto* event = dynamic_cast<const CEventElement*>(&item);
             if (event == nullptr)
                 return true;
-            if (const std::optional<AlarmRow> row = RowOf(event->type)) {
+            if (const std::optional<AlarmRow> row = WalkerRowOf(event->type)) {
                 thresholds.SetEnabled(*row, false);
                 thresholds.SetThresholds(*row, 0, 0);
             }
-            Unsubscribe(publisher, subscriber, event->type);
+            UnlistSubscriber(publisher, subscriber, event->type);
             return true;
         });
         return true;

@@ -192,16 +192,9 @@ public:
     // Applies a status document's one `status` element (and the root's peer id) to this peer;
     // true when the changed flag is set afterwards.
     bool ApplyStatusDocument(const std::string& text);
-    // A call report request: this peer's call-status mode, frequency and depth; true when the
-    // changed flag is set afterwards.
-    bool ApplyCallStatusDocument(const std::string& text);
     // A watch subscription (`subscribe`) or its withdrawal: the watches this peer placed at
     // this probe (CPeerFabric::ApplyWatches); true when the changed flag is set afterwards.
     bool ApplyWatchesDocument(const std::string& text, bool subscribe);
-    // An alert and alarm subscription of `subscriber` to this peer (`subscribe`) or its
-    // withdrawal, into `thresholds`; always false.
-    bool ApplyEventsDocument(const std::string& text, CPeerObject& subscriber,
-                             CAlarmThresholds& thresholds, bool subscribe);
 
     // ---- The peer file (PeerObjectFile.cpp): section "Instance <n>" of an INI file.
     int LoadPeerFile(const std::string& path, int instance);

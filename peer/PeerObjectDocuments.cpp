@@ -77,28 +77,9 @@ bool CPeerObject::ApplyStatusDocument(const std::string& text) {
     return reader.ApplyStatus(*this);
 }
 
-bool CPeerObject::ApplyCallStatusDocument(const std::string& text) {
-    CPeerFabric reader;
-    if (!reader.ParseDocument(text) || reader.GetCount(CPeerFabric::CALLSTATUS) < 1)
-        return false;
-    return reader.ApplyCallStatus(*this) && m_changed;
-}
-
 bool CPeerObject::ApplyWatchesDocument(const std::string& text, bool subscribe) {
     CPeerFabric reader;
     if (!reader.ParseDocument(text) || reader.GetCount(CPeerFabric::CALLSTATUS) < 1)
         return false;
     return reader.ApplyWatches(*this, subscribe) && m_changed;
-}
-
-bool CPeerObject::ApplyEventsDocument(const std::string& text, CPeerObject& subscriber,
-                                      CAlarmThresholds& thresholds, bool subscribe) {
-    CPeerFabric reader;
-    if (!reader.ParseDocument(text) || reader.GetCount(CPeerFabric::EVENTS) < 1)
-        return false;
-    if (subscribe)
-        reader.ApplyEvents(*this, subscriber, thresholds);
-    else
-        reader.RemoveEvents(*this, subscriber, thresholds);
-    return false;
 }

@@ -162,22 +162,6 @@ public:
     // The local peer's calls (its status document's call figure) follow the calls the analyzers
     // run now; the window's tick and the stop call this on the main thread.
     void UpdatePeerCalls();
-    // The peer links: a connect the window was asked for (PM_SEND_PEER_CONNECT), a TCP link that
-    // came up (PM_PEER_SOCKET_CONNECTED) or went down (PM_DELETE_PEER_SOCKET,
-    // PM_PEER_SOCKET_CLOSED), and a message that arrived (CM_MESSAGE_RECEIVED). Main thread.
-    void ConnectPeer(const std::string& address, int port);
-    void OnPeerLinkUp(const PeerLinkEvent& link);
-    void OnPeerLinkDown(const PeerLinkEvent& link);
-    void OnPeerMessageReceived(const CReceivedPeerMessage& received);
-    // Sends the local peer's hello (an OPTIONS request carrying its status document) to a member
-    // through the action queue, over its TCP link or as a datagram.
-    bool SendHello(CPeerObject& member, bool tcp);
-    const CWanPeerList& GetWanPeerList() const { return m_wanPeers; }
-    CPeerSocketService* GetPeerLinks() const { return m_peerLinks.get(); }
-    // Null before the start and after the stop.
-    CPeerObject* GetPeerObject() const { return m_localPeer.GetPeer().get(); }
-    const CLocalPeer& GetLocalPeer() const { return m_localPeer; }
-
     // ---- Received peer documents (VantoraDocPeerApply.cpp). A NOTIFY's document is applied to
     // the member that sent it: its status, its call report request, the watches it places at
     // this probe; its alerts, alarms and site summary are logged; its call summaries go to the
@@ -195,6 +179,21 @@ public:
     void ClosePeerComparison();
     // The stop's line of refused and faulty documents, when there were any.
     void LogReceivedDocumentFigures() const;
+    // The peer links: a connect the window was asked for (PM_SEND_PEER_CONNECT), a TCP link that
+    // came up (PM_PEER_SOCKET_CONNECTED) or went down (PM_DELETE_PEER_SOCKET,
+    // PM_PEER_SOCKET_CLOSED), and a message that arrived (CM_MESSAGE_RECEIVED). Main thread.
+    void ConnectPeer(const std::string& address, int port);
+    void OnPeerLinkUp(const PeerLinkEvent& link);
+    void OnPeerLinkDown(const PeerLinkEvent& link);
+    void OnPeerMessageReceived(const CReceivedPeerMessage& received);
+    // Sends the local peer's hello (an OPTIONS request carrying its status document) to a member
+    // through the action queue, over its TCP link or as a datagram.
+    bool SendHello(CPeerObject& member, bool tcp);
+    const CWanPeerList& GetWanPeerList() const { return m_wanPeers; }
+    CPeerSocketService* GetPeerLinks() const { return m_peerLinks.get(); }
+    // Null before the start and after the stop.
+    CPeerObject* GetPeerObject() const { return m_localPeer.GetPeer().get(); }
+    const CLocalPeer& GetLocalPeer() const { return m_localPeer; }
 
     bool IsRunning() const;
     // The adapter dialog, for the start's filter step: when the stored capture filter does not
@@ -278,10 +277,6 @@ private:
     std::string m_pathName;
     Thread* m_queueWriterThread = nullptr;
     CLocalPeer m_localPeer;
-    CNetworkLatencyTests m_networkTests;
-    std::unique_ptr<CPipeChannel> m_localChannel;
-    CWanPeerList m_wanPeers;
-    std::unique_ptr<CPeerSocketService> m_peerLinks;
     // What received documents did: refusals (and the addresses already logged), faults,
     // applications, and the live comparison they feed.
     struct ReceivedDocuments {
@@ -292,6 +287,10 @@ private:
         std::shared_ptr<CQoSCompare> comparison;
     };
     ReceivedDocuments m_receivedDocuments;
+    CNetworkLatencyTests m_networkTests;
+    std::unique_ptr<CPipeChannel> m_localChannel;
+    CWanPeerList m_wanPeers;
+    std::unique_ptr<CPeerSocketService> m_peerLinks;
     // The member a WAN peer or a connect request names, made when there is none.
     CPeerObject::Handle MemberAt(const std::string& address, int port, const std::string& name);
     // The links of the peer fabric: the WAN peer list, the command port, the hellos.

@@ -329,10 +329,10 @@ void CVantoraDoc::OnPeerMessageReceived(const CReceivedPeerMessage& received) {
             received.remotePort, received.tcp ? "TCP" : "UDP");
     WritePeerTrace(received.text, local->GetLocalSocketAddress(), local->GetLocalSocketPort(),
                    received.remoteAddress, received.remotePort, false);
-    if (std::string_view(message.GetMethodName()) == "OPTIONS")
-        TakeHelloStatus(*local, received);
     if (std::string_view(message.GetMethodName()) == "NOTIFY")
         OnPeerNotify(received);
+    if (std::string_view(message.GetMethodName()) == "OPTIONS")
+        TakeHelloStatus(*local, received);
     LogTrace("@ CmdUAS - Exiting");
 }
 
@@ -349,6 +349,7 @@ void CVantoraDoc::StopPeerFabric() {
     if (!peer)
         return;
     UpdatePeerCalls();
+    LogReceivedDocumentFigures();
     std::string status;
     std::string summary;
     peer->BuildStatusXml(status);
@@ -365,7 +366,6 @@ void CVantoraDoc::StopPeerFabric() {
                    static_cast<long long>(messages.unsafeValues.load()),
                    static_cast<long long>(messages.missingKeys.load()),
                    static_cast<long long>(messages.unterminated.load()));
-    LogReceivedDocumentFigures();
     m_networkTests.Stop();
     if (m_localChannel)
         m_localChannel->Close();

@@ -8,6 +8,7 @@
 #include "capture/WatchLists.h"
 #include "core/ActionItem.h"
 #include "core/Log.h"
+#include "peer/EventPackages.h"
 #include "peer/InboundPeerMessage.h"
 #include "peer/PeerTrace.h"
 #include "peerxml/ControlElements.h"
@@ -26,11 +27,10 @@
 
 namespace {
 
-constexpr std::string_view kCallSummaryPackage = "brightwell.peer.call.summary";
-constexpr std::string_view kCallDataType = "application/peerml/peer/call/data";
+constexpr std::string_view kPeerCallDataType = "application/peerml/peer/call/data";
 
 // The value of a header line ("Event: x" gives "x"), empty without the line.
-std::string HeaderValue(CSipMessage& message, int lineType) {
+std::string MessageHeaderValue(CSipMessage& message, int lineType) {
     const CSipMessageLine* line = message.FindLine(lineType);
     if (line == nullptr)
         return std::string();
@@ -46,21 +46,21 @@ std::string HeaderValue(CSipMessage& message, int lineType) {
 }
 
 // Up to the first ';' (a content type's parameters), blanks cut.
-std::string BareValue(const std::string& value) {
+std::string WithoutParameters(const std::string& value) {
     std::string bare = value.substr(0, value.find(';'));
     while (!bare.empty() && (bare.back() == ' ' || bare.back() == '\t'))
         bare.pop_back();
     return bare;
 }
 
-std::string PeerName(const CPeerObject& member) {
+std::string MemberName(const CPeerObject& member) {
     return member.GetId() + " (" + member.GetDisplayName() + ")";
 }
 
-void LogEvent(const CPeerObject& member, const CAlertAlarmEventElement& event) {
+void LogPeerEvent(const CPeerObject& member, const CAlertAlarmEventElement& event) {
     LogWarning("Peer fabric: %s from %s: %s (metric %d, value %.2f, threshold %.2f, call %s, "
                "at %s).",
-               event.GetElementName(), PeerName(member).c_str(), event.text.c_str(), event.metric,
+               event.GetElementName(), MemberName(member).c_str(), event.text.c_str(), event.metric,
                event.value, event.threshold, event.callid.empty() ? "none" : event.callid.c_str(),
                event.timestamp.c_str());
 }
@@ -96,15 +96,16 @@ void CVantoraDoc::OnPeerNotify(const CReceivedPeerMessage& received) {
         SendPeerReply(received, 403);
         return;
     }
-    const std::string package = HeaderValue(message, LINE_EVENT);
-    const std::string contentType = BareValue(HeaderValue(message, LINE_CONTENT_TYPE));
+    const std::string package = MessageHeaderValue(message, LINE_EVENT);
+    const std::string contentType =
+        WithoutParameters(MessageHeaderValue(message, LINE_CONTENT_TYPE));
     const std::string body(message.GetPayload());
     CPeerFabric reader;
     if (!reader.ParseDocument(body) || reader.GetRoot() == nullptr) {
         ++m_receivedDocuments.faulty;
         LogWarning("Peer fabric: the NOTIFY of %s from %s carries no peer document; it is "
                    "dropped.",
-                   package.c_str(), PeerName(*member).c_str());
+                   package.c_str(), MemberName(*member).c_str());
         SendPeerReply(received, 400);
         return;
     }
@@ -121,12 +122,12 @@ void CVantoraDoc::OnPeerNotify(const CReceivedPeerMessage& received) {
         // a SUBSCRIBE's, with Expires 0).
         applied = true;
         reader.ApplyWatches(*member, true);
-        LogInfo("Peer fabric: %s watches %zu values at this probe.", PeerName(*member).c_str(),
+        LogInfo("Peer fabric: %s watches %zu values at this probe.", MemberName(*member).c_str(),
                 PeerWatches(member).size());
     } else if (reader.ApplyCallStatus(*member)) {
         applied = true;
         LogInfo("Peer fabric: %s asks for call reports: mode %d, every %d s, depth %d.",
-                PeerName(*member).c_str(), member->GetCallStatusMode(),
+                MemberName(*member).c_str(), member->GetCallStatusMode(),
                 member->GetCallStatusFrequency(), member->GetCallStatusDepth());
     }
     CFabricElement::Position position = 0;
@@ -135,16 +136,16 @@ void CVantoraDoc::OnPeerNotify(const CReceivedPeerMessage& received) {
          child = root.GetNextChild(position)) {
         if (const auto* event = dynamic_cast<const CAlertAlarmEventElement*>(child)) {
             applied = true;
-            LogEvent(*member, *event);
+            LogPeerEvent(*member, *event);
         } else if (const auto* site = dynamic_cast<const CSiteSummaryElement*>(child)) {
             applied = true;
             LogInfo("Peer fabric: site summary of %s: %d calls, %d completed, %d active, a peak "
                     "of %d.",
-                    PeerName(*member).c_str(), site->rca, site->rcc, site->cac, site->hwm);
+                    MemberName(*member).c_str(), site->rca, site->rcc, site->cac, site->hwm);
         }
     }
-    if (reader.GetCount(CPeerFabric::CALLSUMMARY) > 0 && package == kCallSummaryPackage &&
-        contentType == kCallDataType) {
+    if (reader.GetCount(CPeerFabric::CALLSUMMARY) > 0 &&
+        package == std::string_view(kCallSummaryPackage) && contentType == kPeerCallDataType) {
         applied = true;
         const std::shared_ptr<CQoSCompare> comparison = m_receivedDocuments.comparison;
         const int64_t read = CCallSummary::ReadXmlCalls(body, [&](CCallSummary& call) {
@@ -156,13 +157,13 @@ void CVantoraDoc::OnPeerNotify(const CReceivedPeerMessage& received) {
         });
         if (!comparison)
             LogDebug("Peer fabric: %lld call summaries of %s: no QoS comparison runs.",
-                     static_cast<long long>(read), PeerName(*member).c_str());
+                     static_cast<long long>(read), MemberName(*member).c_str());
     }
     if (applied)
         ++m_receivedDocuments.applied;
     else
         LogInfo("Peer fabric: the NOTIFY of %s from %s holds nothing this probe applies.",
-                package.c_str(), PeerName(*member).c_str());
+                package.c_str(), MemberName(*member).c_str());
     SendPeerReply(received, 200);
 }
 

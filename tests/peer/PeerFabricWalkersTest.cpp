@@ -259,21 +259,14 @@ TEST_F(PeerFabricWalkersTest, TrapTargetsThatWouldBroadcastAreRefused) {
     }
 }
 
-TEST_F(PeerFabricWalkersTest, TheObjectsAppliersParseAndWalk) {
-    EXPECT_FALSE(peer->ApplyCallStatusDocument("<peerxml><callstatus"));
+TEST_F(PeerFabricWalkersTest, TheWatchApplierParsesAndWalks) {
+    EXPECT_FALSE(peer->ApplyWatchesDocument("<peerxml><callstatus", true));
     EXPECT_FALSE(peer->ApplyWatchesDocument(Document("<status name=\"x\" />\r\n"), true));
     EXPECT_FALSE(peer->ApplyWatchesDocument(
         Document("<callstatus mode=\"summary\" />\r\n<watches>\r\n<setwatch value=\"v\" />\r\n"
                  "</watches>\r\n"),
         true));
     EXPECT_EQ(PeerWatches(peer), std::vector<std::string>{"v"});
-    CAlarmThresholds thresholds;
-    EXPECT_FALSE(other->ApplyEventsDocument(
-        Document("<events>\r\n<event type=\"audio.lmos\" alert=\"3.5\" alarm=\"3\" />\r\n"
-                 "</events>\r\n"),
-        *peer, thresholds, true));
-    EXPECT_TRUE(thresholds.IsEnabled(AlarmRow::MOS));
-    EXPECT_DOUBLE_EQ(thresholds.GetAlertThreshold(AlarmRow::MOS), 3.5);
 }
 
 } // namespace
