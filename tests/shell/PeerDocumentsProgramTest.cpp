@@ -12,6 +12,7 @@
 #include "peer/PeerMessage.h"
 #include "peer/PeerObject.h"
 #include "peer/PeerSocketService.h"
+#include "peer/PeerTexts.h"
 #include "sip/SipMessage.h"
 #include "tests/kit/ChildProcess.h"
 #include "tests/kit/LoopbackCapture.h"
@@ -75,6 +76,14 @@ int Count(const std::string& text, const std::string& part) {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// The status document a peer sends: every field of its status.
+std::string StatusOf(CPeerObject& peer) {
+    peer.SetStatus(PEER_STATUS_ONLINE);
+    peer.SetCalls(2);
+    std::string document;
+    return peer.BuildStatusXml(document);
 }
 
 std::string Document(const std::string& body) {
@@ -250,9 +259,8 @@ TEST_F(PeerDocumentsProgramTest, AMembersDocumentsAreAppliedAndItsCallsCompared)
         std::string logged;
     };
     const Step steps[] = {
-        {"brightwell.peer.status", "application/peerml/peer/status",
-         Document("  <status name=\"east\" status=\"1\" calls=\"2\" />\r\n"),
-         "Peer fabric: the peer at " + aAt + " is probe-east (east), "},
+        {"brightwell.peer.status", "application/peerml/peer/status", StatusOf(*sender),
+         "Peer fabric: the peer at " + aAt + " is probe-east (east), Online."},
         {"brightwell.peer.watch.summary", "application/peerml/peer/call/data",
          Document("  <callstatus mode=\"summary\" depth=\"summary\" />\r\n  <watches>\r\n"
                   "    <setwatch value=\"watched7001\" />\r\n  </watches>\r\n"),
