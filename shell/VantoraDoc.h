@@ -177,8 +177,9 @@ public:
     // Summary opened when the reports select it, beside the Endpoint Summary; closed with it.
     void OpenPeerComparison();
     void ClosePeerComparison();
-    // The stop's line of refused and faulty documents, when there were any.
-    void LogReceivedDocumentFigures() const;
+    // At the stop: the watches the members placed go with them, and the figures of the
+    // received documents are logged when there were any.
+    void EndReceivedDocuments();
     // The peer links: a connect the window was asked for (PM_SEND_PEER_CONNECT), a TCP link that
     // came up (PM_PEER_SOCKET_CONNECTED) or went down (PM_DELETE_PEER_SOCKET,
     // PM_PEER_SOCKET_CLOSED), and a message that arrived (CM_MESSAGE_RECEIVED). Main thread.

@@ -349,7 +349,7 @@ void CVantoraDoc::StopPeerFabric() {
     if (!peer)
         return;
     UpdatePeerCalls();
-    LogReceivedDocumentFigures();
+    EndReceivedDocuments();
     std::string status;
     std::string summary;
     peer->BuildStatusXml(status);

@@ -234,7 +234,10 @@ void CVantoraDoc::ClosePeerComparison() {
     m_receivedDocuments.comparison.reset();
 }
 
-void CVantoraDoc::LogReceivedDocumentFigures() const {
+void CVantoraDoc::EndReceivedDocuments() {
+    if (const CPeerObject::Handle& local = m_localPeer.GetPeer())
+        for (const CPeerObject::Handle& member : local->GetMembers())
+            ReplacePeerWatches(member, {});
     const ReceivedDocuments& figures = m_receivedDocuments;
     if (figures.refused == 0 && figures.faulty == 0 && figures.applied == 0)
         return;
