@@ -151,9 +151,11 @@ void CVantoraDoc::OnPeerNotify(const CReceivedPeerMessage& received) {
         const int64_t read = CCallSummary::ReadXmlCalls(body, [&](CCallSummary& call) {
             if (call[CCallSummary::reportedBy].empty())
                 call[CCallSummary::reportedBy] = member->GetDisplayName();
+            // One line a call: a busy peer's calls are for the Debug level.
             if (comparison && comparison->AddPeerSummary(call))
-                LogInfo("Peer fabric: call %s as %s measured it waits for its QoS comparison.",
-                        call[CCallSummary::callId].c_str(), call[CCallSummary::reportedBy].c_str());
+                LogDebug("Peer fabric: call %s as %s measured it waits for its QoS comparison.",
+                         call[CCallSummary::callId].c_str(),
+                         call[CCallSummary::reportedBy].c_str());
         });
         if (!comparison)
             LogDebug("Peer fabric: %lld call summaries of %s: no QoS comparison runs.",

@@ -49,7 +49,9 @@ protected:
     CPeerObject::Handle other = CPeerObject::Create(nullptr, "probe-c", "127.0.0.4", "C");
 };
 
-TEST_F(PeerFabricWalkersTest, StatusIsAppliedThroughTheSettersOnlyForWhatIsSet) {
+// The reader gives an absent text as empty, which is not applied, and an absent number as 0,
+// which is.
+TEST_F(PeerFabricWalkersTest, StatusIsAppliedThroughTheSetters) {
     ASSERT_TRUE(Parse("<status name=\"East\" port=\"5099\" status=\"1\" calls=\"3\" />\r\n"));
     EXPECT_TRUE(reader.ApplyStatus(*peer));
     EXPECT_EQ(peer->GetDisplayName(), "East");
@@ -57,6 +59,7 @@ TEST_F(PeerFabricWalkersTest, StatusIsAppliedThroughTheSettersOnlyForWhatIsSet) 
     EXPECT_EQ(peer->GetPort(), 5099);
     EXPECT_EQ(peer->GetStatus(), 1);
     EXPECT_EQ(peer->GetCalls(), 3);
+    EXPECT_EQ(peer->GetMaxCalls(), 0);
     EXPECT_EQ(Key(*peer, "LOCAL-DISPLAY-NAME"), "East");
     EXPECT_EQ(Key(*peer, "LOCAL-PORT"), "5099");
 
@@ -140,7 +143,7 @@ TEST_F(PeerFabricWalkersTest, APeersWatchesReplaceOnlyItsOwnEntries) {
     EXPECT_EQ(Watches(), withdrawn);
 }
 
-TEST_F(PeerFabricWalkersTest, WatchDocumentsThatAreNotCompleteTable) {
+TEST_F(PeerFabricWalkersTest, WatchDocumentsOfOtherShapes) {
     struct Case {
         const char* what;
         std::string body;
