@@ -144,8 +144,15 @@ void CVantoraDoc::OnPeerNotify(const CReceivedPeerMessage& received) {
                     MemberName(*member).c_str(), site->rca, site->rcc, site->cac, site->hwm);
         }
     }
-    if (reader.GetCount(CPeerFabric::CALLSUMMARY) > 0 &&
-        package == std::string_view(kCallSummaryPackage) && contentType == kPeerCallDataType) {
+    // The call summaries of the member's finished calls meet this probe's own; those of its
+    // watched and failed calls are the same calls once more.
+    const bool callSummaries = reader.GetCount(CPeerFabric::CALLSUMMARY) > 0;
+    if (callSummaries &&
+        (package != std::string_view(kCallSummaryPackage) || contentType != kPeerCallDataType)) {
+        applied = true;
+        LogDebug("Peer fabric: the call summaries of %s from %s are not compared.", package.c_str(),
+                 MemberName(*member).c_str());
+    } else if (callSummaries) {
         applied = true;
         const std::shared_ptr<CQoSCompare> comparison = m_receivedDocuments.comparison;
         const int64_t read = CCallSummary::ReadXmlCalls(body, [&](CCallSummary& call) {

@@ -277,6 +277,11 @@ TEST_F(PeerDocumentsProgramTest, AMembersDocumentsAreAppliedAndItsCallsCompared)
          Document("  <sitesummary rca=\"4\" rcc=\"3\" cac=\"1\" hwm=\"2\" />\r\n"),
          "Peer fabric: site summary of probe-east (east): 4 calls, 3 completed, 1 active, a "
          "peak of 2."},
+        // A watched call's summary is the same call once more: not compared.
+        {"brightwell.peer.watch.summary", "application/peerml/peer/call/data",
+         testkit::ReadFile(testkit::TestData("detail/remote-call-summary.xml")),
+         "Peer fabric: the call summaries of brightwell.peer.watch.summary from probe-east (east) "
+         "are not compared."},
         // Bad input: a body that is no document is counted and dropped.
         {"brightwell.peer.status", "application/peerml/peer/status", "<peerxml><status",
          "Peer fabric: the NOTIFY of brightwell.peer.status from probe-east (east) carries no "
@@ -329,13 +334,13 @@ TEST_F(PeerDocumentsProgramTest, AMembersDocumentsAreAppliedAndItsCallsCompared)
     caller.SendTo(callee, request("BYE", 2, "3"));
     callee.SendTo(caller, response("BYE", 2, "3"));
     // Every NOTIFY was answered at A's command port: the bad one with 400.
-    ASSERT_TRUE(WaitForReplies(7));
-    EXPECT_EQ(ReplyCodes(), (std::vector<int>{200, 200, 200, 200, 200, 400, 200}));
+    ASSERT_TRUE(WaitForReplies(8));
+    EXPECT_EQ(ReplyCodes(), (std::vector<int>{200, 200, 200, 200, 200, 200, 400, 200}));
     ExpectEachReplyAnswersItsRequest();
     ASSERT_TRUE(Stop());
 
     const std::string log = Log();
-    EXPECT_NE(log.find("Peer fabric: 6 peer documents applied, 0 refused (not from a member), "
+    EXPECT_NE(log.find("Peer fabric: 7 peer documents applied, 0 refused (not from a member), "
                        "1 faulty."),
               std::string::npos)
         << log;
