@@ -56,14 +56,13 @@ protected:
             << "Peer Mode=0\nReporting Station=\n";
         std::ofstream(dir / "PeerAddresses.lst") << "east:127.0.0.2:" << kPortA << "\n";
         Configuration.Load(std::string(), 1, dir.Path().string());
-        g_ActionQueue.Start();
         doc.StartPeerFabric();
         Drain();
     }
     void TearDown() override {
         doc.StopPeerFabric();
+        // The queue stays open for whatever runs next in this process.
         Drain();
-        g_ActionQueue.Stop();
         Configuration.SetReplyAddressMode2(0);
         Configuration.SetReplyAddress("");
         Configuration.SetReplyPort(0);
