@@ -131,6 +131,7 @@ public:
     const CDictionary& GetDictionary() const { return m_dictionary; }
 
     bool IsChanged() const { return m_changed; }
+    void SetChanged(bool changed) { m_changed = changed; }
     int IsHeartbeatAlive() const { return m_heartbeatAlive; }
     void SetHeartbeatAlive(int alive) { m_heartbeatAlive = alive; }
 
@@ -292,6 +293,9 @@ public:
     // Applies a status document's one `status` element (and the root's peer id) to this peer;
     // true when the changed flag is set afterwards.
     bool ApplyStatusDocument(const std::string& text);
+    // A watch subscription (`subscribe`) or its withdrawal: the watches this peer placed at
+    // this probe (CPeerFabric::ApplyWatches); true when the changed flag is set afterwards.
+    bool ApplyWatchesDocument(const std::string& text, bool subscribe);
 
     // ---- The peer file (PeerObjectFile.cpp): section "Instance <n>" of an INI file.
     int LoadPeerFile(const std::string& path, int instance);

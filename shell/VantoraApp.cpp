@@ -187,6 +187,7 @@ bool CVantoraApp::InitInstance(std::shared_ptr<CAppWindow> window) {
     if (!StartQueueWriter())
         return Fail(StartupFailure::QueueWriter);
     m_document->OpenEndpointReport();
+    m_document->OpenPeerComparison();
     if (!StartSNMPThread())
         return Fail(StartupFailure::SNMPThread);
     m_window->Show(g_QuietMode.load());

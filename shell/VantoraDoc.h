@@ -19,6 +19,7 @@
 #include <vector>
 
 class CPeerSocketService;
+class CQoSCompare;
 struct CReceivedPeerMessage;
 struct PeerLinkEvent;
 class CSipMessage;
@@ -163,6 +164,24 @@ public:
     // The local peer's calls (its status document's call figure) follow the calls the analyzers
     // run now; the window's tick and the stop call this on the main thread.
     void UpdatePeerCalls();
+    // ---- Received peer documents (VantoraDocPeerApply.cpp). A NOTIFY's document is applied to
+    // the member that sent it: its status, its call report request, the watches it places at
+    // this probe; its alerts, alarms and site summary are logged; its call summaries go to the
+    // live QoS Compare Summary. Main thread.
+    void OnPeerNotify(const CReceivedPeerMessage& received);
+    // The member that sent a message: only a member may change what this probe does. Null for
+    // any other sender, whose refusal is counted and logged once per address.
+    CPeerObject::Handle AuthorisedMember(const CReceivedPeerMessage& received);
+    // Answers a received request with `statusCode`, as a datagram to the reply address the
+    // options choose (the sender by default); never to an address that is no known peer.
+    bool SendPeerReply(const CReceivedPeerMessage& received, int statusCode);
+    // The live comparison with the other probes' call summaries: made, and its QoS Compare
+    // Summary opened when the reports select it, beside the Endpoint Summary; closed with it.
+    void OpenPeerComparison();
+    void ClosePeerComparison();
+    // At the stop: the watches the members placed go with them, and the figures of the
+    // received documents are logged when there were any.
+    void EndReceivedDocuments();
     // The peer links: a connect the window was asked for (PM_SEND_PEER_CONNECT), a TCP link that
     // came up (PM_PEER_SOCKET_CONNECTED) or went down (PM_DELETE_PEER_SOCKET,
     // PM_PEER_SOCKET_CLOSED), and a message that arrived (CM_MESSAGE_RECEIVED). Main thread.
@@ -302,6 +321,16 @@ private:
     std::string m_pathName;
     Thread* m_queueWriterThread = nullptr;
     CLocalPeer m_localPeer;
+    // What received documents did: refusals (and the addresses already logged), faults,
+    // applications, and the live comparison they feed.
+    struct ReceivedDocuments {
+        int64_t applied = 0;
+        int64_t refused = 0;
+        int64_t faulty = 0;
+        std::set<std::string> refusedAddresses;
+        std::shared_ptr<CQoSCompare> comparison;
+    };
+    ReceivedDocuments m_receivedDocuments;
     CNetworkLatencyTests m_networkTests;
     std::unique_ptr<CPipeChannel> m_localChannel;
     CWanPeerList m_wanPeers;

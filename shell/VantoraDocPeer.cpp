@@ -331,6 +331,8 @@ void CVantoraDoc::OnPeerMessageReceived(const CReceivedPeerMessage& received) {
             received.remotePort, received.tcp ? "TCP" : "UDP");
     WritePeerTrace(received.text, local->GetLocalSocketAddress(), local->GetLocalSocketPort(),
                    received.remoteAddress, received.remotePort, false);
+    if (std::string_view(message.GetMethodName()) == "NOTIFY")
+        OnPeerNotify(received);
     if (std::string_view(message.GetMethodName()) == "OPTIONS")
         TakeHelloStatus(*local, received);
     else if (std::string_view(message.GetMethodName()) == "SUBSCRIBE")
@@ -353,6 +355,7 @@ void CVantoraDoc::StopPeerFabric() {
     if (!peer)
         return;
     UpdatePeerCalls();
+    EndReceivedDocuments();
     std::string status;
     std::string summary;
     peer->BuildStatusXml(status);
