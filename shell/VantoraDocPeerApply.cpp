@@ -20,30 +20,14 @@
 #include "reports/QoSCompare.h"
 #include "reports/ReportManager.h"
 #include "shell/AppGlobals.h"
+#include "shell/PeerRequests.h"
 #include "sip/SipMessage.h"
-#include "sip/SipMessageLine.h"
 
 #include <string_view>
 
 namespace {
 
 constexpr std::string_view kPeerCallDataType = "application/peerml/peer/call/data";
-
-// The value of a header line ("Event: x" gives "x"), empty without the line.
-std::string MessageHeaderValue(CSipMessage& message, int lineType) {
-    const CSipMessageLine* line = message.FindLine(lineType);
-    if (line == nullptr)
-        return std::string();
-    const std::string& text = line->GetText();
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos)
-        return std::string();
-    const size_t first = text.find_first_not_of(" \t", colon + 1);
-    if (first == std::string::npos)
-        return std::string();
-    const size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 // Up to the first ';' (a content type's parameters), blanks cut.
 std::string WithoutParameters(const std::string& value) {
@@ -69,16 +53,9 @@ void LogPeerEvent(const CPeerObject& member, const CAlertAlarmEventElement& even
 
 CPeerObject::Handle CVantoraDoc::AuthorisedMember(const CReceivedPeerMessage& received) {
     const CPeerObject::Handle& local = m_localPeer.GetPeer();
-    if (local) {
-        // A datagram comes from the member's command port; a link it made, from a port of the
-        // system's choice, so there the address alone names it.
-        for (const CPeerObject::Handle& member : local->GetMembers()) {
-            if (member->GetContactAddress() != received.remoteAddress)
-                continue;
-            if (received.tcp || member->GetContactPort() == received.remotePort)
-                return member;
-        }
-    }
+    if (local)
+        if (CPeerObject::Handle member = SendingMember(*local, received))
+            return member;
     ++m_receivedDocuments.refused;
     if (m_receivedDocuments.refusedAddresses.insert(received.remoteAddress).second)
         LogWarning("Peer fabric: documents from %s:%d are refused: it is no member of this probe.",
@@ -96,9 +73,8 @@ void CVantoraDoc::OnPeerNotify(const CReceivedPeerMessage& received) {
         SendPeerReply(received, 403);
         return;
     }
-    const std::string package = MessageHeaderValue(message, LINE_EVENT);
-    const std::string contentType =
-        WithoutParameters(MessageHeaderValue(message, LINE_CONTENT_TYPE));
+    const std::string package = PeerHeaderValue(message, LINE_EVENT);
+    const std::string contentType = WithoutParameters(PeerHeaderValue(message, LINE_CONTENT_TYPE));
     const std::string body(message.GetPayload());
     CPeerFabric reader;
     if (!reader.ParseDocument(body) || reader.GetRoot() == nullptr) {
