@@ -227,8 +227,9 @@ public:
     int countedAsVideo = 0;
 
 private:
-    // Beside the counted flags, in what would be padding.
-    int m_registrationTTL = 0;
+    // Beside the counted flags, in what would be padding. A refresh sets it on the analyzer's
+    // thread while the window's registration rows read it.
+    std::atomic<int> m_registrationTTL{0};
     // Set by the analyzer's thread, read by the window's rows as they are written.
     std::atomic<int> m_terminator{TERMINATOR_UNKNOWN};
     int64_t m_answerTime = 0;
@@ -347,7 +348,7 @@ private:
     std::unique_ptr<Texts> m_texts;
 
     std::string m_registrar;
-    int64_t m_registrationTime = 0;
+    std::atomic<int64_t> m_registrationTime{0}; // as the time to live
     std::shared_ptr<CEndpoint> m_sourceEndpoint;
     std::shared_ptr<CEndpoint> m_destEndpoint;
     double m_overallScore = 0;
