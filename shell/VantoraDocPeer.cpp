@@ -179,7 +179,7 @@ void CVantoraDoc::StartPeerFabric() {
         LogInfo("Peer fabric: network latency test %s", LatencyTestDefinition(peer, tests).c_str());
     m_networkTests.Start(tests);
     StartPeerLinks();
-    AnnouncePeer();
+    StartPeer(0);
 }
 
 void CVantoraDoc::StartPeerLinks() {
@@ -291,6 +291,7 @@ void CVantoraDoc::OnPeerLinkUp(const PeerLinkEvent& link) {
         return;
     }
     const CPeerObject::Handle member = MemberAt(link.remoteAddress, link.remotePort, std::string());
+    member->SetTCPLink(1);
     member->SetContactAddress(link.remoteAddress);
     member->SetContactPort(link.remotePort);
     member->SetConnected(1);
@@ -348,6 +349,7 @@ void CVantoraDoc::StopPeerFabric() {
     const CPeerObject::Handle peer = m_localPeer.GetPeer();
     if (!peer)
         return;
+    StopPeer();
     UpdatePeerCalls();
     std::string status;
     std::string summary;

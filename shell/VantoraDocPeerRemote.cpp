@@ -104,6 +104,7 @@ int64_t CVantoraDoc::GetRemoteRequestsRefused() {
 }
 
 bool CVantoraDoc::OnRemoteControlRequest(const CReceivedPeerMessage& received) {
+    MarkMemberHeard(received);
     CSipMessage& message = *received.message;
     const std::string_view method = message.GetMethodName();
     const bool control = method == "INVITE" || method == "BYE" || method == "COMET" ||
