@@ -177,7 +177,8 @@ public:
     // capture) while the probe is Online and makes it Remote; its BYE ends that run; COMET
     // "opmode" sets the mode; INFO "online" marks the member Online; a MESSAGE is logged (and
     // shown with a window); REGISTER with Expires 0 removes the member. Anything else from a
-    // peer that is no member is refused and counted. True when the request was one of these.
+    // peer that is no member is refused and counted, but for its INFO, which asks nothing. True
+    // when the request was one of these.
     bool OnRemoteControlRequest(const CReceivedPeerMessage& received);
     static int64_t GetRemoteRequestsRefused();
     // The hello (OPTIONS with the status document) to the daemon of a station run and, only

@@ -170,8 +170,14 @@ TEST_F(RemoteControlProgramTest, AStartsStopsSetsTellsAndLeavesTheOtherProbe) {
     // Only an Online probe is started; it runs a capture on its adapter and is Remote then.
     a->StartRemote({b});
     ASSERT_TRUE(WaitFor("Peer fabric: remote start from " + member + "."));
+    // The start's outcome: the run, or the analyzer that did not start.
+    const auto decided = std::chrono::steady_clock::now() + kStepTimeout;
+    while (Log().find("Peer fabric: the analyzer runs for") == std::string::npos &&
+           Log().find("the analyzer did not start") == std::string::npos &&
+           std::chrono::steady_clock::now() < decided)
+        std::this_thread::sleep_for(100ms);
     if (Log().find("Peer fabric: the analyzer runs for") == std::string::npos &&
-        WaitFor("the analyzer did not start")) {
+        Log().find("the analyzer did not start") != std::string::npos) {
         StopB();
         GTEST_SKIP() << "B cannot capture on lo here";
     }
