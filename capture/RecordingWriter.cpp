@@ -14,6 +14,7 @@
 
 #include <pcap/pcap.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -24,6 +25,7 @@
 std::atomic<int> DumpFileOpen{0};
 std::atomic<bool> Recording{false};
 std::atomic<int64_t> RealRecordingMaximumFilesize{0};
+std::atomic<int64_t> RealRecordingMaximumChunkSize{0};
 std::atomic<int> RecordingAdapterIndex{0};
 std::recursive_mutex RecordingLock;
 CDumpQueue PacketDumpQueue("Packet Dump Queue");
@@ -83,6 +85,20 @@ struct WriterState {
 WriterState g_writer;
 // Set once the writer has ended the recording by itself, so that it says so once.
 std::atomic<bool> g_selfStopPosted{false};
+// Set once the open file has asked the frame for the next chunk; the next open clears it.
+std::atomic<bool> g_chunkPosted{false};
+
+bool Chunking() {
+    return RealRecordingMaximumChunkSize.load() > 0;
+}
+
+// The open file has reached the chunk size: the frame closes it as a chunk and opens the next
+// one (UM_CREATE_CHUNK_FILE), once per file. Until then frames go on into this one.
+void RequestNextChunk() {
+    if (Chunking() && g_writer.bytesInFile > RealRecordingMaximumChunkSize.load() &&
+        !g_chunkPosted.exchange(true))
+        MessageBus::PostFrameMessage(UM_CREATE_CHUNK_FILE);
+}
 
 bool NativeMode() {
     return Configuration.GetRecordingFileVantoraMode();
@@ -204,11 +220,15 @@ void InitializePacketDriver() {
                           NativeCaptureFile::kMaxFrameLength + NativeCaptureFile::kRecordOverhead;
     RealRecordingMaximumFilesize =
         static_cast<int64_t>(Configuration.GetRecordingMaximumFileSize()) * kMegabyte;
+    RealRecordingMaximumChunkSize =
+        static_cast<int64_t>(std::max(0, Configuration.GetRecordingMaximumChunkSize())) * kMegabyte;
+    g_chunkPosted = false;
     g_writer.bytesInFile = 0;
     AllocateBuffer();
     LogOverride("@ InitializePacketDriver: RealRecordingMaximumFilesize = %lld, "
                 "RealRecordingMaximumChunkSize: %lld",
-                static_cast<long long>(RealRecordingMaximumFilesize.load()), 0LL);
+                static_cast<long long>(RealRecordingMaximumFilesize.load()),
+                static_cast<long long>(RealRecordingMaximumChunkSize.load()));
 }
 
 void Create_New_Filename() {
@@ -219,12 +239,16 @@ void Create_New_Filename() {
     std::string base = dot == std::string::npos ? name : name.substr(0, dot);
     std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
     int count = Configuration.GetRecordingMaximumFileCount();
-    if (count == 1) {
+    // Chunks are numbered files whatever the count: the next chunk must never take the name of
+    // the one just closed for its transfer.
+    if (count == 1 && !Chunking()) {
         g_writer.fileName =
             dot == std::string::npos ? base : StrFormat("%s.%s", base.c_str(), extension.c_str());
     } else {
         ++g_writer.fileNumber;
-        if (count > 0 && g_writer.fileNumber > count)
+        // One file with chunks is one recording of chunks without end.
+        const int wrap = count == 1 ? 0 : count;
+        if (wrap > 0 && g_writer.fileNumber > wrap)
             g_writer.fileNumber = 1;
         g_writer.fileName =
             dot == std::string::npos
@@ -233,7 +257,7 @@ void Create_New_Filename() {
     }
     LogOverride("@ Create_New_Filename: chunking is %s, "
                 "Configuration.GetRecordingMaximumFileCount() = %d, name = '%s'",
-                "false", count, g_writer.fileName.c_str());
+                TrueFalse(Chunking()), count, g_writer.fileName.c_str());
 }
 
 int Open_Dump_File() {
@@ -300,9 +324,25 @@ int Open_Dump_File() {
         return 0;
     }
     g_writer.bytesInFile = 0;
+    g_chunkPosted = false;
     DumpFileOpen = 1;
     Recording = true;
     return 1;
+}
+
+bool Next_Chunk_File(std::string& closed, bool& opened) {
+    std::lock_guard lock(RecordingLock);
+    opened = false;
+    // A request that arrives after the recording ended opens nothing.
+    if (DumpFileOpen == 0)
+        return false;
+    closed = g_writer.fileName;
+    // The open closes the chunk with its buffered records; DumpFileOpen stays 1 meanwhile, so
+    // the record-only loops never take the change of file for the end of the recording.
+    opened = Open_Dump_File() == 1;
+    if (!opened)
+        EndRecordingBySelf();
+    return true;
 }
 
 void Close_Dump_File() {
@@ -354,6 +394,7 @@ int Write_To_Native_Buffer(const pcap_pkthdr* header, const uint8_t* data) {
         g_writer.bytesInFile = 0;
         return 1;
     }
+    RequestNextChunk();
     if (g_writer.fill > g_writer.flushThreshold) {
         QueueBuffer(false);
         AllocateBuffer();
@@ -385,7 +426,9 @@ int WritePcapRecord(const pcap_pkthdr* header, const uint8_t* data) {
                 EndRecordingBySelf();
             g_writer.bytesInFile = 0;
         }
+        return 1;
     }
+    RequestNextChunk();
     return 1;
 }
 

@@ -42,6 +42,10 @@ extern std::atomic<int> DumpFileOpen;
 extern std::atomic<bool> Recording;
 // "Recording Maximum File Size" in bytes; 0: no limit.
 extern std::atomic<int64_t> RealRecordingMaximumFilesize;
+// "Recording Maximum Chunk Size" in bytes; 0: the recording is not cut into chunks. A file that
+// grows past it asks the frame once for the next chunk (UM_CREATE_CHUNK_FILE) and takes frames
+// until the frame has opened that; chunks are always numbered files.
+extern std::atomic<int64_t> RealRecordingMaximumChunkSize;
 // The adapter whose link type the libpcap file takes (set by the first capture thread).
 extern std::atomic<int> RecordingAdapterIndex;
 // Serialises every call into the writer. The writer's functions take it themselves too, so a
@@ -58,6 +62,10 @@ void ShutdownPacketDriver();
 // Opens the next recording file; 1 when one is open afterwards.
 int Open_Dump_File();
 void Close_Dump_File();
+// Closes the open file as a chunk (its name into `closed`) and opens the next numbered file
+// (`opened`; when it cannot be opened the recording ends by itself). False when no recording
+// file was open: nothing is closed or opened then.
+bool Next_Chunk_File(std::string& closed, bool& opened);
 // Sets the name of the next file.
 void Create_New_Filename();
 // Takes one frame into the native buffer; 1 when taken. Frames of 1 to 65536 bytes are taken.

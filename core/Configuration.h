@@ -272,10 +272,6 @@ public:
     void SetMaxRogueStreams(int value) {
         m_maxRogueStreams.store(value, std::memory_order_relaxed);
     }
-    int GetRecordingMaximumChunkSize() const {
-        return 0;
-    }
-
     // Folders under the working directory, each ending in "/" once loaded.
     std::string GetDumpFilesFolder() const;
     std::string GetRecordFilesFolder() const;

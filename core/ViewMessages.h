@@ -23,7 +23,7 @@ constexpr unsigned PM_PEER_SOCKET_CLOSED = 4036;
 // To the main frame from the peer notification thread and the alert path: something for the
 // local peer to publish (the object: its PeerPublication).
 constexpr unsigned PM_PEER_PUBLICATION = 4050;
-// To the main frame: a recording chunk is to be made (nothing posts it).
+// To the main frame from the recording writer: the recording file has reached its chunk size.
 constexpr unsigned UM_CREATE_CHUNK_FILE = 5022;
 // To the main frame: the recording has stopped itself (size limit in quiet mode, a file that
 // could not be written, disk writes stopped); the frame runs the recording stop.
@@ -35,8 +35,10 @@ constexpr unsigned UM_IMPORT_EOF = 5025;
 constexpr unsigned UM_TERMINATE_ANALYZER = 5026;
 // To the main frame: a recording run has ended; the frame starts the automatic replay.
 constexpr unsigned UM_START_IMPORT = 5027;
-// To the main frame: the analyzer is to be restarted (nothing posts it).
+// To the main frame: the analyzer is to be restarted as it runs.
 constexpr unsigned UM_RESTART_ANALYZER = 5028;
+// To the main frame from the peering's keep-alive timer: one period has passed.
+constexpr unsigned UM_PEER_KEEPALIVE = 5029;
 // To the active view: a run started / stopped (wParam 1 for a replay). The main view starts or
 // stops its one-second timer (and with it the input flow-control ticks), the station view its
 // session timer; after a replay the main view resets its display counters.

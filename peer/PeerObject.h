@@ -200,6 +200,13 @@ public:
     // Goes Offline, ends every member's subscriptions, sends each member a REGISTER with
     // Expires 0 and empties the subscription list.
     void Unregister();
+    // COMET "stop recording" carrying this peer's status to an aggregator, always naming TCP
+    // (whatever the link), its request URI at the command port. False when it was not made or
+    // not queued (no address to reach the aggregator at).
+    bool SignalRecordingStop(CPeerObject& aggregator);
+    // The base name of the archives of the recording in progress; may be empty.
+    std::string GetCaptureArchiveName() const { return m_captureArchiveName; }
+    void SetCaptureArchiveName(const std::string& name) { m_captureArchiveName = name; }
 
     CSubscriptionList& GetSubscriptionList() { return m_subscriptions; }
     const CSubscriptionList& GetSubscriptionList() const { return m_subscriptions; }
@@ -360,6 +367,7 @@ private:
     std::string m_contactAddress;
     int m_contactPort = 0;
     int m_tcpLink = 0;
+    std::string m_captureArchiveName;
     CAlarmThresholds m_alarmThresholds;
     CSNMPSettings m_snmpSettings;
 };

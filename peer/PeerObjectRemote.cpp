@@ -14,6 +14,7 @@ namespace {
 
 constexpr const char* kRemoteStartType = "application/peerml/peer/remote/start";
 constexpr const char* kRemoteStopType = "application/peerml/peer/remote/stop";
+constexpr const char* kStatusType = "application/peerml/peer/status";
 
 bool IsDisconnected(const CPeerObject& peer) {
     return peer.GetStatus() == PEER_STATUS_DISCONNECTED;
@@ -28,6 +29,8 @@ struct CPeerObject::DirectRequest {
     // Null: the target's.
     const CPeerObject* addressed = nullptr;
     int pauseAfterMs = 0;
+    // The request names TCP whatever the link (else the link's own transport).
+    bool namesTcp = false;
 };
 
 bool CPeerObject::SendDirect(CPeerObject& target, const DirectRequest& request) {
@@ -37,8 +40,7 @@ bool CPeerObject::SendDirect(CPeerObject& target, const DirectRequest& request) 
     if (address.empty() || port <= 0)
         return false;
     PeerRequest keys = request.keys;
-    if (request.keys.method != PeerMethod::Register)
-        keys.tcp = target.IsTCPLink() != 0;
+    keys.tcp = request.namesTcp || target.IsTCPLink() != 0;
     const CPeerObject& addressed = request.addressed ? *request.addressed : target;
     CPeerMessage message = BuildPeerRequest(*this, addressed, keys);
     if (!message.IsValid())
@@ -148,7 +150,7 @@ void CPeerObject::Unregister() {
         request.keys.method = PeerMethod::Register;
         request.keys.expires = "0";
         // An unregistration always names TCP, whatever the link.
-        request.keys.tcp = true;
+        request.namesTcp = true;
         request.keys.toCommandPort = true;
         request.addressed = this;
         request.pauseAfterMs = kUnregisterPauseMs;
@@ -156,4 +158,15 @@ void CPeerObject::Unregister() {
         SendDirect(*member, request);
     }
     m_subscriptions.RemoveAll();
+}
+
+bool CPeerObject::SignalRecordingStop(CPeerObject& aggregator) {
+    DirectRequest request;
+    request.keys.method = PeerMethod::Comet;
+    request.keys.subject = "stop recording";
+    request.keys.contentType = kStatusType;
+    request.keys.uriAtCommandPort = true;
+    request.namesTcp = true;
+    BuildStatusXml(request.keys.body);
+    return SendDirect(aggregator, request);
 }

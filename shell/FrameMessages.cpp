@@ -43,10 +43,12 @@ void OnPeerLink(CVantoraDoc* document, const ViewMessage& message, bool up) {
         return;
     }
     document->OnAggregatorLink(*link, up);
-    if (up)
+    if (up) {
         document->OnPeerLinkUp(*link);
-    else
-        document->OnPeerLinkDown(*link);
+        return;
+    }
+    document->OnPeerLinkDown(*link);
+    document->RemovePeerSocket(*link);
 }
 
 } // namespace
@@ -90,13 +92,25 @@ FrameAction HandleFrameMessage(CVantoraDoc* document, const ViewMessage& message
         if (const auto publication = message.Object<PeerPublication>(); document && publication)
             document->OnPeerPublication(*publication);
         return FrameAction::None;
+    case UM_CREATE_CHUNK_FILE:
+        if (document)
+            document->CreateChunkFile();
+        return FrameAction::None;
+    case UM_STOP_RECORDING:
+        if (document)
+            document->OnRecordingStopped();
+        return FrameAction::None;
+    case UM_RESTART_ANALYZER:
+        if (document)
+            document->OnRestartAnalyzer();
+        return FrameAction::None;
+    case UM_PEER_KEEPALIVE:
+        if (document)
+            document->OnPeerKeepAlive();
+        return FrameAction::None;
     case UM_SHOW_PEER_VIEW:
     case UM_CLOSE_PEER_VIEW:
-    case UM_CREATE_CHUNK_FILE:
-    case UM_STOP_RECORDING:
-    case UM_RESTART_ANALYZER:
-        // No peer window exists, and a recording stop reaches aggregators only through the
-        // document's peer object, which this probe has none of.
+        // The peer window is the peer view's.
         return FrameAction::None;
     default:
         return FrameAction::None;

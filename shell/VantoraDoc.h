@@ -197,7 +197,8 @@ public:
     // capture) while the probe is Online and makes it Remote; its BYE ends that run; COMET
     // "opmode" sets the mode; INFO "online" marks the member Online; a MESSAGE is logged (and
     // shown with a window); REGISTER with Expires 0 removes the member. Anything else from a
-    // peer that is no member is refused and counted. True when the request was one of these.
+    // peer that is no member is refused and counted, but for its INFO, which asks nothing. True
+    // when the request was one of these.
     bool OnRemoteControlRequest(const CReceivedPeerMessage& received);
     static int64_t GetRemoteRequestsRefused();
     // The hello (OPTIONS with the status document) to the daemon of a station run and, only
@@ -212,6 +213,36 @@ public:
     // A link that came up or went down: counted for the station's watch when it is the link
     // to an aggregator member.
     void OnAggregatorLink(const PeerLinkEvent& link, bool up);
+    // ---- Aggregators and the peering's life (VantoraDocPeerAggregator.cpp), main thread.
+    // The recording stopped itself (UM_STOP_RECORDING): each aggregator member hears COMET
+    // "stop recording".
+    void OnRecordingStopped();
+    // The COMET "stop recording" to one aggregator over its TCP link; false without a peer or
+    // without its link.
+    bool SignalRecordingStop(CPeerObject* peer);
+    // The recording file reached its chunk size (UM_CREATE_CHUNK_FILE): it is closed as a chunk,
+    // queued for transfer to every aggregator member under the next chunk archive name, and the
+    // next file opened. True when the next file opened; false, with nothing done, when no
+    // recording file is open.
+    bool CreateChunkFile();
+    // A peer link ended: a link this probe made loses the member's TCP contact; a member that is
+    // no aggregator loses its subscriptions (on a link it made, only when this probe has no link
+    // of its own to it).
+    void RemovePeerSocket(const PeerLinkEvent& link);
+    // UM_RESTART_ANALYZER: a live run stops and starts again as it ran (a member's run stays the
+    // member's); a replay is not restarted; then the peering starts (again).
+    void OnRestartAnalyzer();
+    // The peering start: the announcement (Online, the hello, INFO "online") and the keep-alive
+    // timer ("Peer Keep Alive Timer" seconds; none for 0 or a private probe). The stop ends the
+    // timer. `reason` is only traced.
+    void StartPeer(int reason);
+    void StopPeer();
+    // One keep-alive period (UM_PEER_KEEPALIVE): a member heard from in none is Disconnected and
+    // its link down; every member hears the hello again, and each heartbeat subscriber gets its
+    // site summary.
+    void OnPeerKeepAlive();
+    // Anything a member sends shows its link alive.
+    void MarkMemberHeard(const CReceivedPeerMessage& received);
     // How a text from a member is shown to the user (the main frame's; none in quiet mode).
     void SetPeerTextViewer(std::function<void(const std::string&, const std::string&)> viewer) {
         m_peerTextViewer = std::move(viewer);
@@ -226,8 +257,7 @@ public:
     void OnSubscribeReceived(const CReceivedPeerMessage& received);
     // What the notification thread or the alert path hands over (PM_PEER_PUBLICATION).
     void OnPeerPublication(const PeerPublication& publication);
-    // The one-second peer tick: the local peer's status follows the analysis, and the heartbeat
-    // check runs every "Peer Keep Alive Timer" seconds.
+    // The one-second peer tick: the local peer's status follows the analysis.
     void CheckPeerNotifications();
     void StartPeerNotifications();
     void StopPeerNotifications();
@@ -336,7 +366,6 @@ private:
     CWanPeerList m_wanPeers;
     std::unique_ptr<CPeerSocketService> m_peerLinks;
     CPeerNotifyThread m_peerNotifyThread;
-    std::chrono::steady_clock::time_point m_nextHeartbeat{};
     // Which of the subscriber lists' peers the notification paths wait for.
     void UpdateNotificationWants();
     // The member a WAN peer or a connect request names, made when there is none.
@@ -354,6 +383,7 @@ private:
             m_peerTextViewer(caption, text);
     }
     std::string m_remoteController;
+    std::unique_ptr<TimerQueue> m_keepAliveQueue;
     std::set<std::string> m_remoteRefusedAddresses;
     std::function<void(const std::string&, const std::string&)> m_peerTextViewer;
 };

@@ -11,6 +11,7 @@
 #include "core/Queue.h"
 #include "core/Statistics.h"
 #include "media/TrapQueue.h"
+#include "peer/ArchiveTransferRequest.h"
 #include "platform/StrFormat.h"
 #include "platform/Thread.h"
 #include "platform/UserPrompt.h"
@@ -235,9 +236,15 @@ bool CVantoraDoc::CanCloseFrame(bool frameCanClose) {
     if (IsRunning()) {
         LogInfo("CanCloseFrame: Stopping analyzer...");
         StopAnalyzer(false);
-        // No recording chunks are handed to an aggregator, so there is no transfer to wait for.
     }
     WaitForLoad(Thread::kStopTimeout);
+    // Nothing transfers the queued chunks: their files stay where the recording wrote them.
+    if (const int waiting = static_cast<int>(g_CaptureTransferQueue.GetCount()); waiting > 0) {
+        LogInfo("CanCloseFrame: %d recording chunk transfers were not made; the chunks stay on "
+                "disk.",
+                waiting);
+        g_CaptureTransferQueue.Flush();
+    }
     LogDebug("CanCloseFrame: can_close is %s, ", canClose ? "true" : "false");
     if (canClose) {
         LogDebug("CanCloseFrame: ActionQueue has %d entries",

@@ -180,7 +180,7 @@ void CVantoraDoc::StartPeerFabric() {
     m_networkTests.Start(tests);
     StartPeerNotifications();
     StartPeerLinks();
-    AnnouncePeer();
+    StartPeer(0);
 }
 
 void CVantoraDoc::StartPeerLinks() {
@@ -292,6 +292,7 @@ void CVantoraDoc::OnPeerLinkUp(const PeerLinkEvent& link) {
         return;
     }
     const CPeerObject::Handle member = MemberAt(link.remoteAddress, link.remotePort, std::string());
+    member->SetTCPLink(1);
     member->SetContactAddress(link.remoteAddress);
     member->SetContactPort(link.remotePort);
     member->SetConnected(1);
@@ -354,6 +355,7 @@ void CVantoraDoc::StopPeerFabric() {
     const CPeerObject::Handle peer = m_localPeer.GetPeer();
     if (!peer)
         return;
+    StopPeer();
     UpdatePeerCalls();
     EndReceivedDocuments();
     std::string status;

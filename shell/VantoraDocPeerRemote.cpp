@@ -79,6 +79,7 @@ int64_t CVantoraDoc::GetRemoteRequestsRefused() {
 }
 
 bool CVantoraDoc::OnRemoteControlRequest(const CReceivedPeerMessage& received) {
+    MarkMemberHeard(received);
     CSipMessage& message = *received.message;
     const std::string_view method = message.GetMethodName();
     const bool control = method == "INVITE" || method == "BYE" || method == "COMET" ||
@@ -90,6 +91,13 @@ bool CVantoraDoc::OnRemoteControlRequest(const CReceivedPeerMessage& received) {
     CPeerObject& local = *m_localPeer.GetPeer();
     const CPeerObject::Handle member = SendingMember(local, received);
     if (!member) {
+        // An announcement asks nothing of this probe: from a peer it holds no member for (a WAN
+        // peer it does not load) it is only noted.
+        if (method == "INFO") {
+            LogDebug("Peer fabric: INFO from %s:%d, no member of this probe; nothing to do.",
+                     received.remoteAddress.c_str(), received.remotePort);
+            return true;
+        }
         ++g_remoteRefused;
         if (m_remoteRefusedAddresses.insert(received.remoteAddress).second)
             LogWarning("Peer fabric: %s requests from %s:%d are refused: the sender is no member "

@@ -190,36 +190,12 @@ void CVantoraDoc::CheckPeerNotifications() {
         if (now != status)
             local->SetStatus(now);
     }
-    const int period = Configuration.GetPeerKeepAliveTimer();
-    const auto clock = std::chrono::steady_clock::now();
-    if (period <= 0 || clock < m_nextHeartbeat)
-        return;
-    const bool first = m_nextHeartbeat == std::chrono::steady_clock::time_point{};
-    m_nextHeartbeat = clock + std::chrono::seconds(period);
-    if (first)
-        return;
-    // The heartbeat check: a subscriber not heard of since the last one has a dead link; each
-    // gets its site summary, and the high-water mark of calls starts again.
-    for (const CPeerObject::Handle& peer :
-         local->GetSubscriptionList().GetSubscribers(kHeartbeatPackage)) {
-        if (peer->IsHeartbeatAlive() == 0) {
-            LogWarning("NetworkKeepAliveTimerEvent: The heartbeat service has detected a dead "
-                       "link to %s.",
-                       peer->GetId().c_str());
-            peer->SetStatus(PEER_STATUS_DISCONNECTED);
-            peer->SetConnected(0);
-        }
-        peer->SetHeartbeatAlive(0);
-        local->NotifyPeer(peer, kHeartbeatPackage, 0, {});
-    }
-    g_MaxConcurrentCalls.store(0, std::memory_order_relaxed);
 }
 
 void CVantoraDoc::StartPeerNotifications() {
     const CPeerObject::Handle& local = m_localPeer.GetPeer();
     if (!local || m_peerNotifyThread.IsRunning())
         return;
-    m_nextHeartbeat = {};
     InstallPeerNotifySink();
     // The thread hands each finished document to the window's thread, which owns the peers.
     m_peerNotifyThread.Start(

@@ -395,3 +395,53 @@ TEST(PacketDumpThread, WithoutAControlRecordItEndsAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// A chunk size cuts the recording into numbered files (with one file too): the file that passes
+// it asks the frame for the next chunk once and takes frames until the frame has opened it; the
+// chunk just closed keeps every frame it took, in both file kinds.
+TEST_F(RecordingWriterTest, AChunkSizeAsksForTheNextChunkOnceAndNumbersTheChunks) {
+    for (bool native : {true, false}) {
+        SCOPED_TRACE(native ? "native" : "libpcap");
+        auto sink = std::make_shared<testkit::RecordingSink>();
+        ScopedViewMessageSink installed(sink);
+        Configuration.SetRecordingFileVantoraMode(native);
+        Configuration.SetRecordingFilename(Path(native ? "chunk.Vora" : "chunk.pcap"));
+        Configuration.SetRecordingMaximumFileCount(1);
+        Configuration.SetRecordingMaximumChunkSize(1); // 1,024,000 bytes
+        StartWriterThread();
+        InitializePacketDriver();
+        ASSERT_EQ(Open_Dump_File(), 1);
+        const std::string first = GetRecordingFileName();
+        EXPECT_EQ(first, Path(native ? "chunk.001.Vora" : "chunk.001.pcap"));
+        // 1500-byte frames: about 680 fill a chunk; 800 pass it, 900 pass it further.
+        for (int i = 0; i < 900; ++i) {
+            const TestFrame frame = MakeFrame(1500, static_cast<uint8_t>(i), i, 0);
+            ASSERT_EQ(native ? Write(frame) : WritePcap(frame), 1) << i;
+        }
+        EXPECT_EQ(sink->Count(UM_CREATE_CHUNK_FILE), 1u);
+        EXPECT_EQ(sink->Count(UM_STOP_RECORDING), 0u);
+        std::string closed;
+        bool opened = false;
+        ASSERT_TRUE(Next_Chunk_File(closed, opened));
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(closed, first);
+        EXPECT_EQ(GetRecordingFileName(), Path(native ? "chunk.002.Vora" : "chunk.002.pcap"));
+        EXPECT_EQ(DumpFileOpen, 1);
+        const TestFrame next = MakeFrame(60, 1, 1000, 0);
+        EXPECT_EQ(native ? Write(next) : WritePcap(next), 1);
+        Finish();
+        const std::filesystem::path chunk = m_dir / (native ? "chunk.001.Vora" : "chunk.001.pcap");
+        if (native)
+            EXPECT_EQ(testkit::ReadNativeRecords(chunk).size(), 900u);
+        else
+            EXPECT_EQ(std::filesystem::file_size(chunk), 24u + 900u * (16u + 1500u));
+        // After the recording no chunk is cut and no file opened.
+        EXPECT_FALSE(Next_Chunk_File(closed, opened));
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(DumpFileOpen, 0);
+    }
+}
+
+} // namespace

@@ -606,7 +606,7 @@ TEST_F(ConfigurationTest, KeyTableHasOneRowPerKeyName) {
     for (int key = 0; key < static_cast<int>(CConfiguration::Key::Count); ++key)
         EXPECT_TRUE(
             names.insert(CConfiguration::Info(static_cast<CConfiguration::Key>(key)).name).second);
-    EXPECT_EQ(names.size(), 146u);
+    EXPECT_EQ(names.size(), 147u);
 }
 
 } // namespace

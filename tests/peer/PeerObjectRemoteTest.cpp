@@ -177,6 +177,22 @@ TEST_F(PeerObjectRemoteTest, EachRequestSendsItsGoldenText) {
                     "Content-Length: 5\r\n\r\nhello\r\n";
          },
          0},
+        // The recording stop to an aggregator: TCP named on a datagram link too, the sender's
+        // status, the command port in the request URI alone.
+        {"COMET",
+         [](CPeerObject& l, const CPeerObject::Handle& w) {
+             w->SetType(PEER_TYPE_AGGREGATOR);
+             EXPECT_TRUE(l.SignalRecordingStop(*w));
+         },
+         [](const std::string& status, const std::string&) {
+             return Head("COMET", "probe-west@127.0.0.5:998", "TCP", kWestTo, "probe-west") +
+                    "Content-Type: Application/PeerML/Peer/Info\r\n"
+                    "Content-Disposition: session\r\n"
+                    "Subject: stop recording\r\n"
+                    "Content-Length: " +
+                    std::to_string(status.size()) + "\r\n\r\n" + status;
+         },
+         0},
         // The leave names the sender itself, over TCP, at the command port; Offline by then.
         {"REGISTER",
          [](CPeerObject& l, const CPeerObject::Handle&) {

@@ -166,7 +166,7 @@ TEST_F(PeerSubscriptionHandlingTest, CallSummariesAreWantedWhileSubscribedAtTheD
     EXPECT_EQ(doc.GetPeerObject()->GetStatus(), PEER_STATUS_ONLINE);
 }
 
-// Each heartbeat check sends a heartbeat subscriber its site summary; one that was not heard of
+// Each keep-alive period sends a heartbeat subscriber its site summary; one that was not heard of
 // since the check before has a dead link.
 TEST_F(PeerSubscriptionHandlingTest, TheHeartbeatCheckSendsSiteSummariesAndFindsDeadLinks) {
     Configuration.SetPeerKeepAliveTimer(1);
@@ -175,13 +175,15 @@ TEST_F(PeerSubscriptionHandlingTest, TheHeartbeatCheckSendsSiteSummariesAndFinds
     doc.OnPeerMessageReceived(Received(kHeartbeatPackage, status, "60"));
     const CPeerObject::Handle member = doc.GetPeerObject()->GetMembers().front();
     member->SetConnected(1);
-    // The first tick only sets the period going.
-    doc.CheckPeerNotifications();
     Queued();
+    // One keep-alive period: what it queued for the heartbeat (the hello goes beside it).
     const auto nextCheck = [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-        doc.CheckPeerNotifications();
-        return Queued();
+        doc.OnPeerKeepAlive();
+        std::vector<std::unique_ptr<CActionItem>> heartbeats;
+        for (std::unique_ptr<CActionItem>& item : Queued())
+            if (item->GetText().rfind("NOTIFY ", 0) == 0)
+                heartbeats.push_back(std::move(item));
+        return heartbeats;
     };
     auto items = nextCheck();
     ASSERT_EQ(items.size(), 1u);

@@ -170,8 +170,14 @@ TEST_F(RemoteControlProgramTest, AStartsStopsSetsTellsAndLeavesTheOtherProbe) {
     // Only an Online probe is started; it runs a capture on its adapter and is Remote then.
     a->StartRemote({b});
     ASSERT_TRUE(WaitFor("Peer fabric: remote start from " + member + "."));
+    // The start's outcome: the run, or the analyzer that did not start.
+    const auto decided = std::chrono::steady_clock::now() + kStepTimeout;
+    while (Log().find("Peer fabric: the analyzer runs for") == std::string::npos &&
+           Log().find("the analyzer did not start") == std::string::npos &&
+           std::chrono::steady_clock::now() < decided)
+        std::this_thread::sleep_for(100ms);
     if (Log().find("Peer fabric: the analyzer runs for") == std::string::npos &&
-        WaitFor("the analyzer did not start")) {
+        Log().find("the analyzer did not start") != std::string::npos) {
         StopB();
         GTEST_SKIP() << "B cannot capture on lo here";
     }
@@ -235,6 +241,36 @@ TEST_F(RemoteControlProgramTest, APeerThatIsNoMemberControlsNothing) {
     EXPECT_EQ(Count(log, "remote start from"), 0) << log;
     EXPECT_EQ(Count(log, "stop now"), 0) << log;
     EXPECT_EQ(Count(log, "StartAnalyzer: Complete"), 0) << log;
+}
+
+// B's keep-alive: each period its member A hears the hello again; A says nothing, so after a
+// whole period without a word from it B takes A's link for dead. A here is only a socket.
+TEST_F(RemoteControlProgramTest, TheKeepAliveHelloesAMemberAndTakesASilentOneForGone) {
+    ConfigureB("Network Adapter=lo\nPeer Keep Alive Timer=1\n");
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(aPort));
+    inet_pton(AF_INET, aAddress.c_str(), &where.sin_addr);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+    timeval wait{30, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ASSERT_TRUE(StartB());
+    // The hello of the start, then the keep-alive's.
+    int hellos = 0;
+    char buffer[65536];
+    while (hellos < 3) {
+        const ssize_t count = recv(fd, buffer, sizeof buffer, 0);
+        ASSERT_GT(count, 0) << Log();
+        if (std::string(buffer, static_cast<size_t>(count)).rfind("OPTIONS sip:", 0) == 0)
+            ++hellos;
+    }
+    EXPECT_TRUE(WaitFor("NetworkKeepAliveTimerEvent: The heartbeat service has detected a dead "
+                        "link to east."));
+    close(fd);
+    ASSERT_TRUE(StopB());
+    // Once: a member taken for gone is not reported again each period.
+    EXPECT_EQ(Count(Log(), "The heartbeat service has detected a dead link"), 1) << Log();
 }
 
 } // namespace

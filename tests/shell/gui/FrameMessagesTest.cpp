@@ -4,10 +4,20 @@
 #include "core/ViewMessages.h"
 #include "media/AlertAlarm.h"
 #include "media/TrapQueue.h"
+#include "peer/InboundPeerMessage.h"
+#include "peer/PeerMessage.h"
+#include "peer/PeerObject.h"
+#include "peer/PeerTexts.h"
 #include "shell/AppGlobals.h"
+#include "sip/SipMessage.h"
+#include "sip/SipMessageParser.h"
 #include "tests/shell/gui/MainFrameTestKit.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
+
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -124,6 +134,67 @@ TEST_F(FrameMessagesTest, NewAlertsGoToTheTrapQueueOnThePostingThread) {
     // Queued before the user-interface thread has seen the message.
     EXPECT_EQ(g_TrapQueue.GetCount(), before + 1);
     g_TrapQueue.Stop();
+}
+
+// A member's text message, as the peer command thread posts it: the window shows it in a box of
+// its own, as plain text (markup stays text), without holding anything up, and goes on.
+TEST_F(FrameMessagesTest, AMembersTextIsShownInABoxOfItsOwnAsPlainText) {
+    // The probe's peer in the test's folder; no peer is listed, so no command port opens.
+    std::ofstream(dir / "Vantora.cfg") << "[Configuration]\n";
+    std::ofstream(dir / "Vantora.prs") << "[Instance 1]\nPeer Name=west\nPeer ID=probe-west\n"
+                                       << "Peer Address=127.0.0.3\nPeer Port=998\nPeer Type=5\n"
+                                       << "Peer Lifespan=0\nPeer Privacy=0\nPeer Mode=0\n";
+    Configuration.Load(std::string(), 1, dir.Path().string());
+    CMainFrame* frame = Open();
+    doc.StartPeerFabric();
+    ASSERT_NE(doc.GetPeerObject(), nullptr);
+    CPeerObject::Handle east = CPeerObject::Create(nullptr, "probe-east", "127.0.0.2", "east");
+    east->SetPort(998);
+    doc.GetPeerObject()->AddMember(east);
+
+    CPeerObject::Handle sender = CPeerObject::Create("Vantora", "probe-east", "127.0.0.2", "east");
+    sender->SetPort(998);
+    PeerRequest request;
+    request.method = PeerMethod::Message;
+    request.body = "Maintenance at 14:00 - <b>please</b> stop the capture on port 3.";
+    request.uriAtCommandPort = true;
+    const CPeerMessage message = BuildPeerRequest(*sender, *doc.GetPeerObject(), request);
+    ASSERT_TRUE(message.IsValid());
+    auto received = std::make_shared<CReceivedPeerMessage>();
+    received->tcp = false;
+    received->remoteAddress = "127.0.0.2";
+    received->remotePort = 998;
+    received->text = message.GetText();
+    received->message = CSipMessageParser::Parse(received->text, CSipMessageParser::kDefaultLevel);
+    ASSERT_TRUE(received->message);
+    std::thread([received] {
+        MessageBus::PostFrameMessage(CM_MESSAGE_RECEIVED, 1, received);
+    }).join();
+
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        box = frame->findChild<QMessageBox*>();
+        return box != nullptr && box->isVisible();
+    }));
+    EXPECT_EQ(box->windowTitle().toStdString(), "Message from east");
+    EXPECT_EQ(box->text().toStdString(), request.body);
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(log.Count("Peer fabric: message from probe-east (east): " + request.body), 1);
+    // The window goes on meanwhile: a refresh is handled with the box still open.
+    MessageBus::PostFrameMessage(UM_REFRESH_VIEW);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frame->GetRefreshCount() == 1; }));
+    EXPECT_TRUE(box->isVisible());
+
+    const std::filesystem::path artifacts = VANTORA_ARTIFACTS_DIR;
+    std::filesystem::create_directories(artifacts);
+    EXPECT_TRUE(
+        box->grab().save(QString::fromStdString((artifacts / "peer-text-message.png").string())));
+    box->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(frame->findChild<QMessageBox*>(), nullptr);
+    doc.StopPeerFabric();
 }
 
 } // namespace
