@@ -87,11 +87,13 @@ FrameAction HandleFrameMessage(CVantoraDoc* document, const ViewMessage& message
         return FrameAction::None;
     case UM_SHOW_PEER_VIEW:
     case UM_CLOSE_PEER_VIEW:
+        // The window shows and closes its peer view itself; without a window there is none.
+        return FrameAction::None;
     case UM_CREATE_CHUNK_FILE:
     case UM_STOP_RECORDING:
     case UM_RESTART_ANALYZER:
-        // No peer window exists, and a recording stop reaches aggregators only through the
-        // document's peer object, which this probe has none of.
+        // A recording stop reaches aggregators only through the document's peer object, which
+        // this probe has none of.
         return FrameAction::None;
     default:
         return FrameAction::None;

@@ -62,7 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
         EnableCase{ID_WATCHES, {}, true}, EnableCase{ID_WATCHES, Running(true), true},
         EnableCase{ID_CALL_FILTERS, {}, false},
         // Their dialogs come later: greyed until then.
-        EnableCase{ID_REPORTS, {}, false}, EnableCase{ID_PEER_DETAILS, {}, false},
+        EnableCase{ID_REPORTS, {}, false},
+        // The peer view shows the document's peers: only while it has a peer fabric.
+        EnableCase{ID_PEER_DETAILS, {}, false},
+        EnableCase{ID_PEER_DETAILS,
+                   [] {
+                       FrameCommandState state;
+                       state.hasPeerObject = true;
+                       return state;
+                   }(),
+                   true},
+        EnableCase{ID_REMOTE_SOFTWARE_UPDATES, Running(), true},
         // The alert and alarm sheet at any time: a run takes its values with its next series.
         EnableCase{ID_ALERTS_AND_ALARMS, {}, true},
         EnableCase{ID_ALERTS_AND_ALARMS, Running(), true}));
@@ -76,6 +86,9 @@ TEST(FrameChecks, TheToggleItemsShowTheirOptions) {
     EXPECT_FALSE(IsFrameCommandChecked(ID_CAPTURE_MEDIA, state));
     EXPECT_TRUE(IsFrameCommandChecked(ID_RECORD_WATCHES, state));
     EXPECT_FALSE(IsFrameCommandChecked(ID_START_ANALYZER, state));
+    EXPECT_FALSE(IsFrameCommandChecked(ID_PEER_DETAILS, state));
+    state.peerViewVisible = true;
+    EXPECT_TRUE(IsFrameCommandChecked(ID_PEER_DETAILS, state));
 }
 
 struct StopCase {
