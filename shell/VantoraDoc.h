@@ -197,8 +197,8 @@ public:
         m_peerTextViewer = std::move(viewer);
     }
     // ---- The peer view's work on the links and the WAN peer list (VantoraDocPeerView.cpp).
-    // Refresh: a connect asked for each disconnected member, the hello (BroadcastHello) and the
-    // local peer's hello over each member's link that is up.
+    // Refresh: the hello (BroadcastHello) and the local peer's hello over each member's link
+    // that is up.
     void RefreshPeers();
     // Add WAN Peer: appends "name:address:port" to the WAN peer list when the list does not
     // hold it and asks for its connect; the list is saved either way. True when appended.

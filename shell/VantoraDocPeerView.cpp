@@ -23,11 +23,6 @@ void CVantoraDoc::RefreshPeers() {
     const CPeerObject::Handle& local = m_localPeer.GetPeer();
     if (!local)
         return;
-    for (const CPeerObject::Handle& member : local->GetMembers())
-        if (member->GetStatus() == PEER_STATUS_DISCONNECTED)
-            MessageBus::PostFrameMessage(
-                PM_SEND_PEER_CONNECT, member->GetContactPort(),
-                std::make_shared<std::string>(member->GetContactAddress()));
     BroadcastHello();
     // The members whose links are up hear the hello again over them.
     if (!m_peerLinks || !m_peerLinks->IsRunning() || local->GetPrivacy() == PEER_PRIVACY_PRIVATE)

@@ -1,6 +1,7 @@
 #include "peer/gui/PeerView.h"
 
 #include "core/Log.h"
+#include "core/ViewMessages.h"
 #include "peer/PeerDialogRules.h"
 #include "peer/PeerTexts.h"
 #include "peer/gui/PeerAddDlg.h"
@@ -9,6 +10,7 @@
 #include "peer/gui/PublicationsDlg.h"
 #include "peer/gui/SendMessageDlg.h"
 #include "peer/gui/SubscribeDlg.h"
+#include "platform/MessageBus.h"
 #include "platform/UserPrompt.h"
 #include "shell/VantoraDoc.h"
 
@@ -199,10 +201,13 @@ void CPeerView::OnRefresh() {
     // of anew (they stay in the shown list meanwhile).
     for (size_t row = 0; row < m_model.GetRowCount();) {
         const CPeerObject::Handle peer = m_model.GetRowPeer(row);
-        if (peer && peer->GetStatus() == PEER_STATUS_DISCONNECTED)
+        if (peer && peer->GetStatus() == PEER_STATUS_DISCONNECTED) {
+            MessageBus::PostFrameMessage(PM_SEND_PEER_CONNECT, peer->GetContactPort(),
+                                         std::make_shared<std::string>(peer->GetContactAddress()));
             ++row;
-        else
+        } else {
             m_model.DeleteRow(row);
+        }
     }
     ShowRows();
     m_document.RefreshPeers();

@@ -269,6 +269,22 @@ TEST_F(PeerViewTest, AddWanPeerValidatesAddsOnceAndSaves) {
     EXPECT_EQ(doc.GetWanPeerList().GetLines().size(), 1u);
 }
 
+TEST_F(PeerViewTest, RefreshKeepsTheDisconnectedRowsAndAsksForTheirConnect) {
+    auto sink = std::make_shared<testkit::RecordingSink>();
+    ScopedViewMessageSink installed(sink);
+    north->SetContactPort(5071);
+    CPeerView view(nullptr, doc, local);
+    view.show();
+    ClickControl(view, M::IDC_REFRESH);
+    EXPECT_EQ(Column(view, 0), (std::vector<std::string>{"north"}));
+    ASSERT_EQ(sink->Count(PM_SEND_PEER_CONNECT), 1u);
+    const ViewMessage connect = sink->Messages().front();
+    EXPECT_EQ(connect.wParam, 5071);
+    EXPECT_EQ(*connect.Object<std::string>(), "10.9.0.4");
+    // The peers of the deleted rows are still shown to Start All.
+    EXPECT_EQ(view.Model().GetShownMembers().size(), 3u);
+}
+
 TEST_F(PeerViewTest, RemoveWanPeersTakesThemOutOfRowsListAndMembers) {
     std::ofstream(dir / "PeerAddresses.lst") << "west:10.9.0.3:5070\nother:10.9.0.8:5060\n";
     west->SetContactPort(5070);
