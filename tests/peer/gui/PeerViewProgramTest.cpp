@@ -6,6 +6,7 @@
 #include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/QueueWriterThread.h"
+#include "core/ViewMessages.h"
 #include "peer/PeerInstall.h"
 #include "peer/PeerTexts.h"
 #include "peer/gui/PeerDialogs.h"
@@ -225,6 +226,23 @@ TEST_F(PeerViewProgramTest, TheWindowedProbeListsTheOtherAndReachesItThroughTheV
     ASSERT_TRUE(frame->RunCommand(ID_PEER_DETAILS));
     EXPECT_EQ(frame->GetPeerView(), view);
     EXPECT_TRUE(view->isVisible());
+
+    // The frame's messages: close deletes the view, show makes a new one.
+    ViewMessage close;
+    close.target = MessageTarget::MainFrame;
+    close.id = UM_CLOSE_PEER_VIEW;
+    frame->HandleMessage(close);
+    EXPECT_EQ(frame->GetPeerView(), nullptr);
+    EXPECT_FALSE(frame->GetAction(ID_PEER_DETAILS)->isChecked());
+    ViewMessage show = close;
+    show.id = UM_SHOW_PEER_VIEW;
+    frame->HandleMessage(show);
+    ASSERT_NE(frame->GetPeerView(), nullptr);
+    EXPECT_TRUE(frame->GetPeerView()->isVisible());
+    EXPECT_TRUE(testkit::ProcessUntil([&] {
+        auto* again = dynamic_cast<CPeerView*>(frame->GetPeerView());
+        return again != nullptr && RowOf(*again, "west") >= 0;
+    }));
 }
 
 } // namespace
