@@ -162,6 +162,37 @@ void ReplaceLocalWatches(const std::vector<std::string>& values) {
     g_Watches.swap(watches);
 }
 
+std::vector<std::string> PeerWatches(const std::shared_ptr<void>& owner) {
+    std::lock_guard<std::mutex> lock(WatchListsMutex());
+    std::vector<std::string> values;
+    for (const auto& [key, entry] : g_Watches)
+        if (entry && entry == owner)
+            values.push_back(key);
+    return values;
+}
+
+size_t ReplacePeerWatches(const std::shared_ptr<void>& owner,
+                          const std::vector<std::string>& values) {
+    if (!owner)
+        return 0;
+    // The entries let go are destroyed after the lock is released.
+    std::vector<std::shared_ptr<void>> released;
+    std::lock_guard<std::mutex> lock(WatchListsMutex());
+    for (auto entry = g_Watches.begin(); entry != g_Watches.end();) {
+        if (entry->second == owner) {
+            released.push_back(std::move(entry->second));
+            entry = g_Watches.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+    size_t owned = 0;
+    for (const std::string& value : values)
+        if (g_Watches.emplace(value, owner).second)
+            ++owned;
+    return owned;
+}
+
 void ReplaceCallFilters(const std::vector<std::string>& filters) {
     CStringList list;
     for (const std::string& filter : filters)

@@ -50,5 +50,13 @@ std::vector<std::string> LocalWatches();
 // The operator's own watches become `values`; the watches a peer placed stay, and a value a
 // peer watches already keeps that peer as its owner. Takes WatchListsMutex().
 void ReplaceLocalWatches(const std::vector<std::string>& values);
+// The watches that `owner` (a peer) placed, in the map's order.
+std::vector<std::string> PeerWatches(const std::shared_ptr<void>& owner);
+// The watches `owner` placed become `values` (none for an empty list): its earlier entries go,
+// the new ones are its own. The operator's own watches and those of other peers are never
+// touched, so a value one of them watches already keeps its owner. Returns how many entries
+// `owner` has afterwards. Takes WatchListsMutex().
+size_t ReplacePeerWatches(const std::shared_ptr<void>& owner,
+                          const std::vector<std::string>& values);
 // The call filters become `filters`, in order. Takes WatchListsMutex().
 void ReplaceCallFilters(const std::vector<std::string>& filters);

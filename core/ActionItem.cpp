@@ -24,6 +24,11 @@ void SetPeerMessageSender(PeerMessageSender* sender) {
     g_PeerMessageSender.store(sender, std::memory_order_release);
 }
 
+void ForgetPeerMessages(const std::string& peerId, const std::string& address, int port) {
+    if (PeerMessageSender* sender = g_PeerMessageSender.load(std::memory_order_acquire))
+        sender->ForgetPeer(peerId, address, port);
+}
+
 CActionItem::CActionItem(int type, ReportManagerActions* reportManager)
     : m_type(type), m_reportManager(reportManager) {}
 

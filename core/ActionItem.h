@@ -58,9 +58,14 @@ public:
     virtual ~PeerMessageSender() = default;
     // 0 when the message went out, otherwise a system error number (-1 when there is none).
     virtual int WriteToPeer(const CActionItem& item) = 0;
+    // The peer of that id is gone: what waits for it (a retry, a hold for its link) is dropped.
+    virtual void ForgetPeer(const std::string& /*peerId*/, const std::string& /*address*/,
+                            int /*port*/) {}
 };
 // The sender must outlive the Queue Writer thread's use of it; nullptr removes it.
 void SetPeerMessageSender(PeerMessageSender* sender);
+// Tells the installed sender, when there is one, that a peer is gone.
+void ForgetPeerMessages(const std::string& peerId, const std::string& address, int port);
 
 // One unit of work for the Queue Writer thread. The report manager and the peer are not owned:
 // the peer pointer is only carried (never followed here), the report manager must outlive the
@@ -97,6 +102,9 @@ public:
     CPeerObject* GetPeer() const { return m_peer; }
     const std::string& GetPeerName() const { return m_peerName; }
     void SetPeerName(std::string name) { m_peerName = std::move(name); }
+    // The id of the peer the message is for: what is dropped when that peer is gone.
+    const std::string& GetPeerId() const { return m_peerId; }
+    void SetPeerId(std::string id) { m_peerId = std::move(id); }
     const std::string& GetPeerAddress() const { return m_peerAddress; }
     int GetPeerPort() const { return m_peerPort; }
     const std::string& GetCallId() const { return m_callId; }
@@ -120,6 +128,7 @@ private:
     int m_value = 0;
     CPeerObject* m_peer = nullptr;
     std::string m_peerName;
+    std::string m_peerId;
     std::string m_peerAddress;
     int m_peerPort = 0;
     std::string m_callId;

@@ -20,6 +20,9 @@ constexpr unsigned PM_DELETE_PEER_SOCKET = 4032;
 // To the main frame from the peer fabric: a link that no peer of the probe's own asked for ended
 // (the object: the link's PeerLinkEvent); the frame has it taken out of the registry.
 constexpr unsigned PM_PEER_SOCKET_CLOSED = 4036;
+// To the main frame from the peer notification thread and the alert path: something for the
+// local peer to publish (the object: its PeerPublication).
+constexpr unsigned PM_PEER_PUBLICATION = 4050;
 // To the main frame: a recording chunk is to be made (nothing posts it).
 constexpr unsigned UM_CREATE_CHUNK_FILE = 5022;
 // To the main frame: the recording has stopped itself (size limit in quiet mode, a file that

@@ -1,5 +1,6 @@
 #include "peer/PeerObject.h"
 
+#include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "peer/EventPackages.h"
 #include "peer/PeerTexts.h"
@@ -201,6 +202,8 @@ int CPeerObject::RemoveMember(const Handle& given) {
     for (const char* package : kMemberPackages)
         m_subscriptions.Remove(package, peer);
     RemoveRemotePeer(peer);
+    // Whatever still waits to be sent to it goes too, by its id: nothing follows the object.
+    ForgetPeerMessages(peer->GetId(), peer->GetContactAddress(), peer->GetContactPort());
     m_members.erase(found);
     m_changed = true;
     return 1;
@@ -275,7 +278,7 @@ int CPeerObject::GetRemoteCount() const {
     return static_cast<int>(GetRemotePeers().size());
 }
 
-void CPeerObject::Publish(const std::string& package) {
+void CPeerObject::CountPublication(const std::string& package) {
     ++m_publications;
     Publisher publisher;
     {

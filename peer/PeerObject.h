@@ -5,6 +5,7 @@
 #include "core/TimePiece.h"
 #include "media/AlarmThresholds.h"
 #include "media/SNMPSettings.h"
+#include "peer/PeerMessage.h"
 #include "peer/SubscriptionList.h"
 
 #include <atomic>
@@ -12,9 +13,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+class CAlertAlarm;
 class CSipMessage;
+
+// What a notification is about (CPeerObject::Publish): the finished body (the text flag), an
+// alert or alarm record whose element the body carries, or the file names of an update order.
+// Nothing here is kept past the call.
+struct PeerNotifyPayload {
+    const std::string* text = nullptr;
+    CAlertAlarm* event = nullptr;
+    const std::string* files = nullptr;
+};
 
 // What a peer is: the values the peer file keeps and the settings page edits.
 struct PeerIdentity {
@@ -119,6 +131,7 @@ public:
     const CDictionary& GetDictionary() const { return m_dictionary; }
 
     bool IsChanged() const { return m_changed; }
+    void SetChanged(bool changed) { m_changed = changed; }
     int IsHeartbeatAlive() const { return m_heartbeatAlive; }
     void SetHeartbeatAlive(int alive) { m_heartbeatAlive = alive; }
 
@@ -197,8 +210,75 @@ public:
         return m_subscriptions.GetSubscriptionsOf(peer);
     }
 
-    // Hands the package to the installed publisher; counts every publication.
-    void Publish(const std::string& package);
+    // ---- Event packages and subscriptions (PeerObjectSubscriptions.cpp). The package tests
+    // compare whole names, case-sensitively, but the remote-test one, which takes any suffix.
+    static bool IsCallSummaryPackage(std::string_view package);
+    static bool IsEventPackage(std::string_view package);
+    static bool IsEventAlertPackage(std::string_view package);
+    static bool IsEventAlarmPackage(std::string_view package);
+    static bool IsRemoteTestPackage(std::string_view package);
+    static bool IsStatusPackage(std::string_view package);
+    static bool IsRemoteUpdatesPackage(std::string_view package);
+    static bool IsOfferedPackage(std::string_view package);
+
+    // The peer subscribes to the package of this peer (added once) or no longer does.
+    int AddSubscriber(const std::string& package, const Handle& peer);
+    int Unsubscribe(const std::string& package, const Handle& peer);
+    // This peer subscribes at the other one: the other peer's own list records it.
+    int SubscribeAt(const std::string& package, const Handle& peer);
+    int UnsubscribeAt(const std::string& package, const Handle& peer);
+    // The packages of status, call, watch and error summaries, alert.alarm, remote updates and
+    // heartbeat the peer subscribes to here, in that order; false when there is none.
+    bool GetSubscriptionsOf(CStringList& out, const Handle& peer) const;
+    // For each peer in turn, the packages this peer subscribes to there (remote test too).
+    bool GetSubscriptions(CStringList& out, const std::vector<Handle>& peers) const;
+
+    // SUBSCRIBE senders, to a member: Expires 3600 (60 for the heartbeat), 0 to end. 1 when the
+    // request was queued; 0 for an empty package, a target that is no member, or a request
+    // that could not be made.
+    int Subscribe(const std::string& package, const std::string& body, const Handle& target);
+    int EndSubscription(const std::string& package, const std::string& body, const Handle& target);
+    // Ends, with the status document as body, every subscription held at a live member.
+    int EndAllSubscriptions();
+    // The request itself, as the senders make it.
+    CPeerMessage BuildSubscribeRequest(const std::string& package, const std::string& body,
+                                       const CPeerObject& target, const std::string& expires);
+    // The content type of a subscription's body to the package.
+    static const char* SubscriptionContentType(std::string_view package);
+
+    // Subscription documents about `peer` (a member or this peer itself; otherwise empty): its
+    // SNMP settings and thresholds; its call-status mode, depth and frequency; its watches.
+    const std::string& BuildAlertAlarmSubscription(std::string& out, const CPeerObject* peer);
+    const std::string& BuildCallSummarySubscription(std::string& out, const CPeerObject* peer);
+    const std::string& BuildWatchSubscription(std::string& out, const CPeerObject* peer);
+
+    // An alert and alarm subscription received by this peer, the publisher: with `subscribe` its
+    // thresholds go into `thresholds`, its SNMP settings to the subscriber, and the subscriber
+    // to each metric's package; without, the named metrics are withdrawn. A trap target that
+    // is no single host's address is not taken: `refusedTrapTarget` then names it. Always
+    // false, as the walkers it runs.
+    bool ApplyEventsDocument(const std::string& text, const Handle& subscriber,
+                             CAlarmThresholds& thresholds, bool subscribe,
+                             std::string* refusedTrapTarget = nullptr);
+    // A call report request: this peer's call-status mode, frequency and depth. True when the
+    // changed flag is set afterwards.
+    bool ApplyCallStatusDocument(const std::string& text);
+
+    // ---- Notifications (PeerObjectNotify.cpp). Publish notifies the package's subscribers;
+    // 0 when the package is not offered or has none, else Notify's result. The selector is
+    // the lowest call-status mode a call summary needs, or 1 for an alarm (else an alert), or
+    // non-zero for the "get" of an update order. Every publication is counted and shown to the
+    // installed publisher (an observer) first.
+    int Publish(const std::string& package, int selector = 0,
+                const PeerNotifyPayload& payload = {});
+    // One NOTIFY per subscriber onto the action queue (type 53); 0 for no subscribers or when a
+    // subscriber is no member (later ones get nothing), else 1.
+    int Notify(const std::vector<Handle>& subscribers, const std::string& package, int selector,
+               const PeerNotifyPayload& payload);
+    int NotifyPeer(const Handle& peer, const std::string& package, int selector,
+                   const PeerNotifyPayload& payload);
+    int NotifyPeerById(const std::string& id, const std::string& package, int selector,
+                       const PeerNotifyPayload& payload);
     int GetPublicationCount() const { return m_publications; }
     static void SetPublisher(Publisher publisher);
 
@@ -213,6 +293,9 @@ public:
     // Applies a status document's one `status` element (and the root's peer id) to this peer;
     // true when the changed flag is set afterwards.
     bool ApplyStatusDocument(const std::string& text);
+    // A watch subscription (`subscribe`) or its withdrawal: the watches this peer placed at
+    // this probe (CPeerFabric::ApplyWatches); true when the changed flag is set afterwards.
+    bool ApplyWatchesDocument(const std::string& text, bool subscribe);
 
     // ---- The peer file (PeerObjectFile.cpp): section "Instance <n>" of an INI file.
     int LoadPeerFile(const std::string& path, int instance);
@@ -227,6 +310,11 @@ private:
     // Builds the request for one target, queues it for the target's contact address and traces
     // it; false when it was not made or not queued.
     bool SendDirect(CPeerObject& target, const DirectRequest& request);
+    // Counts a publication and shows it to the installed publisher.
+    void CountPublication(const std::string& package);
+    // Queues one peer message to `target` on the action queue (type 53) and traces it.
+    bool QueuePeerMessage(const CPeerObject& target, const CPeerMessage& message,
+                          const std::string& package);
 
     std::string m_applicationName = kDefaultApplicationName;
     std::string m_id;

@@ -74,41 +74,12 @@ bool CPeerObject::ApplyStatusDocument(const std::string& text) {
     CPeerFabric reader;
     if (!reader.ParseDocument(text) || reader.GetRoot() == nullptr)
         return false;
-    // A document with more than one status says nothing clear about the peer.
-    if (reader.GetCount(CPeerFabric::STATUS) != 1)
-        return false;
-    const CPeerXmlElement& root = *reader.GetRoot();
-    const CStatusElement* status = nullptr;
-    CFabricElement::Position position = 0;
-    for (CFabricElement* child = root.GetFirstChild(position); child != nullptr;
-         child = root.GetNextChild(position)) {
-        status = dynamic_cast<const CStatusElement*>(child);
-        if (status != nullptr)
-            break;
-    }
-    if (status == nullptr)
-        return false;
+    return reader.ApplyStatus(*this);
+}
 
-    SetId(root.GetPeerId());
-    // Only what the document sets is taken; an unset value (-1, empty) keeps the peer's own.
-    auto take = [this](auto& member, const auto& value, bool set) {
-        if (set && member != value) {
-            member = value;
-            m_changed = true;
-        }
-    };
-    take(m_displayName, status->name, !status->name.empty());
-    take(m_address, status->addr, !status->addr.empty());
-    take(m_port, status->port, status->port != -1);
-    take(m_status, status->status, status->status != -1);
-    take(m_type, status->type, status->type != -1);
-    take(m_lifespan, status->lifespan, status->lifespan != -1);
-    take(m_privacy, status->privacy, status->privacy != -1);
-    take(m_mode, status->mode, status->mode != -1);
-    take(m_calls, status->calls, status->calls != -1);
-    take(m_maxCalls, status->max, status->max != -1);
-    m_dictionary.SetAt("LOCAL-DISPLAY-NAME", m_displayName);
-    m_dictionary.SetAt("LOCAL-ADDR", m_address);
-    m_dictionary.SetAt("LOCAL-PORT", StrFormat("%d", m_port));
-    return m_changed;
+bool CPeerObject::ApplyWatchesDocument(const std::string& text, bool subscribe) {
+    CPeerFabric reader;
+    if (!reader.ParseDocument(text) || reader.GetCount(CPeerFabric::CALLSTATUS) < 1)
+        return false;
+    return reader.ApplyWatches(*this, subscribe) && m_changed;
 }

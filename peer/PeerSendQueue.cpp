@@ -9,9 +9,9 @@
 
 struct CPeerSendQueue::Pending {
     Pending(asio::io_context& context, std::string text, std::string address, int port,
-            std::string name, int pauseAfterMs)
+            std::string name, int pauseAfterMs, std::string peerId)
         : timer(context), text(std::move(text)), address(std::move(address)), port(port),
-          name(std::move(name)), pauseAfterMs(pauseAfterMs) {}
+          name(std::move(name)), pauseAfterMs(pauseAfterMs), peerId(std::move(peerId)) {}
 
     asio::steady_timer timer;
     std::string text;
@@ -19,7 +19,9 @@ struct CPeerSendQueue::Pending {
     int port = 0;
     std::string name;
     int pauseAfterMs = 0;
+    std::string peerId;
     int attempts = 0;
+    bool forgotten = false;
 };
 
 CPeerSendQueue::CPeerSendQueue(CPeerSockets& registry) : m_registry(registry) {}
@@ -46,18 +48,20 @@ int CPeerSendQueue::WriteToPeer(const CActionItem& item) {
     ++m_waiting;
     m_registry.GetLoop().Post([this, text = item.GetText(), address = item.GetPeerAddress(),
                                port = item.GetPeerPort(), name = item.GetPeerName(),
-                               pause = item.GetPauseAfterMs()]() mutable {
+                               pause = item.GetPauseAfterMs(),
+                               peerId = item.GetPeerId()]() mutable {
         --m_waiting;
-        Send(std::move(text), std::move(address), port, std::move(name), pause);
+        Send(std::move(text), std::move(address), port, std::move(name), pause,
+             std::move(peerId));
     });
     return 0;
 }
 
 void CPeerSendQueue::Send(std::string text, std::string address, int port, std::string name,
-                          int pauseAfterMs) {
-    auto pending =
-        std::make_shared<Pending>(m_registry.GetLoop().Context(), std::move(text),
-                                  std::move(address), port, std::move(name), pauseAfterMs);
+                          int pauseAfterMs, std::string peerId) {
+    auto pending = std::make_shared<Pending>(m_registry.GetLoop().Context(), std::move(text),
+                                             std::move(address), port, std::move(name),
+                                             pauseAfterMs, std::move(peerId));
     if (m_paused.empty() && Clock::now() >= m_quietUntil) {
         Attempt(pending);
         return;
@@ -111,7 +115,7 @@ void CPeerSendQueue::Attempt(const std::shared_ptr<Pending>& pending) {
     pending->timer.expires_after(pause);
     pending->timer.async_wait([this, pending](const std::error_code& error) {
         m_retrying.remove(pending);
-        if (!error)
+        if (!error && !pending->forgotten)
             Attempt(pending);
     });
 }
@@ -124,6 +128,36 @@ void CPeerSendQueue::StartPause(std::chrono::milliseconds pause) {
     m_pauseTimer->async_wait([this](const std::error_code& error) {
         if (!error)
             Release();
+    });
+}
+
+void CPeerSendQueue::ForgetPeer(const std::string& peerId, const std::string& address, int port) {
+    // Behind every message the Queue Writer handed over before: on the loop, in order.
+    m_registry.GetLoop().Post([this, peerId, address, port] {
+        int64_t dropped = 0;
+        for (const std::shared_ptr<Pending>& pending : m_retrying) {
+            if (pending->forgotten || peerId.empty() || pending->peerId != peerId)
+                continue;
+            pending->forgotten = true;
+            pending->timer.cancel();
+            ++dropped;
+        }
+        // Kept back by a pause: taken out, the others keep their order.
+        const auto kept = std::remove_if(
+            m_paused.begin(), m_paused.end(), [&](const std::shared_ptr<Pending>& pending) {
+                return !peerId.empty() && pending->peerId == peerId;
+            });
+        const auto forgotten = static_cast<std::size_t>(std::distance(kept, m_paused.end()));
+        m_paused.erase(kept, m_paused.end());
+        m_pausedCount -= forgotten;
+        dropped += static_cast<int64_t>(forgotten);
+        dropped += static_cast<int64_t>(m_registry.DropHeld(address, port));
+        if (dropped == 0)
+            return;
+        PeerSocketCounters().droppedWrites += dropped;
+        m_givenUp += dropped;
+        LogInfo("Peer fabric: %lld messages to %s at %s:%d are dropped: the peer is gone.",
+                static_cast<long long>(dropped), peerId.c_str(), address.c_str(), port);
     });
 }
 

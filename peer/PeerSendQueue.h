@@ -37,9 +37,12 @@ public:
     // Takes the item's message (its text, address and port) onto the queue: always 0, the
     // outcome is the queue's to handle.
     int WriteToPeer(const CActionItem& item) override;
+    // Drops, on the network thread, what waits for the peer of that id: its retries and the
+    // messages held for its link. Named by id and address, never by the peer object.
+    void ForgetPeer(const std::string& peerId, const std::string& address, int port) override;
     // Queues a message from the network thread itself.
     void Send(std::string text, std::string address, int port, std::string name,
-              int pauseAfterMs = 0);
+              int pauseAfterMs = 0, std::string peerId = std::string());
     // Ends every pending retry (the messages are dropped); on the network thread.
     void Cancel();
 

@@ -290,6 +290,15 @@ std::size_t CPeerSockets::GetHeldCount(const std::string& address, int port) con
     return found == m_held.end() ? 0 : found->second.size();
 }
 
+std::size_t CPeerSockets::DropHeld(const std::string& address, int port) {
+    const auto found = m_held.find(Key(address, port));
+    if (found == m_held.end())
+        return 0;
+    const std::size_t count = found->second.size();
+    m_held.erase(found);
+    return count;
+}
+
 CPeerSockets::WriteResult
 CPeerSockets::WriteToPeer(const std::string& text, const std::string& address, int port, bool tcp) {
     if (tcp) {

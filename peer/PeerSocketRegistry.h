@@ -94,6 +94,8 @@ public:
     WriteResult WriteToPeer(const std::string& text, const std::string& address, int port,
                             bool tcp);
     std::size_t GetHeldCount(const std::string& address, int port) const;
+    // Drops what is held for that peer's link; the number dropped.
+    std::size_t DropHeld(const std::string& address, int port);
     bool IsTCPPeer(const std::string& address, int port) const;
 
     // ---- The WAN peers, and the walk that asks the window to connect the ones without a link

@@ -8,7 +8,9 @@
 #include <string_view>
 #include <vector>
 
+class CAlarmThresholds;
 class CFabricElement;
+class CPeerObject;
 class CPeerXmlElement;
 
 // Reads a peer document into its element tree. One reader serves one thread; it owns the tree
@@ -79,6 +81,31 @@ public:
 
     // True for exactly "true", "yes", "y" or "1"; otherwise the default.
     static bool ToBool(const std::string& text, bool defaultValue);
+
+    // ---- The walkers: what the last parse holds, applied where it belongs. Each looks at the
+    // counts and at the root's direct children; with no root they do nothing. They change peer
+    // records, so they are built with the peer library (peer/PeerFabricWalkers.cpp) and run on
+    // the thread that owns the peers.
+    //
+    // A status document's one `status` (and the root's peer id) into the peer; the result of
+    // CStatusElement::ApplyTo, false when nothing was applied.
+    bool ApplyStatus(CPeerObject& peer) const;
+    // A call report request: the peer's call-status mode, frequency and depth; true when
+    // applied.
+    bool ApplyCallStatus(CPeerObject& peer) const;
+    // A watch subscription (`subscribe`) or its withdrawal: the watches this peer placed become
+    // the document's `setwatch` values, or none. The operator's own watches and those of other
+    // peers are never touched. True for a complete subscription (one `callstatus`, one
+    // `watches`, a `setwatch` at least).
+    bool ApplyWatches(CPeerObject& peer, bool subscribe) const;
+    // An alert and alarm subscription: the thresholds it sets, the subscriber listed at the
+    // publisher for every metric, its trap target (refused when it would broadcast) and flags.
+    // Always false: callers use it for its effects.
+    bool ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
+                     CAlarmThresholds& thresholds) const;
+    // Its withdrawal: the named rows cleared and the named subscriptions ended. Always false.
+    bool RemoveEvents(CPeerObject& publisher, CPeerObject& subscriber,
+                      CAlarmThresholds& thresholds) const;
 
 private:
     struct Reader;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class CPeerObject;
+
 // The root of every peer document and the elements that describe a peer's state: its status,
 // the call reports it asks for, and its site counters.
 
@@ -24,6 +26,10 @@ public:
     using CFabricElement::CFabricElement;
     const char* GetElementName() const override { return "status"; }
     const std::string& ToXml() override;
+    // Copies the fields that are set (texts not empty, numbers not -1) into the peer through
+    // its setters; true when the peer's changed flag is set afterwards. Built with the peer
+    // library (peer/PeerFabricWalkers.cpp).
+    bool ApplyTo(CPeerObject& peer) const;
 
     std::string name;
     std::string addr;

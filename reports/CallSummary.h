@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,11 @@ public:
     // Fills the fields that the document's call summary elements carry (the record is not
     // cleared first); a text that is not a well-formed peer document changes nothing.
     void FromXml(const std::string& document);
+    // Each call summary element of the document as a record of its own, handed to `take` in
+    // document order; the number of records. A text that is not a well-formed peer document
+    // gives none.
+    static int ReadXmlCalls(const std::string& document,
+                            const std::function<void(CCallSummary&)>& take);
     // FromXml, then the layout 2 tab line into `out`.
     std::string& XmlToTabText(const std::string& document, std::string& out);
 

@@ -7,6 +7,7 @@
 #include "platform/markup/NumberText.h"
 
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -305,6 +306,25 @@ void CCallSummary::FromXml(const std::string& document) {
         ReadCallChildren(*this, markup);
     }
     markup.OutOfElem();
+}
+
+int CCallSummary::ReadXmlCalls(const std::string& document,
+                               const std::function<void(CCallSummary&)>& take) {
+    CMarkup markup;
+    if (!markup.SetDoc(document) || !markup.FindElem() || markup.GetTagName() != "peerxml")
+        return 0;
+    const std::string peerId = markup.GetAttrib("peerid");
+    int count = 0;
+    markup.IntoElem();
+    while (markup.FindElem("callsummary")) {
+        CCallSummary call;
+        ReadCallSummary(call, Attributes(markup), peerId);
+        ReadCallChildren(call, markup);
+        take(call);
+        ++count;
+    }
+    markup.OutOfElem();
+    return count;
 }
 
 std::string& CCallSummary::XmlToTabText(const std::string& document, std::string& out) {

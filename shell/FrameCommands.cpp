@@ -60,6 +60,8 @@ bool IsFrameCommandEnabled(unsigned id, const FrameCommandState& state) {
     case ID_FILE_IMPORT_CAPTURE:
         return !state.running || state.replay;
     case ID_SETTINGS:
+    // The Reports page edits the reports of a run too: the sheet's OK re-applies them.
+    case ID_REPORTS:
     case ID_SETTINGS_SUMMARY:
     case ID_ALERTS_AND_ALARMS:
     case ID_DISPLAY_FILTERS:
@@ -72,7 +74,6 @@ bool IsFrameCommandEnabled(unsigned id, const FrameCommandState& state) {
     case ID_SELECT_ADAPTER:
         return !state.running;
     // Their dialogs and the peer fabric are not built yet.
-    case ID_REPORTS:
     case ID_CALL_FILTERS:
     case ID_START_PEERING:
     case ID_STOP_PEERING:

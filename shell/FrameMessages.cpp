@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/ViewMessages.h"
 #include "peer/InboundPeerMessage.h"
+#include "peer/PeerNotifyThread.h"
 #include "peer/PeerSocketService.h"
 #include "shell/VantoraDoc.h"
 
@@ -84,6 +85,10 @@ FrameAction HandleFrameMessage(CVantoraDoc* document, const ViewMessage& message
     case PM_DELETE_PEER_SOCKET:
     case PM_PEER_SOCKET_CLOSED:
         OnPeerLink(document, message, false);
+        return FrameAction::None;
+    case PM_PEER_PUBLICATION:
+        if (const auto publication = message.Object<PeerPublication>(); document && publication)
+            document->OnPeerPublication(*publication);
         return FrameAction::None;
     case UM_SHOW_PEER_VIEW:
     case UM_CLOSE_PEER_VIEW:

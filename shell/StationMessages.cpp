@@ -7,6 +7,9 @@
 #include "core/ViewMessages.h"
 #include "media/AlertAlarm.h"
 #include "media/TrapQueue.h"
+#include "peer/EventPackages.h"
+#include "peer/PeerNotifyThread.h"
+#include "platform/MessageBus.h"
 #include "reports/ReportKinds.h"
 #include "reports/ReportManager.h"
 
@@ -34,6 +37,14 @@ bool TakeNewAlertAlarm(const ViewMessage& message, bool viewLists) {
     const std::shared_ptr<CAlertAlarm> record = message.Object<CAlertAlarm>();
     if (!record)
         return false;
+    // Subscribed peers hear of it from the local peer, on the window's thread.
+    if (ArePeerEventsWanted()) {
+        auto publication = std::make_shared<PeerPublication>();
+        publication->package = kAlertAlarmPackage;
+        publication->selector = record->IsAlarm() ? 1 : 0;
+        publication->event = std::make_shared<CAlertAlarm>(*record);
+        MessageBus::PostFrameMessage(PM_PEER_PUBLICATION, std::move(publication));
+    }
     // Every alert and alarm leaves its row in its report, whichever window there is.
     if (message.id == UM_ADD_ALERT && g_LocalReports.IsReportEnabled(ReportKind::AlertSummary))
         g_LocalReports.WriteAlertReportRow(*record);

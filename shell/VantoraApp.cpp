@@ -20,7 +20,6 @@
 #include "media/AudioQOS.h"
 #include "media/SNMPSettings.h"
 #include "peerxml/DaemonSettings.h"
-#include "peerxml/database/MySQLDatabase.h"
 #include "platform/StrFormat.h"
 #include "platform/Thread.h"
 #include "platform/ThreadIDs.h"
@@ -31,6 +30,7 @@
 #include "shell/AppWindow.h"
 #include "shell/CrashReport.h"
 #include "shell/DaemonLink.h"
+#include "shell/DatabaseCommands.h"
 #include "shell/GlobalObjects.h"
 #include "shell/HeadlessWindow.h"
 #include "shell/HostAddresses.h"
@@ -187,6 +187,7 @@ bool CVantoraApp::InitInstance(std::shared_ptr<CAppWindow> window) {
     if (!StartQueueWriter())
         return Fail(StartupFailure::QueueWriter);
     m_document->OpenEndpointReport();
+    m_document->OpenPeerComparison();
     if (!StartSNMPThread())
         return Fail(StartupFailure::SNMPThread);
     m_window->Show(g_QuietMode.load());
@@ -509,18 +510,8 @@ bool CVantoraApp::SetUpDecoders() {
 void CVantoraApp::ConnectDatabase() {
     if (!g_DatabaseConnectPending.load() || !Configuration.GetDatabaseEnabled())
         return;
-    bool connected = false;
-    {
-        auto lock = g_Database.Lock();
-        g_Database.SetAccount({Configuration.GetDatabaseServer(), Configuration.GetDatabasePort(),
-                               Configuration.GetDatabaseUser(),
-                               Configuration.GetDatabasePassword()});
-        connected = g_Database.Connect("peer");
-    }
-    if (connected) {
-        g_DatabaseConnectPending.store(false);
+    if (ConnectDatabaseWithOptions())
         return;
-    }
     if (g_QuietMode.load())
         return;
     UserPrompt::MessageBox("Error connecting to the Brightwell database.", "Vantora",

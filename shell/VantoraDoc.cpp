@@ -163,7 +163,8 @@ bool ListDevices(std::vector<std::string>& names) {
 }
 
 // The reports a run opens, in the order of their opening, and the order of their closing; the
-// Endpoint Summary belongs to the frame's close and the QoS Compare Summary to nobody.
+// Endpoint Summary belongs to the program's start and close, and so does the QoS Compare
+// Summary of the live comparison beside it.
 constexpr ReportKind kRunOpenOrder[] = {
     ReportKind::CallSummary,       ReportKind::ErrorSummary,      ReportKind::WatchSummary,
     ReportKind::SessionSummary,    ReportKind::AlertSummary,      ReportKind::AlarmSummary,
@@ -292,6 +293,12 @@ int CVantoraDoc::StartAnalyzer() {
     const bool unattended = UserPrompt::IsQuiet();
     if (!replay && (CheckAdapters() == 0 || !CheckCaptureFilter()))
         return 0;
+    // Where and how a recording run writes is asked before anything starts.
+    if (!replay && !IsUnattended() && m_recordingSettingsDialog) {
+        const int mode = CaptureMode.load();
+        if (mode != CAPTURE_MODE_ANALYZE && !m_recordingSettingsDialog(mode))
+            return 0;
+    }
     if (!ConfirmCallTrace(IsUnattended()))
         return 0;
     Configuration.SetReplayMode(replay);
@@ -535,8 +542,8 @@ bool CVantoraDoc::ConfirmReportOverwrite(bool unattended) const {
     }
     std::string names;
     int count = 0;
-    // The reports this run opens: the Endpoint Summary's file is the one the program opened at
-    // its start, which no run replaces, and the QoS Compare Summary is opened by nobody.
+    // The reports this run opens: the Endpoint Summary's and the QoS Compare Summary's files
+    // are the ones the program opened at its start, which no run replaces.
     for (ReportKind kind : kAllReportKinds) {
         if (kind == ReportKind::EndpointSummary || kind == ReportKind::QosCompareSummary ||
             !g_LocalReports.IsReportEnabled(kind))

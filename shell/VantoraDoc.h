@@ -3,6 +3,7 @@
 #include "core/ViewMessages.h"
 #include "peer/LocalPeer.h"
 #include "peer/NetworkLatencyTests.h"
+#include "peer/PeerNotifyThread.h"
 #include "peer/PipeChannel.h"
 #include "peer/WanPeerList.h"
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 class CPeerSocketService;
+class CQoSCompare;
 struct CReceivedPeerMessage;
 struct PeerLinkEvent;
 class CSipMessage;
@@ -162,6 +164,24 @@ public:
     // The local peer's calls (its status document's call figure) follow the calls the analyzers
     // run now; the window's tick and the stop call this on the main thread.
     void UpdatePeerCalls();
+    // ---- Received peer documents (VantoraDocPeerApply.cpp). A NOTIFY's document is applied to
+    // the member that sent it: its status, its call report request, the watches it places at
+    // this probe; its alerts, alarms and site summary are logged; its call summaries go to the
+    // live QoS Compare Summary. Main thread.
+    void OnPeerNotify(const CReceivedPeerMessage& received);
+    // The member that sent a message: only a member may change what this probe does. Null for
+    // any other sender, whose refusal is counted and logged once per address.
+    CPeerObject::Handle AuthorisedMember(const CReceivedPeerMessage& received);
+    // Answers a received request with `statusCode`, as a datagram to the reply address the
+    // options choose (the sender by default); never to an address that is no known peer.
+    bool SendPeerReply(const CReceivedPeerMessage& received, int statusCode);
+    // The live comparison with the other probes' call summaries: made, and its QoS Compare
+    // Summary opened when the reports select it, beside the Endpoint Summary; closed with it.
+    void OpenPeerComparison();
+    void ClosePeerComparison();
+    // At the stop: the watches the members placed go with them, and the figures of the
+    // received documents are logged when there were any.
+    void EndReceivedDocuments();
     // The peer links: a connect the window was asked for (PM_SEND_PEER_CONNECT), a TCP link that
     // came up (PM_PEER_SOCKET_CONNECTED) or went down (PM_DELETE_PEER_SOCKET,
     // PM_PEER_SOCKET_CLOSED), and a message that arrived (CM_MESSAGE_RECEIVED). Main thread.
@@ -214,6 +234,16 @@ public:
     // Null before the start and after the stop.
     CPeerObject* GetPeerObject() const { return m_localPeer.GetPeer().get(); }
     const CLocalPeer& GetLocalPeer() const { return m_localPeer; }
+    // ---- Subscriptions and notifications (VantoraDocPeerSubscriptions.cpp). Main thread.
+    // A SUBSCRIBE from a member: recorded with what its body asks for, ended by Expires 0.
+    void OnSubscribeReceived(const CReceivedPeerMessage& received);
+    // What the notification thread or the alert path hands over (PM_PEER_PUBLICATION).
+    void OnPeerPublication(const PeerPublication& publication);
+    // The one-second peer tick: the local peer's status follows the analysis, and the heartbeat
+    // check runs every "Peer Keep Alive Timer" seconds.
+    void CheckPeerNotifications();
+    void StartPeerNotifications();
+    void StopPeerNotifications();
 
     bool IsRunning() const;
     // The adapter dialog, for the start's filter step: when the stored capture filter does not
@@ -221,6 +251,12 @@ public:
     // (the filter is then tested again). Without one the start ends there.
     void SetCaptureFilterEditor(std::function<bool()> editor) {
         m_captureFilterEditor = std::move(editor);
+    }
+    // "Recording Settings", for the start's recording step: a live start in a recording
+    // capture mode, with someone there to answer, runs it with the mode; false (Cancel) ends
+    // the start. Without one the run records with the stored options.
+    void SetRecordingSettingsDialog(std::function<bool(int captureMode)> dialog) {
+        m_recordingSettingsDialog = std::move(dialog);
     }
     // A new "Dump Statistics" period during a live run: the statistics timer is made again with
     // it (none for a period below 1). Nothing happens without a live run; its next start takes
@@ -268,6 +304,7 @@ private:
     std::vector<std::unique_ptr<CaptureEntry>> m_captureThreads;
     std::unique_ptr<TimerQueue> m_statisticsQueue;
     std::function<bool()> m_captureFilterEditor;
+    std::function<bool(int)> m_recordingSettingsDialog;
     std::string m_documentTitle; // as given to SetTitle, before the addresses
     std::unique_ptr<TimerQueue> m_lostPacketQueue;
     // The timers of calls, registrations and rogue streams (set-up, idle and teardown time-outs,
@@ -297,10 +334,24 @@ private:
     std::string m_pathName;
     Thread* m_queueWriterThread = nullptr;
     CLocalPeer m_localPeer;
+    // What received documents did: refusals (and the addresses already logged), faults,
+    // applications, and the live comparison they feed.
+    struct ReceivedDocuments {
+        int64_t applied = 0;
+        int64_t refused = 0;
+        int64_t faulty = 0;
+        std::set<std::string> refusedAddresses;
+        std::shared_ptr<CQoSCompare> comparison;
+    };
+    ReceivedDocuments m_receivedDocuments;
     CNetworkLatencyTests m_networkTests;
     std::unique_ptr<CPipeChannel> m_localChannel;
     CWanPeerList m_wanPeers;
     std::unique_ptr<CPeerSocketService> m_peerLinks;
+    CPeerNotifyThread m_peerNotifyThread;
+    std::chrono::steady_clock::time_point m_nextHeartbeat{};
+    // Which of the subscriber lists' peers the notification paths wait for.
+    void UpdateNotificationWants();
     // The member a WAN peer or a connect request names, made when there is none.
     CPeerObject::Handle MemberAt(const std::string& address, int port, const std::string& name);
     // The links of the peer fabric: the WAN peer list, the command port, the hellos.

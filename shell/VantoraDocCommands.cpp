@@ -259,6 +259,7 @@ bool CVantoraDoc::CanCloseFrame(bool frameCanClose) {
         ResetAnalysisLists();
         LogDebug("CanCloseFrame: Clearing connection list");
         g_ConnectionListManager.Clear();
+        ClosePeerComparison();
         CloseEndpointReport();
         LogDebug("CanCloseFrame: Waiting on SNMP traps");
         DrainOnClose(g_TrapQueue, "StopAnalyzer: Draining SNMP Queue (%d Entries Left)",

@@ -178,6 +178,7 @@ void CVantoraDoc::StartPeerFabric() {
     if (tests.runLatencyTest)
         LogInfo("Peer fabric: network latency test %s", LatencyTestDefinition(peer, tests).c_str());
     m_networkTests.Start(tests);
+    StartPeerNotifications();
     StartPeerLinks();
     AnnouncePeer();
 }
@@ -330,8 +331,12 @@ void CVantoraDoc::OnPeerMessageReceived(const CReceivedPeerMessage& received) {
             received.remotePort, received.tcp ? "TCP" : "UDP");
     WritePeerTrace(received.text, local->GetLocalSocketAddress(), local->GetLocalSocketPort(),
                    received.remoteAddress, received.remotePort, false);
+    if (std::string_view(message.GetMethodName()) == "NOTIFY")
+        OnPeerNotify(received);
     if (std::string_view(message.GetMethodName()) == "OPTIONS")
         TakeHelloStatus(*local, received);
+    else if (std::string_view(message.GetMethodName()) == "SUBSCRIBE")
+        OnSubscribeReceived(received);
     OnRemoteControlRequest(received);
     LogTrace("@ CmdUAS - Exiting");
 }
@@ -342,6 +347,7 @@ void CVantoraDoc::UpdatePeerCalls() {
         return;
     const int64_t active = std::clamp<int64_t>(ActiveCallCount(), 0, INT_MAX);
     peer->SetCalls(static_cast<int>(active));
+    CheckPeerNotifications();
 }
 
 void CVantoraDoc::StopPeerFabric() {
@@ -349,6 +355,7 @@ void CVantoraDoc::StopPeerFabric() {
     if (!peer)
         return;
     UpdatePeerCalls();
+    EndReceivedDocuments();
     std::string status;
     std::string summary;
     peer->BuildStatusXml(status);
@@ -366,6 +373,7 @@ void CVantoraDoc::StopPeerFabric() {
                    static_cast<long long>(messages.missingKeys.load()),
                    static_cast<long long>(messages.unterminated.load()));
     m_networkTests.Stop();
+    StopPeerNotifications();
     if (m_localChannel)
         m_localChannel->Close();
     m_localChannel.reset();

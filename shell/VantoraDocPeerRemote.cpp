@@ -19,9 +19,9 @@
 #include "peer/PeeringTotals.h"
 #include "platform/UserPrompt.h"
 #include "shell/AppGlobals.h"
+#include "shell/PeerRequests.h"
 #include "shell/StationStatus.h"
 #include "sip/SipMessage.h"
-#include "sip/SipMessageLine.h"
 #include "sip/SipTypes.h"
 
 #include <atomic>
@@ -37,18 +37,6 @@ constexpr std::string_view kRemoteStopType = "application/peerml/peer/remote/sto
 constexpr size_t kMaxShownText = 1024;
 
 std::atomic<int64_t> g_remoteRefused{0};
-
-// The value of one header line ("Name: value"), blanks around it removed; empty without one.
-std::string HeaderValue(const CSipMessage& message, int lineType) {
-    const CSipMessageLine* line = message.FindLine(lineType);
-    if (line == nullptr)
-        return std::string();
-    const std::string& text = line->GetText();
-    const size_t colon = text.find(':');
-    if (colon == std::string::npos)
-        return std::string();
-    return std::string(TrimBlanks(std::string_view(text).substr(colon + 1)));
-}
 
 bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -80,19 +68,6 @@ std::string ShownText(std::string_view body) {
     return out;
 }
 
-// The member that sent the request: the one at the sender's address (and, for a datagram,
-// which leaves from the sender's command port, at its port too).
-CPeerObject::Handle SendingMember(const CPeerObject& local, const CReceivedPeerMessage& received) {
-    for (const CPeerObject::Handle& member : local.GetMembers()) {
-        if (member->GetContactAddress() != received.remoteAddress)
-            continue;
-        if (!received.tcp && member->GetContactPort() != received.remotePort)
-            continue;
-        return member;
-    }
-    return nullptr;
-}
-
 std::string Who(const CPeerObject& member) {
     return member.GetId() + " (" + member.GetDisplayName() + ")";
 }
@@ -108,7 +83,7 @@ bool CVantoraDoc::OnRemoteControlRequest(const CReceivedPeerMessage& received) {
     const std::string_view method = message.GetMethodName();
     const bool control = method == "INVITE" || method == "BYE" || method == "COMET" ||
                          method == "INFO" || method == "MESSAGE" || method == "REGISTER";
-    if (method == "NOTIFY" && HeaderValue(message, LINE_EVENT) == kCallSummaryPackage)
+    if (method == "NOTIFY" && PeerHeaderValue(message, LINE_EVENT) == kCallSummaryPackage)
         ++PeeringTotals().callSummariesReceived;
     if (!control)
         return false;
@@ -140,7 +115,7 @@ bool CVantoraDoc::OnRemoteControlRequest(const CReceivedPeerMessage& received) {
 
 void CVantoraDoc::OnRemoteStart(CPeerObject& member, const CSipMessage& message) {
     CPeerObject& local = *m_localPeer.GetPeer();
-    if (!SameText(HeaderValue(message, LINE_CONTENT_TYPE), kRemoteStartType)) {
+    if (!SameText(PeerHeaderValue(message, LINE_CONTENT_TYPE), kRemoteStartType)) {
         LogWarning("Peer fabric: an INVITE from %s is no remote start; it is ignored.",
                    Who(member).c_str());
         return;
@@ -169,7 +144,7 @@ void CVantoraDoc::OnRemoteStart(CPeerObject& member, const CSipMessage& message)
 
 void CVantoraDoc::OnRemoteStop(CPeerObject& member, const CSipMessage& message) {
     CPeerObject& local = *m_localPeer.GetPeer();
-    if (!SameText(HeaderValue(message, LINE_CONTENT_TYPE), kRemoteStopType)) {
+    if (!SameText(PeerHeaderValue(message, LINE_CONTENT_TYPE), kRemoteStopType)) {
         LogWarning("Peer fabric: a BYE from %s is no remote stop; it is ignored.",
                    Who(member).c_str());
         return;
@@ -187,7 +162,7 @@ void CVantoraDoc::OnRemoteStop(CPeerObject& member, const CSipMessage& message) 
 }
 
 void CVantoraDoc::OnRemoteMode(CPeerObject& member, const CSipMessage& message) {
-    const std::string subject = HeaderValue(message, LINE_SUBJECT);
+    const std::string subject = PeerHeaderValue(message, LINE_SUBJECT);
     if (subject != "opmode") {
         LogInfo("Peer fabric: COMET \"%s\" from %s; nothing to do at this probe.",
                 ShownText(subject).c_str(), Who(member).c_str());
@@ -208,7 +183,7 @@ void CVantoraDoc::OnRemoteMode(CPeerObject& member, const CSipMessage& message) 
 }
 
 void CVantoraDoc::OnMemberInfo(CPeerObject& member, const CSipMessage& message) {
-    const std::string subject = HeaderValue(message, LINE_SUBJECT);
+    const std::string subject = PeerHeaderValue(message, LINE_SUBJECT);
     if (subject != "online") {
         LogInfo("Peer fabric: INFO \"%s\" from %s; nothing to do at this probe.",
                 ShownText(subject).c_str(), Who(member).c_str());
@@ -230,7 +205,7 @@ void CVantoraDoc::OnMemberText(CPeerObject& member, const CSipMessage& message) 
 
 void CVantoraDoc::OnMemberRegister(const CPeerObject::Handle& member, const CSipMessage& message) {
     CPeerObject& local = *m_localPeer.GetPeer();
-    if (HeaderValue(message, LINE_EXPIRES) != "0") {
+    if (PeerHeaderValue(message, LINE_EXPIRES) != "0") {
         member->ApplyStatusMessage(&message);
         LogInfo("Peer fabric: %s registered.", Who(*member).c_str());
         return;

@@ -15,6 +15,11 @@ struct FrameDialogs {
     std::function<bool(QWidget* parent)> selectAdapter;
     // "&Settings...": the "Configuration Settings" sheet; true after OK (its pages stored).
     std::function<bool(QWidget* parent, CVantoraDoc& document)> settings;
+    // "&Reports...": the same sheet opened on its Reports page, which it always holds.
+    std::function<bool(QWidget* parent, CVantoraDoc& document)> reports;
+    // "Recording Settings", before a run that records starts; true after OK (the recording
+    // options stored), false after Cancel, which ends the start.
+    std::function<bool(QWidget* parent, int captureMode)> recording;
     // "&Settings Summary...": "Current Settings", modal; `wait` false only opens it (start-up
     // goes on meanwhile).
     std::function<void(QWidget* parent, bool wait)> settingsSummary;

@@ -149,6 +149,11 @@ CMainFrame::CMainFrame(CVantoraDoc& document, bool quiet) : m_document(document)
         box->setModal(false);
         box->show();
     });
+    // The start's recording step; without the dialog a run records with the stored options.
+    m_document.SetRecordingSettingsDialog([this](int captureMode) {
+        const FrameDialogs& dialogs = GetFrameDialogs();
+        return !dialogs.recording || dialogs.recording(this, captureMode);
+    });
     CheckAdapters();
     CreateMenus();
     LoadDaemonSettings();
@@ -164,6 +169,7 @@ CMainFrame::CMainFrame(CVantoraDoc& document, bool quiet) : m_document(document)
 CMainFrame::~CMainFrame() {
     m_document.SetCaptureFilterEditor({});
     m_document.SetPeerTextViewer({});
+    m_document.SetRecordingSettingsDialog({});
 }
 
 void CMainFrame::CreateToolBar() {
@@ -460,12 +466,13 @@ bool CMainFrame::SelectAdapter() {
     return true;
 }
 
-void CMainFrame::OnSettings() {
+void CMainFrame::OnSettings(unsigned id) {
     const FrameDialogs& dialogs = GetFrameDialogs();
-    if (!dialogs.settings)
+    const auto& sheet = id == ID_REPORTS ? dialogs.reports : dialogs.settings;
+    if (!sheet)
         return;
     SnapshotReportSettings();
-    if (!dialogs.settings(this, m_document))
+    if (!sheet(this, m_document))
         return;
     // The operator chose the options held now: the files may be replaced again.
     Configuration.ClearLoadProblem();
@@ -495,6 +502,8 @@ bool CMainFrame::HasCommandDialog(unsigned id) {
     switch (id) {
     case ID_SETTINGS:
         return static_cast<bool>(dialogs.settings);
+    case ID_REPORTS:
+        return static_cast<bool>(dialogs.reports);
     case ID_SETTINGS_SUMMARY:
         return static_cast<bool>(dialogs.settingsSummary);
     case ID_DISPLAY_FILTERS:

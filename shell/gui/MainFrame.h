@@ -135,7 +135,8 @@ private:
 
     void OnStartAnalyzer();
     void OnStopAnalyzer();
-    void OnSettings();
+    // "&Settings..." and "&Reports...": the sheet between the report settings hand-over.
+    void OnSettings(unsigned id);
     // "A&lerts && Alarms...": the sheet, then both files it edits saved after OK.
     void OnAlertsAndAlarms();
     // Whether the dialog of a settings command was handed to the frame (FrameDialogs).

@@ -90,7 +90,8 @@ bool CMainFrame::RunCommand(unsigned id) {
         OnViewLogFile();
         break;
     case ID_SETTINGS:
-        OnSettings();
+    case ID_REPORTS:
+        OnSettings(id);
         break;
     case ID_SETTINGS_SUMMARY:
         ShowSettingsSummary(true);

@@ -3,6 +3,7 @@
 // kind of removal its owner asks for. And the peer-send queue that serves the action queue.
 #include "peer/InboundPeerMessage.h"
 
+#include "core/ActionItem.h"
 #include "core/ViewMessages.h"
 #include "peer/PeerEventLoop.h"
 #include "peer/PeerSendQueue.h"
@@ -183,6 +184,60 @@ TEST(PeerSendQueueTest, APauseAfterAMessageKeepsTheNextOnesBackInOrder) {
     EXPECT_EQ(queue.GetPausedCount(), 0u);
     service.Stop();
     close(receiver);
+}
+
+// A peer that is gone is forgotten by its id: its retry stops and what its link held is dropped,
+// counted once; another peer's messages are left alone.
+TEST(PeerSendQueueTest, TheMessagesOfAPeerThatIsGoneAreDroppedByItsId) {
+    testkit::ScopedLogCapture log;
+    CPeerEventLoop loop;
+    ASSERT_TRUE(loop.Start());
+    CPeerSockets registry(loop);
+    CPeerSendQueue queue(registry);
+    SetPeerMessageSender(&queue);
+    // A TCP peer whose link is down (nothing listens at port 9): its messages are held.
+    loop.Call([&] { return registry.GetPeerTCPSocket("127.0.0.1", "127.0.0.1", 9, true, true); });
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (*loop.Call([&] { return registry.GetConnectingCount(); }) != 0 &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(10ms);
+    CActionItem held(CActionItem::kWriteToPeer, nullptr,
+                     "NOTIFY sip:west@127.0.0.1:9;transport=TCP SIP/2.0\r\n\r\n", "127.0.0.1", 9,
+                     "", "");
+    held.SetPeerId("west");
+    // A datagram to a port without a socket of ours: it fails and waits for its retry.
+    CActionItem retried(CActionItem::kWriteToPeer, nullptr, Request("west"), "127.0.0.1", 8, "",
+                        "");
+    retried.SetPeerId("west");
+    CActionItem other(CActionItem::kWriteToPeer, nullptr, Request("east"), "127.0.0.1", 7, "", "");
+    other.SetPeerId("east");
+    EXPECT_EQ(queue.WriteToPeer(held), 0);
+    EXPECT_EQ(queue.WriteToPeer(retried), 0);
+    EXPECT_EQ(queue.WriteToPeer(other), 0);
+    EXPECT_EQ(*loop.Call([&] { return registry.GetHeldCount("127.0.0.1", 9); }), 1u);
+
+    ForgetPeerMessages("west", "127.0.0.1", 9);
+    loop.Call([] { return true; });
+    EXPECT_EQ(*loop.Call([&] { return registry.GetHeldCount("127.0.0.1", 9); }), 0u);
+    EXPECT_EQ(queue.GetGivenUpCount(), 2);
+    EXPECT_EQ(log.Count("Peer fabric: 2 messages to west at 127.0.0.1:9 are dropped: the peer is "
+                        "gone."),
+              1);
+    // The other peer's message goes on trying until its attempts are spent.
+    const auto spent = std::chrono::steady_clock::now() + 20s;
+    while (queue.GetGivenUpCount() < 3 && std::chrono::steady_clock::now() < spent)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(queue.GetGivenUpCount(), 3);
+    EXPECT_LT(log.Count("PeerSocket::UDP Socket Write Error - 127.0.0.1:8"),
+              CPeerSendQueue::kMaxAttempts);
+    EXPECT_EQ(log.Count("PeerSocket::UDP Socket Write Error - 127.0.0.1:7"),
+              CPeerSendQueue::kMaxAttempts);
+    SetPeerMessageSender(nullptr);
+    loop.Call([&] {
+        queue.Cancel();
+        registry.Clear();
+    });
+    loop.Stop();
 }
 
 } // namespace

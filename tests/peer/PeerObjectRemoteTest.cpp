@@ -308,9 +308,14 @@ TEST_F(PeerObjectRemoteTest, UnregisterGoesOfflineFirstThenLeavesEveryMemberAndS
     local->Unregister();
     CPeerObject::SetPublisher(nullptr);
     EXPECT_EQ(published, (std::vector<std::string>{std::string(kStatusPackage) + ":0:1"}));
-    const std::vector<Sent> sent = TakeSent();
-    ASSERT_EQ(sent.size(), 2u);
+    std::vector<Sent> sent = TakeSent();
+    // First the Offline status to its subscriber, then one REGISTER a member.
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].text.rfind("NOTIFY ", 0), 0u) << sent[0].text;
+    EXPECT_EQ(sent[0].address, "127.0.0.5");
+    sent.erase(sent.begin());
     for (const Sent& one : sent) {
+        EXPECT_EQ(one.text.rfind("REGISTER ", 0), 0u) << one.text;
         EXPECT_NE(one.text.find("Expires: 0\r\n"), std::string::npos);
         EXPECT_EQ(one.pauseAfterMs, CPeerObject::kUnregisterPauseMs);
     }

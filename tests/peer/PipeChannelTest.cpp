@@ -278,7 +278,8 @@ TEST_F(PipeChannelTest, AnotherUsersProcessIsRefused) {
         std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
         if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             _exit(4);
-        (void)!write(s, "intruder", 8);
+        // The server may have closed the refused connection already: no SIGPIPE for that.
+        (void)!send(s, "intruder", 8, MSG_NOSIGNAL);
         _exit(0);
     }
     int status = 0;

@@ -265,3 +265,31 @@ TEST(CallSummaryXml, DocumentsWithoutACallSummaryChangeNothing) {
 }
 
 } // namespace
+
+// A document of several calls gives a record for each, each as the one-call document would.
+TEST(CallSummaryXml, EachCallOfADocumentIsARecordOfItsOwn) {
+    const CCallSummary first = MakeRecord(1, "SIP");
+    const CCallSummary second = MakeRecord(2, "H.323");
+    const std::string one = WriteDocument(first, "peer-x");
+    const std::string two = WriteDocument(second, "peer-x");
+    // Both calls under one root: the second document's call after the first's.
+    const size_t body = two.find("<callsummary");
+    const size_t end = two.rfind("</peerxml>");
+    std::string both = one;
+    both.insert(both.rfind("</peerxml>"), two.substr(body, end - body));
+    std::vector<std::string> lines;
+    std::vector<std::string> reporters;
+    EXPECT_EQ(CCallSummary::ReadXmlCalls(both,
+                                         [&](CCallSummary& call) {
+                                             lines.push_back(TabLine(call));
+                                             reporters.push_back(call[S::reportedBy]);
+                                         }),
+              2);
+    EXPECT_EQ(lines, (std::vector<std::string>{TabLine(first), TabLine(second)}));
+    EXPECT_EQ(reporters, (std::vector<std::string>{"peer-x", "peer-x"}));
+    for (const char* document : {"", "not xml", "<peerxml><callsummary callid=\"x\"></peerxml>",
+                                 "<other><callsummary callid=\"x\" /></other>",
+                                 "<peerxml><status name=\"n\" /></peerxml>"})
+        EXPECT_EQ(CCallSummary::ReadXmlCalls(document, [](CCallSummary&) { FAIL(); }), 0)
+            << document;
+}

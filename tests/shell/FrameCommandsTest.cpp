@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         // belong to the main view, which gives their state.
         EnableCase{ID_WATCHES, {}, true}, EnableCase{ID_WATCHES, Running(true), true},
         EnableCase{ID_CALL_FILTERS, {}, false},
-        // Their dialogs come later: greyed until then.
-        EnableCase{ID_REPORTS, {}, false},
+        // The Reports page also during a run, whose reports follow what it changed.
+        EnableCase{ID_REPORTS, {}, true}, EnableCase{ID_REPORTS, Running(true), true},
         // The peer view shows the document's peers: only while it has a peer fabric.
         EnableCase{ID_PEER_DETAILS, {}, false},
         EnableCase{ID_PEER_DETAILS,

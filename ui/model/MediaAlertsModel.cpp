@@ -9,7 +9,7 @@
 
 namespace {
 
-using Model = CMediaAlertsModel;
+using AlertsModel = CMediaAlertsModel;
 constexpr const char* kValidationCaption = "Validation Error";
 constexpr int kRFactorNumber = 8;
 constexpr int kMOSNumber = 9;
@@ -20,7 +20,7 @@ constexpr const char* kIntervalLabel = "When the interval deviates by";
 constexpr const char* kLossLabel = "When the packet loss exceeds";
 constexpr const char* kBurstLabel = "When the burst packet loss is";
 
-constexpr std::array<Model::ListRow, Model::kRowCount> kListRows{{
+constexpr std::array<AlertsModel::ListRow, AlertsModel::kRowCount> kListRows{{
     {0, "Audio Jitter", AlarmRow::AudioJitter, true, "Invalid Audio Jitter Alert Value",
      "Invalid Audio Jitter Alarm Value", kJitterLabel, "% of optimal interval", "%0.2f"},
     {1, "Audio Interval", AlarmRow::AudioInterval, true, "Invalid Audio Interval Alert Value",

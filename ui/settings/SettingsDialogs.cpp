@@ -3,6 +3,7 @@
 #include "shell/gui/FrameDialogs.h"
 #include "ui/settings/AdapterDlg.h"
 #include "ui/settings/AlertsAlarmsSheet.h"
+#include "ui/settings/RecordingDlg.h"
 #include "ui/settings/SettingsSheet.h"
 #include "ui/settings/SettingsSummary.h"
 
@@ -19,6 +20,14 @@ void InstallSettingsDialogs() {
     dialogs.alertsAndAlarms = [](QWidget* parent) {
         CAlertsAlarmsSheet sheet(parent);
         return sheet.exec() == QDialog::Accepted;
+    };
+    dialogs.reports = [](QWidget* parent, CVantoraDoc& document) {
+        CSettingsSheet sheet(parent, &document, CSettingsSheet::Opening::Reports);
+        return sheet.exec() == QDialog::Accepted;
+    };
+    dialogs.recording = [](QWidget* parent, int captureMode) {
+        CRecordingDlg dialog(parent, captureMode);
+        return dialog.exec() == QDialog::Accepted;
     };
     dialogs.settingsSummary = [](QWidget* parent, bool wait) {
         auto* summary = new CSettingsSummary(parent);

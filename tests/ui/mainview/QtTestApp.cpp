@@ -45,9 +45,14 @@ void EnsureQtApp() {
     if (QApplication::instance())
         return;
     // Window tests never need a display, whatever the shell that runs them has set; only a
-    // run under an X server of its own (xvfb-run) that asks for it gets real windows.
-    if (!IsXcbRun())
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // run under an X server of its own (xvfb-run) that asks for it gets real windows. The
+    // offscreen screen is as large as that X server's (the platform's own is 800x600, smaller
+    // than any screen the program meets), so both runs lay out alike.
+    if (!IsXcbRun()) {
+        const std::string platform =
+            "offscreen:configfile=" + TestData("qt/offscreen-screen.json").string();
+        setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+    }
     static int argc = 1;
     static char name[] = "ui_mainview_tests";
     static char* argv[] = {name, nullptr};

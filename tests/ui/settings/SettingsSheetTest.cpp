@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -35,7 +36,7 @@ protected:
         Configuration.Load(std::string(), 1, dir.Path().string());
         Configuration.SetLogFile((dir / "first.log").string());
         sheet = std::make_unique<CSettingsSheet>(nullptr, nullptr);
-        sheet->resize(640, 480);
+        sheet->resize(sheet->width(), 480);
         sheet->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
     }
@@ -64,10 +65,18 @@ protected:
 
 TEST_F(SettingsSheetTest, ShowsItsPagesInOrderEachLoadedWhenFirstShown) {
     EXPECT_EQ(sheet->windowTitle(), "Configuration Settings");
-    ASSERT_EQ(sheet->Tabs()->count(), 3);
-    const QString captions[] = {"Logging", "Calls", "Protocol Filters"};
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(sheet->Tabs()->tabText(i), captions[i]);
+    const QStringList captions = {"Logging", "Calls", "Protocol Filters", "Reports", "SMTP"};
+    for (const QString& caption : captions)
+        EXPECT_NE(sheet->Page(caption), nullptr) << caption.toStdString();
+    // In the sheet's order, whatever pages stand between them.
+    for (qsizetype i = 1; i < captions.size(); ++i)
+        EXPECT_LT(sheet->Tabs()->indexOf(sheet->Page(captions[i - 1])),
+                  sheet->Tabs()->indexOf(sheet->Page(captions[i])));
+    EXPECT_EQ(sheet->Tabs()->tabText(sheet->Tabs()->count() - 1), "SMTP");
+    // Every tab in sight at the sheet's own width: none behind the scroll buttons.
+    const QTabBar* tabs = sheet->Tabs()->tabBar();
+    for (int i = 0; i < tabs->count(); ++i)
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << tabs->tabText(i).toStdString();
     EXPECT_TRUE(sheet->Pages()[0]->IsLoaded());
     EXPECT_FALSE(sheet->Pages()[1]->IsLoaded());
     auto* log = dynamic_cast<CSettingsLogPage*>(sheet->Pages()[0]);

@@ -307,7 +307,10 @@ TEST(SettingsStartUpTest, TheProgramShowsCurrentSettingsWhenTheOptionsSaySo) {
 TEST(SettingsScreenshotsTest, ThePagesAlsoShowOnAnXServer) {
     testkit::ExpectPassesOnAnXServer("SettingsSheetTest.ShowsItsPages*:AdapterDialogTest.Marking*:"
                                      "AdapterDialogTest.AddressEntries*:SettingsSummaryTest.*:"
-                                     "AddressEntryDialogTest.*",
+                                     "AddressEntryDialogTest.*:"
+                                     "SettingsReportsPageTest.OpensOnTheReportsPage*:"
+                                     "SettingsReportsPageTest.TheSmtpPassword*:"
+                                     "RecordingDialogTest.ShowsTheOptions*",
                                      120s);
 }
 
