@@ -227,8 +227,10 @@ bool RemoteUpdateFileAccepted(const std::string& path) {
 bool IsSafeRemoteUpdateName(const std::string& name) {
     if (name.empty() || name == "." || name.find("..") != std::string::npos)
         return false;
+    // Nor does one that would leave its place in the announcing document.
     return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || std::iscntrl(static_cast<unsigned char>(c));
+        return c == '/' || c == '\\' || c == '"' || c == '\'' || c == '<' || c == '>' || c == '&' ||
+               std::iscntrl(static_cast<unsigned char>(c));
     });
 }
 

@@ -121,7 +121,7 @@ enum RemoteUpdateControl { IDC_UPDATE_FILE = 1177, IDC_UPDATE_BROWSE = 1033 };
 // OK is enabled exactly when the text names an existing file.
 bool RemoteUpdateFileAccepted(const std::string& path);
 // The name an update is announced by: the chosen path's last part. A name that could lead
-// anywhere else (empty, ".", "..", holding ".." or a path separator) is never announced, and a
-// receiver takes none.
+// anywhere else (empty, ".", "..", holding ".." or a path separator) or out of the document that
+// announces it (a quote, '<', '>', '&', a control character) is never announced.
 bool IsSafeRemoteUpdateName(const std::string& name);
 std::optional<std::string> RemoteUpdateName(const std::string& path);

@@ -2,10 +2,14 @@
 
 #include "core/StringList.h"
 #include "core/TextHelpers.h"
+#include "peer/EventPackages.h"
+#include "peer/PeerDialogRules.h"
 #include "peer/PeerTexts.h"
 #include "platform/StrFormat.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 const std::array<CPeerViewModel::Column, CPeerViewModel::kColumnCount> CPeerViewModel::kColumns{{
     {"Name", 150, false},
@@ -196,6 +200,84 @@ std::string CPeerViewModel::CheckNewWanPeer(const std::string& address) const {
 std::string CPeerViewModel::WanPeerLine(const std::string& name, const std::string& address,
                                         int port) {
     return StrFormat("%s:%s:%d", name.c_str(), address.c_str(), port);
+}
+
+std::vector<std::string>
+CPeerViewModel::CurrentSubscriptions(const CPeerObject& local,
+                                     const std::vector<CPeerObject::Handle>& peers) {
+    CStringList held;
+    local.GetSubscriptions(held, peers);
+    std::vector<std::string> packages;
+    for (const std::string& package : held)
+        if (std::find(packages.begin(), packages.end(), package) == packages.end())
+            packages.push_back(package);
+    return packages;
+}
+
+std::string CPeerViewModel::SubscriptionDocument(CPeerObject& local,
+                                                 const CPeerObject::Handle& peer,
+                                                 const std::string& package) {
+    std::string document;
+    if (package == kCallSummaryPackage || package == kErrorSummaryPackage)
+        local.BuildCallSummarySubscription(document, peer.get());
+    else if (package == kWatchSummaryPackage)
+        local.BuildWatchSubscription(document, peer.get());
+    else if (package == kAlertAlarmPackage)
+        local.BuildAlertAlarmSubscription(document, peer.get());
+    else
+        local.BuildStatusXml(document);
+    return document;
+}
+
+int CPeerViewModel::ChangeSubscriptions(CPeerObject& local,
+                                        const std::vector<CPeerObject::Handle>& peers,
+                                        const std::vector<std::string>& current,
+                                        const std::vector<std::string>& chosen) {
+    const std::vector<SubscriptionStep> steps = SubscriptionDiff(current, chosen);
+    int sent = 0;
+    for (const CPeerObject::Handle& peer : peers) {
+        if (!peer || peer->GetStatus() == PEER_STATUS_DISCONNECTED)
+            continue;
+        for (const SubscriptionStep& step : steps) {
+            const std::string document = SubscriptionDocument(local, peer, step.package);
+            // What was asked for is recorded at the publisher's object, so that the next
+            // dialog shows it and an unchecked package is ended.
+            if (step.action == SubscriptionAction::End) {
+                if (local.EndSubscription(step.package, document, peer) == 1) {
+                    local.UnsubscribeAt(step.package, peer);
+                    ++sent;
+                }
+            } else if (local.Subscribe(step.package, document, peer) == 1) {
+                local.SubscribeAt(step.package, peer);
+                ++sent;
+            }
+        }
+    }
+    return sent;
+}
+
+int CPeerViewModel::EndSubscriptions(CPeerObject& local,
+                                     const std::vector<CPeerObject::Handle>& peers, int pauseMs) {
+    const std::vector<std::string> held = CurrentSubscriptions(local, peers);
+    if (held.empty())
+        return 0;
+    int sent = 0;
+    for (const CPeerObject::Handle& peer : peers) {
+        if (!peer || peer->GetStatus() == PEER_STATUS_DISCONNECTED)
+            continue;
+        for (const char* package : {kStatusPackage, kCallSummaryPackage, kErrorSummaryPackage,
+                                    kWatchSummaryPackage, kAlertAlarmPackage}) {
+            if (std::find(held.begin(), held.end(), package) == held.end())
+                continue;
+            if (local.EndSubscription(package, SubscriptionDocument(local, peer, package), peer) ==
+                1) {
+                local.UnsubscribeAt(package, peer);
+                ++sent;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        }
+    }
+    return sent;
 }
 
 std::string CPeerViewModel::CheckConfigureSelection(const std::vector<CPeerObject::Handle>& peers) {

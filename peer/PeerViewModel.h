@@ -113,6 +113,26 @@ public:
     // when the selection may be configured.
     static std::string CheckConfigureSelection(const std::vector<CPeerObject::Handle>& peers);
 
+    // ---- Subscriptions the local peer holds at the peers.
+    // The packages the local peer is subscribed to at any of the peers, each once.
+    static std::vector<std::string>
+    CurrentSubscriptions(const CPeerObject& local, const std::vector<CPeerObject::Handle>& peers);
+    // The body of a subscription (or its end) to a package of `peer`: the call or error summary,
+    // watch and alert-alarm documents from the peer's settings, the local status otherwise.
+    static std::string SubscriptionDocument(CPeerObject& local, const CPeerObject::Handle& peer,
+                                            const std::string& package);
+    // Sends what the change from `current` to `chosen` asks of each live peer (SubscriptionDiff)
+    // and records it at the peer's object (SubscribeAt, UnsubscribeAt); the number of requests
+    // sent.
+    static int ChangeSubscriptions(CPeerObject& local,
+                                   const std::vector<CPeerObject::Handle>& peers,
+                                   const std::vector<std::string>& current,
+                                   const std::vector<std::string>& chosen);
+    // Ends the status, call, error, watch summary and alert-alarm subscriptions held at the live
+    // peers, each request followed by a pause of `pauseMs`; the number sent.
+    static int EndSubscriptions(CPeerObject& local, const std::vector<CPeerObject::Handle>& peers,
+                                int pauseMs);
+
 private:
     std::weak_ptr<CPeerObject> m_local;
     CPeerFilter m_filter;

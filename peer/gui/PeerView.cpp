@@ -245,6 +245,8 @@ void CPeerView::OnRemoveWanPeers() {
         return;
     for (const CPeerObject::Handle& peer : peers)
         m_model.RemovePeer(peer);
+    // The publishers hear the end of what they were asked for, each given a moment for it.
+    CPeerViewModel::EndSubscriptions(*local, peers, 50);
     m_document.RemoveWanPeers(*local, peers);
     ShowRows();
 }
@@ -301,10 +303,14 @@ void CPeerView::OnStopAll() {
 
 void CPeerView::OnSubscriptions() {
     const std::vector<CPeerObject::Handle> peers = SelectedPeers(true);
-    if (peers.empty())
+    const CPeerObject::Handle local = m_model.GetLocalPeer();
+    if (peers.empty() || !local)
         return;
-    CSubscribeDlg dialog(this, peers, {});
-    dialog.exec();
+    const std::vector<std::string> current = CPeerViewModel::CurrentSubscriptions(*local, peers);
+    CSubscribeDlg dialog(this, peers, current);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    CPeerViewModel::ChangeSubscriptions(*local, peers, current, dialog.GetChosen());
 }
 
 void CPeerView::OnPublications() {

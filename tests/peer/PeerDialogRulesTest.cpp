@@ -268,6 +268,10 @@ TEST(PeerDialogRulesTest, RemoteUpdateNamesTable) {
         {".", std::nullopt},
         {"a..b", std::nullopt},
         {"probe\r\nX-Injected: 1", std::nullopt},
+        // Nothing that would end the announcing document's attribute.
+        {"C:\\probe\" verb=\"get.exe", std::nullopt},
+        {"a<b>.exe", std::nullopt},
+        {"a&amp.exe", std::nullopt},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.path);

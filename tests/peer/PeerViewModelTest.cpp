@@ -213,4 +213,47 @@ TEST(PeerViewModelTest, AddWanPeerAndConfigureRefusals) {
     EXPECT_EQ(CPeerViewModel::CheckConfigureSelection({mixed[0], mixed[1]}), "");
 }
 
+TEST(PeerViewModelTest, SubscriptionDocumentsAndTheSubscriptionsHeld) {
+    InstallPeerFabric();
+    auto local = CPeerObject::Create(nullptr, "local", "10.9.0.1", "Here");
+    auto east = MakePeer("m2", PEER_TYPE_VANTORA, PEER_STATUS_ONLINE);
+    auto west = MakePeer("m3", PEER_TYPE_VANTORA, PEER_STATUS_ONLINE);
+    local->AddMember(east);
+    local->AddMember(west);
+    east->SetCallStatusMode(3);
+    east->SetCallStatusFrequency(45);
+    east->GetWatchList().AddTail("2002");
+    // Each package's body is the local peer's own document for it.
+    struct DocumentCase {
+        const char* package;
+        std::string expected;
+    };
+    std::string status, calls, watches, alerts;
+    local->BuildStatusXml(status);
+    local->BuildCallSummarySubscription(calls, east.get());
+    local->BuildWatchSubscription(watches, east.get());
+    local->BuildAlertAlarmSubscription(alerts, east.get());
+    const DocumentCase cases[] = {
+        {kStatusPackage, status},        {kHeartbeatPackage, status},
+        {kCallSummaryPackage, calls},    {kErrorSummaryPackage, calls},
+        {kWatchSummaryPackage, watches}, {kAlertAlarmPackage, alerts},
+    };
+    for (const DocumentCase& c : cases) {
+        SCOPED_TRACE(c.package);
+        EXPECT_EQ(CPeerViewModel::SubscriptionDocument(*local, east, c.package), c.expected);
+    }
+    EXPECT_NE(calls.find("45"), std::string::npos) << calls;
+    EXPECT_NE(watches.find("2002"), std::string::npos) << watches;
+
+    // What the local peer holds at either peer, each package once.
+    EXPECT_TRUE(CPeerViewModel::CurrentSubscriptions(*local, {east, west}).empty());
+    local->SubscribeAt(kStatusPackage, east);
+    local->SubscribeAt(kStatusPackage, west);
+    local->SubscribeAt(kWatchSummaryPackage, west);
+    EXPECT_EQ(CPeerViewModel::CurrentSubscriptions(*local, {east, west}),
+              (std::vector<std::string>{kStatusPackage, kWatchSummaryPackage}));
+    EXPECT_EQ(CPeerViewModel::CurrentSubscriptions(*local, {east}),
+              (std::vector<std::string>{kStatusPackage}));
+}
+
 } // namespace

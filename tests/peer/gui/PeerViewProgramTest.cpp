@@ -1,17 +1,22 @@
 // Two probes on loopback: this test is probe A with its window (offscreen), whose peer view
 // the test drives as the operator does; B is the real program ("-q", 127.0.0.3). Each knows
 // the other as its WAN peer. A's view lists B once B's hello came, with what the hello said,
-// and its buttons reach B: a text message, a remote start.
+// and its buttons reach B: a text message, a subscription to B's status (whose notification
+// then shows B Remote after a remote start), a remote stop; the remote update command
+// announces an update's name to a subscriber.
 #include "PeerGuiKit.h"
 #include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/QueueWriterThread.h"
 #include "core/ViewMessages.h"
+#include "peer/EventPackages.h"
 #include "peer/PeerInstall.h"
 #include "peer/PeerTexts.h"
 #include "peer/gui/PeerDialogs.h"
 #include "peer/gui/PeerView.h"
+#include "peer/gui/RemoteUpdateDlg.h"
 #include "peer/gui/SendMessageDlg.h"
+#include "peer/gui/SubscribeDlg.h"
 #include "platform/Thread.h"
 #include "shell/FrameCommands.h"
 #include "shell/VantoraDoc.h"
@@ -22,6 +27,8 @@
 #include "tests/kit/TestPaths.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -117,7 +124,7 @@ protected:
 
     ::testing::AssertionResult StartB() {
         WriteProbeFolder(bDir, "west", bAddress, bPort, "east", aAddress, aPort,
-                         "Network Adapter=lo\n");
+                         "Network Adapter=lo\nTrace Peer Messages=TRUE\n");
         if (!program.Start(VANTORA_PROGRAM, {"-q"}, bDir.Path(), bDir / "program.out"))
             return ::testing::AssertionFailure() << "B did not start";
         bStarted = true;
@@ -214,11 +221,50 @@ TEST_F(PeerViewProgramTest, TheWindowedProbeListsTheOtherAndReachesItThroughTheV
     testkit::ClickControl(*view, M::IDC_SEND_MESSAGE);
     EXPECT_TRUE(WaitForB("(east): maintenance at noon"));
 
-    // Start: B, Online and a Vantora probe, is asked to run.
+    // Subscriptions: A subscribes to B's status through the dialog.
+    testkit::WhenModal<CSubscribeDlg>([](CSubscribeDlg& dialog) {
+        for (int row = 0; row < dialog.List()->count(); ++row)
+            if (dialog.List()->item(row)->text() == kStatusPackage)
+                dialog.List()->item(row)->setCheckState(Qt::Checked);
+        testkit::ClickControl(dialog, 1);
+    });
+    testkit::ClickControl(*view, M::IDC_SUBSCRIPTIONS);
+    EXPECT_TRUE(WaitForB("Peer fabric: received SUBSCRIBE Request from probe-east (east)"));
+    const CPeerObject::Handle west = doc.GetPeerObject()->FindMemberById("probe-west");
+    ASSERT_NE(west, nullptr);
+    EXPECT_EQ(CPeerViewModel::CurrentSubscriptions(*doc.GetPeerObject(), {west}),
+              (std::vector<std::string>{kStatusPackage}));
+
+    // Start: B, Online and a Vantora probe, is asked to run; its status notification shows it
+    // Remote in A's view, and Stop ends the run.
     ASSERT_TRUE(view->Button(M::IDC_START)->isEnabled());
     testkit::ClickControl(*view, M::IDC_START);
     EXPECT_TRUE(WaitForB("Peer fabric: remote start from probe-east (east)."));
     EXPECT_TRUE(view->Button(M::IDC_STOP_ALL)->isEnabled());
+    ASSERT_TRUE(testkit::ProcessUntil([&] {
+        const int at = RowOf(*view, "west");
+        return at >= 0 && view->List()->topLevelItem(at)->text(2) == "Remote";
+    })) << testkit::ReadFile(aDir / "Vantora.log");
+    testkit::SavePeerScreenshot(*view, "peer-view-remote");
+    ASSERT_TRUE(view->Button(M::IDC_STOP)->isEnabled());
+    testkit::ClickControl(*view, M::IDC_STOP);
+    EXPECT_TRUE(WaitForB("Peer fabric: remote stop from probe-east (east)."));
+
+    // A remote update: its name, never a path, reaches a subscriber, which runs nothing.
+    doc.GetPeerObject()->AddSubscriber(kRemoteUpdatesPackage, west);
+    testkit::TempDir updates;
+    const std::string update = (updates / "vantora-3.13.exe").string();
+    std::ofstream(update) << "update";
+    testkit::WhenModal<CRemoteUpdateDlg>([&](CRemoteUpdateDlg& dialog) {
+        dialog.FileEdit()->setText(QString::fromStdString(update));
+        testkit::ClickControl(dialog, 1);
+    });
+    ASSERT_TRUE(frame->RunCommand(ID_REMOTE_SOFTWARE_UPDATES));
+    EXPECT_TRUE(WaitForB("the NOTIFY of brightwell.peer.remote.updates from probe-east (east)"));
+    const std::string trace = testkit::ReadFile(bDir / "PeerTrace.txt");
+    EXPECT_NE(trace.find("files=\"vantora-3.13.exe\""), std::string::npos) << trace;
+    EXPECT_EQ(trace.find(updates.Path().string()), std::string::npos);
+    EXPECT_EQ(BLog().find(updates.Path().string()), std::string::npos);
 
     // Closing hides it; "Peer Details" shows the same view again.
     view->close();
