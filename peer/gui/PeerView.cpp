@@ -36,8 +36,12 @@ CPeerView::CPeerView(QWidget* parent, CVantoraDoc& document, CPeerObject::Handle
     m_list->setAllColumnsShowFocus(true);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Grid lines; a style sheet on the items also takes over their selection, which is drawn
+    // here the same whether the window is active or not.
     m_list->setStyleSheet("QTreeWidget::item { border-right: 1px solid palette(mid); "
-                          "border-bottom: 1px solid palette(mid); }");
+                          "border-bottom: 1px solid palette(mid); }"
+                          "QTreeWidget::item:selected { background: palette(highlight); "
+                          "color: palette(highlighted-text); }");
     QStringList headings;
     for (const CPeerViewModel::Column& column : CPeerViewModel::kColumns)
         headings << column.heading;
