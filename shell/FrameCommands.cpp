@@ -67,12 +67,14 @@ bool IsFrameCommandEnabled(unsigned id, const FrameCommandState& state) {
     case ID_DISPLAY_FILTERS:
     // The station view has no state of its own for it; greyed while no dialog was handed over.
     case ID_WATCHES:
+    case ID_REMOTE_SOFTWARE_UPDATES:
         return true;
+    case ID_PEER_DETAILS:
+        return state.hasPeerObject;
     case ID_SELECT_ADAPTER:
         return !state.running;
     // Their dialogs and the peer fabric are not built yet.
     case ID_CALL_FILTERS:
-    case ID_PEER_DETAILS:
     case ID_START_PEERING:
     case ID_STOP_PEERING:
     case ID_HELP_TOPICS:
@@ -93,6 +95,8 @@ bool IsFrameCommandChecked(unsigned id, const FrameCommandState& state) {
         return state.captureMedia;
     case ID_RECORD_WATCHES:
         return state.recordWatches;
+    case ID_PEER_DETAILS:
+        return state.peerViewVisible;
     default:
         return false;
     }

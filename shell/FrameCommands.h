@@ -44,6 +44,7 @@ enum FrameCommand : unsigned {
     ID_START_PEERING = 32838,
     ID_STOP_PEERING = 32839,
     ID_CALL_FILTERS = 32847,
+    ID_REMOTE_SOFTWARE_UPDATES = 32848,
     ID_PLAYBACK_G711_ALAW = 32850,
     ID_PLAYBACK_G711_ULAW = 32851,
     ID_APP_ABOUT = 57664,
@@ -62,16 +63,18 @@ struct FrameCommandState {
     bool captureWatches = false;
     bool captureMedia = false;
     bool recordWatches = false;
-    bool hasPeerObject = false; // the document serves the peer fabric
+    bool hasPeerObject = false;   // the document serves the peer fabric
+    bool peerViewVisible = false; // the frame's peer view is open
 
     // The run state and toggles as they are now.
     static FrameCommandState Current();
 };
 
 // Whether the menu item or button of a frame command is enabled, resp. checked. The commands
-// whose dialogs do not exist yet (the reports sheet, call filters, watches, peer
-// details and peering) are greyed; "Select &Adapter..." only while no run is active; the report
-// viewers have their own rule (IsReportViewerEnabled).
+// whose dialogs do not exist yet (the reports sheet and peering) are greyed; "&Peer Details"
+// only while the document serves the peer fabric (checked while the peer view is open);
+// "Select &Adapter..." only while no run is active; the report viewers have their own rule
+// (IsReportViewerEnabled).
 bool IsFrameCommandEnabled(unsigned id, const FrameCommandState& state);
 bool IsFrameCommandChecked(unsigned id, const FrameCommandState& state);
 

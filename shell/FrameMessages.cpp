@@ -110,7 +110,7 @@ FrameAction HandleFrameMessage(CVantoraDoc* document, const ViewMessage& message
         return FrameAction::None;
     case UM_SHOW_PEER_VIEW:
     case UM_CLOSE_PEER_VIEW:
-        // The peer window is the peer view's.
+        // The window shows and closes its peer view itself; without a window there is none.
         return FrameAction::None;
     default:
         return FrameAction::None;

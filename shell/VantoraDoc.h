@@ -247,6 +247,19 @@ public:
     void SetPeerTextViewer(std::function<void(const std::string&, const std::string&)> viewer) {
         m_peerTextViewer = std::move(viewer);
     }
+    // ---- The peer view's work on the links and the WAN peer list (VantoraDocPeerView.cpp).
+    // Refresh: the hello (BroadcastHello) and the local peer's hello over each member's link
+    // that is up.
+    void RefreshPeers();
+    // Add WAN Peer: appends "name:address:port" to the WAN peer list when the list does not
+    // hold it and asks for its connect; the list is saved either way. True when appended.
+    bool AddWanPeer(const std::string& name, const std::string& address, int port);
+    // Load WAN Peers: the list read again, a connect asked for each listed peer no member has.
+    void LoadWanPeers();
+    // Remove WAN Peers: each peer linked by TCP leaves the WAN peer list (saved once), remote
+    // control of the peers ends, their links close and they leave the members.
+    void RemoveWanPeers(CPeerObject& local, const std::vector<CPeerObject::Handle>& peers);
+    std::string GetWanPeerListPath() const;
     const CWanPeerList& GetWanPeerList() const { return m_wanPeers; }
     CPeerSocketService* GetPeerLinks() const { return m_peerLinks.get(); }
     // Null before the start and after the stop.

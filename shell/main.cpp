@@ -10,6 +10,7 @@
 #include "capture/LayerReports.h"
 #include "core/LostOutputs.h"
 #include "core/ProductInfo.h"
+#include "peer/gui/PeerDialogs.h"
 #include "platform/OutputFile.h"
 #include "platform/Thread.h"
 #include "shell/AppGlobals.h"
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
     const bool quiet = given.IsQuiet();
     const bool quietImport = given.quiet && !given.captureFile.empty();
     if (HasDisplay() && !quietImport) {
+        InstallPeerDialogs();
         if (quiet) {
             InstallWatchesDialogs();
             return RunWithMainFrame(argc, argv, app, AttachStationView);

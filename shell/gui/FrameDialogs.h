@@ -32,6 +32,14 @@ struct FrameDialogs {
     // watch and call filter lists, which store and save what they edit on OK.
     std::function<void(QWidget* parent)> watches;
     std::function<void(QWidget* parent)> callFilters;
+    // "&Peer Details": makes the peer view over the document's local peer, a window of its own
+    // that the frame keeps (one at most), shows and hides; after each message of the peer
+    // fabric and each tick the frame hands it to `peersChanged`, so that its rows follow the
+    // peers.
+    std::function<QWidget*(QWidget* parent, CVantoraDoc& document)> peerView;
+    std::function<void(QWidget* view)> peersChanged;
+    // "&Remote Software Updates...": the update's file, whose name the local peer publishes.
+    std::function<void(QWidget* parent, CVantoraDoc& document)> remoteUpdates;
 };
 
 // User-interface thread, before the frame is made (or between tests).

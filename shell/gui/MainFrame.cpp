@@ -278,6 +278,7 @@ QAction* CMainFrame::AddCommand(QMenu* menu, unsigned id, const char* text) {
     case ID_RECORD_WATCHES:
     case ID_VIEW_TOOLBAR:
     case ID_VIEW_STATUS_BAR:
+    case ID_PEER_DETAILS:
         action->setCheckable(true);
         break;
     default:
@@ -344,6 +345,8 @@ void CMainFrame::CreateMenus() {
         QMenu* options = AddPopup("&Options");
         AddCommand(options, ID_START_PEERING, "St&art Peering Fabric");
         AddCommand(options, ID_STOP_PEERING, "St&op Peering Fabric");
+        options->addSeparator();
+        AddCommand(options, ID_REMOTE_SOFTWARE_UPDATES, "&Remote Software Updates...");
     }
 
     QMenu* tools = AddPopup("&Tools");
@@ -513,6 +516,10 @@ bool CMainFrame::HasCommandDialog(unsigned id) {
         return static_cast<bool>(dialogs.watches);
     case ID_CALL_FILTERS:
         return static_cast<bool>(dialogs.callFilters);
+    case ID_PEER_DETAILS:
+        return static_cast<bool>(dialogs.peerView);
+    case ID_REMOTE_SOFTWARE_UPDATES:
+        return static_cast<bool>(dialogs.remoteUpdates);
     default:
         return true;
     }
@@ -545,11 +552,40 @@ void CMainFrame::OnTick() {
     if (!m_viewRefresh && m_document.IsRunning())
         m_document.CheckInputQueue();
     m_document.UpdatePeerCalls();
+    PeersChanged();
+    UpdateCommandStates();
+}
+
+void CMainFrame::ShowPeerView(bool show) {
+    const FrameDialogs& dialogs = GetFrameDialogs();
+    if (!m_peerView && show && dialogs.peerView && m_document.GetPeerObject())
+        m_peerView = dialogs.peerView(this, m_document);
+    if (!m_peerView)
+        return;
+    m_peerView->setVisible(show);
+    if (show) {
+        m_peerView->raise();
+        m_peerView->activateWindow();
+    }
+    UpdateCommandStates();
+}
+
+void CMainFrame::PeersChanged() {
+    const FrameDialogs& dialogs = GetFrameDialogs();
+    if (m_peerView && dialogs.peersChanged)
+        dialogs.peersChanged(m_peerView);
+}
+
+void CMainFrame::ClosePeerView() {
+    if (m_peerView)
+        delete m_peerView.data();
     UpdateCommandStates();
 }
 
 void CMainFrame::UpdateCommandStates() {
-    const FrameCommandState state = FrameCommandState::Current();
+    FrameCommandState state = FrameCommandState::Current();
+    state.hasPeerObject = m_document.GetPeerObject() != nullptr;
+    state.peerViewVisible = m_peerView && m_peerView->isVisible();
     for (const auto& [id, action] : m_actions) {
         if (const std::optional<ReportKind> kind = ReportViewerKind(id)) {
             action->setEnabled(IsReportViewerEnabled(*kind));
@@ -602,7 +638,23 @@ bool CMainFrame::event(QEvent* event) {
 
 void CMainFrame::HandleMessage(const ViewMessage& message) {
     if (message.target == MessageTarget::MainFrame) {
-        switch (HandleFrameMessage(&m_document, message, m_quiet)) {
+        if (message.id == UM_CLOSE_PEER_VIEW)
+            ClosePeerView();
+        else if (message.id == UM_SHOW_PEER_VIEW)
+            ShowPeerView(true);
+        const FrameAction action = HandleFrameMessage(&m_document, message, m_quiet);
+        switch (message.id) {
+        case CM_MESSAGE_RECEIVED:
+        case PM_SEND_PEER_CONNECT:
+        case PM_PEER_SOCKET_CONNECTED:
+        case PM_DELETE_PEER_SOCKET:
+        case PM_PEER_SOCKET_CLOSED:
+            PeersChanged();
+            break;
+        default:
+            break;
+        }
+        switch (action) {
         case FrameAction::Close:
             close();
             return;

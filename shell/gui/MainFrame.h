@@ -3,6 +3,7 @@
 #include "platform/MessageBus.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <deque>
@@ -90,6 +91,11 @@ public:
     // "Current Settings"; `wait` false only opens it (start-up goes on).
     void ShowSettingsSummary(bool wait);
 
+    // "&Peer Details": the peer view, made on first use (FrameDialogs), shown or hidden; null
+    // while none exists.
+    void ShowPeerView(bool show);
+    QWidget* GetPeerView() const { return m_peerView; }
+
     // Called once the frame has closed.
     void SetClosedCallback(std::function<void()> closed) { m_closed = std::move(closed); }
 
@@ -122,6 +128,10 @@ private:
     void CheckAdapters();
     void LoadDaemonSettings();
     void OnTick();
+    // The peer view's rows follow the peers after the peer fabric's messages and each tick.
+    void PeersChanged();
+    // UM_CLOSE_PEER_VIEW: the peer view goes.
+    void ClosePeerView();
 
     void OnStartAnalyzer();
     void OnStopAnalyzer();
@@ -149,6 +159,7 @@ private:
     std::array<QLabel*, kPaneCount> m_panes{};
     QTimer* m_tick = nullptr;
     QWidget* m_centralView = nullptr;
+    QPointer<QWidget> m_peerView;
     ViewMessageHandler m_viewHandler;
     std::function<void()> m_viewRefresh;
     std::function<void(unsigned)> m_viewCommand;

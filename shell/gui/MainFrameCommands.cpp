@@ -106,6 +106,13 @@ bool CMainFrame::RunCommand(unsigned id) {
         if (const FrameDialogs& dialogs = GetFrameDialogs(); dialogs.displayFilters)
             dialogs.displayFilters(this);
         break;
+    case ID_PEER_DETAILS:
+        ShowPeerView(!(m_peerView && m_peerView->isVisible()));
+        break;
+    case ID_REMOTE_SOFTWARE_UPDATES:
+        if (const FrameDialogs& dialogs = GetFrameDialogs(); dialogs.remoteUpdates)
+            dialogs.remoteUpdates(this, m_document);
+        break;
     case ID_PLAYBACK_G711_ALAW:
         OnPlaybackG711(CG711WavConverter::kFormatALaw);
         break;

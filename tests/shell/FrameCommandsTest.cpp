@@ -63,8 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
         EnableCase{ID_CALL_FILTERS, {}, false},
         // The Reports page also during a run, whose reports follow what it changed.
         EnableCase{ID_REPORTS, {}, true}, EnableCase{ID_REPORTS, Running(true), true},
-        // Their dialogs come later: greyed until then.
+        // The peer view shows the document's peers: only while it has a peer fabric.
         EnableCase{ID_PEER_DETAILS, {}, false},
+        EnableCase{ID_PEER_DETAILS,
+                   [] {
+                       FrameCommandState state;
+                       state.hasPeerObject = true;
+                       return state;
+                   }(),
+                   true},
+        EnableCase{ID_REMOTE_SOFTWARE_UPDATES, Running(), true},
         // The alert and alarm sheet at any time: a run takes its values with its next series.
         EnableCase{ID_ALERTS_AND_ALARMS, {}, true},
         EnableCase{ID_ALERTS_AND_ALARMS, Running(), true}));
@@ -78,6 +86,9 @@ TEST(FrameChecks, TheToggleItemsShowTheirOptions) {
     EXPECT_FALSE(IsFrameCommandChecked(ID_CAPTURE_MEDIA, state));
     EXPECT_TRUE(IsFrameCommandChecked(ID_RECORD_WATCHES, state));
     EXPECT_FALSE(IsFrameCommandChecked(ID_START_ANALYZER, state));
+    EXPECT_FALSE(IsFrameCommandChecked(ID_PEER_DETAILS, state));
+    state.peerViewVisible = true;
+    EXPECT_TRUE(IsFrameCommandChecked(ID_PEER_DETAILS, state));
 }
 
 struct StopCase {
