@@ -23,13 +23,6 @@ namespace fs = std::filesystem;
 
 const std::string kStars(79, '*');
 
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // The run's times in the packet detail blocks, masked: the golden file holds no clock.
 std::string MaskTimes(const std::string& text) {
     static const std::regex kTimes("(Packet Number           : |Timestamp               : )"
@@ -99,8 +92,8 @@ TEST_F(ReplayTracesTest, SipOnlyCallTraceOfAReplayedCallMatchesItsGoldenFile) {
     ASSERT_GE(trace.size(), tail.size());
     EXPECT_EQ(trace.substr(trace.size() - tail.size()), tail);
     // The six SIP messages tshark counts, each once; no RTP row.
-    EXPECT_EQ(Count(trace, "** eom **\r\n"), 6);
-    EXPECT_EQ(Count(trace, "SIP/2.0 200 OK"), 2);
+    EXPECT_EQ(testkit::CountOf(trace, "** eom **\r\n"), 6);
+    EXPECT_EQ(testkit::CountOf(trace, "SIP/2.0 200 OK"), 2);
     EXPECT_EQ(trace.find("Payload Type"), std::string::npos);
     EXPECT_EQ(MaskTimes(trace),
               testkit::ReadFile(testkit::TestData("reports/sip-rtp-g729a-sip-only.trc")));
@@ -125,9 +118,9 @@ TEST_F(ReplayTracesTest, TracesReadTheRowsTheSameFromTheSpoolAsFromMemory) {
     }
     EXPECT_TRUE(fs::is_empty(spool));
     // A hex dump for each of the six SIP rows and the hundred RTP rows the call keeps.
-    EXPECT_EQ(Count(traces[0], "** eom **\r\n"), 6);
-    EXPECT_EQ(Count(traces[0], "Payload Type"), 100);
-    EXPECT_EQ(Count(traces[0], "     \r\nLength = "), 106);
+    EXPECT_EQ(testkit::CountOf(traces[0], "** eom **\r\n"), 6);
+    EXPECT_EQ(testkit::CountOf(traces[0], "Payload Type"), 100);
+    EXPECT_EQ(testkit::CountOf(traces[0], "     \r\nLength = "), 106);
     EXPECT_EQ(traces[0], traces[1]);
 }
 
@@ -170,12 +163,12 @@ TEST_F(ReplayTracesTest, FailedCallsOfARealCaptureLeaveErrorTracesWithHexDumps) 
     for (const fs::path& file : traces) {
         SCOPED_TRACE(file.filename().string());
         const std::string trace = testkit::ReadFile(file);
-        EXPECT_EQ(Count(trace, "- Start SIP Error Trace\r\n"), 1);
-        EXPECT_EQ(Count(trace, "- End SIP Error Trace\r\n"), 1);
+        EXPECT_EQ(testkit::CountOf(trace, "- Start SIP Error Trace\r\n"), 1);
+        EXPECT_EQ(testkit::CountOf(trace, "- End SIP Error Trace\r\n"), 1);
         // The hex dumps are on by default: every block carries one after its text.
-        const int blocks = Count(trace, "** eom **\r\n");
+        const int blocks = testkit::CountOf(trace, "** eom **\r\n");
         EXPECT_GT(blocks, 0);
-        EXPECT_GE(Count(trace, "     \r\nLength = "), blocks);
+        EXPECT_GE(testkit::CountOf(trace, "     \r\nLength = "), blocks);
         std::smatch id;
         ASSERT_TRUE(std::regex_search(trace, id, kCallId));
         traced.insert(id[1]);
@@ -193,15 +186,20 @@ TEST_F(ReplayTracesTest, EndedH323CallHasItsTraceFramedAsH323WithDecodedMessages
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_EQ(traces[0].filename().string().rfind("17.2.0.122", 0), 0u) << traces[0];
     const std::string trace = testkit::ReadFile(traces[0]);
-    EXPECT_EQ(Count(trace, "            Vantora Version 3.12.1 - Start H.323 Call Trace\r\n"), 1);
-    EXPECT_EQ(Count(trace, "            Vantora Version 3.12.1 - End H.323 Call Trace\r\n"), 1);
+    EXPECT_EQ(
+        testkit::CountOf(trace, "            Vantora Version 3.12.1 - Start H.323 Call Trace\r\n"),
+        1);
+    EXPECT_EQ(
+        testkit::CountOf(trace, "            Vantora Version 3.12.1 - End H.323 Call Trace\r\n"),
+        1);
     // Its H.225.0 row: the packet detail block, the decoded Release Complete, then the hex dump
     // of the message, between the row separators.
     const std::string block = "Source IP Address       : 17.2.0.122\r\nSource Port             : "
                               "1720\r\nSource E.164 Alias      : \r\n";
-    EXPECT_EQ(Count(trace, block), 1) << trace;
-    EXPECT_EQ(Count(trace, "h323-message-body releaseComplete : {"), 1) << trace;
-    EXPECT_EQ(Count(trace, "}\r\n     \r\nLength = 42\r\n08 02 80 01 5A 7E"), 1) << trace;
+    EXPECT_EQ(testkit::CountOf(trace, block), 1) << trace;
+    EXPECT_EQ(testkit::CountOf(trace, "h323-message-body releaseComplete : {"), 1) << trace;
+    EXPECT_EQ(testkit::CountOf(trace, "}\r\n     \r\nLength = 42\r\n08 02 80 01 5A 7E"), 1)
+        << trace;
 }
 
 // A SIP call from the given party (none: the caller's URI names its host only) with the given

@@ -77,6 +77,28 @@ int FreeUdpPort() {
     return BindLoopback(SOCK_DGRAM, 0);
 }
 
+int FreePeerPort(const std::string& address) {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        sockaddr_in where{};
+        where.sin_family = AF_INET;
+        inet_pton(AF_INET, address.c_str(), &where.sin_addr);
+        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
+        socklen_t length = sizeof where;
+        if (bind(tcp, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
+            getsockname(tcp, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
+            close(tcp);
+            return 0;
+        }
+        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+        const bool free = bind(udp, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
+        close(udp);
+        close(tcp);
+        if (free)
+            return ntohs(where.sin_port);
+    }
+    return 0;
+}
+
 FreePortRange::FreePortRange(int count) : m_count(count) {
     if (count <= 0)
         return;

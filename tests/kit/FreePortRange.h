@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace testkit {
@@ -10,6 +11,11 @@ namespace testkit {
 
 // A UDP port the kernel handed out as free a moment ago (bound to port 0 and read back).
 int FreeUdpPort();
+
+// A port of `address` (a loopback address such as 127.0.0.2) that the kernel hands out as free
+// for TCP and that UDP can take too: a probe's command port takes both. 0 when the address
+// cannot be bound here.
+int FreePeerPort(const std::string& address);
 
 // A run of `count` consecutive UDP ports of 127.0.0.1, each free when reserved, for a program
 // that takes a base port and binds ports above it (sipp's media) and for capture filters that

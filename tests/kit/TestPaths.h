@@ -34,6 +34,9 @@ private:
 
 // The whole content of a file as bytes ("" when it cannot be read).
 std::string ReadFile(const std::filesystem::path& path);
+
+// How often `part` stands in `text`, overlapping matches counted.
+int CountOf(const std::string& text, const std::string& part);
 // The file's lines, without their line ends.
 std::vector<std::string> ReadLines(const std::filesystem::path& path);
 

@@ -11,6 +11,7 @@
 #include "peerxml/PeerFabric.h"
 #include "peerxml/PeerXmlElements.h"
 #include "tests/kit/LogCapture.h"
+#include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -61,13 +62,6 @@ std::unique_ptr<CPeerNotifyItem> FinishedCall(const std::string& callId, bool wa
     return item;
 }
 
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(PeerNotifyThreadTest, FinishedCallsBecomeSummariesAtTheDepthAskedFor) {
     testkit::ScopedLogCapture log;
     Publications publications;
@@ -88,7 +82,7 @@ TEST(PeerNotifyThreadTest, FinishedCallsBecomeSummariesAtTheDepthAskedFor) {
     EXPECT_EQ(reader.GetCount(CPeerFabric::CALLSUMMARY), 1);
     // Depth 1, a summary: the call's details stay out.
     EXPECT_EQ(reader.GetCount(CPeerFabric::CALLDETAIL), 0);
-    EXPECT_EQ(Count(taken[0].text, "callid=\"first\""), 1);
+    EXPECT_EQ(testkit::CountOf(taken[0].text, "callid=\"first\""), 1);
 
     // A watched call at depth 2: its summary with details, for both packages.
     thread.SetDepth(2);
@@ -100,8 +94,8 @@ TEST(PeerNotifyThreadTest, FinishedCallsBecomeSummariesAtTheDepthAskedFor) {
     EXPECT_EQ(taken[1].text, taken[2].text);
     ASSERT_TRUE(reader.ParseDocument(taken[1].text));
     EXPECT_EQ(reader.GetCount(CPeerFabric::CALLDETAIL), 1);
-    EXPECT_EQ(Count(taken[1].text, "callid=\"second\""), 1);
-    EXPECT_EQ(Count(taken[1].text, "dropped"), 0);
+    EXPECT_EQ(testkit::CountOf(taken[1].text, "callid=\"second\""), 1);
+    EXPECT_EQ(testkit::CountOf(taken[1].text, "dropped"), 0);
     EXPECT_EQ(thread.GetPublishedCount(), 2);
 
     // The stop ends the thread; what is queued after it is refused.

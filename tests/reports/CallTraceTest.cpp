@@ -38,13 +38,6 @@ const std::vector<uint8_t> kReleaseComplete = {
 
 const std::string kInvite = "INVITE sip:bob@192.0.2.2 SIP/2.0\r\nCall-ID: trace-1\r\n\r\n";
 
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 class CallTraceTest : public ::testing::Test {
 protected:
     testkit::TempDir dir;
@@ -108,7 +101,7 @@ TEST_F(CallTraceTest, HexDumpsFollowTheKindsSettingAndATraceOfTheSameMomentLoses
     // "Call Trace Hex Dump" on, "Error Trace Hex Dump" off.
     const std::string callTrace = testkit::ReadFile(first);
     const std::string errorTrace = testkit::ReadFile(second);
-    EXPECT_EQ(Count(callTrace, "** eom **\r\n     \r\nLength = "), 1) << callTrace;
+    EXPECT_EQ(testkit::CountOf(callTrace, "** eom **\r\n     \r\nLength = "), 1) << callTrace;
     EXPECT_EQ(errorTrace.find("Length = "), std::string::npos) << errorTrace;
     EXPECT_NE(errorTrace.find("** eom **\r\n" + std::string(79, '*')), std::string::npos);
     EXPECT_EQ(testkit::ReadFile(third).size(), callTrace.size());
@@ -164,7 +157,7 @@ TEST_F(CallTraceTest, AFullDiskLeavesNoTraceFileCountsEachAndLogsTheFirst) {
     }
     EXPECT_TRUE(traces().empty());
     EXPECT_EQ(LostOutputs(LostOutput::TraceFiles), 3);
-    EXPECT_EQ(Count(log.Text(), failure), 1) << log.Text();
+    EXPECT_EQ(testkit::CountOf(log.Text(), failure), 1) << log.Text();
     const auto lines = StatisticsDumpLines(std::time(nullptr), MemoryStatus{});
     EXPECT_NE(std::find(lines.begin(), lines.end(), "**    3 Trace Files Lost (Write Errors)"),
               lines.end());
@@ -179,7 +172,7 @@ TEST_F(CallTraceTest, AFullDiskLeavesNoTraceFileCountsEachAndLogsTheFirst) {
     EXPECT_EQ(CCallTrace(*lost).SaveCallTrace(CALL_TRACE), 1);
     EXPECT_EQ(traces().size(), 1u);
     EXPECT_EQ(LostOutputs(LostOutput::TraceFiles), 4);
-    EXPECT_EQ(Count(log.Text(), failure), 2) << log.Text();
+    EXPECT_EQ(testkit::CountOf(log.Text(), failure), 2) << log.Text();
 }
 
 TEST_F(CallTraceTest, AnH323RowIsDecodedOnlyWhenTheReportAccessMutexComesInTime) {

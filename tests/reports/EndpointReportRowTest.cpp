@@ -31,13 +31,6 @@ namespace fs = std::filesystem;
 
 const ReportHeaderInfo kInfo{"3.12.1", "Endpoint Summary Report", testkit::kFixedStamp};
 
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 // The calendar second of a local time of day on 15 December 2012.
 int64_t LocalSecond(int hour, int minute, int second) {
     std::tm local{};
@@ -81,8 +74,8 @@ TEST(EndpointReportRowTest, HeadInEachForm) {
     // The heading row: eleven grey underlined cells in a row of their own.
     const std::string cells = html.substr(html.find("<table>\r\n") + 9);
     EXPECT_EQ(cells.rfind("<tr>\r\n", 0), 0u);
-    EXPECT_EQ(Count(cells, "<td "), 11);
-    EXPECT_EQ(Count(cells, "color=\"#808080\""), 11);
+    EXPECT_EQ(testkit::CountOf(cells, "<td "), 11);
+    EXPECT_EQ(testkit::CountOf(cells, "color=\"#808080\""), 11);
     EXPECT_NE(cells.find("<u>ID</u>"), std::string::npos);
     EXPECT_NE(cells.find("<u>Registered With</u>"), std::string::npos);
     EXPECT_NE(cells.find("width: 450pt;"), std::string::npos);
@@ -143,8 +136,8 @@ TEST_F(EndpointReportRowsTest, RowsInEachFormCutAndEscapeTheirValues) {
     const std::string html = row.Line(kReportFormatHtml);
     EXPECT_EQ(html.rfind("<tr>\r\n", 0), 0u);
     EXPECT_TRUE(html.ends_with("</tr>\r\n"));
-    EXPECT_EQ(Count(html, "<td "), 11);
-    EXPECT_EQ(Count(html, "color=\"#808080\""), 11);
+    EXPECT_EQ(testkit::CountOf(html, "<td "), 11);
+    EXPECT_EQ(testkit::CountOf(html, "color=\"#808080\""), 11);
     EXPECT_NE(html.find("Phone\t&lt;b&gt;&amp;&quot;x&quot;&lt;/b&gt;  v2"), std::string::npos);
     EXPECT_EQ(html.find("<b>"), std::string::npos);
 

@@ -20,13 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 struct ProgramCase {
     const char* name;
     bool replay; // the replay tool, else the program
@@ -78,8 +71,8 @@ TEST_P(DiskFullProgramTest, RowsAndTracesLostToAFullDiskAreToldOnceAndEndTheRunW
     EXPECT_NE(said.find("could not be written"), std::string::npos) << said;
 
     const std::string text = testkit::ReadFile(log);
-    EXPECT_EQ(Count(text, "Reports: Error Writing The Call Summary File "), 1) << text;
-    EXPECT_EQ(Count(text, "Cannot Write Trace File"), 1) << text;
+    EXPECT_EQ(testkit::CountOf(text, "Reports: Error Writing The Call Summary File "), 1) << text;
+    EXPECT_EQ(testkit::CountOf(text, "Cannot Write Trace File"), 1) << text;
     for (const fs::path& file : testkit::FilesIn(folder / "Trace Files"))
         EXPECT_TRUE(file.extension() != ".trc" && file.extension() != ".err")
             << file << " is left behind";

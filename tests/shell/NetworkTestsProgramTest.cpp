@@ -3,6 +3,7 @@
 // address its echo requests, and a local client reaches it through its channel.
 #include "peer/PipeChannel.h"
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/SntpServer.h"
 #include "tests/kit/TestPaths.h"
 
@@ -26,11 +27,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr auto kWait = 20s;
-
-const char* ProgramUnderTest() {
-    const char* other = std::getenv("VANTORA_PROGRAM_UNDER_TEST");
-    return other != nullptr && *other != '\0' ? other : VANTORA_PROGRAM;
-}
 
 bool CanOpenIcmpSocket() {
     for (int type : {SOCK_RAW, SOCK_DGRAM}) {
@@ -69,7 +65,7 @@ protected:
     ::testing::AssertionResult Start(testkit::ChildProcess& program) {
         fs::create_directories(Runtime());
         chmod(Runtime().c_str(), 0700);
-        if (!program.Start(ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out",
+        if (!program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out",
                            {"XDG_RUNTIME_DIR=" + Runtime().string()}))
             return ::testing::AssertionFailure() << "vantora did not start";
         std::string said;

@@ -15,7 +15,9 @@
 #include "peer/PeerTexts.h"
 #include "sip/SipMessage.h"
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/FreePortRange.h"
 #include "tests/kit/LoopbackCapture.h"
+#include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/RecordingSink.h"
 #include "tests/kit/TestPaths.h"
 #include "tests/kit/TextParts.h"
@@ -42,41 +44,6 @@ constexpr auto kWaitTimeout = 30s;
 constexpr auto kExitTimeout = 60s;
 constexpr const char* kAddressA = "127.0.0.2";
 constexpr const char* kAddressB = "127.0.0.3";
-
-const char* ProgramUnderTest() {
-    const char* other = std::getenv("VANTORA_PROGRAM_UNDER_TEST");
-    return other != nullptr && *other != '\0' ? other : VANTORA_PROGRAM;
-}
-
-// A port that the kernel hands out as free on `address` for TCP, and that UDP can take too.
-int FreePeerPort(const std::string& address) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-        socklen_t length = sizeof where;
-        if (bind(tcp, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-            getsockname(tcp, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
-            close(tcp);
-            return 0;
-        }
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        const bool free = bind(udp, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
-        close(udp);
-        close(tcp);
-        if (free)
-            return ntohs(where.sin_port);
-    }
-    return 0;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 // The status document a peer sends: every field of its status.
 std::string StatusOf(CPeerObject& peer) {
@@ -117,8 +84,8 @@ struct SipSide {
 class PeerDocumentsProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        portA = FreePeerPort(kAddressA);
-        portB = FreePeerPort(kAddressB);
+        portA = testkit::FreePeerPort(kAddressA);
+        portB = testkit::FreePeerPort(kAddressB);
         if (portA == 0 || portB == 0)
             GTEST_SKIP() << "127.0.0.2 and 127.0.0.3 cannot be bound here";
         sender->SetPort(portA);
@@ -151,7 +118,7 @@ protected:
             std::ofstream(dir / "Reports.cfg") << reports;
     }
     ::testing::AssertionResult Start() {
-        if (!program.Start(ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out"))
+        if (!program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out"))
             return ::testing::AssertionFailure() << "B did not start";
         std::string said;
         if (!testkit::WaitForText(dir / "program.out", "vantora: started as instance",
@@ -170,7 +137,7 @@ protected:
     ::testing::AssertionResult WaitFor(const std::string& text, int count = 1) const {
         const auto until = std::chrono::steady_clock::now() + kWaitTimeout;
         while (std::chrono::steady_clock::now() < until) {
-            if (Count(Log(), text) >= count)
+            if (testkit::CountOf(Log(), text) >= count)
                 return ::testing::AssertionSuccess();
             std::this_thread::sleep_for(100ms);
         }
@@ -372,12 +339,12 @@ TEST_F(PeerDocumentsProgramTest, DocumentsOfAPeerThatIsNoMemberAreRefused) {
     ExpectEachReplyAnswersItsRequest();
     ASSERT_TRUE(Stop());
     const std::string log = Log();
-    EXPECT_EQ(Count(log, "Peer fabric: documents from " + std::string(kAddressA) + ":" +
-                             std::to_string(portA) +
-                             " are refused: it is no member of this probe."),
+    EXPECT_EQ(testkit::CountOf(log, "Peer fabric: documents from " + std::string(kAddressA) + ":" +
+                                        std::to_string(portA) +
+                                        " are refused: it is no member of this probe."),
               1)
         << log;
-    EXPECT_EQ(Count(log, "watches 1 values"), 0) << log;
+    EXPECT_EQ(testkit::CountOf(log, "watches 1 values"), 0) << log;
     EXPECT_NE(log.find("Peer fabric: 0 peer documents applied, 2 refused (not from a member), "
                        "0 faulty."),
               std::string::npos)

@@ -6,6 +6,8 @@
 // The two addresses are 127.0.0.2 and 127.0.0.3 of the loopback network: a WAN peer line may not
 // name 127.0.0.1, the probe's own host.
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/FreePortRange.h"
+#include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -27,41 +29,6 @@ using namespace std::chrono_literals;
 constexpr auto kStartTimeout = 20s;
 constexpr auto kLinkTimeout = 30s;
 constexpr auto kExitTimeout = 60s;
-
-const char* ProgramUnderTest() {
-    const char* other = std::getenv("VANTORA_PROGRAM_UNDER_TEST");
-    return other != nullptr && *other != '\0' ? other : VANTORA_PROGRAM;
-}
-
-// A port that the kernel hands out as free on `address` for TCP, and that UDP can take too.
-int FreePeerPort(const std::string& address) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-        socklen_t length = sizeof where;
-        if (bind(tcp, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-            getsockname(tcp, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
-            close(tcp);
-            return 0;
-        }
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        const bool free = bind(udp, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
-        close(udp);
-        close(tcp);
-        if (free)
-            return ntohs(where.sin_port);
-    }
-    return 0;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 // One probe: its folder, options, peer file and WAN peer list.
 struct Probe {
@@ -91,7 +58,7 @@ struct Probe {
     }
     ::testing::AssertionResult Start() {
         const std::string output = "program" + std::to_string(++starts) + ".out";
-        if (!program.Start(ProgramUnderTest(), {"-q"}, dir.Path(), dir / output))
+        if (!program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(), dir / output))
             return ::testing::AssertionFailure() << name << " did not start";
         std::string said;
         if (!testkit::WaitForText(dir / output, "vantora: started as instance", kStartTimeout,
@@ -111,7 +78,7 @@ struct Probe {
     ::testing::AssertionResult WaitFor(const std::string& text, int count = 1) const {
         const auto until = std::chrono::steady_clock::now() + kLinkTimeout;
         while (std::chrono::steady_clock::now() < until) {
-            if (Count(Log(), text) >= count)
+            if (testkit::CountOf(Log(), text) >= count)
                 return ::testing::AssertionSuccess();
             std::this_thread::sleep_for(100ms);
         }
@@ -124,8 +91,8 @@ struct Probe {
 TEST(PeerLinkProgramTest, TwoProbesTalkLoseTheirLinkAndGetItBack) {
     Probe a{"east", "127.0.0.2"};
     Probe b{"west", "127.0.0.3"};
-    a.port = FreePeerPort(a.address);
-    b.port = FreePeerPort(b.address);
+    a.port = testkit::FreePeerPort(a.address);
+    b.port = testkit::FreePeerPort(b.address);
     if (a.port == 0 || b.port == 0)
         GTEST_SKIP() << "127.0.0.2 and 127.0.0.3 cannot be bound here";
     a.Configure(&b);
@@ -175,14 +142,14 @@ TEST(PeerLinkProgramTest, TwoProbesTalkLoseTheirLinkAndGetItBack) {
     ASSERT_TRUE(a.Stop());
     ASSERT_TRUE(b.Stop());
     EXPECT_NE(a.Log().find("PeerSockets: Global Sockets Closed"), std::string::npos);
-    EXPECT_EQ(Count(a.Log(), "are refused"), 0) << a.Log();
+    EXPECT_EQ(testkit::CountOf(a.Log(), "are refused"), 0) << a.Log();
 }
 
 TEST(PeerLinkProgramTest, AProbeThatLoadsNoWanPeersAtTheStartStillTakesTheirLinks) {
     Probe a{"east", "127.0.0.2"};
     Probe b{"west", "127.0.0.3"};
-    a.port = FreePeerPort(a.address);
-    b.port = FreePeerPort(b.address);
+    a.port = testkit::FreePeerPort(a.address);
+    b.port = testkit::FreePeerPort(b.address);
     if (a.port == 0 || b.port == 0)
         GTEST_SKIP() << "127.0.0.2 and 127.0.0.3 cannot be bound here";
     a.Configure(&b, "Load Static Peer List When Peering Starts=FALSE\n");
@@ -196,15 +163,15 @@ TEST(PeerLinkProgramTest, AProbeThatLoadsNoWanPeersAtTheStartStillTakesTheirLink
     EXPECT_TRUE(b.WaitFor("Peer fabric: peer east is connected at"));
     ASSERT_TRUE(b.Stop());
     ASSERT_TRUE(a.Stop());
-    EXPECT_EQ(Count(a.Log(), "PeerSocket::OnConnect"), 0) << a.Log();
-    EXPECT_EQ(Count(a.Log(), "are refused"), 0) << a.Log();
+    EXPECT_EQ(testkit::CountOf(a.Log(), "PeerSocket::OnConnect"), 0) << a.Log();
+    EXPECT_EQ(testkit::CountOf(a.Log(), "are refused"), 0) << a.Log();
 }
 
 // A probe that knows no peer could only refuse what arrives on its command port: it opens none,
 // so nothing listens on the host's addresses for nobody.
 TEST(PeerLinkProgramTest, AProbeThatKnowsNoPeerOpensNoCommandPort) {
     Probe lone{"lone", "127.0.0.2"};
-    lone.port = FreePeerPort(lone.address);
+    lone.port = testkit::FreePeerPort(lone.address);
     if (lone.port == 0)
         GTEST_SKIP() << "127.0.0.2 cannot be bound here";
     lone.Configure(nullptr);

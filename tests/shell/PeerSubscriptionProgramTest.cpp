@@ -14,7 +14,9 @@
 #include "peerxml/PeerFabric.h"
 #include "peerxml/PeerXmlElements.h"
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/FreePortRange.h"
 #include "tests/kit/LoopbackCapture.h"
+#include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/SippCalls.h"
 #include "tests/kit/SippPorts.h"
 #include "tests/kit/TestPaths.h"
@@ -47,11 +49,6 @@ constexpr auto kExitTimeout = 60s;
 const std::string kAddressA = "127.0.0.2";
 const std::string kAddressB = "127.0.0.3";
 
-const char* ProgramUnderTest() {
-    const char* other = std::getenv("VANTORA_PROGRAM_UNDER_TEST");
-    return other != nullptr && *other != '\0' ? other : VANTORA_PROGRAM;
-}
-
 sockaddr_in At(const std::string& address, int port) {
     sockaddr_in where{};
     where.sin_family = AF_INET;
@@ -61,33 +58,6 @@ sockaddr_in At(const std::string& address, int port) {
 }
 
 // A port the kernel hands out as free on `address` for TCP, and that UDP can take too.
-int FreePeerPort(const std::string& address) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        sockaddr_in where = At(address, 0);
-        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-        socklen_t length = sizeof where;
-        if (bind(tcp, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-            getsockname(tcp, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
-            close(tcp);
-            return 0;
-        }
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        const bool free = bind(udp, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
-        close(udp);
-        close(tcp);
-        if (free)
-            return ntohs(where.sin_port);
-    }
-    return 0;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 std::string Header(const std::string& message, const std::string& name) {
     const size_t at = message.find("\r\n" + name + ": ");
     if (at == std::string::npos || at > message.find("\r\n\r\n"))
@@ -214,8 +184,8 @@ class PeerSubscriptionProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InstallPeerFabric();
-        portA = FreePeerPort(kAddressA);
-        portB = FreePeerPort(kAddressB);
+        portA = testkit::FreePeerPort(kAddressA);
+        portB = testkit::FreePeerPort(kAddressB);
         if (portA == 0 || portB == 0)
             GTEST_SKIP() << "127.0.0.2 and 127.0.0.3 cannot be bound here";
         a->SetPort(portA);
@@ -243,7 +213,7 @@ protected:
         std::ofstream(dir / "PeerAddresses.lst") << "east:" << kAddressA << ":" << portA << "\n";
     }
     ::testing::AssertionResult Start() {
-        if (!program.Start(ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out"))
+        if (!program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out"))
             return ::testing::AssertionFailure() << "B did not start";
         std::string said;
         if (!testkit::WaitForText(dir / "program.out", "vantora: started as instance",
@@ -262,7 +232,7 @@ protected:
     ::testing::AssertionResult WaitFor(const std::string& text, int count = 1) const {
         const auto until = std::chrono::steady_clock::now() + kWaitTimeout;
         while (std::chrono::steady_clock::now() < until) {
-            if (Count(Log(), text) >= count)
+            if (testkit::CountOf(Log(), text) >= count)
                 return ::testing::AssertionSuccess();
             std::this_thread::sleep_for(100ms);
         }
@@ -425,12 +395,12 @@ TEST_F(PeerSubscriptionProgramTest, WhatASubscriberAskedForReachesItAsNotificati
               std::string::npos)
         << log;
     // The notification thread ran from the start of the peer fabric to its stop.
-    EXPECT_EQ(Count(log, "PeerThread: Starting thread for west"), 1);
-    EXPECT_EQ(Count(log, "PeerThread: Stopping"), 1);
-    EXPECT_EQ(Count(log, "subscribed to brightwell.peer.alert.alarm"), 1);
+    EXPECT_EQ(testkit::CountOf(log, "PeerThread: Starting thread for west"), 1);
+    EXPECT_EQ(testkit::CountOf(log, "PeerThread: Stopping"), 1);
+    EXPECT_EQ(testkit::CountOf(log, "subscribed to brightwell.peer.alert.alarm"), 1);
     // Every NOTIFY B sent is in its peer trace.
     const std::string trace = testkit::ReadFile(dir / "PeerTrace.txt");
-    EXPECT_GE(Count(trace, "NOTIFY sip:probe-east@" + aAt + ";transport=TCP"),
+    EXPECT_GE(testkit::CountOf(trace, "NOTIFY sip:probe-east@" + aAt + ";transport=TCP"),
               static_cast<int>(commandPort.Notifications(kStatusPackage).size()));
 }
 
@@ -453,12 +423,12 @@ TEST_F(PeerSubscriptionProgramTest, ASenderThatIsNoMemberCannotSubscribe) {
                         " is refused: the sender is no member of this probe."));
     ASSERT_TRUE(Stop());
     const std::string log = Log();
-    EXPECT_EQ(Count(log, "is refused: the sender is no member"), 1) << log;
+    EXPECT_EQ(testkit::CountOf(log, "is refused: the sender is no member"), 1) << log;
     EXPECT_NE(log.find("Peer fabric: 2 subscriptions refused (2 from no member, 0 to a package "
                        "not offered, 0 with a trap target that is no host)."),
               std::string::npos)
         << log;
-    EXPECT_EQ(Count(log, "subscribed to"), 0) << log;
+    EXPECT_EQ(testkit::CountOf(log, "subscribed to"), 0) << log;
 }
 
 } // namespace

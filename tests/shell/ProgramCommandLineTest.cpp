@@ -6,6 +6,7 @@
 #include "peerxml/PeerXmlElements.h"
 #include "tests/kit/AlertReports.h"
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 constexpr auto kRunTimeout = 180s;
-
-const char* ProgramUnderTest() {
-    const char* other = std::getenv("VANTORA_PROGRAM_UNDER_TEST");
-    return other != nullptr && *other != '\0' ? other : VANTORA_PROGRAM;
-}
 
 struct ProgramRun {
     int exitCode = -1; // -1: killed by a signal or still running at the time-out
@@ -61,7 +57,7 @@ protected:
     // The program in a working folder of its own, `work` under the test's folder.
     ProgramRun RunVantora(const std::vector<std::string>& arguments, const fs::path& work) {
         fs::create_directories(work);
-        return RunProgram(ProgramUnderTest(), arguments, work);
+        return RunProgram(testkit::ProgramUnderTest(), arguments, work);
     }
     void WriteFile(const fs::path& path, const std::string& text) {
         fs::create_directories(path.parent_path());
@@ -402,7 +398,7 @@ TEST_F(ProgramCommandLineTest, MissingAdapterEndsAQuietRunAndKeepsTheOptionsFile
 // libpcap's reason, a quiet run ends with the no-adapter code, and the options file stays. As
 // root the test takes the capture capabilities away from the program with setpriv.
 TEST_F(ProgramCommandLineTest, AdapterWithoutTheRightToCaptureEndsAQuietRunAndSaysWhy) {
-    std::vector<std::string> command = {ProgramUnderTest(), "-q"};
+    std::vector<std::string> command = {testkit::ProgramUnderTest(), "-q"};
     if (geteuid() == 0) {
         if (!fs::exists("/usr/bin/setpriv"))
             GTEST_SKIP() << "setpriv (util-linux) is needed to run without capture rights as root";

@@ -6,6 +6,7 @@
 #include "tests/kit/FreePortRange.h"
 #include "tests/kit/HtmlTable.h"
 #include "tests/kit/LoopbackCapture.h"
+#include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/SippCalls.h"
 #include "tests/kit/Snmptrapd.h"
 #include "tests/kit/TestPaths.h"
@@ -50,18 +51,6 @@ constexpr auto kExitTimeout = 60s;
     return ::testing::AssertionSuccess();
 }
 
-const char* ProgramUnderTest() {
-    const char* other = std::getenv("VANTORA_PROGRAM_UNDER_TEST");
-    return other != nullptr && *other != '\0' ? other : VANTORA_PROGRAM;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 class ProgramTest : public ::testing::Test {
 protected:
     testkit::TempDir dir;
@@ -81,7 +70,7 @@ protected:
     ::testing::AssertionResult Start(testkit::ChildProcess& program,
                                      const std::vector<std::string>& arguments = {"-q"},
                                      const std::string& output = "program.out") {
-        if (!program.Start(ProgramUnderTest(), arguments, dir.Path(), dir / output))
+        if (!program.Start(testkit::ProgramUnderTest(), arguments, dir.Path(), dir / output))
             return ::testing::AssertionFailure() << "vantora did not start";
         std::string said;
         if (!testkit::WaitForText(dir / output, "vantora: started as instance", kStartTimeout,
@@ -182,7 +171,7 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
         << calls;
     const std::string alerts = testkit::ReadFile(dir / "Reports" / "AlertSummary.txt");
     EXPECT_TRUE(InOrder(alerts, {"Alert Summary Report", "Concluded: "})) << alerts;
-    EXPECT_EQ(Count(alerts, "Concluded: "), 1) << alerts;
+    EXPECT_EQ(testkit::CountOf(alerts, "Concluded: "), 1) << alerts;
     // The session report's tab-separated head and its last row, written at the stop.
     const std::string session = testkit::ReadFile(dir / "Reports" / "SessionSummary.txt");
     EXPECT_TRUE(InOrder(session, {"Total Seconds Connected\t", "\n", "\t"})) << session;
@@ -211,7 +200,7 @@ TEST_F(ProgramTest, QuietRunFollowsSippCallsWritesItsReportsAndClosesOnSigterm) 
     EXPECT_TRUE(
         InOrder(cdr, {"Vantora Call Data Record Report\r\n", "Call/Conf ID", "Concluded: "}))
         << cdr;
-    EXPECT_EQ(Count(cdr, "SIP         "), 3) << cdr;
+    EXPECT_EQ(testkit::CountOf(cdr, "SIP         "), 3) << cdr;
     EXPECT_TRUE(InOrder(testkit::ReadFile(dir / "Reports" / "RTCPXRSummary.txt"),
                         {"Identification\tMedia\t"}));
     // The watched calls (the callee is "service") left their capture and record files and the
@@ -266,7 +255,7 @@ TEST_F(ProgramTest, TheDocumentedServiceStartsTheAnalyzerAndStopsCleanlyOnSigter
     const std::string analyze = testkit::FindInstalledProgram("systemd-analyze");
     if (!analyze.empty()) {
         std::string local = unit;
-        local.replace(exec + 11, program.size(), ProgramUnderTest());
+        local.replace(exec + 11, program.size(), testkit::ProgramUnderTest());
         WriteFile("vantora.service", local);
         testkit::ChildProcess verify;
         ASSERT_TRUE(verify.Start(analyze, {"verify", (dir / "vantora.service").string()},
@@ -413,8 +402,8 @@ TEST_F(ProgramTest, LiveRunsWriteSessionRowsAndTheEndpointRowsOfTheirMode) {
         SCOPED_TRACE(mode.name);
         testkit::ChildProcess program;
         const fs::path output = dir / (std::string(mode.name) + ".out");
-        ASSERT_TRUE(
-            program.Start(ProgramUnderTest(), mode.arguments, dir.Path(), output, mode.env));
+        ASSERT_TRUE(program.Start(testkit::ProgramUnderTest(), mode.arguments, dir.Path(), output,
+                                  mode.env));
         std::string said;
         ASSERT_TRUE(
             testkit::WaitForText(output, "vantora: started as instance", kStartTimeout, &said))
@@ -456,7 +445,7 @@ TEST_F(ProgramTest, LiveRunsWriteSessionRowsAndTheEndpointRowsOfTheirMode) {
                                         "Started: ", "------------------------------ ", "alice ",
                                         "\r\nConcluded: "}))
             << endpoints;
-        EXPECT_EQ(Count(endpoints, "Concluded: "), 1) << endpoints;
+        EXPECT_EQ(testkit::CountOf(endpoints, "Concluded: "), 1) << endpoints;
         EXPECT_TRUE(endpoints.ends_with("\r\n")) << endpoints;
 
         // Session Summary: a row a second and the last one, never an empty one; the seconds
@@ -502,7 +491,7 @@ TEST_F(ProgramTest, SecondStartArchivesThePreviousSessionAndStartsAFreshLog) {
     EXPECT_EQ(archives[0].filename().string().rfind("instance.", 0), 0u) << archives[0];
     EXPECT_GT(fs::file_size(archives[0]), 0u);
     // The first session's lines went into the archive; the log holds the second's only.
-    EXPECT_EQ(Count(Log(), "Starting Application..."), 1) << Log();
+    EXPECT_EQ(testkit::CountOf(Log(), "Starting Application..."), 1) << Log();
 }
 
 TEST_F(ProgramTest, CrashIsReportedAndTheNextStartWarnsOfIt) {

@@ -12,6 +12,8 @@
 #include "peer/PeerTexts.h"
 #include "platform/Thread.h"
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/FreePortRange.h"
+#include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -35,41 +37,7 @@ constexpr auto kStartTimeout = 20s;
 constexpr auto kStepTimeout = 30s;
 constexpr auto kExitTimeout = 60s;
 
-const char* ProgramUnderTest() {
-    const char* other = std::getenv("VANTORA_PROGRAM_UNDER_TEST");
-    return other != nullptr && *other != '\0' ? other : VANTORA_PROGRAM;
-}
-
 // A port the kernel hands out as free on `address` for TCP, and that UDP can take too.
-int FreePeerPort(const std::string& address) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-        socklen_t length = sizeof where;
-        if (bind(tcp, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-            getsockname(tcp, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
-            close(tcp);
-            return 0;
-        }
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        const bool free = bind(udp, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
-        close(udp);
-        close(tcp);
-        if (free)
-            return ntohs(where.sin_port);
-    }
-    return 0;
-}
-
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 class RemoteControlProgramTest : public ::testing::Test {
 protected:
     const std::string aAddress = "127.0.0.2";
@@ -84,8 +52,8 @@ protected:
     Thread queueWriter;
 
     void SetUp() override {
-        aPort = FreePeerPort(aAddress);
-        bPort = FreePeerPort(bAddress);
+        aPort = testkit::FreePeerPort(aAddress);
+        bPort = testkit::FreePeerPort(bAddress);
         if (aPort == 0 || bPort == 0)
             GTEST_SKIP() << "127.0.0.2 and 127.0.0.3 cannot be bound here";
     }
@@ -110,7 +78,7 @@ protected:
         std::ofstream(dir / "PeerAddresses.lst") << "east:" << aAddress << ":" << aPort << "\n";
     }
     ::testing::AssertionResult StartB() {
-        if (!program.Start(ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out"))
+        if (!program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out"))
             return ::testing::AssertionFailure() << "B did not start";
         std::string said;
         if (!testkit::WaitForText(dir / "program.out", "vantora: started as instance",
@@ -129,7 +97,7 @@ protected:
     ::testing::AssertionResult WaitFor(const std::string& text, int count = 1) const {
         const auto until = std::chrono::steady_clock::now() + kStepTimeout;
         while (std::chrono::steady_clock::now() < until) {
-            if (Count(Log(), text) >= count)
+            if (testkit::CountOf(Log(), text) >= count)
                 return ::testing::AssertionSuccess();
             std::this_thread::sleep_for(100ms);
         }
@@ -218,7 +186,8 @@ TEST_F(RemoteControlProgramTest, AStartsStopsSetsTellsAndLeavesTheOtherProbe) {
     a->Unregister();
     EXPECT_TRUE(WaitFor("(east) took its leave; it is no member any more."));
     ASSERT_TRUE(StopB());
-    EXPECT_EQ(Count(Log(), "Peer fabric: remote start from " + member + "."), 1) << Log();
+    EXPECT_EQ(testkit::CountOf(Log(), "Peer fabric: remote start from " + member + "."), 1)
+        << Log();
 }
 
 // A peer B may hear but does not hold as a member (a WAN peer it does not load) controls
@@ -232,15 +201,15 @@ TEST_F(RemoteControlProgramTest, APeerThatIsNoMemberControlsNothing) {
     EXPECT_TRUE(WaitFor("Peer fabric: received MESSAGE Request from probe-east"));
     ASSERT_TRUE(StopB());
     const std::string log = Log();
-    EXPECT_EQ(Count(log, "Peer fabric: INVITE requests from " + aAddress + ":" +
-                             std::to_string(aPort) +
-                             " are refused: the sender is no member of this probe."),
+    EXPECT_EQ(testkit::CountOf(log, "Peer fabric: INVITE requests from " + aAddress + ":" +
+                                        std::to_string(aPort) +
+                                        " are refused: the sender is no member of this probe."),
               1)
         << log;
-    EXPECT_EQ(Count(log, "are refused: the sender is no member"), 1) << log;
-    EXPECT_EQ(Count(log, "remote start from"), 0) << log;
-    EXPECT_EQ(Count(log, "stop now"), 0) << log;
-    EXPECT_EQ(Count(log, "StartAnalyzer: Complete"), 0) << log;
+    EXPECT_EQ(testkit::CountOf(log, "are refused: the sender is no member"), 1) << log;
+    EXPECT_EQ(testkit::CountOf(log, "remote start from"), 0) << log;
+    EXPECT_EQ(testkit::CountOf(log, "stop now"), 0) << log;
+    EXPECT_EQ(testkit::CountOf(log, "StartAnalyzer: Complete"), 0) << log;
 }
 
 // B's keep-alive: each period its member A hears the hello again; A says nothing, so after a
@@ -270,7 +239,8 @@ TEST_F(RemoteControlProgramTest, TheKeepAliveHelloesAMemberAndTakesASilentOneFor
     close(fd);
     ASSERT_TRUE(StopB());
     // Once: a member taken for gone is not reported again each period.
-    EXPECT_EQ(Count(Log(), "The heartbeat service has detected a dead link"), 1) << Log();
+    EXPECT_EQ(testkit::CountOf(Log(), "The heartbeat service has detected a dead link"), 1)
+        << Log();
 }
 
 } // namespace

@@ -20,13 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int Count(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(ProgramViewTest, TheWindowsMainViewFollowsALiveCallAndSendsItsAlerts) {
     if (!testkit::CanCaptureLoopback())
         GTEST_SKIP() << "capture on the loopback adapter is not permitted here";
@@ -69,7 +62,7 @@ TEST(ProgramViewTest, TheWindowsMainViewFollowsALiveCallAndSendsItsAlerts) {
     // Listed as it started; a second after its end it moved to Recent Calls.
     EXPECT_TRUE(testkit::WaitForText(dir / "Vantora.log", "to the inactive list", 30s, &log))
         << log;
-    EXPECT_EQ(Count(log, "MainView::AddCall: Call item ("), 1) << log;
+    EXPECT_EQ(testkit::CountOf(log, "MainView::AddCall: Call item ("), 1) << log;
     std::string traps;
     EXPECT_TRUE(receiver.WaitFor("Audio Jitter High Alert", &traps)) << traps;
 
@@ -100,7 +93,7 @@ TEST(ProgramViewTest, TheWindowShowsTheCallsOfACaptureNamedOnTheCommandLine) {
     ASSERT_TRUE(status.has_value());
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
     log = testkit::ReadFile(dir / "Vantora.log");
-    EXPECT_EQ(Count(log, "MainView::AddCall: Call item ("), 1) << log;
+    EXPECT_EQ(testkit::CountOf(log, "MainView::AddCall: Call item ("), 1) << log;
 }
 
 // With the window, the alerts and alarms that a capture's streams raise leave the same rows in
