@@ -23,6 +23,7 @@
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainFrameWindow.h"
 #include "tests/kit/ChildProcess.h"
+#include "tests/kit/FreePortRange.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
 
@@ -54,29 +55,6 @@ constexpr auto kStartTimeout = 20s;
 constexpr auto kStepTimeout = 30s;
 constexpr auto kExitTimeout = 60s;
 
-// A port the kernel hands out as free on `address` for TCP, and that UDP can take too.
-int FreeViewPeerPort(const std::string& address) {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        sockaddr_in where{};
-        where.sin_family = AF_INET;
-        inet_pton(AF_INET, address.c_str(), &where.sin_addr);
-        const int tcp = socket(AF_INET, SOCK_STREAM, 0);
-        socklen_t length = sizeof where;
-        if (bind(tcp, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
-            getsockname(tcp, reinterpret_cast<sockaddr*>(&where), &length) != 0) {
-            close(tcp);
-            return 0;
-        }
-        const int udp = socket(AF_INET, SOCK_DGRAM, 0);
-        const bool free = bind(udp, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0;
-        close(udp);
-        close(tcp);
-        if (free)
-            return ntohs(where.sin_port);
-    }
-    return 0;
-}
-
 // A probe's folder: options, peer file (application type Vantora) and the other as WAN peer.
 void WriteProbeFolder(const testkit::TempDir& dir, const std::string& name,
                       const std::string& address, int port, const std::string& otherName,
@@ -101,8 +79,8 @@ void WriteProbeFolder(const testkit::TempDir& dir, const std::string& name,
 class PeerViewProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        aPort = FreeViewPeerPort(aAddress);
-        bPort = FreeViewPeerPort(bAddress);
+        aPort = testkit::FreePeerPort(aAddress);
+        bPort = testkit::FreePeerPort(bAddress);
         if (aPort == 0 || bPort == 0)
             GTEST_SKIP() << "127.0.0.2 and 127.0.0.3 cannot be bound here";
         InstallPeerFabric();
