@@ -85,18 +85,29 @@ void TakeCallStatusElement(CPeerObject& peer, const CCallStatusElement& callStat
 }
 
 // Whether `address` (host order) is a directed broadcast address of one of this host's
-// networks.
+// networks: the one an interface names, or the one its address and mask make.
 bool IsBroadcastOfThisHost(uint32_t address) {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return false;
     bool found = false;
     for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if ((entry->ifa_flags & IFF_BROADCAST) == 0 || entry->ifa_broadaddr == nullptr ||
-            entry->ifa_broadaddr->sa_family != AF_INET)
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
             continue;
-        const auto* broadcast = reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr);
-        found = ntohl(broadcast->sin_addr.s_addr) == address;
+        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && entry->ifa_broadaddr != nullptr &&
+            entry->ifa_broadaddr->sa_family == AF_INET) {
+            const auto* broadcast = reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr);
+            found = ntohl(broadcast->sin_addr.s_addr) == address;
+        }
+        if (found || entry->ifa_netmask == nullptr)
+            continue;
+        const uint32_t host =
+            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+        const uint32_t mask =
+            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
+        // A host route (/32, /31) has no broadcast address.
+        if (mask < 0xFFFFFFFEu)
+            found = address == (host | ~mask);
     }
     freeifaddrs(list);
     return found;
@@ -104,14 +115,14 @@ bool IsBroadcastOfThisHost(uint32_t address) {
 
 // Why traps may not go to a target that a document names ("" when they may): only a single
 // host's dotted quad is taken, never an address that reaches every host of a network or a
-// group, nor a name that could resolve to one.
+// group, nor a name that could resolve to one, nor a missing address.
 std::string DocumentTrapTargetProblem(const std::string& target) {
     in_addr parsed{};
     if (inet_pton(AF_INET, target.c_str(), &parsed) != 1)
-        return "it is no dotted-quad address";
+        return "it is no IPv4 address";
     const uint32_t host = ntohl(parsed.s_addr);
     if (host == 0)
-        return "it names no host";
+        return "0.0.0.0 is no host";
     if (host == 0xFFFFFFFFu || IsBroadcastOfThisHost(host))
         return "it is a broadcast address";
     if ((host >> 28) == 0xE)
@@ -219,9 +230,13 @@ bool CPeerFabric::ApplyWatches(CPeerObject& peer, bool subscribe) const {
 }
 
 bool CPeerFabric::ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
-                              CAlarmThresholds& thresholds) const {
+                              CAlarmThresholds& thresholds, std::string* refusedTrapTarget) const {
+    if (refusedTrapTarget != nullptr)
+        refusedTrapTarget->clear();
     if (m_root == nullptr || GetCount(EVENTS) < 1)
         return false;
+    // The trap markers beside a refused target are not taken either.
+    bool snmpRefused = false;
     ForEachChildElement(*m_root, [&](const CFabricElement& child) {
         if (dynamic_cast<const CEventsElement*>(&child) != nullptr) {
             for (const WalkerEventRow& entry : kWalkerEventRows)
@@ -243,9 +258,15 @@ bool CPeerFabric::ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
             const std::string problem = DocumentTrapTargetProblem(snmp->address);
             if (!problem.empty()) {
                 // The settings stay as they were: traps keep going where they went, or nowhere.
-                LogWarning("Peer fabric: the trap target %s:%d that %s asked for is refused: %s.",
-                           snmp->address.c_str(), snmp->port, subscriber.GetId().c_str(),
-                           problem.c_str());
+                // A caller that takes the refusal counts and logs it itself.
+                snmpRefused = true;
+                if (refusedTrapTarget != nullptr)
+                    *refusedTrapTarget = snmp->address + " (" + problem + ")";
+                else
+                    LogWarning("Peer fabric: the trap target %s:%d that %s asked for is refused: "
+                               "%s.",
+                               snmp->address.c_str(), snmp->port, subscriber.GetId().c_str(),
+                               problem.c_str());
                 return true;
             }
             CSNMPSettings& settings = subscriber.GetSNMPSettings();
@@ -264,9 +285,11 @@ bool CPeerFabric::ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
                 return true;
             });
         } else if (dynamic_cast<const CSNMPAlarmElement*>(&child) != nullptr) {
-            subscriber.GetSNMPSettings().sendAlarmTraps = 1;
+            if (!snmpRefused)
+                subscriber.GetSNMPSettings().sendAlarmTraps = 1;
         } else if (dynamic_cast<const CSNMPAlertElement*>(&child) != nullptr) {
-            subscriber.GetSNMPSettings().sendAlertTraps = 1;
+            if (!snmpRefused)
+                subscriber.GetSNMPSettings().sendAlertTraps = 1;
         } else if (const auto* other = dynamic_cast<const COtherMediaElement*>(&child)) {
             thresholds.SetRogueAlerts(other->alerts);
             thresholds.SetRogueAlarms(other->alarms);
