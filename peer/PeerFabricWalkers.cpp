@@ -22,39 +22,10 @@
 
 namespace {
 
-struct WalkerEventRow {
-    std::string_view metric;
-    AlarmRow row;
-};
-
-// The metric names of `event` elements and the threshold rows they set, compared exactly.
-constexpr std::array<WalkerEventRow, kAlarmRowCount> kWalkerEventRows = {{
-    {"audio.packetloss", AlarmRow::AudioPacketLoss},
-    {"audio.burstloss", AlarmRow::AudioBurstLoss},
-    {"audio.jitter", AlarmRow::AudioJitter},
-    {"audio.interval", AlarmRow::AudioInterval},
-    {"video.packetloss", AlarmRow::VideoPacketLoss},
-    {"video.burstloss", AlarmRow::VideoBurstLoss},
-    {"video.jitter", AlarmRow::VideoJitter},
-    {"video.interval", AlarmRow::VideoInterval},
-    {"audio.lrfactor", AlarmRow::RFactor},
-    {"audio.lmos", AlarmRow::MOS},
-    {"audio.oneway", AlarmRow::OneWayAudio},
-    {"video.oneway", AlarmRow::OneWayVideo},
-    {"media.duplicate.stream", AlarmRow::DuplicateDestination},
-}};
-
-// Every alert and alarm subscription lists its subscriber for these, in this order.
-constexpr std::array<std::string_view, kAlarmRowCount> kWalkerSubscribedMetrics = {
-    "audio.jitter",           "audio.interval",   "audio.packetloss", "audio.burstloss",
-    "audio.lrfactor",         "audio.lmos",       "audio.oneway",     "video.jitter",
-    "video.interval",         "video.packetloss", "video.burstloss",  "video.oneway",
-    "media.duplicate.stream",
-};
-
+// The threshold row an `event` element's metric name sets, compared exactly.
 std::optional<AlarmRow> WalkerRowOf(const std::string& metric) {
-    for (const WalkerEventRow& entry : kWalkerEventRows)
-        if (entry.metric == metric)
+    for (const CPeerObject::MetricEvent& entry : CPeerObject::MetricEvents())
+        if (metric == entry.name)
             return entry.row;
     return std::nullopt;
 }
@@ -239,10 +210,11 @@ bool CPeerFabric::ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
     bool snmpRefused = false;
     ForEachChildElement(*m_root, [&](const CFabricElement& child) {
         if (dynamic_cast<const CEventsElement*>(&child) != nullptr) {
-            for (const WalkerEventRow& entry : kWalkerEventRows)
+            // Every alert and alarm subscription lists its subscriber for each metric.
+            for (const CPeerObject::MetricEvent& entry : CPeerObject::MetricEvents()) {
                 thresholds.SetEnabled(entry.row, false);
-            for (std::string_view metric : kWalkerSubscribedMetrics)
-                ListSubscriber(publisher, subscriber, std::string(metric));
+                ListSubscriber(publisher, subscriber, entry.name);
+            }
             ForEachChildElement(child, [&](const CFabricElement& item) {
                 const auto* event = dynamic_cast<const CEventElement*>(&item);
                 if (event == nullptr)

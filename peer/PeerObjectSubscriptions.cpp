@@ -22,7 +22,7 @@ constexpr std::string_view kRemoteTestPrefix = kRemoteTestPackage;
 
 // The metric events a subscriber may ask for, in the order of the documents, with the row of
 // the thresholds each one sets.
-constexpr std::array<std::pair<const char*, AlarmRow>, 13> kMetricEvents = {{
+constexpr std::array<CPeerObject::MetricEvent, kAlarmRowCount> kMetricEvents = {{
     {"audio.jitter", AlarmRow::AudioJitter},
     {"audio.interval", AlarmRow::AudioInterval},
     {"audio.packetloss", AlarmRow::AudioPacketLoss},
@@ -107,6 +107,10 @@ std::string CallStatusDepthText(int depth) {
 bool CPeerObject::IsCallSummaryPackage(std::string_view package) {
     return package == kCallSummaryPackage || package == kWatchSummaryPackage ||
            package == kErrorSummaryPackage;
+}
+
+std::span<const CPeerObject::MetricEvent> CPeerObject::MetricEvents() {
+    return kMetricEvents;
 }
 
 bool CPeerObject::IsEventPackage(std::string_view package) {
