@@ -106,10 +106,13 @@ int SaveWatches(const CWatchMap& watches) {
         LogError("%s", KeptFileLine("The watches were", fileName).c_str());
         return 0;
     }
+    // Only the operator's own: a watch a peer placed is that peer's to renew, and it must not
+    // come back from the file as the operator's once the peer withdrew it.
     std::vector<std::string> keys;
     keys.reserve(watches.size());
-    for (const auto& entry : watches)
-        keys.push_back(entry.first);
+    for (const auto& [text, owner] : watches)
+        if (!owner)
+            keys.push_back(text);
     return WriteLines(fileName, keys) ? 1 : 0;
 }
 

@@ -19,7 +19,8 @@ using CWatchMap = std::map<std::string, std::shared_ptr<void>>;
 // holds binary data; the map then stays as it was. Logs one line unless the file was read, and
 // keeps what it found in WatchesFileState().
 int LoadWatches(CWatchMap& watches);
-// 1 when the file was rewritten with every key, 0 when it cannot be written. After a load that
+// 1 when the file was rewritten with every key that has no owner (the watches a peer placed
+// never go into it), 0 when it cannot be written. After a load that
 // found the file unreadable or damaged, the file stays as it is (logged, 0) until
 // WatchesFileState().Clear(): the watch dialog closed with OK calls it, then SaveWatches.
 int SaveWatches(const CWatchMap& watches);

@@ -22,39 +22,10 @@
 
 namespace {
 
-struct WalkerEventRow {
-    std::string_view metric;
-    AlarmRow row;
-};
-
-// The metric names of `event` elements and the threshold rows they set, compared exactly.
-constexpr std::array<WalkerEventRow, kAlarmRowCount> kWalkerEventRows = {{
-    {"audio.packetloss", AlarmRow::AudioPacketLoss},
-    {"audio.burstloss", AlarmRow::AudioBurstLoss},
-    {"audio.jitter", AlarmRow::AudioJitter},
-    {"audio.interval", AlarmRow::AudioInterval},
-    {"video.packetloss", AlarmRow::VideoPacketLoss},
-    {"video.burstloss", AlarmRow::VideoBurstLoss},
-    {"video.jitter", AlarmRow::VideoJitter},
-    {"video.interval", AlarmRow::VideoInterval},
-    {"audio.lrfactor", AlarmRow::RFactor},
-    {"audio.lmos", AlarmRow::MOS},
-    {"audio.oneway", AlarmRow::OneWayAudio},
-    {"video.oneway", AlarmRow::OneWayVideo},
-    {"media.duplicate.stream", AlarmRow::DuplicateDestination},
-}};
-
-// Every alert and alarm subscription lists its subscriber for these, in this order.
-constexpr std::array<std::string_view, kAlarmRowCount> kWalkerSubscribedMetrics = {
-    "audio.jitter",           "audio.interval",   "audio.packetloss", "audio.burstloss",
-    "audio.lrfactor",         "audio.lmos",       "audio.oneway",     "video.jitter",
-    "video.interval",         "video.packetloss", "video.burstloss",  "video.oneway",
-    "media.duplicate.stream",
-};
-
+// The threshold row an `event` element's metric name sets, compared exactly.
 std::optional<AlarmRow> WalkerRowOf(const std::string& metric) {
-    for (const WalkerEventRow& entry : kWalkerEventRows)
-        if (entry.metric == metric)
+    for (const CPeerObject::MetricEvent& entry : CPeerObject::MetricEvents())
+        if (metric == entry.name)
             return entry.row;
     return std::nullopt;
 }
@@ -85,18 +56,29 @@ void TakeCallStatusElement(CPeerObject& peer, const CCallStatusElement& callStat
 }
 
 // Whether `address` (host order) is a directed broadcast address of one of this host's
-// networks.
+// networks: the one an interface names, or the one its address and mask make.
 bool IsBroadcastOfThisHost(uint32_t address) {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return false;
     bool found = false;
     for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if ((entry->ifa_flags & IFF_BROADCAST) == 0 || entry->ifa_broadaddr == nullptr ||
-            entry->ifa_broadaddr->sa_family != AF_INET)
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
             continue;
-        const auto* broadcast = reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr);
-        found = ntohl(broadcast->sin_addr.s_addr) == address;
+        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && entry->ifa_broadaddr != nullptr &&
+            entry->ifa_broadaddr->sa_family == AF_INET) {
+            const auto* broadcast = reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr);
+            found = ntohl(broadcast->sin_addr.s_addr) == address;
+        }
+        if (found || entry->ifa_netmask == nullptr)
+            continue;
+        const uint32_t host =
+            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+        const uint32_t mask =
+            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
+        // A host route (/32, /31) has no broadcast address.
+        if (mask < 0xFFFFFFFEu)
+            found = address == (host | ~mask);
     }
     freeifaddrs(list);
     return found;
@@ -104,14 +86,14 @@ bool IsBroadcastOfThisHost(uint32_t address) {
 
 // Why traps may not go to a target that a document names ("" when they may): only a single
 // host's dotted quad is taken, never an address that reaches every host of a network or a
-// group, nor a name that could resolve to one.
+// group, nor a name that could resolve to one, nor a missing address.
 std::string DocumentTrapTargetProblem(const std::string& target) {
     in_addr parsed{};
     if (inet_pton(AF_INET, target.c_str(), &parsed) != 1)
-        return "it is no dotted-quad address";
+        return "it is no IPv4 address";
     const uint32_t host = ntohl(parsed.s_addr);
     if (host == 0)
-        return "it names no host";
+        return "0.0.0.0 is no host";
     if (host == 0xFFFFFFFFu || IsBroadcastOfThisHost(host))
         return "it is a broadcast address";
     if ((host >> 28) == 0xE)
@@ -219,15 +201,20 @@ bool CPeerFabric::ApplyWatches(CPeerObject& peer, bool subscribe) const {
 }
 
 bool CPeerFabric::ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
-                              CAlarmThresholds& thresholds) const {
+                              CAlarmThresholds& thresholds, std::string* refusedTrapTarget) const {
+    if (refusedTrapTarget != nullptr)
+        refusedTrapTarget->clear();
     if (m_root == nullptr || GetCount(EVENTS) < 1)
         return false;
+    // The trap markers beside a refused target are not taken either.
+    bool snmpRefused = false;
     ForEachChildElement(*m_root, [&](const CFabricElement& child) {
         if (dynamic_cast<const CEventsElement*>(&child) != nullptr) {
-            for (const WalkerEventRow& entry : kWalkerEventRows)
+            // Every alert and alarm subscription lists its subscriber for each metric.
+            for (const CPeerObject::MetricEvent& entry : CPeerObject::MetricEvents()) {
                 thresholds.SetEnabled(entry.row, false);
-            for (std::string_view metric : kWalkerSubscribedMetrics)
-                ListSubscriber(publisher, subscriber, std::string(metric));
+                ListSubscriber(publisher, subscriber, entry.name);
+            }
             ForEachChildElement(child, [&](const CFabricElement& item) {
                 const auto* event = dynamic_cast<const CEventElement*>(&item);
                 if (event == nullptr)
@@ -243,9 +230,15 @@ bool CPeerFabric::ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
             const std::string problem = DocumentTrapTargetProblem(snmp->address);
             if (!problem.empty()) {
                 // The settings stay as they were: traps keep going where they went, or nowhere.
-                LogWarning("Peer fabric: the trap target %s:%d that %s asked for is refused: %s.",
-                           snmp->address.c_str(), snmp->port, subscriber.GetId().c_str(),
-                           problem.c_str());
+                // A caller that takes the refusal counts and logs it itself.
+                snmpRefused = true;
+                if (refusedTrapTarget != nullptr)
+                    *refusedTrapTarget = snmp->address + " (" + problem + ")";
+                else
+                    LogWarning("Peer fabric: the trap target %s:%d that %s asked for is refused: "
+                               "%s.",
+                               snmp->address.c_str(), snmp->port, subscriber.GetId().c_str(),
+                               problem.c_str());
                 return true;
             }
             CSNMPSettings& settings = subscriber.GetSNMPSettings();
@@ -264,9 +257,11 @@ bool CPeerFabric::ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
                 return true;
             });
         } else if (dynamic_cast<const CSNMPAlarmElement*>(&child) != nullptr) {
-            subscriber.GetSNMPSettings().sendAlarmTraps = 1;
+            if (!snmpRefused)
+                subscriber.GetSNMPSettings().sendAlarmTraps = 1;
         } else if (dynamic_cast<const CSNMPAlertElement*>(&child) != nullptr) {
-            subscriber.GetSNMPSettings().sendAlertTraps = 1;
+            if (!snmpRefused)
+                subscriber.GetSNMPSettings().sendAlertTraps = 1;
         } else if (const auto* other = dynamic_cast<const COtherMediaElement*>(&child)) {
             thresholds.SetRogueAlerts(other->alerts);
             thresholds.SetRogueAlarms(other->alarms);

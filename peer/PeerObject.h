@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -220,6 +221,13 @@ public:
     // ---- Event packages and subscriptions (PeerObjectSubscriptions.cpp). The package tests
     // compare whole names, case-sensitively, but the remote-test one, which takes any suffix.
     static bool IsCallSummaryPackage(std::string_view package);
+    // The metric events a subscriber may ask for, each with the threshold row it sets, in the
+    // order an alert and alarm subscription lists its subscriber for them.
+    struct MetricEvent {
+        const char* name;
+        AlarmRow row;
+    };
+    static std::span<const MetricEvent> MetricEvents();
     static bool IsEventPackage(std::string_view package);
     static bool IsEventAlertPackage(std::string_view package);
     static bool IsEventAlarmPackage(std::string_view package);

@@ -9,14 +9,9 @@
 #include "peer/EventPackages.h"
 #include "peer/PeerTexts.h"
 #include "peer/PeerTrace.h"
-#include "peerxml/ControlElements.h"
 #include "peerxml/PeerFabric.h"
 #include "peerxml/PeerXmlElements.h"
 #include "platform/StrFormat.h"
-
-#include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <netinet/in.h>
 
 #include <array>
 #include <utility>
@@ -27,7 +22,7 @@ constexpr std::string_view kRemoteTestPrefix = kRemoteTestPackage;
 
 // The metric events a subscriber may ask for, in the order of the documents, with the row of
 // the thresholds each one sets.
-constexpr std::array<std::pair<const char*, AlarmRow>, 13> kMetricEvents = {{
+constexpr std::array<CPeerObject::MetricEvent, kAlarmRowCount> kMetricEvents = {{
     {"audio.jitter", AlarmRow::AudioJitter},
     {"audio.interval", AlarmRow::AudioInterval},
     {"audio.packetloss", AlarmRow::AudioPacketLoss},
@@ -70,16 +65,6 @@ constexpr std::array kSubscriptionsAt = {
     kStatusPackage,     kCallSummaryPackage, kWatchSummaryPackage,  kErrorSummaryPackage,
     kAlertAlarmPackage, kRemoteTestPackage,  kRemoteUpdatesPackage, kHeartbeatPackage};
 
-bool FindMetricRow(const std::string& type, AlarmRow& row) {
-    for (const auto& [name, metricRow] : kMetricEvents) {
-        if (type == name) {
-            row = metricRow;
-            return true;
-        }
-    }
-    return false;
-}
-
 std::string DocumentHead(const std::string& peerId) {
     return StrFormat("<?xml version=%c1.0%c encoding=%cISO-8859-1%c ?>%s<!DOCTYPE peerfabric "
                      "SYSTEM %cpeerfbrc.dtd%c>%s<peerxml peerid=%c%s%c>%s",
@@ -115,47 +100,6 @@ std::string CallStatusDepthText(int depth) {
     }
 }
 
-// Whether the address is this host's directed broadcast on one of its networks.
-bool IsLocalBroadcast(uint32_t host) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    bool found = false;
-    for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
-            entry->ifa_netmask == nullptr)
-            continue;
-        const uint32_t address =
-            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
-        const uint32_t mask =
-            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
-        // A host route (/32, /31) has no broadcast address.
-        if (mask >= 0xFFFFFFFEu)
-            continue;
-        found = host == (address | ~mask);
-    }
-    freeifaddrs(list);
-    return found;
-}
-
-// Why traps may not go to an address a peer's document names ("" when they may): only a
-// single host's dotted quad is taken, never one that reaches a whole network or group.
-std::string TrapTargetProblem(const std::string& address) {
-    in_addr parsed{};
-    if (inet_pton(AF_INET, address.c_str(), &parsed) != 1)
-        return "it is no IPv4 address";
-    const uint32_t host = ntohl(parsed.s_addr);
-    if (host == 0)
-        return "0.0.0.0 is no host";
-    if (host == 0xFFFFFFFFu || IsLocalBroadcast(host))
-        return "it is a broadcast address";
-    if ((host >> 28) == 0xE)
-        return "it is a multicast address";
-    if ((host >> 28) == 0xF)
-        return "it is a reserved address";
-    return std::string();
-}
-
 } // namespace
 
 // ---- Package groups
@@ -163,6 +107,10 @@ std::string TrapTargetProblem(const std::string& address) {
 bool CPeerObject::IsCallSummaryPackage(std::string_view package) {
     return package == kCallSummaryPackage || package == kWatchSummaryPackage ||
            package == kErrorSummaryPackage;
+}
+
+std::span<const CPeerObject::MetricEvent> CPeerObject::MetricEvents() {
+    return kMetricEvents;
 }
 
 bool CPeerObject::IsEventPackage(std::string_view package) {
@@ -417,81 +365,10 @@ bool CPeerObject::ApplyEventsDocument(const std::string& text, const Handle& sub
     if (refusedTrapTarget != nullptr)
         refusedTrapTarget->clear();
     CPeerFabric reader;
-    if (!subscriber || !reader.ParseDocument(text) || reader.GetRoot() == nullptr ||
-        reader.GetCount(CPeerFabric::EVENTS) < 1)
+    if (!subscriber || !reader.ParseDocument(text))
         return false;
-    const CPeerXmlElement& root = *reader.GetRoot();
-    CSNMPSettings& snmp = subscriber->GetSNMPSettings();
-    // The trap markers count beside the snmp element and, as this probe's own documents place
-    // them, inside it; those of a refused target are not taken.
-    bool snmpRefused = false;
-    const auto takeMarkers = [&snmp](const CFabricElement& element) {
-        if (dynamic_cast<const CSNMPAlertElement*>(&element) != nullptr)
-            snmp.sendAlertTraps = 1;
-        else if (dynamic_cast<const CSNMPAlarmElement*>(&element) != nullptr)
-            snmp.sendAlarmTraps = 1;
-    };
-    CFabricElement::Position position = 0;
-    for (CFabricElement* child = root.GetFirstChild(position); child != nullptr;
-         child = root.GetNextChild(position)) {
-        if (const auto* events = dynamic_cast<const CEventsElement*>(child)) {
-            if (subscribe) {
-                for (const auto& [name, row] : kMetricEvents) {
-                    thresholds.SetEnabled(row, false);
-                    AddSubscriber(name, subscriber);
-                }
-            }
-            CFabricElement::Position at = 0;
-            for (CFabricElement* item = events->GetFirstChild(at); item != nullptr;
-                 item = events->GetNextChild(at)) {
-                const auto* event = dynamic_cast<const CEventElement*>(item);
-                if (event == nullptr)
-                    continue;
-                AlarmRow row{};
-                const bool metric = FindMetricRow(event->type, row);
-                if (subscribe) {
-                    if (metric) {
-                        thresholds.SetEnabled(row, true);
-                        thresholds.SetThresholds(row, event->alert, event->alarm);
-                    }
-                    AddSubscriber(event->type, subscriber);
-                } else {
-                    if (metric) {
-                        thresholds.SetEnabled(row, false);
-                        thresholds.SetThresholds(row, 0, 0);
-                    }
-                    Unsubscribe(event->type, subscriber);
-                }
-            }
-            continue;
-        }
-        if (!subscribe)
-            continue;
-        if (const auto* element = dynamic_cast<const CSNMPElement*>(child)) {
-            const std::string problem = TrapTargetProblem(element->address);
-            if (!problem.empty()) {
-                snmpRefused = true;
-                if (refusedTrapTarget != nullptr)
-                    *refusedTrapTarget = element->address + " (" + problem + ")";
-                continue;
-            }
-            snmp.community = element->community;
-            snmp.destination = element->address;
-            snmp.port = element->port;
-            snmp.sendAlertTraps = 0;
-            snmp.sendAlarmTraps = 0;
-            CFabricElement::Position at = 0;
-            for (CFabricElement* marker = element->GetFirstChild(at); marker != nullptr;
-                 marker = element->GetNextChild(at))
-                takeMarkers(*marker);
-        } else if (const auto* other = dynamic_cast<const COtherMediaElement*>(child)) {
-            thresholds.SetRogueAlerts(other->alerts);
-            thresholds.SetRogueAlarms(other->alarms);
-        } else if (!snmpRefused) {
-            takeMarkers(*child);
-        }
-    }
-    return false;
+    return subscribe ? reader.ApplyEvents(*this, *subscriber, thresholds, refusedTrapTarget)
+                     : reader.RemoveEvents(*this, *subscriber, thresholds);
 }
 
 bool CPeerObject::ApplyCallStatusDocument(const std::string& text) {

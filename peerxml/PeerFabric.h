@@ -99,10 +99,13 @@ public:
     // `watches`, a `setwatch` at least).
     bool ApplyWatches(CPeerObject& peer, bool subscribe) const;
     // An alert and alarm subscription: the thresholds it sets, the subscriber listed at the
-    // publisher for every metric, its trap target (refused when it would broadcast) and flags.
+    // publisher for every metric, its trap target and flags. A trap target that is no single
+    // host's address (a broadcast, this host's directed broadcasts included, a multicast or
+    // reserved address, 0.0.0.0, a name, none) is not taken, nor the markers beside it: it is
+    // named in `refusedTrapTarget` when given ("" when none was refused), else logged here.
     // Always false: callers use it for its effects.
-    bool ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber,
-                     CAlarmThresholds& thresholds) const;
+    bool ApplyEvents(CPeerObject& publisher, CPeerObject& subscriber, CAlarmThresholds& thresholds,
+                     std::string* refusedTrapTarget = nullptr) const;
     // Its withdrawal: the named rows cleared and the named subscriptions ended. Always false.
     bool RemoveEvents(CPeerObject& publisher, CPeerObject& subscriber,
                       CAlarmThresholds& thresholds) const;

@@ -231,9 +231,14 @@ CVantoraDoc::~CVantoraDoc() {
 }
 
 // Questions of the run's report steps are not asked when nobody is there to answer: quiet and
-// station mode, or options chosen on the command line.
+// station mode, options chosen on the command line, or a run a peer started.
 bool CVantoraDoc::IsUnattended() {
-    return UserPrompt::IsQuiet() || Configuration.IsCommandLineConfiguration();
+    return UserPrompt::IsQuiet() || Configuration.IsCommandLineConfiguration() ||
+           s_unattendedRuns > 0;
+}
+
+bool CVantoraDoc::IsNobodyThere() {
+    return UserPrompt::IsQuiet() || s_unattendedRuns > 0;
 }
 
 bool CVantoraDoc::IsRunning() const {
@@ -290,7 +295,7 @@ int CVantoraDoc::StartAnalyzer() {
     }
     SetAdapterProblem({});
     const bool replay = g_ReplayMode.load();
-    const bool unattended = UserPrompt::IsQuiet();
+    const bool unattended = IsNobodyThere();
     if (!replay && (CheckAdapters() == 0 || !CheckCaptureFilter()))
         return 0;
     // Where and how a recording run writes is asked before anything starts.
@@ -325,7 +330,7 @@ int CVantoraDoc::StartAnalyzer() {
     Configuration.LogOptions();
 
     g_AppendTrace.store(false);
-    if (replay && NetBytes(NetRow::IP) > 0 &&
+    if (replay && !unattended && NetBytes(NetRow::IP) > 0 &&
         UserPrompt::MessageBox(PromptRequest{"Do you want to append the new trace to the "
                                              "existing one?",
                                              "Append Trace", PromptButtons::YesNo,
@@ -382,7 +387,7 @@ int CVantoraDoc::StartAnalyzer() {
 }
 
 int CVantoraDoc::CheckAdapters() {
-    const bool unattended = UserPrompt::IsQuiet();
+    const bool unattended = IsNobodyThere();
     ResetAdapterHandles();
     SelectedAdapters.RemoveAll();
     std::vector<std::string> devices;
@@ -426,7 +431,7 @@ int CVantoraDoc::CheckAdapters() {
 
 bool CVantoraDoc::CheckCaptureFilter() {
     while (TestPacketFilter(Configuration.GetPacketFilter(), 0) != 1) {
-        if (UserPrompt::IsQuiet()) {
+        if (IsNobodyThere()) {
             LogError("The current adapter filter is invalid. This problem must be corrected "
                      "before running the analyzer.");
             return false;

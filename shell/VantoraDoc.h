@@ -129,8 +129,18 @@ public:
     // The title again with the addresses of the adapters chosen now (after the adapter dialog).
     const std::string& RefreshTitle();
     const std::string& GetPathName() const { return m_pathName; }
-    // No question may be asked: quiet or station mode, or options chosen on the command line.
+    // No question may be asked: quiet or station mode, options chosen on the command line, or
+    // while an UnattendedRun lives.
     static bool IsUnattended();
+    // While one lives, IsUnattended() holds: a run a peer starts asks nobody at this probe, as
+    // nobody there asked for it. Made and ended on the window's thread.
+    class UnattendedRun {
+    public:
+        UnattendedRun() { ++s_unattendedRuns; }
+        ~UnattendedRun() { --s_unattendedRuns; }
+        UnattendedRun(const UnattendedRun&) = delete;
+        UnattendedRun& operator=(const UnattendedRun&) = delete;
+    };
     // The close sequence: stops the run, lets the outgoing queues drain (bounded: a queue that
     // stops moving ends the wait) and clears the analysis lists. `frameCanClose` is the
     // window's own answer; the run is stopped whatever it is. Returns whether the close goes on.
@@ -300,6 +310,9 @@ public:
     int GetTimesPaused() const { return m_timesPaused; }
 
 private:
+    static inline int s_unattendedRuns = 0; // the UnattendedRun objects alive
+    // Nobody would see a message: quiet or station mode, or a run a peer started.
+    static bool IsNobodyThere();
     // The server end of the local channel, for local programs of this user to reach the probe.
     void OpenLocalChannel();
     struct CaptureEntry;

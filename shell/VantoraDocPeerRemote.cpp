@@ -138,6 +138,8 @@ void CVantoraDoc::OnRemoteStart(CPeerObject& member, const CSipMessage& message)
     // The run the probe is set up for: the replay its options name, else a capture on its
     // adapters.
     const bool replay = Configuration.GetAutoReplay();
+    // Nobody at this probe asked for the run: its steps ask nobody either.
+    const UnattendedRun unattended;
     const int started = replay ? StartAutoReplay() : StartAnalyzer();
     if (started == 0 || !IsRunning()) {
         LogWarning("Peer fabric: remote start from %s: the analyzer did not start.",

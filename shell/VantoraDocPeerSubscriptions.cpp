@@ -88,6 +88,10 @@ void CVantoraDoc::OnSubscribeReceived(const CReceivedPeerMessage& received) {
         return;
     }
     const std::string body(received.message->GetPayload());
+    // A watch subscription places the subscriber's watches here, so that calls they match are
+    // watched at this probe; its end withdraws them. Only that member's own entries change.
+    if (package == kWatchSummaryPackage)
+        member->ApplyWatchesDocument(body, expires != "0");
     if (expires == "0") {
         if (package == kAlertAlarmPackage)
             EndEventSubscriptions(*local, member, body);

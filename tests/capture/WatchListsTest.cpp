@@ -27,16 +27,20 @@ protected:
     testkit::TempDir m_dir;
 };
 
+// The file holds the operator's own watches: one a peer placed (it has an owner) is never
+// written, so it cannot come back as the operator's.
 TEST_F(WatchListsTest, WatchesSaveAndLoadAsASetOfKeys) {
-    CWatchMap watches{
-        {"bob", nullptr}, {"alice@example.com", std::make_shared<int>(1)}, {"", nullptr}};
+    CWatchMap watches{{"bob", nullptr},
+                      {"alice@example.com", nullptr},
+                      {"", nullptr},
+                      {"from-peer", std::make_shared<int>(1)}};
     ASSERT_EQ(SaveWatches(watches), 1);
     EXPECT_EQ(testkit::ReadFile(m_dir / "Watches.lst"), "\nalice@example.com\nbob\n");
     CWatchMap loaded{{"bob", std::make_shared<int>(2)}};
     ASSERT_EQ(LoadWatches(loaded), 1);
     ASSERT_EQ(loaded.size(), 3u);
     for (const auto& [key, value] : loaded) {
-        EXPECT_TRUE(watches.count(key)) << key;
+        EXPECT_TRUE(watches.count(key) && !watches.at(key)) << key;
         EXPECT_EQ(value, nullptr) << key; // the file's entry replaces the old value
     }
 }

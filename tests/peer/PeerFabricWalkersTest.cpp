@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -231,33 +235,59 @@ TEST_F(PeerFabricWalkersTest, AnEventsSubscriptionSetsItsRowsAndListsTheSubscrib
 // group is refused and the subscriber's trap settings stay as they were.
 TEST_F(PeerFabricWalkersTest, TrapTargetsThatWouldBroadcastAreRefused) {
     struct Case {
-        const char* address;
+        std::string address;
         bool taken;
     };
-    const Case cases[] = {
-        {"127.0.0.5", true},      {"255.255.255.255", false}, {"224.0.0.1", false},
-        {"239.1.2.3", false},     {"0.0.0.0", false},         {"240.0.0.1", false},
-        {"traps.example", false},
+    std::vector<Case> cases = {
+        {"127.0.0.5", true},      {"255.255.255.255", false},
+        {"224.0.0.1", false},     {"239.1.2.3", false},
+        {"0.0.0.0", false},       {"240.0.0.1", false},
+        {"traps.example", false}, {"", false},
     };
+    // This host's own directed broadcasts, from its interfaces' addresses and masks.
+    ifaddrs* list = nullptr;
+    ASSERT_EQ(getifaddrs(&list), 0);
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
+            entry->ifa_netmask == nullptr)
+            continue;
+        const uint32_t host =
+            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
+        const uint32_t mask =
+            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
+        if (mask >= 0xFFFFFFFEu)
+            continue;
+        in_addr broadcast{htonl(host | ~mask)};
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &broadcast, text, sizeof text);
+        cases.push_back({text, false});
+    }
+    freeifaddrs(list);
     CPeerObject::Handle publisher = CPeerObject::Create(nullptr, "probe-b", "127.0.0.3", "B");
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
         CPeerObject::Handle subscriber = CPeerObject::Create(nullptr, "s", "127.0.0.2", "S");
         CAlarmThresholds thresholds;
-        ASSERT_TRUE(Parse(std::string("<events>\r\n</events>\r\n<snmp community=\"ops\" "
-                                      "address=\"") +
-                          c.address + "\" port=\"1162\">\r\n<alarms />\r\n</snmp>\r\n"));
-        reader.ApplyEvents(*publisher, *subscriber, thresholds);
+        const std::string target =
+            c.address.empty() ? std::string() : "address=\"" + c.address + "\" ";
+        // A marker beside the element counts with it: not taken when the target is refused.
+        ASSERT_TRUE(Parse("<events>\r\n</events>\r\n<snmp community=\"ops\" " + target +
+                          "port=\"1162\">\r\n<alarms />\r\n</snmp>\r\n<alerts />\r\n"));
+        std::string refused = "x";
+        reader.ApplyEvents(*publisher, *subscriber, thresholds, &refused);
+        EXPECT_EQ(refused.empty(), c.taken) << refused;
         const CSNMPSettings& settings = subscriber->GetSNMPSettings();
         if (c.taken) {
             EXPECT_EQ(settings.destination, c.address);
             EXPECT_EQ(settings.community, "ops");
             EXPECT_EQ(settings.port, 1162);
             EXPECT_EQ(settings.sendAlarmTraps, 1);
-            EXPECT_EQ(settings.sendAlertTraps, 0);
+            EXPECT_EQ(settings.sendAlertTraps, 1);
         } else {
-            EXPECT_EQ(settings.destination, "") << c.address;
-            EXPECT_EQ(settings.community, "public") << c.address;
-            EXPECT_EQ(settings.sendAlarmTraps, 0) << c.address;
+            EXPECT_EQ(settings.destination, "");
+            EXPECT_EQ(settings.community, "public");
+            EXPECT_EQ(settings.sendAlarmTraps, 0);
+            EXPECT_EQ(settings.sendAlertTraps, 0);
         }
     }
 }

@@ -404,6 +404,8 @@ TEST_F(PeerSubscriptionsTest, ATrapTargetThatIsNoSingleHostIsRefused) {
         {"<snmp address=\"0.0.0.0\" />", false},
         {"<snmp address=\"traps.example\" />", false},
         {"<snmp address=\"127.0.0.1 \" />", false},
+        // A marker beside a refused target is not taken either.
+        {"<snmp address=\"224.0.0.1\" /><alarms />", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);

@@ -271,12 +271,14 @@ TEST_F(PeerSubscriptionProgramTest, WhatASubscriberAskedForReachesItAsNotificati
     ASSERT_TRUE(sipPorts.Reserved());
     CommandPort commandPort(kAddressA, portA);
     ASSERT_TRUE(commandPort.IsBound());
-    // B raises nothing of its own: its alert and alarm settings are A's to give. Calls to
-    // "service" are watched.
+    // B raises nothing of its own: its alert and alarm settings are A's to give. B's operator
+    // watches no call of the test; A's watch subscription makes calls to "service" watched.
     Configure("AutoStart=TRUE\nNetwork Adapter=lo\nPacket Filter=" + sipPorts.CaptureFilter() +
               "\nMaximum Calls=100\nPeer Keep Alive Timer=2\nPersistent Watches=TRUE\n"
               "Pattern Match Watches=TRUE\n");
-    std::ofstream(dir / "Watches.lst") << "service\n";
+    std::ofstream(dir / "Watches.lst") << "nobody-here\n";
+    std::ofstream(dir / "Reports.cfg") << "[Reports]\nWatch Summary=TRUE\n[Formats]\n"
+                                          "Watch Summary=2\n";
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitFor("StartAnalyzer: Complete"));
     const std::string aAt = kAddressA + ":" + std::to_string(portA);
@@ -309,6 +311,7 @@ TEST_F(PeerSubscriptionProgramTest, WhatASubscriberAskedForReachesItAsNotificati
     std::string calls;
     a->BuildCallSummarySubscription(calls, b.get());
     Subscribe(commandPort, kCallSummaryPackage, calls, "3600");
+    b->GetWatchList().AddTail("service");
     std::string watches;
     a->BuildWatchSubscription(watches, b.get());
     Subscribe(commandPort, kWatchSummaryPackage, watches, "3600");
@@ -328,6 +331,8 @@ TEST_F(PeerSubscriptionProgramTest, WhatASubscriberAskedForReachesItAsNotificati
     EXPECT_TRUE(WaitFor("Peer fabric: probe-east (east) at " + aAt +
                         " subscribed to 'brightwell.peer.weather', a package this probe does not "
                         "offer; the subscription is refused."));
+    ASSERT_TRUE(WaitFor("Peer fabric: probe-east (east) subscribed to "
+                        "brightwell.peer.watch.summary (expires 3600)."));
 
     // The heartbeat check sends A B's site summary, over the link B made.
     const std::string heartbeat = commandPort.WaitForNotify(kHeartbeatPackage, "<sitesummary");
@@ -390,6 +395,11 @@ TEST_F(PeerSubscriptionProgramTest, WhatASubscriberAskedForReachesItAsNotificati
     EXPECT_TRUE(WaitFor("ended its subscription to brightwell.peer.watch.summary."));
     ASSERT_TRUE(Stop());
     const std::string log = Log();
+    // A's watch was never B's operator's: the watch file holds the operator's own alone.
+    EXPECT_EQ(testkit::ReadFile(dir / "Watches.lst"), "nobody-here\n");
+    // The call A's watch marked has its row in B's Watch Summary.
+    const std::string watchSummary = testkit::ReadFile(dir / "Reports" / "WatchSummary.txt");
+    EXPECT_NE(watchSummary.find("service"), std::string::npos) << watchSummary;
     EXPECT_NE(log.find("Peer fabric: 2 subscriptions refused (0 from no member, 1 to a package "
                        "not offered, 1 with a trap target that is no host)."),
               std::string::npos)

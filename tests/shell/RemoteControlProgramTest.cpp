@@ -77,8 +77,14 @@ protected:
                                            << "Peer Mode=0\nReporting Station=\n";
         std::ofstream(dir / "PeerAddresses.lst") << "east:" << aAddress << ":" << aPort << "\n";
     }
-    ::testing::AssertionResult StartB() {
-        if (!program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out"))
+    // B quiet ("-q"), or with its window on Qt's offscreen platform.
+    ::testing::AssertionResult StartB(bool window = false) {
+        const bool started = window
+                                 ? program.Start(testkit::ProgramUnderTest(), {}, dir.Path(),
+                                                 dir / "program.out", {"QT_QPA_PLATFORM=offscreen"})
+                                 : program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(),
+                                                 dir / "program.out");
+        if (!started)
             return ::testing::AssertionFailure() << "B did not start";
         std::string said;
         if (!testkit::WaitForText(dir / "program.out", "vantora: started as instance",
@@ -188,6 +194,31 @@ TEST_F(RemoteControlProgramTest, AStartsStopsSetsTellsAndLeavesTheOtherProbe) {
     ASSERT_TRUE(StopB());
     EXPECT_EQ(testkit::CountOf(Log(), "Peer fabric: remote start from " + member + "."), 1)
         << Log();
+}
+
+// A run a peer starts asks nobody at B, even where B has its window: with the call trace report
+// selected the start would ask whether to go on, and nobody there is to answer.
+TEST_F(RemoteControlProgramTest, ARemoteStartOfAProbeWithAWindowAsksNobody) {
+    ConfigureB("Network Adapter=lo\n");
+    std::ofstream(dir / "Reports.cfg") << "[Reports]\nCall Trace=TRUE\n";
+    ASSERT_TRUE(StartB(true));
+    StartA();
+    const std::string member = "east (east)";
+    a->StartRemote({b});
+    ASSERT_TRUE(WaitFor("Peer fabric: remote start from " + member + "."));
+    if (Log().find("Peer fabric: the analyzer runs for") == std::string::npos &&
+        Log().find("the analyzer did not start") != std::string::npos) {
+        StopB();
+        GTEST_SKIP() << "B cannot capture on lo here";
+    }
+    EXPECT_TRUE(WaitFor("Peer fabric: the analyzer runs for " + member + " (capture)."));
+    // The warning is logged; the question is not asked.
+    EXPECT_TRUE(WaitFor("You currently have the call trace report selected."));
+    b->SetStatus(PEER_STATUS_REMOTE);
+    a->StopRemote({b});
+    EXPECT_TRUE(WaitFor("StopAnalyzer: Done."));
+    ASSERT_TRUE(StopB());
+    EXPECT_EQ(Count(Log(), "Message box \""), 0) << Log();
 }
 
 // A peer B may hear but does not hold as a member (a WAN peer it does not load) controls

@@ -318,7 +318,8 @@ TEST_F(WatchDialogModelTest, OkReplacesOnlyTheOperatorsWatchesAndWritesTheFile) 
     EXPECT_TRUE(Configuration.GetPersistentWatches());
     EXPECT_TRUE(Configuration.GetCaseSensitiveWatchSearches());
     EXPECT_TRUE(Configuration.GetPatternMatchWatches());
-    EXPECT_EQ(FileText(dir / "Watches.lst"), "alice\nbob\nfrom-peer\n");
+    // The peer's watch stays in the map, but only the operator's own go into the file.
+    EXPECT_EQ(FileText(dir / "Watches.lst"), "alice\nbob\n");
     const std::string options = FileText(dir / "Vantora.cfg");
     EXPECT_NE(options.find("Persistent Watches=TRUE"), std::string::npos) << options;
 

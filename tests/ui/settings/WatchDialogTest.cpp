@@ -165,8 +165,9 @@ TEST_F(WatchDialogTest, AddsEditsDeletesAndStoresTheWatchesOnOk) {
     EXPECT_TRUE(Configuration.GetPersistentWatches());
     EXPECT_TRUE(Configuration.GetPatternMatchWatches());
     EXPECT_FALSE(Configuration.GetCaseSensitiveWatchSearches());
-    EXPECT_EQ(testkit::ReadFile(dir / "Watches.lst"),
-              "10.0.1.1\n10.0.1.2\n1002\nalice\nbob\nplaced-by-peer\n");
+    // The peer's watch stays in force but is not the operator's to keep: the file holds the
+    // operator's own alone.
+    EXPECT_EQ(testkit::ReadFile(dir / "Watches.lst"), "10.0.1.1\n10.0.1.2\n1002\nalice\nbob\n");
     EXPECT_NE(testkit::ReadFile(dir / "Vantora.cfg").find("Pattern Match Watches=TRUE"),
               std::string::npos);
 }
