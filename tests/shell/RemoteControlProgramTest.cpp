@@ -218,7 +218,7 @@ TEST_F(RemoteControlProgramTest, ARemoteStartOfAProbeWithAWindowAsksNobody) {
     a->StopRemote({b});
     EXPECT_TRUE(WaitFor("StopAnalyzer: Done."));
     ASSERT_TRUE(StopB());
-    EXPECT_EQ(Count(Log(), "Message box \""), 0) << Log();
+    EXPECT_EQ(testkit::CountOf(Log(), "Message box \""), 0) << Log();
 }
 
 // A peer B may hear but does not hold as a member (a WAN peer it does not load) controls
