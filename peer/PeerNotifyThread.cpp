@@ -86,6 +86,8 @@ int CPeerNotifyThread::Run(ThreadControl& control) {
         publication.package = kCallSummaryPackage;
         publication.selector = 1;
         BuildPeerXmlDocument(m_peerId, item->call->ToXml(), publication.text);
+        // Counted before it is handed over: whoever sees the publication sees it counted.
+        ++m_published;
         if (item->watched) {
             PeerPublication watch = publication;
             watch.package = kWatchSummaryPackage;
@@ -95,7 +97,6 @@ int CPeerNotifyThread::Run(ThreadControl& control) {
             m_deliver(std::move(publication));
         }
         LogTrace("Notify called");
-        ++m_published;
     }
     if (const int64_t dropped = CPeerNotifySink::GetDroppedCount(); dropped != 0)
         LogWarning("PeerThread: %lld finished calls were not published: too many waited.",
