@@ -572,13 +572,13 @@ int64_t CDataConnection::NowSeconds() {
     const time_t now = std::time(nullptr);
     if (!Configuration.GetUseGMTTime())
         return static_cast<int64_t>(now);
-    struct tm parts {};
-    if (gmtime_r(&now, &parts) == nullptr)
+    // The clock read as if the zone were GMT: now less the zone's offset at this moment. Not
+    // mktime over the broken-down GMT time: that reads the zone's rules anew at every call (a
+    // file's status asked each time), from every thread that asks the time.
+    struct tm local {};
+    if (localtime_r(&now, &local) == nullptr)
         return static_cast<int64_t>(now);
-    parts.tm_isdst = -1;
-    const time_t rebuilt = std::mktime(&parts);
-    return rebuilt == static_cast<time_t>(-1) ? static_cast<int64_t>(now)
-                                              : static_cast<int64_t>(rebuilt);
+    return static_cast<int64_t>(now) - static_cast<int64_t>(local.tm_gmtoff);
 }
 
 int64_t CDataConnection::CurrentSeconds() const {

@@ -3,6 +3,7 @@
 #include "capture/APO.h"
 #include "capture/APOList.h"
 #include "capture/IPThread.h"
+#include "core/Configuration.h"
 #include "core/InstanceCounters.h"
 #include "core/Statistics.h"
 #include "tests/calls/CallsFixture.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -669,6 +671,43 @@ TEST_F(DataConnectionListTest, TheDumpListsEveryViewList) {
     EXPECT_TRUE(has("**    1 Added To WatchList List"));
     EXPECT_TRUE(has("**    0 Removed From RegistrationList List"));
     WatchConnectionList().Clear();
+}
+
+} // namespace
+
+namespace {
+
+// The connections' clock, read from outside.
+struct ClockReader : CDataConnection {
+    using CDataConnection::NowSeconds;
+};
+
+// "Use GMT Time": the clock a live call is timed by reads as GMT in any zone (the zone given as a
+// POSIX rule, so no zone file is needed), and the local clock without the option.
+TEST(DataConnectionClockTest, TheLiveClockReadsAsGmtInAnyZone) {
+    const char* before = std::getenv("TZ");
+    const std::string saved = before != nullptr ? before : "";
+    struct Case {
+        const char* zone;
+        int64_t offset; // seconds east of GMT
+    };
+    for (const Case& c : {Case{"XYZ-2", 7200}, Case{"ABC+5", -18000}, Case{"UTC0", 0}}) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        Configuration.SetUseGMTTime(true);
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        const int64_t gmt = ClockReader::NowSeconds();
+        EXPECT_NEAR(static_cast<double>(gmt), static_cast<double>(now - c.offset), 1.0) << c.zone;
+        Configuration.SetUseGMTTime(false);
+        EXPECT_NEAR(static_cast<double>(ClockReader::NowSeconds()), static_cast<double>(now), 1.0)
+            << c.zone;
+    }
+    Configuration.SetUseGMTTime(true);
+    if (before != nullptr)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 } // namespace

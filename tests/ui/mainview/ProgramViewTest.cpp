@@ -69,7 +69,9 @@ TEST(ProgramViewTest, TheWindowsMainViewFollowsALiveCallAndSendsItsAlerts) {
     program.Signal(SIGTERM);
     const std::optional<int> status = program.Wait(60s);
     ASSERT_TRUE(status.has_value());
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    // What the program said on its way out (a sanitizer's report among it) goes with a failure.
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        << *status << "\n" << testkit::ReadFile(dir / "program.out");
     log = testkit::ReadFile(dir / "Vantora.log");
     EXPECT_NE(log.find("Application Terminated."), std::string::npos) << log;
 }
