@@ -398,6 +398,7 @@ TEST_F(PeerSubscriptionsTest, ATrapTargetThatIsNoSingleHostIsRefused) {
          false},
         // Without an address the element's default is the broadcast address.
         {"<snmp community=\"c\" port=\"2162\"><alarms /></snmp>", false},
+        {"<snmp address=\"127.255.255.255\" />", false},
         {"<snmp address=\"224.0.0.1\" />", false},
         {"<snmp address=\"239.255.255.250\" />", false},
         {"<snmp address=\"240.0.0.1\" />", false},
