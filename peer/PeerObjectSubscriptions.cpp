@@ -65,13 +65,6 @@ constexpr std::array kSubscriptionsAt = {
     kStatusPackage,     kCallSummaryPackage, kWatchSummaryPackage,  kErrorSummaryPackage,
     kAlertAlarmPackage, kRemoteTestPackage,  kRemoteUpdatesPackage, kHeartbeatPackage};
 
-std::string DocumentHead(const std::string& peerId) {
-    return StrFormat("<?xml version=%c1.0%c encoding=%cISO-8859-1%c ?>%s<!DOCTYPE peerfabric "
-                     "SYSTEM %cpeerfbrc.dtd%c>%s<peerxml peerid=%c%s%c>%s",
-                     '"', '"', '"', '"', "\r\n", '"', '"', "\r\n", '"', peerId.c_str(), '"',
-                     "\r\n");
-}
-
 std::string CallStatusModeText(int mode) {
     switch (mode) {
     case 1:
@@ -283,7 +276,7 @@ const std::string& CPeerObject::BuildAlertAlarmSubscription(std::string& out,
     CPeerObject& subject = *const_cast<CPeerObject*>(peer);
     const CSNMPSettings& snmp = subject.GetSNMPSettings();
     const CAlarmThresholds thresholds = subject.GetAlarmThresholds();
-    out = DocumentHead(m_id);
+    out = PeerXmlDocumentHead(m_id);
     if (snmp.sendAlertTraps != 0 || snmp.sendAlarmTraps != 0) {
         out += StrFormat("%s<snmp community=%c%s%c address=%c%s%c port=%c%d%c>%s", "  ", '"',
                          snmp.community.c_str(), '"', '"', snmp.destination.c_str(), '"', '"',
@@ -325,7 +318,7 @@ const std::string& CPeerObject::BuildCallSummarySubscription(std::string& out,
     const int mode = peer->GetCallStatusMode();
     const std::string modeText = CallStatusModeText(mode);
     const std::string depthText = CallStatusDepthText(peer->GetCallStatusDepth());
-    out = DocumentHead(m_id);
+    out = PeerXmlDocumentHead(m_id);
     if (mode == 3 || mode == 4)
         out += StrFormat("    <callstatus mode=%c%s%c depth=%c%s%c frequency=%c%d%c />%s", '"',
                          modeText.c_str(), '"', '"', depthText.c_str(), '"', '"',
@@ -342,7 +335,7 @@ const std::string& CPeerObject::BuildWatchSubscription(std::string& out, const C
     if (peer == nullptr || (peer != this && !IsMember(peer)))
         return out;
     const std::string modeText = CallStatusModeText(peer->GetCallStatusMode());
-    out = DocumentHead(m_id);
+    out = PeerXmlDocumentHead(m_id);
     if (Configuration.GetRemoteCallUpdateMode() == 3)
         out += StrFormat("  <callstatus mode=%c%s%c frequency=%c%d%c />%s", '"', modeText.c_str(),
                          '"', '"', Configuration.GetRemoteCallUpdateFrequency(), '"', "\r\n");
