@@ -10,7 +10,6 @@
 #include "peer/PeerTexts.h"
 #include "peer/PeerTrace.h"
 #include "peerxml/PeerFabric.h"
-#include "peerxml/PeerXmlElements.h"
 #include "platform/StrFormat.h"
 
 #include <array>
@@ -366,26 +365,13 @@ bool CPeerObject::ApplyEventsDocument(const std::string& text, const Handle& sub
 
 bool CPeerObject::ApplyCallStatusDocument(const std::string& text) {
     CPeerFabric reader;
-    if (!reader.ParseDocument(text) || reader.GetRoot() == nullptr ||
-        reader.GetCount(CPeerFabric::CALLSTATUS) < 1)
+    if (!reader.ParseDocument(text) || reader.GetCount(CPeerFabric::CALLSTATUS) < 1)
         return false;
-    const CPeerXmlElement& root = *reader.GetRoot();
-    CFabricElement::Position position = 0;
-    for (CFabricElement* child = root.GetFirstChild(position); child != nullptr;
-         child = root.GetNextChild(position)) {
-        const auto* status = dynamic_cast<const CCallStatusElement*>(child);
-        if (status == nullptr)
-            continue;
-        const auto take = [this](int& member, int value) {
-            if (value != -1 && member != value) {
-                member = value;
-                m_changed = true;
-            }
-        };
-        take(m_callStatusMode, status->mode);
-        take(m_callStatusFrequency, status->frequency);
-        take(m_callStatusDepth, status->depth);
-        return m_changed;
-    }
-    return false;
+    const std::array before = {m_callStatusMode, m_callStatusFrequency, m_callStatusDepth};
+    if (!reader.ApplyCallStatus(*this))
+        return false;
+    // A request that asks for other reports than before is a change of this peer.
+    if (before != std::array{m_callStatusMode, m_callStatusFrequency, m_callStatusDepth})
+        m_changed = true;
+    return m_changed;
 }
