@@ -2,33 +2,10 @@
 
 #include "core/Configuration.h"
 #include "media/SNMPTrapSender.h"
+#include "platform/HostNetworks.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
-
-namespace {
-
-// Whether the address (host order) is the broadcast address of a network of one of this host's
-// interfaces: a trap sent there would reach every host of that network.
-bool IsLocalBroadcastAddress(uint32_t host) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    bool found = false;
-    for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if ((entry->ifa_flags & IFF_BROADCAST) == 0 || entry->ifa_broadaddr == nullptr ||
-            entry->ifa_broadaddr->sa_family != AF_INET)
-            continue;
-        const auto* broadcast = reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr);
-        found = ntohl(broadcast->sin_addr.s_addr) == host;
-    }
-    freeifaddrs(list);
-    return found;
-}
-
-} // namespace
 
 std::string SNMPDestinationProblem(const std::string& destination) {
     const size_t first = destination.find_first_not_of(" \t");
@@ -49,7 +26,7 @@ std::string SNMPDestinationProblem(const std::string& destination) {
         return "The SNMP trap destination " + destination.substr(first) +
                " is a multicast group: set \"SNMP Send Address\" to the address of the trap "
                "receiver";
-    if (IsLocalBroadcastAddress(host))
+    if (IsBroadcastOfThisHost(host))
         return "The SNMP trap destination " + destination.substr(first) +
                " is the broadcast address of a network of this host: set \"SNMP Send Address\" "
                "to the address of the trap receiver";

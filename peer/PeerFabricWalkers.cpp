@@ -9,10 +9,9 @@
 #include "peer/PeerObject.h"
 #include "peerxml/ControlElements.h"
 #include "peerxml/PeerXmlElements.h"
+#include "platform/HostNetworks.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 
 #include <array>
@@ -53,35 +52,6 @@ void TakeCallStatusElement(CPeerObject& peer, const CCallStatusElement& callStat
     peer.SetCallStatusMode(callStatus.mode);
     peer.SetCallStatusFrequency(callStatus.frequency);
     peer.SetCallStatusDepth(callStatus.depth);
-}
-
-// Whether `address` (host order) is a directed broadcast address of one of this host's
-// networks: the one an interface names, or the one its address and mask make.
-bool IsBroadcastOfThisHost(uint32_t address) {
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    bool found = false;
-    for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET)
-            continue;
-        if ((entry->ifa_flags & IFF_BROADCAST) != 0 && entry->ifa_broadaddr != nullptr &&
-            entry->ifa_broadaddr->sa_family == AF_INET) {
-            const auto* broadcast = reinterpret_cast<const sockaddr_in*>(entry->ifa_broadaddr);
-            found = ntohl(broadcast->sin_addr.s_addr) == address;
-        }
-        if (found || entry->ifa_netmask == nullptr)
-            continue;
-        const uint32_t host =
-            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
-        const uint32_t mask =
-            ntohl(reinterpret_cast<const sockaddr_in*>(entry->ifa_netmask)->sin_addr.s_addr);
-        // A host route (/32, /31) has no broadcast address.
-        if (mask < 0xFFFFFFFEu)
-            found = address == (host | ~mask);
-    }
-    freeifaddrs(list);
-    return found;
 }
 
 // Why traps may not go to a target that a document names ("" when they may): only a single

@@ -275,8 +275,9 @@ public:
     bool ApplyEventsDocument(const std::string& text, const Handle& subscriber,
                              CAlarmThresholds& thresholds, bool subscribe,
                              std::string* refusedTrapTarget = nullptr);
-    // A call report request: this peer's call-status mode, frequency and depth. True when the
-    // changed flag is set afterwards.
+    // A call report request: this peer's call-status mode, frequency and depth, as the walker
+    // CPeerFabric::ApplyCallStatus takes them (a request that changes them sets the changed
+    // flag). True when the changed flag is set afterwards.
     bool ApplyCallStatusDocument(const std::string& text);
 
     // ---- Notifications (PeerObjectNotify.cpp). Publish notifies the package's subscribers;

@@ -58,11 +58,7 @@ int CPeerObject::Notify(const std::vector<Handle>& subscribers, const std::strin
     NotifyBody body;
     if (payload.text != nullptr)
         body.text = *payload.text;
-    const std::string head = [this] {
-        std::string frame;
-        BuildPeerXmlDocument(m_id, std::string(), frame);
-        return frame.substr(0, frame.rfind("</peerxml>"));
-    }();
+    const std::string head = PeerXmlDocumentHead(m_id);
     const std::string tail = "</peerxml>\r\n";
     if (IsCallSummaryPackage(package)) {
         // A call's summary is published as its finished document (the peer notification

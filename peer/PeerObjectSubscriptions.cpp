@@ -10,7 +10,6 @@
 #include "peer/PeerTexts.h"
 #include "peer/PeerTrace.h"
 #include "peerxml/PeerFabric.h"
-#include "peerxml/PeerXmlElements.h"
 #include "platform/StrFormat.h"
 
 #include <array>
@@ -64,13 +63,6 @@ constexpr std::array kSubscriptionsOf = {
 constexpr std::array kSubscriptionsAt = {
     kStatusPackage,     kCallSummaryPackage, kWatchSummaryPackage,  kErrorSummaryPackage,
     kAlertAlarmPackage, kRemoteTestPackage,  kRemoteUpdatesPackage, kHeartbeatPackage};
-
-std::string DocumentHead(const std::string& peerId) {
-    return StrFormat("<?xml version=%c1.0%c encoding=%cISO-8859-1%c ?>%s<!DOCTYPE peerfabric "
-                     "SYSTEM %cpeerfbrc.dtd%c>%s<peerxml peerid=%c%s%c>%s",
-                     '"', '"', '"', '"', "\r\n", '"', '"', "\r\n", '"', peerId.c_str(), '"',
-                     "\r\n");
-}
 
 std::string CallStatusModeText(int mode) {
     switch (mode) {
@@ -283,7 +275,7 @@ const std::string& CPeerObject::BuildAlertAlarmSubscription(std::string& out,
     CPeerObject& subject = *const_cast<CPeerObject*>(peer);
     const CSNMPSettings& snmp = subject.GetSNMPSettings();
     const CAlarmThresholds thresholds = subject.GetAlarmThresholds();
-    out = DocumentHead(m_id);
+    out = PeerXmlDocumentHead(m_id);
     if (snmp.sendAlertTraps != 0 || snmp.sendAlarmTraps != 0) {
         out += StrFormat("%s<snmp community=%c%s%c address=%c%s%c port=%c%d%c>%s", "  ", '"',
                          snmp.community.c_str(), '"', '"', snmp.destination.c_str(), '"', '"',
@@ -325,7 +317,7 @@ const std::string& CPeerObject::BuildCallSummarySubscription(std::string& out,
     const int mode = peer->GetCallStatusMode();
     const std::string modeText = CallStatusModeText(mode);
     const std::string depthText = CallStatusDepthText(peer->GetCallStatusDepth());
-    out = DocumentHead(m_id);
+    out = PeerXmlDocumentHead(m_id);
     if (mode == 3 || mode == 4)
         out += StrFormat("    <callstatus mode=%c%s%c depth=%c%s%c frequency=%c%d%c />%s", '"',
                          modeText.c_str(), '"', '"', depthText.c_str(), '"', '"',
@@ -342,7 +334,7 @@ const std::string& CPeerObject::BuildWatchSubscription(std::string& out, const C
     if (peer == nullptr || (peer != this && !IsMember(peer)))
         return out;
     const std::string modeText = CallStatusModeText(peer->GetCallStatusMode());
-    out = DocumentHead(m_id);
+    out = PeerXmlDocumentHead(m_id);
     if (Configuration.GetRemoteCallUpdateMode() == 3)
         out += StrFormat("  <callstatus mode=%c%s%c frequency=%c%d%c />%s", '"', modeText.c_str(),
                          '"', '"', Configuration.GetRemoteCallUpdateFrequency(), '"', "\r\n");
@@ -373,26 +365,13 @@ bool CPeerObject::ApplyEventsDocument(const std::string& text, const Handle& sub
 
 bool CPeerObject::ApplyCallStatusDocument(const std::string& text) {
     CPeerFabric reader;
-    if (!reader.ParseDocument(text) || reader.GetRoot() == nullptr ||
-        reader.GetCount(CPeerFabric::CALLSTATUS) < 1)
+    if (!reader.ParseDocument(text) || reader.GetCount(CPeerFabric::CALLSTATUS) < 1)
         return false;
-    const CPeerXmlElement& root = *reader.GetRoot();
-    CFabricElement::Position position = 0;
-    for (CFabricElement* child = root.GetFirstChild(position); child != nullptr;
-         child = root.GetNextChild(position)) {
-        const auto* status = dynamic_cast<const CCallStatusElement*>(child);
-        if (status == nullptr)
-            continue;
-        const auto take = [this](int& member, int value) {
-            if (value != -1 && member != value) {
-                member = value;
-                m_changed = true;
-            }
-        };
-        take(m_callStatusMode, status->mode);
-        take(m_callStatusFrequency, status->frequency);
-        take(m_callStatusDepth, status->depth);
-        return m_changed;
-    }
-    return false;
+    const std::array before = {m_callStatusMode, m_callStatusFrequency, m_callStatusDepth};
+    if (!reader.ApplyCallStatus(*this))
+        return false;
+    // A request that asks for other reports than before is a change of this peer.
+    if (before != std::array{m_callStatusMode, m_callStatusFrequency, m_callStatusDepth})
+        m_changed = true;
+    return m_changed;
 }

@@ -607,8 +607,7 @@ const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::st
     return BuildPeerXmlDocument(peerId, std::string(), body, result);
 }
 
-const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::string& customerId,
-                                        const std::string& body, std::string& result) {
+std::string PeerXmlDocumentHead(const std::string& peerId, const std::string& customerId) {
     std::string head =
         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n<!DOCTYPE peerfabric SYSTEM "
         "\"peerfbrc.dtd\">\r\n";
@@ -620,7 +619,12 @@ const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::st
     } else {
         head += "<peerxml>\r\n";
     }
-    result = head + body + "</peerxml>\r\n";
+    return head;
+}
+
+const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::string& customerId,
+                                        const std::string& body, std::string& result) {
+    result = PeerXmlDocumentHead(peerId, customerId) + body + "</peerxml>\r\n";
     return result;
 }
 

@@ -128,6 +128,12 @@ private:
     bool m_tooDeep = false;
 };
 
+// The document frame's opening: the XML declaration, the doctype and the root's start tag, with
+// the sender's peer id (and the customer's id when not empty) on the root when it has one. What
+// a peer writes ends with the body's elements and "</peerxml>\r\n".
+std::string PeerXmlDocumentHead(const std::string& peerId,
+                                const std::string& customerId = std::string());
+
 // Wraps a body in the document frame, with the sender's peer id on the root when it has one.
 const std::string& BuildPeerXmlDocument(const std::string& peerId, const std::string& body,
                                         std::string& result);

@@ -396,6 +396,14 @@ private:
     void UpdateNotificationWants();
     // The member a WAN peer or a connect request names, made when there is none.
     CPeerObject::Handle MemberAt(const std::string& address, int port, const std::string& name);
+    // The text of the local peer's hello to `target`: an OPTIONS request carrying its status
+    // document, over a TCP link or as a datagram, at the target's port or its command port.
+    // Empty, and logged, when the request cannot be built.
+    std::string BuildHelloText(const CPeerObject& target, bool tcp, bool toCommandPort);
+    // Hands a peer message to the peer sender through the action queue and, once queued, writes
+    // it to the peer trace as outgoing. False when the queue refused it.
+    bool QueuePeerWrite(const std::string& text, const std::string& address, int port,
+                        const std::string& peerName = std::string());
     // The links of the peer fabric: the WAN peer list, the command port, the hellos.
     void StartPeerLinks();
     void OnRemoteStart(CPeerObject& member, const CSipMessage& message);

@@ -252,26 +252,39 @@ CPeerObject::Handle CVantoraDoc::MemberAt(const std::string& address, int port,
     return member;
 }
 
-bool CVantoraDoc::SendHello(CPeerObject& member, bool tcp) {
+std::string CVantoraDoc::BuildHelloText(const CPeerObject& target, bool tcp, bool toCommandPort) {
     CPeerObject& local = *m_localPeer.GetPeer();
     PeerRequest request;
     request.method = PeerMethod::Options;
     request.tcp = tcp;
+    request.toCommandPort = toCommandPort;
     local.BuildStatusXml(request.body);
-    const CPeerMessage message = BuildPeerRequest(local, member, request);
+    const CPeerMessage message = BuildPeerRequest(local, target, request);
     if (!message.IsValid()) {
         LogOverride("BroadcastHello : Invalid OPTIONS message");
-        return false;
+        return std::string();
     }
-    auto item =
-        std::make_unique<CActionItem>(CActionItem::kWriteToPeer, nullptr, message.GetText(),
-                                      member.GetContactAddress(), member.GetContactPort(), "", "");
-    item->SetPeerName(member.GetDisplayName());
+    return message.GetText();
+}
+
+bool CVantoraDoc::QueuePeerWrite(const std::string& text, const std::string& address, int port,
+                                 const std::string& peerName) {
+    auto item = std::make_unique<CActionItem>(CActionItem::kWriteToPeer, nullptr, text, address,
+                                              port, "", "");
+    if (!peerName.empty())
+        item->SetPeerName(peerName);
     if (!g_ActionQueue.Put(std::move(item)))
         return false;
-    WritePeerTrace(message.GetText(), local.GetLocalSocketAddress(), local.GetLocalSocketPort(),
-                   member.GetContactAddress(), member.GetContactPort(), true);
+    const CPeerObject& local = *m_localPeer.GetPeer();
+    WritePeerTrace(text, local.GetLocalSocketAddress(), local.GetLocalSocketPort(), address, port,
+                   true);
     return true;
+}
+
+bool CVantoraDoc::SendHello(CPeerObject& member, bool tcp) {
+    const std::string text = BuildHelloText(member, tcp, false);
+    return !text.empty() && QueuePeerWrite(text, member.GetContactAddress(),
+                                           member.GetContactPort(), member.GetDisplayName());
 }
 
 void CVantoraDoc::ConnectPeer(const std::string& address, int port) {

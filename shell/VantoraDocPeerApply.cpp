@@ -6,11 +6,9 @@
 #include "shell/VantoraDoc.h"
 
 #include "capture/WatchLists.h"
-#include "core/ActionItem.h"
 #include "core/Log.h"
 #include "peer/EventPackages.h"
 #include "peer/InboundPeerMessage.h"
-#include "peer/PeerTrace.h"
 #include "peerxml/ControlElements.h"
 #include "peerxml/EventElements.h"
 #include "peerxml/PeerFabric.h"
@@ -183,13 +181,7 @@ bool CVantoraDoc::SendPeerReply(const CReceivedPeerMessage& received, int status
     }
     std::string text = message.Format(statusCode);
     text += "Content-Length: 0\r\n\r\n";
-    auto item = std::make_unique<CActionItem>(CActionItem::kWriteToPeer, nullptr, text, address,
-                                              port, "", "");
-    if (!g_ActionQueue.Put(std::move(item)))
-        return false;
-    WritePeerTrace(text, local->GetLocalSocketAddress(), local->GetLocalSocketPort(), address, port,
-                   true);
-    return true;
+    return QueuePeerWrite(text, address, port);
 }
 
 void CVantoraDoc::OpenPeerComparison() {

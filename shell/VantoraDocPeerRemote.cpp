@@ -3,7 +3,6 @@
 // peering totals of a run. Only a member of the local peer may control the probe.
 #include "shell/VantoraDoc.h"
 
-#include "core/ActionItem.h"
 #include "core/Configuration.h"
 #include "core/Log.h"
 #include "core/Statistics.h"
@@ -15,7 +14,6 @@
 #include "peer/PeerSendQueue.h"
 #include "peer/PeerSocketService.h"
 #include "peer/PeerTexts.h"
-#include "peer/PeerTrace.h"
 #include "peer/PeeringTotals.h"
 #include "platform/UserPrompt.h"
 #include "shell/AppGlobals.h"
@@ -237,34 +235,21 @@ void CVantoraDoc::BroadcastHello() {
     if (!m_peerLinks || !m_peerLinks->IsRunning())
         return;
     // The hello names the probe itself, at its command port.
-    PeerRequest request;
-    request.method = PeerMethod::Options;
-    request.toCommandPort = true;
-    local.BuildStatusXml(request.body);
-    const CPeerMessage message = BuildPeerRequest(local, local, request);
-    if (!message.IsValid()) {
-        LogOverride("BroadcastHello : Invalid OPTIONS message");
+    const std::string text = BuildHelloText(local, false, true);
+    if (text.empty()) {
         if (!IsUnattended())
             UserPrompt::MessageBox("BroadcastHello : Invalid OPTIONS message", "Error",
                                    PromptButtons::Ok, PromptIcon::Error);
         return;
     }
-    const int commandPort = Configuration.GetCommandPort();
-    const auto send = [&](const std::string& address, int port) {
-        auto item = std::make_unique<CActionItem>(CActionItem::kWriteToPeer, nullptr,
-                                                  message.GetText(), address, port, "", "");
-        if (g_ActionQueue.Put(std::move(item)))
-            WritePeerTrace(message.GetText(), local.GetLocalSocketAddress(),
-                           local.GetLocalSocketPort(), address, port, true);
-    };
     if (Configuration.GetDisableUDPPeerBroadcast())
         LogInfo("No Broadcast Hello - Disabled");
     else
-        send("255.255.255.255", commandPort);
+        QueuePeerWrite(text, "255.255.255.255", Configuration.GetCommandPort());
     ++PeeringTotals().optionsSent;
     const int daemonPort = g_DaemonPort.load();
     if (!g_DaemonHost.empty() && daemonPort != 0)
-        send(g_DaemonHost, daemonPort);
+        QueuePeerWrite(text, g_DaemonHost, daemonPort);
 }
 
 void CVantoraDoc::AnnouncePeer() {

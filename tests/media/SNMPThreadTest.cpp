@@ -284,7 +284,9 @@ TEST_F(SNMPThreadTest, DestinationProblems) {
                  {"224.0.0.1", true},
                  {"239.255.255.250", true},
                  {"223.255.255.254", false},
-                 {"240.0.0.1", false}};
+                 {"240.0.0.1", false},
+                 // The loopback network's broadcast address, by its address and mask.
+                 {"127.255.255.255", true}};
     for (const auto& c : cases)
         EXPECT_EQ(!SNMPDestinationProblem(c.destination).empty(), c.refused) << c.destination;
     // The settings record has no built-in destination.

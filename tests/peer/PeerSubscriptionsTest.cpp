@@ -335,6 +335,16 @@ TEST_F(PeerSubscriptionsTest, CallSummaryAndWatchDocumentsCarryModeDepthFrequenc
     EXPECT_EQ(other->GetCallStatusDepth(), 2);
     EXPECT_EQ(other->GetCallStatusFrequency(), 60);
     EXPECT_FALSE(other->ApplyCallStatusDocument("<peerxml><status /></peerxml>"));
+    // The request is taken as the call report walker takes it, what it leaves out as read (no
+    // depth: -1, no frequency: 0), and a document with two requests asks for nothing.
+    EXPECT_TRUE(other->ApplyCallStatusDocument(
+        "<peerxml peerid=\"m1\"><callstatus mode=\"summary\" /></peerxml>"));
+    EXPECT_EQ(other->GetCallStatusMode(), 1);
+    EXPECT_EQ(other->GetCallStatusFrequency(), 0);
+    EXPECT_EQ(other->GetCallStatusDepth(), -1);
+    EXPECT_FALSE(other->ApplyCallStatusDocument(
+        "<peerxml><callstatus mode=\"periodic\" /><callstatus mode=\"debug\" /></peerxml>"));
+    EXPECT_EQ(other->GetCallStatusMode(), 1);
 }
 
 // What one probe's alert and alarm document asks, another takes: the thresholds into the
@@ -398,6 +408,7 @@ TEST_F(PeerSubscriptionsTest, ATrapTargetThatIsNoSingleHostIsRefused) {
          false},
         // Without an address the element's default is the broadcast address.
         {"<snmp community=\"c\" port=\"2162\"><alarms /></snmp>", false},
+        {"<snmp address=\"127.255.255.255\" />", false},
         {"<snmp address=\"224.0.0.1\" />", false},
         {"<snmp address=\"239.255.255.250\" />", false},
         {"<snmp address=\"240.0.0.1\" />", false},

@@ -146,3 +146,23 @@ TEST(PeerFabric, FramesABody) {
     BuildPeerXmlDocument("p1", "", document);
     EXPECT_NE(document.find("<peerxml peerid=\"p1\">\r\n</peerxml>"), std::string::npos);
 }
+
+// Every document a peer writes opens the same way; the ids are attribute values, so a quote or
+// an ampersand in one cannot end the attribute.
+TEST(PeerFabric, TheDocumentHeadIsTheFramesOpening) {
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\r\n"
+                                    "<!DOCTYPE peerfabric SYSTEM \"peerfbrc.dtd\">\r\n";
+    EXPECT_EQ(PeerXmlDocumentHead(""), declaration + "<peerxml>\r\n");
+    EXPECT_EQ(PeerXmlDocumentHead("p1"), declaration + "<peerxml peerid=\"p1\">\r\n");
+    EXPECT_EQ(PeerXmlDocumentHead("p1", "c9"),
+              declaration + "<peerxml peerid=\"p1\" custid=\"c9\">\r\n");
+    EXPECT_EQ(PeerXmlDocumentHead("a\"b&c"),
+              declaration + "<peerxml peerid=\"a&quot;b&amp;c\">\r\n");
+    std::string document;
+    BuildPeerXmlDocument("p1", "c9", "  <x />\r\n", document);
+    EXPECT_EQ(document, PeerXmlDocumentHead("p1", "c9") + "  <x />\r\n</peerxml>\r\n");
+
+    CPeerFabric reader;
+    ASSERT_TRUE(reader.ParseDocument(PeerXmlDocumentHead("a\"b&c") + "</peerxml>\r\n"));
+    EXPECT_EQ(reader.GetRoot()->GetPeerId(), "a\"b&c");
+}

@@ -14,9 +14,9 @@
 #include "peer/PeerSocketService.h"
 #include "peer/PeerTexts.h"
 #include "sip/SipMessage.h"
-#include "tests/kit/ChildProcess.h"
 #include "tests/kit/FreePortRange.h"
 #include "tests/kit/LoopbackCapture.h"
+#include "tests/kit/ProbeProcess.h"
 #include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/RecordingSink.h"
 #include "tests/kit/TestPaths.h"
@@ -39,9 +39,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;
 constexpr auto kWaitTimeout = 30s;
-constexpr auto kExitTimeout = 60s;
 constexpr const char* kAddressA = "127.0.0.2";
 constexpr const char* kAddressB = "127.0.0.3";
 
@@ -118,31 +116,13 @@ protected:
             std::ofstream(dir / "Reports.cfg") << reports;
     }
     ::testing::AssertionResult Start() {
-        if (!program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out"))
-            return ::testing::AssertionFailure() << "B did not start";
-        std::string said;
-        if (!testkit::WaitForText(dir / "program.out", "vantora: started as instance",
-                                  kStartTimeout, &said))
-            return ::testing::AssertionFailure() << said << "\n" << Log();
-        return WaitFor("(UDP bound, TCP listening).");
+        const ::testing::AssertionResult started = probe.Start(testkit::ProgramUnderTest());
+        return started ? WaitFor("(UDP bound, TCP listening).") : started;
     }
-    ::testing::AssertionResult Stop() {
-        program.Signal(SIGTERM);
-        const std::optional<int> status = program.Wait(kExitTimeout);
-        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-            return ::testing::AssertionFailure() << "B did not end cleanly\n" << Log();
-        return ::testing::AssertionSuccess();
-    }
-    std::string Log() const { return testkit::ReadFile(dir / "Vantora.log"); }
+    ::testing::AssertionResult Stop() { return probe.Stop(); }
+    std::string Log() const { return probe.Log(); }
     ::testing::AssertionResult WaitFor(const std::string& text, int count = 1) const {
-        const auto until = std::chrono::steady_clock::now() + kWaitTimeout;
-        while (std::chrono::steady_clock::now() < until) {
-            if (testkit::CountOf(Log(), text) >= count)
-                return ::testing::AssertionSuccess();
-            std::this_thread::sleep_for(100ms);
-        }
-        return ::testing::AssertionFailure() << "\"" << text << "\" not " << count << " times\n"
-                                             << Log();
+        return probe.WaitFor(text, count);
     }
     // A NOTIFY of `package` from A to B's command port, as a datagram.
     void Notify(const std::string& package, const std::string& contentType,
@@ -198,7 +178,7 @@ protected:
     int portA = 0;
     int portB = 0;
     testkit::TempDir dir;
-    testkit::ChildProcess program;
+    testkit::ProbeProcess probe{"B", dir.Path(), kWaitTimeout};
     CPeerSocketService links;
     std::shared_ptr<testkit::RecordingSink> replies = std::make_shared<testkit::RecordingSink>();
     std::shared_ptr<ViewMessageSink> replaced;

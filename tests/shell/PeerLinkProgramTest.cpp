@@ -5,8 +5,8 @@
 //
 // The two addresses are 127.0.0.2 and 127.0.0.3 of the loopback network: a WAN peer line may not
 // name 127.0.0.1, the probe's own host.
-#include "tests/kit/ChildProcess.h"
 #include "tests/kit/FreePortRange.h"
+#include "tests/kit/ProbeProcess.h"
 #include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/TestPaths.h"
 
@@ -26,9 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;
 constexpr auto kLinkTimeout = 30s;
-constexpr auto kExitTimeout = 60s;
 
 // One probe: its folder, options, peer file and WAN peer list.
 struct Probe {
@@ -36,8 +34,7 @@ struct Probe {
     std::string address;
     int port = 0;
     testkit::TempDir dir;
-    testkit::ChildProcess program;
-    int starts = 0;
+    testkit::ProbeProcess process{name, dir.Path(), kLinkTimeout};
 
     // `other` null: no WAN peer list at all.
     void Configure(const Probe* other, const std::string& options = "") {
@@ -56,35 +53,12 @@ struct Probe {
             std::ofstream(dir / "PeerAddresses.lst")
                 << other->name << ":" << other->address << ":" << other->port << "\n";
     }
-    ::testing::AssertionResult Start() {
-        const std::string output = "program" + std::to_string(++starts) + ".out";
-        if (!program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(), dir / output))
-            return ::testing::AssertionFailure() << name << " did not start";
-        std::string said;
-        if (!testkit::WaitForText(dir / output, "vantora: started as instance", kStartTimeout,
-                                  &said))
-            return ::testing::AssertionFailure() << said << "\n" << Log();
-        return ::testing::AssertionSuccess();
-    }
-    ::testing::AssertionResult Stop() {
-        program.Signal(SIGTERM);
-        const std::optional<int> status = program.Wait(kExitTimeout);
-        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-            return ::testing::AssertionFailure() << name << " did not end cleanly";
-        return ::testing::AssertionSuccess();
-    }
-    std::string Log() const { return testkit::ReadFile(dir / "Vantora.log"); }
+    ::testing::AssertionResult Start() { return process.Start(testkit::ProgramUnderTest()); }
+    ::testing::AssertionResult Stop() { return process.Stop(); }
+    std::string Log() const { return process.Log(); }
     // Waits until the log holds `text` `count` times.
     ::testing::AssertionResult WaitFor(const std::string& text, int count = 1) const {
-        const auto until = std::chrono::steady_clock::now() + kLinkTimeout;
-        while (std::chrono::steady_clock::now() < until) {
-            if (testkit::CountOf(Log(), text) >= count)
-                return ::testing::AssertionSuccess();
-            std::this_thread::sleep_for(100ms);
-        }
-        return ::testing::AssertionFailure()
-               << name << ": \"" << text << "\" not " << count << " times\n"
-               << Log();
+        return process.WaitFor(text, count);
     }
 };
 

@@ -13,9 +13,9 @@
 #include "peer/PeerTexts.h"
 #include "peerxml/PeerFabric.h"
 #include "peerxml/PeerXmlElements.h"
-#include "tests/kit/ChildProcess.h"
 #include "tests/kit/FreePortRange.h"
 #include "tests/kit/LoopbackCapture.h"
+#include "tests/kit/ProbeProcess.h"
 #include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/SippCalls.h"
 #include "tests/kit/SippPorts.h"
@@ -43,9 +43,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;
 constexpr auto kWaitTimeout = 40s;
-constexpr auto kExitTimeout = 60s;
 const std::string kAddressA = "127.0.0.2";
 const std::string kAddressB = "127.0.0.3";
 
@@ -212,32 +210,11 @@ protected:
             << "Peer Mode=0\nReporting Station=\n";
         std::ofstream(dir / "PeerAddresses.lst") << "east:" << kAddressA << ":" << portA << "\n";
     }
-    ::testing::AssertionResult Start() {
-        if (!program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(), dir / "program.out"))
-            return ::testing::AssertionFailure() << "B did not start";
-        std::string said;
-        if (!testkit::WaitForText(dir / "program.out", "vantora: started as instance",
-                                  kStartTimeout, &said))
-            return ::testing::AssertionFailure() << said << "\n" << Log();
-        return ::testing::AssertionSuccess();
-    }
-    ::testing::AssertionResult Stop() {
-        program.Signal(SIGTERM);
-        const std::optional<int> status = program.Wait(kExitTimeout);
-        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-            return ::testing::AssertionFailure() << "B did not end cleanly\n" << Log();
-        return ::testing::AssertionSuccess();
-    }
-    std::string Log() const { return testkit::ReadFile(dir / "Vantora.log"); }
+    ::testing::AssertionResult Start() { return probe.Start(testkit::ProgramUnderTest()); }
+    ::testing::AssertionResult Stop() { return probe.Stop(); }
+    std::string Log() const { return probe.Log(); }
     ::testing::AssertionResult WaitFor(const std::string& text, int count = 1) const {
-        const auto until = std::chrono::steady_clock::now() + kWaitTimeout;
-        while (std::chrono::steady_clock::now() < until) {
-            if (testkit::CountOf(Log(), text) >= count)
-                return ::testing::AssertionSuccess();
-            std::this_thread::sleep_for(100ms);
-        }
-        return ::testing::AssertionFailure() << "B: \"" << text << "\" not " << count << " times\n"
-                                             << Log();
+        return probe.WaitFor(text, count);
     }
     // A's request to B, as its local peer writes it.
     std::string Request(const std::string& package, const std::string& body,
@@ -257,7 +234,7 @@ protected:
     int portA = 0;
     int portB = 0;
     testkit::TempDir dir;
-    testkit::ChildProcess program;
+    testkit::ProbeProcess probe{"B", dir.Path(), kWaitTimeout};
     CPeerObject::Handle a = CPeerObject::Create("Vantora", "probe-east", kAddressA.c_str(), "east");
     CPeerObject::Handle b = CPeerObject::Create(nullptr, "probe-west", kAddressB.c_str(), "west");
 };

@@ -11,8 +11,8 @@
 #include "peer/PeerSocketService.h"
 #include "peer/PeerTexts.h"
 #include "platform/Thread.h"
-#include "tests/kit/ChildProcess.h"
 #include "tests/kit/FreePortRange.h"
+#include "tests/kit/ProbeProcess.h"
 #include "tests/kit/ProgramUnderTest.h"
 #include "tests/kit/TestPaths.h"
 
@@ -33,9 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kStartTimeout = 20s;
 constexpr auto kStepTimeout = 30s;
-constexpr auto kExitTimeout = 60s;
 
 // A port the kernel hands out as free on `address` for TCP, and that UDP can take too.
 class RemoteControlProgramTest : public ::testing::Test {
@@ -45,7 +43,7 @@ protected:
     int aPort = 0;
     int bPort = 0;
     testkit::TempDir dir;
-    testkit::ChildProcess program;
+    testkit::ProbeProcess probe{"B", dir.Path(), kStepTimeout};
     CPeerObject::Handle a;
     CPeerObject::Handle b;
     CPeerSocketService links;
@@ -79,36 +77,17 @@ protected:
     }
     // B quiet ("-q"), or with its window on Qt's offscreen platform.
     ::testing::AssertionResult StartB(bool window = false) {
-        const bool started = window
-                                 ? program.Start(testkit::ProgramUnderTest(), {}, dir.Path(),
-                                                 dir / "program.out", {"QT_QPA_PLATFORM=offscreen"})
-                                 : program.Start(testkit::ProgramUnderTest(), {"-q"}, dir.Path(),
-                                                 dir / "program.out");
+        const ::testing::AssertionResult started =
+            window ? probe.Start(testkit::ProgramUnderTest(), {}, {"QT_QPA_PLATFORM=offscreen"})
+                   : probe.Start(testkit::ProgramUnderTest());
         if (!started)
-            return ::testing::AssertionFailure() << "B did not start";
-        std::string said;
-        if (!testkit::WaitForText(dir / "program.out", "vantora: started as instance",
-                                  kStartTimeout, &said))
-            return ::testing::AssertionFailure() << said << "\n" << Log();
+            return started;
         return WaitFor("Peer fabric: command port " + bAddress + ":" + std::to_string(bPort));
     }
-    ::testing::AssertionResult StopB() {
-        program.Signal(SIGTERM);
-        const std::optional<int> status = program.Wait(kExitTimeout);
-        if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
-            return ::testing::AssertionFailure() << "B did not end cleanly\n" << Log();
-        return ::testing::AssertionSuccess();
-    }
-    std::string Log() const { return testkit::ReadFile(dir / "Vantora.log"); }
+    ::testing::AssertionResult StopB() { return probe.Stop(); }
+    std::string Log() const { return probe.Log(); }
     ::testing::AssertionResult WaitFor(const std::string& text, int count = 1) const {
-        const auto until = std::chrono::steady_clock::now() + kStepTimeout;
-        while (std::chrono::steady_clock::now() < until) {
-            if (testkit::CountOf(Log(), text) >= count)
-                return ::testing::AssertionSuccess();
-            std::this_thread::sleep_for(100ms);
-        }
-        return ::testing::AssertionFailure() << "\"" << text << "\" not " << count << " times\n"
-                                             << Log();
+        return probe.WaitFor(text, count);
     }
 
     // A: its local peer with B as a member, its command port and the thread that sends.

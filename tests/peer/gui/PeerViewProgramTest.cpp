@@ -22,8 +22,8 @@
 #include "shell/VantoraDoc.h"
 #include "shell/gui/MainFrame.h"
 #include "shell/gui/MainFrameWindow.h"
-#include "tests/kit/ChildProcess.h"
 #include "tests/kit/FreePortRange.h"
+#include "tests/kit/ProbeProcess.h"
 #include "tests/kit/RecordingPrompter.h"
 #include "tests/kit/TestPaths.h"
 
@@ -51,9 +51,7 @@ namespace {
 using namespace std::chrono_literals;
 using M = CPeerViewModel;
 
-constexpr auto kStartTimeout = 20s;
 constexpr auto kStepTimeout = 30s;
-constexpr auto kExitTimeout = 60s;
 
 // A probe's folder: options, peer file (application type Vantora) and the other as WAN peer.
 void WriteProbeFolder(const testkit::TempDir& dir, const std::string& name,
@@ -93,23 +91,17 @@ protected:
         window.reset();
         if (queueWriter.IsRunning())
             queueWriter.Stop();
-        if (bStarted) {
-            program.Signal(SIGTERM);
-            program.Wait(kExitTimeout);
-        }
+        if (probe.Running())
+            probe.Stop();
         Configuration.SetDefaults();
     }
 
     ::testing::AssertionResult StartB() {
         WriteProbeFolder(bDir, "west", bAddress, bPort, "east", aAddress, aPort,
                          "Network Adapter=lo\nTrace Peer Messages=TRUE\n");
-        if (!program.Start(VANTORA_PROGRAM, {"-q"}, bDir.Path(), bDir / "program.out"))
-            return ::testing::AssertionFailure() << "B did not start";
-        bStarted = true;
-        std::string said;
-        if (!testkit::WaitForText(bDir / "program.out", "vantora: started as instance",
-                                  kStartTimeout, &said))
-            return ::testing::AssertionFailure() << said << "\n" << BLog();
+        const ::testing::AssertionResult started = probe.Start(VANTORA_PROGRAM);
+        if (!started)
+            return started;
         return WaitForB("Peer fabric: command port " + bAddress + ":" + std::to_string(bPort));
     }
     // A: the options of its folder, the thread that sends, the window, the peer fabric.
@@ -125,16 +117,10 @@ protected:
         doc.StartPeerFabric();
         ASSERT_NE(doc.GetPeerObject(), nullptr);
     }
-    std::string BLog() const { return testkit::ReadFile(bDir / "Vantora.log"); }
+    std::string BLog() const { return probe.Log(); }
     ::testing::AssertionResult WaitForB(const std::string& text) const {
-        const auto until = std::chrono::steady_clock::now() + kStepTimeout;
-        while (std::chrono::steady_clock::now() < until) {
-            if (BLog().find(text) != std::string::npos)
-                return ::testing::AssertionSuccess();
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            std::this_thread::sleep_for(50ms);
-        }
-        return ::testing::AssertionFailure() << "\"" << text << "\" not in B's log\n" << BLog();
+        return probe.WaitFor(text, 1,
+                             [] { QApplication::processEvents(QEventLoop::AllEvents, 20); });
     }
     // The row of the view whose name column says `name`; -1 while there is none.
     static int RowOf(const CPeerView& view, const QString& name) {
@@ -154,8 +140,7 @@ protected:
     int bPort = 0;
     testkit::TempDir aDir;
     testkit::TempDir bDir;
-    testkit::ChildProcess program;
-    bool bStarted = false;
+    testkit::ProbeProcess probe{"B", bDir.Path(), kStepTimeout};
     Thread queueWriter;
     CVantoraDoc doc;
     std::shared_ptr<CMainFrameWindow> window;
